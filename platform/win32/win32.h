@@ -79,3 +79,5 @@ union LARGE_INTEGER {
   struct { DWORD LowPart; LONG HighPart; } u;
   LONGLONG QuadPart;
 };
+
+struct FILETIME { DWORD dwLowDateTime; DWORD dwHighDateTime; };
