@@ -1,0 +1,83 @@
+#include "platform/win32/FilePath.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string_view>
+#include <vector>
+
+namespace {
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// The entry of `dir` that matches `name` without regard to case; when several
+// do, the smallest name wins so the answer does not depend on directory order.
+bool FindNoCase(const std::string& dir, const std::string& name, std::string& found) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool any = false;
+  while (dirent* e = readdir(d)) {
+    std::string_view entry(e->d_name);
+    if (EqualNoCase(entry, name) && (!any || entry < found)) {
+      found.assign(entry);
+      any = true;
+    }
+  }
+  closedir(d);
+  return any;
+}
+}  // namespace
+
+std::string NativePath(const std::string& path) {
+  std::string unix = path;
+  for (char& c : unix) {
+    if (c == '\\') c = '/';
+  }
+  if (unix.empty() || Exists(unix)) return unix;
+
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= unix.size()) {
+    size_t next = unix.find('/', pos);
+    if (next == std::string::npos) next = unix.size();
+    if (next > pos) parts.emplace_back(unix, pos, next - pos);
+    pos = next + 1;
+  }
+
+  const bool absolute = unix[0] == '/';
+  std::string out = absolute ? "/" : "";
+  bool matching = true;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    std::string piece = part;
+    if (matching && part != "." && part != ".." && !Exists(out + part)) {
+      std::string found;
+      if (FindNoCase(out, part, found)) {
+        piece = found;
+      } else {
+        // Nothing matches: the rest stays as given, so it can still be created.
+        matching = false;
+      }
+    }
+    out += piece;
+    if (i + 1 < parts.size()) out += '/';
+  }
+  if (unix.back() == '/' && !parts.empty()) out += '/';
+  return out;
+}
+
+FILE* NativeFOpen(const std::string& path, const char* mode) {
+  return fopen(NativePath(path).c_str(), mode);
+}
