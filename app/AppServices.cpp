@@ -1,0 +1,58 @@
+#include "app/AppServices.h"
+
+SAppServices& GetAppServices() {
+  static SAppServices services;
+  return services;
+}
+
+namespace AppService {
+
+void DrawFrame() {
+  if (auto& f = GetAppServices().drawFrame) f();
+}
+
+void RequestFrame(const char* reason) {
+  if (auto& f = GetAppServices().requestFrame) f(reason);
+}
+
+void RequestRedraw(DWORD mask) {
+  if (auto& f = GetAppServices().requestRedraw) f(mask);
+}
+
+void ClearHoverState() {
+  if (auto& f = GetAppServices().clearHoverState) f();
+}
+
+void MarkAllViews() {
+  if (auto& f = GetAppServices().markAllViews) f();
+}
+
+void RebuildSceneTree() {
+  if (auto& f = GetAppServices().rebuildSceneTree) f();
+}
+
+bool MiscOption(int option) {
+  auto& f = GetAppServices().miscOption;
+  return f ? f(option) : false;
+}
+
+std::string RecentPath(int entry, const std::string& defaultPath) {
+  auto& f = GetAppServices().getRecentPath;
+  std::string path = f ? f(entry) : std::string();
+  return path.empty() ? defaultPath : path;
+}
+
+void SetRecentPath(int entry, const std::string& path) {
+  if (auto& f = GetAppServices().setRecentPath) f(entry, path);
+}
+
+void ChangeToUserDataFolder() {
+  if (auto& f = GetAppServices().changeToUserDataFolder) f();
+}
+
+std::string UserDataFolder() {
+  auto& f = GetAppServices().userDataFolder;
+  return f ? f() : std::string();
+}
+
+}  // namespace AppService

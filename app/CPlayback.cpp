@@ -1,0 +1,6 @@
+#include "app/CPlayback.h"
+
+CPlayback& GetPlayback() {
+  static CPlayback playback;
+  return playback;
+}
