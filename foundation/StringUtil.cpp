@@ -135,12 +135,12 @@ std::string FloatToString(float value, int digits) {
 
 std::string FloatToString3(double value) { return GeneralText(value, 3); }
 
-std::string FormatVector(float x, float y, float z, int digits) {
-  return FloatToString(x, digits) + "," + FloatToString(y, digits) + "," + FloatToString(z, digits);
+std::string FormatVector(const CVec3& v, int digits) {
+  return FloatToString(v.x, digits) + "," + FloatToString(v.y, digits) + "," + FloatToString(v.z, digits);
 }
 
 std::string FormatVector4(float x, float y, float z, float w, int digits) {
-  return FormatVector(x, y, z, digits) + "," + FloatToString(w, digits);
+  return FormatVector(CVec3(x, y, z), digits) + "," + FloatToString(w, digits);
 }
 
 std::string FormatSignificant(double value, int digits) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Vec.h"
+
 // "1" when the flag is set, else "0".
 std::string BoolToString(bool flag);
 std::string IntToString(int32_t value);
@@ -18,7 +20,7 @@ std::string FloatToString(float value, int digits);
 // The same with three significant digits.
 std::string FloatToString3(double value);
 // FloatToString of x, y and z joined by ",".
-std::string FormatVector(float x, float y, float z, int digits);
+std::string FormatVector(const CVec3& v, int digits);
 std::string FormatVector4(float x, float y, float z, float w, int digits);
 // Fixed-point text of `value` rounded to `digits` significant digits
 // ((3.14159, 3) gives '3.14', (1234.5, 3) '1230', (100, 3) '100.0').

@@ -4,13 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Names parameterised cases by their row in the table.
-const auto CaseIndex = [](const auto& info) { return std::to_string(info.index); };
 
 struct FloatCase {
   double value;
@@ -50,6 +49,8 @@ const FloatCase kFloatCases[] = {
     {16777216.0, 8, "16777216."},
 };
 
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << c.text; }
+
 class FloatToStringTable : public ::testing::TestWithParam<FloatCase> {};
 
 TEST_P(FloatToStringTable, MatchesRuntimeText) {
@@ -57,7 +58,7 @@ TEST_P(FloatToStringTable, MatchesRuntimeText) {
   EXPECT_EQ(FloatToString(static_cast<float>(c.value), c.digits), c.text) << "value " << c.value << " digits " << c.digits;
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, FloatToStringTable, ::testing::ValuesIn(kFloatCases), CaseIndex);
+INSTANTIATE_TEST_SUITE_P(Values, FloatToStringTable, ::testing::ValuesIn(kFloatCases));
 
 TEST(FloatToString, NegativeZeroKeepsItsSign) { EXPECT_EQ(FloatToString(-0.0f, 6), "-0."); }
 
@@ -77,7 +78,7 @@ TEST(FloatToString3, DoubleRangeExponentsGetThreeDigits) {
 }
 
 TEST(FormatVector, JoinsComponentsWithCommas) {
-  EXPECT_EQ(FormatVector(1.0f, 0.5f, -0.05f, 6), "1.,0.5,-5.e-02");
+  EXPECT_EQ(FormatVector(CVec3(1.0f, 0.5f, -0.05f), 6), "1.,0.5,-5.e-02");
   EXPECT_EQ(FormatVector4(1.0f, 2.0f, 3.0f, 0.25f, 3), "1.,2.,3.,0.25");
 }
 
@@ -93,6 +94,8 @@ const SignificantCase kSignificantCases[] = {
     {-0.012345, 2, "-0.012"}, {1.0, 1, "1.0"},
 };
 
+void PrintTo(const SignificantCase& c, std::ostream* os) { *os << c.text; }
+
 class FormatSignificantTable : public ::testing::TestWithParam<SignificantCase> {};
 
 TEST_P(FormatSignificantTable, RoundsToSignificantDigits) {
@@ -100,7 +103,7 @@ TEST_P(FormatSignificantTable, RoundsToSignificantDigits) {
   EXPECT_EQ(FormatSignificant(c.value, c.digits), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, FormatSignificantTable, ::testing::ValuesIn(kSignificantCases), CaseIndex);
+INSTANTIATE_TEST_SUITE_P(Values, FormatSignificantTable, ::testing::ValuesIn(kSignificantCases));
 
 TEST(FormatSignificant, OutOfRangeScaleDoesNotCrash) {
   // More digits than 32 bits hold: the text is garbage but well formed.
@@ -119,13 +122,15 @@ const TrimmedCase kTrimmedCases[] = {
     {6e-9f, "0.00000001"},       {0.5f, "0.5"},   {-0.25f, "-0.25"}, {1e10f, "10000000000"},
 };
 
+void PrintTo(const TrimmedCase& c, std::ostream* os) { *os << c.text << "_from_" << c.value; }
+
 class FloatToStringTrimmedTable : public ::testing::TestWithParam<TrimmedCase> {};
 
 TEST_P(FloatToStringTrimmedTable, EightDecimalsWithoutTrailingZeros) {
   EXPECT_EQ(FloatToStringTrimmed(GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, FloatToStringTrimmedTable, ::testing::ValuesIn(kTrimmedCases), CaseIndex);
+INSTANTIATE_TEST_SUITE_P(Values, FloatToStringTrimmedTable, ::testing::ValuesIn(kTrimmedCases));
 
 TEST(IntegerText, SignedUnsignedAndBool) {
   EXPECT_EQ(IntToString(-2147483647 - 1), "-2147483648");
@@ -141,6 +146,8 @@ struct SplitCase {
   const char* delimiters;
   std::vector<std::string> tokens;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.tokens.size() << "_tokens_of_" << std::string(c.text).size() << "_chars"; }
 
 class SplitStringTable : public ::testing::TestWithParam<SplitCase> {};
 
@@ -160,8 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitStringTable,
                                            SplitCase{"\na", nullptr, {"", "a"}},
                                            SplitCase{"A|B", "|", {"A", "B"}},
                                            SplitCase{"x,y;z", ",;", {"x", "y", "z"}},
-                                           SplitCase{"abc", "|", {"abc"}}),
-                         CaseIndex);
+                                           SplitCase{"abc", "|", {"abc"}}));
 
 TEST(NextToken, KeepsOnePositionAcrossCalls) {
   char text[] = "one two";
