@@ -26,6 +26,16 @@ class CEditItem : public CSMessageListener {
   // The bus handler of the item's current curve, none without one.
   virtual CSMessageListener* GetCurrentCurveListener() { return nullptr; }
 
+  // Copies the values every item shares (flags, ids, name); the clones of
+  // the item classes start from it.
+  void CopyBaseFrom(const CEditItem& other) {
+    flags = other.flags;
+    needsRebuild = other.needsRebuild;
+    m_id = other.m_id;
+    m_parentId = other.m_parentId;
+    m_itemName = other.m_itemName;
+  }
+
   // Selected in the scene (an entry, or an entry's current curve).
   bool IsSelected();
   // Lies below a selected item in the scene tree.

@@ -182,9 +182,9 @@ void CSMessageRouter::SendIntPair(int32_t a, int32_t b) { Send(Prefix() + Num(a)
 
 void CSMessageRouter::SendFloatPair(float x, float y) { Send(Prefix() + Num(x) + "," + Num(y)); }
 
-void CSMessageRouter::SendPointList(const std::vector<SArgPoint>& points) {
+void CSMessageRouter::SendPointList(const std::vector<CVec2>& points) {
   std::string line = m_blockName;
-  for (const SArgPoint& p : points) line += ":" + Num(p.x) + "," + Num(p.y);
+  for (const CVec2& p : points) line += ":" + Num(p.x) + "," + Num(p.y);
   Send(line);
 }
 

@@ -50,7 +50,7 @@ class CSMessageRouter {
   void SendFloat(float f);
   void SendIntPair(int32_t a, int32_t b);
   void SendFloatPair(float x, float y);
-  void SendPointList(const std::vector<SArgPoint>& points);
+  void SendPointList(const std::vector<CVec2>& points);
   void SendVector3(float x, float y, float z);
   void SendMatrix(const float m[16]);
 

@@ -91,9 +91,9 @@ void ParseVector3(const std::string& text, float& x, float& y, float& z) {
   z = ParseFloat(s3);
 }
 
-void ParsePointList(const std::string& text, std::vector<SArgPoint>& points) {
+void ParsePointList(const std::string& text, std::vector<CVec2>& points) {
   auto add = [&points](const std::string& piece) {
-    SArgPoint p;
+    CVec2 p(0.0f, 0.0f);
     ParsePoint2(piece, p.x, p.y);
     points.push_back(p);
   };

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-struct SArgPoint {
-  float x = 0.0f;
-  float y = 0.0f;
-};
+#include "foundation/Vec.h"
+
 
 // True only for the exact text "1".
 bool ParseBool(const std::string& text);
@@ -28,7 +26,7 @@ void ParsePoint2(const std::string& text, float& x, float& y);
 // x, y, z split at the first two ','; missing fields repeat the last piece.
 void ParseVector3(const std::string& text, float& x, float& y, float& z);
 // "x,y:x,y:..." appended to `points` in text order.
-void ParsePointList(const std::string& text, std::vector<SArgPoint>& points);
+void ParsePointList(const std::string& text, std::vector<CVec2>& points);
 // Pieces between ',' go to m[0], m[1], ...; the piece after the last ','
 // always goes to m[15]. Elements not reached keep their contents.
 void ParseMatrix(const std::string& text, float m[16]);

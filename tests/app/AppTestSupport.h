@@ -1,0 +1,71 @@
+// Listeners, items and files shared by the app tests.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/CEditItem.h"
+#include "app/CSMessageListener.h"
+
+// Logs every line it receives as "command|argument".
+class LoggingListener : public CSMessageListener {
+ public:
+  explicit LoggingListener(std::string name = "INVALID", std::vector<std::string>* sharedLog = nullptr)
+      : m_name(std::move(name)), m_shared(sharedLog) {}
+  int OnMessage(const std::string& command, const std::string& argument) override {
+    const std::string entry = command + "|" + argument;
+    log.push_back(entry);
+    if (m_shared) m_shared->push_back(m_name + ">" + entry);
+    return 7;
+  }
+  std::string GetName() override { return m_name; }
+
+  std::vector<std::string> log;
+
+ private:
+  std::string m_name;
+  std::vector<std::string>* m_shared;
+};
+
+// A scene item with a value and a log, enough to clone and restore.
+class TestItem : public CEditItem {
+ public:
+  explicit TestItem(int value = 0, std::vector<std::string>* sharedLog = nullptr)
+      : value(value), m_shared(sharedLog) {}
+  int OnMessage(const std::string& command, const std::string& argument) override {
+    if (m_shared) m_shared->push_back(std::to_string(value) + ">" + command + "|" + argument);
+    return 0;
+  }
+  CEditItem* Clone() override {
+    TestItem* copy = new TestItem(value, m_shared);
+    copy->CopyBaseFrom(*this);
+    return copy;
+  }
+  void Rebuild(CEditItem* requester, bool full) override {
+    ++rebuilds;
+    needsRebuild = 0;
+  }
+
+  int value;
+  int rebuilds = 0;
+
+ private:
+  std::vector<std::string>* m_shared;
+};
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  std::string Path(const std::string& name) const { return (m_path / name).string(); }
+  const std::filesystem::path& Root() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& text);
+// Resets the process-wide replay state, the playback window and the services.
+void ResetProcessState();
