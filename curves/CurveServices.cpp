@@ -1,0 +1,90 @@
+#include "curves/CurveServices.h"
+
+#include "app/MessageArgs.h"
+
+SCurveServices& GetCurveServices() {
+  static SCurveServices services;
+  return services;
+}
+
+namespace CurveService {
+
+int AddOverlayLine(const CVec3& a, const CVec3& b, DWORD colour) {
+  auto& f = GetCurveServices().addOverlayLine;
+  return f ? f(a, b, colour) : 0;
+}
+
+void AddOverlayLineColours(const CVec3& a, const CVec3& b, DWORD colourA, DWORD colourB) {
+  if (auto& f = GetCurveServices().addOverlayLineColours) f(a, b, colourA, colourB);
+}
+
+void AddOverlayPoint(const CVec3& p, DWORD colour) {
+  if (auto& f = GetCurveServices().addOverlayPoint) f(p, colour);
+}
+
+void RequestSelectedItemRebuild() {
+  if (auto& f = GetCurveServices().requestSelectedItemRebuild) f();
+}
+
+void MarkCurveRedraw() {
+  if (auto& f = GetCurveServices().markCurveRedraw) f();
+}
+
+void MarkCurrentItemDirty() {
+  if (auto& f = GetCurveServices().markCurrentItemDirty) f();
+}
+
+void RebuildCurrentItem() {
+  if (auto& f = GetCurveServices().rebuildCurrentItem) f();
+}
+
+CEditCurve* ScratchCurve() {
+  auto& f = GetCurveServices().scratchCurve;
+  return f ? f() : nullptr;
+}
+
+CVec3 RotationPivot() {
+  auto& f = GetCurveServices().rotationPivot;
+  return f ? f() : CVec3(0, 0, 0);
+}
+
+CVec3 RotationAxis() {
+  auto& f = GetCurveServices().rotationAxis;
+  return f ? f() : CVec3(0, 1, 0);
+}
+
+int RuleShape() {
+  auto& f = GetCurveServices().ruleShape;
+  return f ? f() : 0;
+}
+
+int ReshapeMode() {
+  auto& f = GetCurveServices().reshapeMode;
+  return f ? f() : 0;
+}
+
+int PickedNode() {
+  auto& f = GetCurveServices().pickedNode;
+  return f ? f() : 0;
+}
+
+CVec3 ReadMaskedVector3(const std::string& text) {
+  if (auto& f = GetCurveServices().readMaskedVector3) return f(text);
+  CVec3 v;
+  ParseVector3(text, v.x, v.y, v.z);
+  return v;
+}
+
+float BrushFalloff(int k) {
+  if (auto& f = GetCurveServices().brushFalloffTable) {
+    if (const float* table = f()) return table[k];
+  }
+  return 1.0f - static_cast<float>(k) / 64.0f;
+}
+
+CVec3 BrushFalloffSettings(int record) {
+  auto& f = GetCurveServices().brushFalloffSettings;
+  return f ? f(record) : CVec3(0, 0, 0);
+}
+
+}  // namespace CurveService

@@ -1,0 +1,61 @@
+// What the curves ask of the renderer, the "Misc" commands, the tools and the
+// paint box. Those subsystems install their operations here when they start;
+// an operation nobody installed does nothing and queries answer zero, none or
+// the documented start values.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "foundation/Vec.h"
+#include "platform/win32/win32.h"
+
+class CEditCurve;
+class CEditBezier;
+
+struct SCurveServices {
+  // Renderer: the frame's overlay batches.
+  std::function<int(const CVec3&, const CVec3&, DWORD)> addOverlayLine;                // COverlayBatch::AddLine
+  std::function<void(const CVec3&, const CVec3&, DWORD, DWORD)> addOverlayLineColours;  // COverlayBatch::AddLineColours
+  std::function<void(const CVec3&, DWORD)> addOverlayPoint;                           // COverlayBatch::AddPoint
+  std::function<void()> requestSelectedItemRebuild;                                   // RequestSelectedItemRebuild
+  std::function<void()> markCurveRedraw;                                              // MarkCurveRedraw
+
+  // "Misc" commands.
+  std::function<void()> markCurrentItemDirty;   // CMisc::MarkCurrentItemDirty
+  std::function<void()> rebuildCurrentItem;     // CMisc::RebuildCurrentItem
+  std::function<CEditCurve*()> scratchCurve;    // the scratch curve ("?ScratchCurve")
+  std::function<CVec3()> rotationPivot;         // pivot of "Rotate" and "WidgitRotate"
+  std::function<CVec3()> rotationAxis;          // their axis
+  std::function<int()> ruleShape;               // current rule shape of "RuleEnd"
+  std::function<int()> reshapeMode;             // CMisc::reshapeMode of range reshaping
+  std::function<int()> pickedNode;              // picked node of the falloff edits
+
+  // Tools and paint box.
+  std::function<CVec3(const std::string&)> readMaskedVector3;  // ReadMaskedVector3
+  std::function<const float*()> brushFalloffTable;             // BrushFalloff: 65 values f(k / 64)
+  std::function<CVec3(int)> brushFalloffSettings;              // first three values of a brush record
+};
+
+SCurveServices& GetCurveServices();
+
+// Null-safe calls of the services above.
+namespace CurveService {
+int AddOverlayLine(const CVec3& a, const CVec3& b, DWORD colour);
+void AddOverlayLineColours(const CVec3& a, const CVec3& b, DWORD colourA, DWORD colourB);
+void AddOverlayPoint(const CVec3& p, DWORD colour);
+void RequestSelectedItemRebuild();
+void MarkCurveRedraw();
+void MarkCurrentItemDirty();
+void RebuildCurrentItem();
+CEditCurve* ScratchCurve();
+CVec3 RotationPivot();
+CVec3 RotationAxis();
+int RuleShape();
+int ReshapeMode();
+int PickedNode();
+// Without the tools the vector is read as it stands (no axis is masked).
+CVec3 ReadMaskedVector3(const std::string& text);
+// Entry k of the brush falloff table; without a brush the falloff is linear.
+float BrushFalloff(int k);
+CVec3 BrushFalloffSettings(int record);
+}  // namespace CurveService
