@@ -1,0 +1,205 @@
+#include "mesh/PureMesh.h"
+#include "mesh/MeshItemHooks.h"
+#include "mesh/MeshOctreeNode.h"
+#include "mesh/MeshVec.h"
+#include "mesh/QuadMesh.h"
+#include <algorithm>
+#include <cmath>
+
+PureMesh::PureMesh() = default;
+
+PureMesh::~PureMesh()
+{
+    DeleteSpatialIndex();
+    if (m_Skin && GetMeshItemHooks().deleteSkin)
+        GetMeshItemHooks().deleteSkin(m_Skin);
+    m_Skin = nullptr;
+}
+
+PureMesh& PureMesh::operator=(const PureMesh& src)
+{
+    if (this == &src)
+        return *this;
+    DeleteSpatialIndex();
+    m_MaskActive = src.m_MaskActive;
+    m_Curvature = src.m_Curvature;
+    m_Colours.CopyFrom(src.m_Colours);
+    m_UVPoints.CopyFrom(src.m_UVPoints);
+    return *this;
+}
+
+void PureMesh::Clear()
+{
+    m_UVPoints.Free();
+    m_Colours.Free();
+}
+
+void PureMesh::DeleteSpatialIndex()
+{
+    delete m_SpatialIndex;
+    m_SpatialIndex = nullptr;
+}
+
+void PureMesh::MarkAllDirty()
+{
+    for (int32_t f = 0, n = FaceCount(); f < n; ++f)
+        Face(f)->flags = 1;
+    for (int32_t i = 0, n = VertexCount(); i < n; ++i)
+        Vertex(i)->flags = 1;
+}
+
+void PureMesh::ComputeNormals(CEditItem*, bool all)
+{
+    int32_t nv = VertexCount();
+    for (int32_t i = 0; i < nv; ++i) {
+        QPoint* p = Vertex(i);
+        if (all || p->flags)
+            p->normalAcc = CVec3(0, 0, 0);
+    }
+    int32_t total = 0;
+    for (int32_t f = 0, nf = FaceCount(); f < nf; ++f) {
+        int32_t idx[4];
+        int n = FaceVertices(f, idx[0], idx[1], idx[2], idx[3]) + 2;
+        total += n - 2;
+        if (!all && !Face(f)->flags)
+            continue;
+        CVec3 pos[4];
+        for (int k = 0; k < n; ++k)
+            pos[k] = Vertex(idx[k])->pos;
+        CVec3 sum(0, 0, 0);
+        for (int c = 1; c <= n; ++c) {
+            const CVec3& prev = pos[c - 1];
+            const CVec3& cur = pos[c % n];
+            const CVec3& next = pos[(c + 1) % n];
+            CVec3 cn = MeshCross(next - cur, prev - cur);
+            float len = MeshLength(cn);
+            if (len > 1e-9f)
+                cn /= len;
+            sum += cn;
+        }
+        for (int k = 0; k < n; ++k)
+            Vertex(idx[k])->normalAcc += sum;
+    }
+    for (int32_t i = 0; i < nv; ++i) {
+        QPoint* p = Vertex(i);
+        if (all || p->flags) {
+            D3DXVec3Normalize(&p->normalAcc, &p->normalAcc);
+            p->normal = p->normalAcc;
+        }
+    }
+    if (QuadMesh* q = AsQuadMesh())
+        q->m_TriangleCount = total;
+}
+
+void PureMesh::GetBounds(float* box)
+{
+    for (int32_t i = 0, n = VertexCount(); i < n; ++i) {
+        const CVec3& p = Vertex(i)->pos;
+        box[0] = std::min(box[0], p.x);
+        box[1] = std::min(box[1], p.y);
+        box[2] = std::min(box[2], p.z);
+        box[3] = std::max(box[3], p.x);
+        box[4] = std::max(box[4], p.y);
+        box[5] = std::max(box[5], p.z);
+    }
+}
+
+float TriangleArea(const CVec3& p0, const CVec3& p1, const CVec3& p2)
+{
+    return 0.5f * MeshLength(MeshCross(p1 - p0, p2 - p0));
+}
+
+float PureMesh::SurfaceArea()
+{
+    float area = 0;
+    for (int32_t f = 0, n = FaceCount(); f < n; ++f) {
+        int32_t a, b, c, d;
+        int kind = FaceVertices(f, a, b, c, d);
+        area += TriangleArea(Vertex(a)->pos, Vertex(b)->pos, Vertex(c)->pos);
+        if (kind == 2)
+            area += TriangleArea(Vertex(a)->pos, Vertex(c)->pos, Vertex(d)->pos);
+    }
+    return area;
+}
+
+void PureMesh::ReserveColours()
+{
+    const DWORD white = 0xFFFFFFFF;
+    int32_t n = VertexCount();
+    m_Colours.Reserve(n, AsDynaMesh() != nullptr, true, &white);
+    m_Colours.count = n;
+}
+
+void PureMesh::MaskToColours()
+{
+    ReserveColours();
+    for (int32_t i = 0, n = VertexCount(); i < n; ++i) {
+        float w = Vertex(i)->mask * 255.0f;
+        int g = (w >= 255.0f) ? 255 : (w > 0.0f ? int(w) : 0); // NaN gives 0
+        m_Colours[i] = (m_Colours[i] & 0xFF000000u) | (DWORD(g) * 0x010101u);
+    }
+}
+
+void PureMesh::SetColourBits(DWORD mask, DWORD values)
+{
+    ReserveColours();
+    for (int32_t i = 0, n = VertexCount(); i < n; ++i)
+        m_Colours[i] = (mask & values) | (~mask & m_Colours[i]);
+}
+
+void PureMesh::UpdateTriangleCount()
+{
+    QuadMesh* q = AsQuadMesh();
+    if (!q)
+        return;
+    int32_t total = 0;
+    for (int32_t f = 0, n = FaceCount(); f < n; ++f) {
+        int32_t a, b, c, d;
+        total += FaceVertices(f, a, b, c, d);
+    }
+    q->m_TriangleCount = total;
+}
+
+CVec3 PureMesh::Centroid()
+{
+    int32_t n = VertexCount();
+    CVec3 sum(0, 0, 0);
+    if (n <= 0)
+        return sum; // an empty mesh has no mean: the origin
+    for (int32_t i = 0; i < n; ++i)
+        sum += Vertex(i)->pos;
+    return sum * (1.0f / float(n));
+}
+
+namespace {
+struct SkinColourSum
+{
+    float r = 0, g = 0, b = 0;
+};
+
+void AddBoneColour(void* ctx, DWORD argb, float weight)
+{
+    SkinColourSum* s = static_cast<SkinColourSum*>(ctx);
+    s->r += float((argb >> 16) & 0xFF) / 255.0f * weight;
+    s->g += float((argb >> 8) & 0xFF) / 255.0f * weight;
+    s->b += float(argb & 0xFF) / 255.0f * weight;
+}
+
+DWORD ClampByte(float v)
+{
+    float s = v * 255.0f;
+    return s >= 255.0f ? 255u : (s > 0.0f ? DWORD(int(s)) : 0u);
+}
+} // namespace
+
+void PureMesh::SkinWeightsToColours()
+{
+    ReserveColours();
+    const MeshItemHooks& hooks = GetMeshItemHooks();
+    for (int32_t i = 0, n = VertexCount(); i < n; ++i) {
+        SkinColourSum sum;
+        if (m_Skin && hooks.skinVertexBones)
+            hooks.skinVertexBones(m_Skin, i, &sum, AddBoneColour);
+        m_Colours[i] = 0xFF000000u | (ClampByte(sum.r) << 16) | (ClampByte(sum.g) << 8) | ClampByte(sum.b);
+    }
+}

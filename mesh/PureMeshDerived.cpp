@@ -1,0 +1,286 @@
+// Derived vertices (displacement, skinning), tangent frames and masked transforms.
+#include "mesh/MeshItemHooks.h"
+#include "mesh/MeshOctreeNode.h"
+#include "mesh/MeshVec.h"
+#include "mesh/PureMesh.h"
+#include <cmath>
+
+bool PureMesh::HasDisplacementMap(const CEditItem* item) const
+{
+    const MeshItemHooks& h = GetMeshItemHooks();
+    return item && h.hasDisplacementMap && h.hasDisplacementMap(item);
+}
+
+bool PureMesh::IsSkinned(const CEditItem* item) const
+{
+    const MeshItemHooks& h = GetMeshItemHooks();
+    return item && h.isSkinned && h.isSkinned(item);
+}
+
+bool PureMesh::NeedsDerivedVertices(const CEditItem* item) const { return HasDisplacementMap(item) || IsSkinned(item); }
+
+bool PureMesh::NeedsTangents(const CEditItem* item) const
+{
+    const MeshItemHooks& h = GetMeshItemHooks();
+    if (!item || !MeshOptionOn(MISC_USE_SHADERS) || !h.floatParam || !h.hasBumpMap)
+        return false;
+    return h.floatParam(item, 2) >= 1e-9f && h.hasBumpMap(item);
+}
+
+namespace {
+void MapTexCoord(const CEditItem* item, float u, float v, float* ou, float* ov)
+{
+    const MeshItemHooks& h = GetMeshItemHooks();
+    if (h.mapTexCoord)
+        h.mapTexCoord(item, u, v, ou, ov);
+    else
+        *ou = u, *ov = v;
+}
+
+// Copies the vertex positions and normals into the derived records.
+void CopyVerticesToDerived(PureMesh* mesh)
+{
+    for (int32_t i = 0, n = mesh->VertexCount(); i < n; ++i) {
+        const QPoint* p = mesh->Vertex(i);
+        mesh->m_Derived[i].pos = p->pos;
+        mesh->m_Derived[i].normal = p->normal;
+    }
+}
+} // namespace
+
+void PureMesh::UpdateDisplacedVertices(CEditItem* item)
+{
+    if (!HasDisplacementMap(item))
+        return;
+    m_Derived.GrowDiscard(VertexCount());
+    // Until a pass runs, the derived records show the undisplaced mesh.
+    CopyVerticesToDerived(this);
+    MapVertexTexCoords(item);
+    ApplyDisplacement(item);
+}
+
+void PureMesh::MapVertexTexCoords(const CEditItem* item)
+{
+    int32_t nv = VertexCount();
+    for (int32_t k = 0; k < m_UVPoints.count; ++k) {
+        const QUVPoint& uv = m_UVPoints[k];
+        if (uv.vertex < 0 || uv.vertex >= nv || uv.vertex >= m_Derived.count)
+            continue;
+        DerivedVertex& d = m_Derived[uv.vertex];
+        MapTexCoord(item, uv.u, uv.v, &d.u, &d.v);
+    }
+}
+
+void PureMesh::ApplyDisplacement(CEditItem* item)
+{
+    const MeshItemHooks& h = GetMeshItemHooks();
+    float s = h.floatParam ? h.floatParam(item, 0) : 0.0f;
+    DWORD passes = h.displacementPasses ? h.displacementPasses(item) : 0;
+    if (std::fabs(s) > 1e-9f && passes == 0)
+        passes = 1;
+    for (DWORD i = 0; i < passes; ++i) {
+        TexelView view;
+        if (!h.lockDisplacementMap || !h.lockDisplacementMap(item, &view))
+            return;
+        DisplaceFromMap(s / float(passes), -0.5f, &view);
+        if (h.unlockDisplacementMap)
+            h.unlockDisplacementMap(item);
+    }
+}
+
+namespace {
+int32_t Wrap(int64_t i, int32_t n)
+{
+    int64_t r = i % n;
+    return int32_t(r < 0 ? r + n : r);
+}
+} // namespace
+
+void PureMesh::DisplaceFromMap(float scale, float bias, const TexelView* tex)
+{
+    if (!tex || !tex->bits || tex->width <= 0 || tex->height <= 0)
+        return;
+    int32_t W = tex->width, H = tex->height, n = VertexCount();
+    if (m_Derived.count < n)
+        return;
+    auto texel = [&](int32_t col, int32_t row) { return float(tex->bits[int64_t(row) * tex->pitch + int64_t(col) * 4]) / 255.0f; };
+    for (int32_t i = 0; i < n; ++i) {
+        DerivedVertex& d = m_Derived[i];
+        const QPoint* p = Vertex(i);
+        float x = d.u * float(W), y = d.v * float(H);
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            d.pos = p->pos; // no texel to sample: leave the vertex undisplaced
+            continue;
+        }
+        // Floor, so that negative coordinates blend with the texel below them.
+        double fx0 = std::floor(double(x)), fy0 = std::floor(double(y));
+        float fx = float(x - fx0), fy = float(y - fy0);
+        int32_t x0 = Wrap(int64_t(fx0), W), x1 = Wrap(int64_t(fx0) + 1, W);
+        int32_t r0 = Wrap(int64_t(fy0), H), r1 = Wrap(int64_t(fy0) + 1, H);
+        float value = ((1 - fx) * texel(x0, r0) + fx * texel(x1, r0)) * (1 - fy) +
+                      ((1 - fx) * texel(x0, r1) + fx * texel(x1, r1)) * fy;
+        d.pos = p->pos + p->normal * ((value + bias) * scale);
+    }
+    ComputeDerivedNormals();
+}
+
+void PureMesh::ComputeDerivedNormals()
+{
+    int32_t nv = VertexCount();
+    if (m_Derived.count < nv)
+        return;
+    for (int32_t i = 0; i < nv; ++i)
+        Vertex(i)->normalAcc = CVec3(0, 0, 0);
+    for (int32_t f = 0, nf = FaceCount(); f < nf; ++f) {
+        int32_t idx[4];
+        int n = FaceVertices(f, idx[0], idx[1], idx[2], idx[3]) + 2;
+        CVec3 pos[4];
+        for (int k = 0; k < n; ++k)
+            pos[k] = m_Derived[idx[k]].pos;
+        CVec3 sum(0, 0, 0);
+        for (int c = 1; c <= n; ++c) {
+            CVec3 cn = MeshCross(pos[(c + 1) % n] - pos[c % n], pos[c - 1] - pos[c % n]);
+            float len = MeshLength(cn);
+            if (len > 1e-9f)
+                cn /= len;
+            sum += cn;
+        }
+        for (int k = 0; k < n; ++k)
+            Vertex(idx[k])->normalAcc += sum;
+    }
+    for (int32_t i = 0; i < nv; ++i) {
+        QPoint* p = Vertex(i);
+        D3DXVec3Normalize(&p->normalAcc, &p->normalAcc);
+        m_Derived[i].normal = p->normalAcc;
+    }
+}
+
+void PureMesh::UpdateSkinnedVertices(CEditItem* item)
+{
+    const MeshItemHooks& h = GetMeshItemHooks();
+    if (!IsSkinned(item)) {
+        if (m_Skin && h.deleteSkin)
+            h.deleteSkin(m_Skin);
+        m_Skin = nullptr;
+        return;
+    }
+    if (!HasDisplacementMap(item)) {
+        m_Derived.GrowDiscard(VertexCount());
+        CopyVerticesToDerived(this);
+    }
+    ApplySkin(item);
+}
+
+void PureMesh::ApplySkin(CEditItem* item)
+{
+    const MeshItemHooks& h = GetMeshItemHooks();
+    if (!m_Skin && h.createSkin)
+        m_Skin = h.createSkin();
+    if (!m_Skin || m_Derived.count < VertexCount() || VertexCount() == 0)
+        return;
+    float* first = &m_Derived[0].pos.x;
+    if (h.skinRefreshBones)
+        h.skinRefreshBones(m_Skin, item, first, VertexCount(), int32_t(sizeof(DerivedVertex)));
+    if (h.skinDeform)
+        h.skinDeform(m_Skin, item, first, VertexCount(), int32_t(sizeof(DerivedVertex)));
+    ComputeDerivedNormals();
+}
+
+void PureMesh::UpdateTangents(CEditItem* item)
+{
+    if (!NeedsTangents(item))
+        return;
+    std::vector<float> st(static_cast<size_t>(m_UVPoints.count) * 2);
+    for (int32_t k = 0; k < m_UVPoints.count; ++k)
+        MapTexCoord(item, m_UVPoints[k].u, m_UVPoints[k].v, &st[2 * k], &st[2 * k + 1]);
+    BuildTangents(st.data());
+}
+
+void PureMesh::BuildTangents(const float* st)
+{
+    int32_t nuv = m_UVPoints.count, nv = VertexCount();
+    m_Tangents.GrowDiscard(nuv);
+    for (int32_t k = 0; k < nuv; ++k)
+        m_Tangents[k].tangent = m_Tangents[k].bitangent = CVec3(0, 0, 0);
+    auto validUV = [&](int32_t i) { return i >= 0 && i < nuv; };
+    auto validV = [&](int32_t i) { return i >= 0 && i < nv; };
+    for (int32_t f = 0, nf = FaceCount(); f < nf; ++f) {
+        int32_t a, b, c, d, A, B, C, D;
+        int kind = FaceVertices(f, a, b, c, d);
+        FaceUVPoints(f, A, B, C, D);
+        if (!validV(a) || !validV(b) || !validV(c) || !validUV(A) || !validUV(B) || !validUV(C))
+            continue;
+        if (kind == 2 && !validUV(D))
+            continue;
+        CVec3 e1 = Vertex(b)->pos - Vertex(a)->pos, e2 = Vertex(c)->pos - Vertex(a)->pos;
+        float ds1 = st[2 * B] - st[2 * A], dt1 = st[2 * B + 1] - st[2 * A + 1];
+        float ds2 = st[2 * C] - st[2 * A], dt2 = st[2 * C + 1] - st[2 * A + 1];
+        float det = ds1 * dt2 - ds2 * dt1;
+        if (!(std::fabs(det) > 0.0f) || !std::isfinite(1.0f / det))
+            continue; // a degenerate texture triangle has no tangent direction
+        float r = 1.0f / det;
+        CVec3 T = (e1 * dt2 - e2 * dt1) * r;
+        CVec3 S = (e2 * ds1 - e1 * ds2) * r;
+        int32_t corners[4] = {A, B, C, D};
+        for (int k = 0; k < (kind == 2 ? 4 : 3); ++k) {
+            m_Tangents[corners[k]].tangent += T;
+            m_Tangents[corners[k]].bitangent += S;
+        }
+    }
+    for (int32_t k = 0; k < nuv; ++k) {
+        for (CVec3* v : {&m_Tangents[k].tangent, &m_Tangents[k].bitangent}) {
+            float l2 = MeshLengthSq(*v);
+            if (l2 != 0)
+                *v /= std::sqrt(l2);
+        }
+    }
+}
+
+namespace {
+CVec3 TransformRow(const CVec3& p, const float* m)
+{
+    return CVec3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                 p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+}
+
+void Blend(CVec3& v, const CVec3& t, float w, bool blend) { v = blend ? v * (1 - w) + t * w : t; }
+} // namespace
+
+void PureMesh::TransformMasked(const float* m, const float* n)
+{
+    DeleteSpatialIndex();
+    int32_t nv = VertexCount();
+    bool blend = m_MaskActive != 0;
+    auto weight = [&](int32_t i) { return blend ? Vertex(i)->mask : 1.0f; };
+    if (m_Derived.count > 0 && m_Derived.count == nv) {
+        for (int32_t i = 0; i < nv; ++i) {
+            float w = weight(i);
+            if (blend && w < 1e-9f)
+                continue;
+            Blend(m_Derived[i].pos, TransformRow(m_Derived[i].pos, m), w, blend);
+            if (n)
+                Blend(m_Derived[i].normal, TransformRow(m_Derived[i].normal, n), w, blend);
+        }
+    }
+    for (int32_t i = 0; i < nv; ++i) {
+        float w = weight(i);
+        if (blend && w < 1e-9f)
+            continue;
+        QPoint* p = Vertex(i);
+        Blend(p->pos, TransformRow(p->pos, m), w, blend);
+        if (n)
+            Blend(p->normal, TransformRow(p->normal, n), w, blend);
+    }
+    if (n && m_Tangents.count > 0 && m_Tangents.count == m_UVPoints.count) {
+        for (int32_t k = 0; k < m_Tangents.count; ++k) {
+            int32_t vi = m_UVPoints[k].vertex;
+            if (vi < 0 || vi >= nv)
+                continue;
+            float w = weight(vi);
+            if (blend && w < 1e-9f)
+                continue;
+            Blend(m_Tangents[k].tangent, TransformRow(m_Tangents[k].tangent, n), w, blend);
+            Blend(m_Tangents[k].bitangent, TransformRow(m_Tangents[k].bitangent, n), w, blend);
+        }
+    }
+}

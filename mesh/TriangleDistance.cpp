@@ -1,0 +1,123 @@
+#include "mesh/TriangleDistance.h"
+#include "mesh/MeshVec.h"
+#include <algorithm>
+#include <cmath>
+
+void ClosestPointOnTriangle(CVec3& out, const CVec3& p, const CVec3& a, const CVec3& b, const CVec3& c)
+{
+    CVec3 ab = b - a, ac = c - a;
+    CVec3 ap = p - a, bp = p - b, cp = p - c;
+    float d1 = MeshDot(ab, ap), d2 = MeshDot(ac, ap);
+    float d3 = MeshDot(ab, bp), d4 = MeshDot(ac, bp);
+    float d5 = MeshDot(ab, cp), d6 = MeshDot(ac, cp);
+    if (d1 <= 0 && d2 <= 0) {
+        out = a;
+        return;
+    }
+    if (d3 >= 0 && d4 <= d3) {
+        out = b;
+        return;
+    }
+    if (d6 >= 0 && d5 <= d6) {
+        out = c;
+        return;
+    }
+    float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) {
+        out = a + ab * (d1 / (d1 - d3));
+        return;
+    }
+    float va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
+        out = b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+        return;
+    }
+    float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) {
+        out = a + ac * (d2 / (d2 - d6));
+        return;
+    }
+    float sum = va + vb + vc;
+    if (sum == 0) {
+        out = a; // degenerate triangle that no region claimed
+        return;
+    }
+    float denom = 1.0f / sum;
+    out = a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+bool PointTriangleWithin(const CVec3& centre, float radius, const CVec3& a, const CVec3& b, const CVec3& c,
+                         CVec3* closest, float* distSq)
+{
+    CVec3 q;
+    ClosestPointOnTriangle(q, centre, a, b, c);
+    float d2 = MeshLengthSq(centre - q);
+    if (closest)
+        *closest = q;
+    if (distSq)
+        *distSq = d2;
+    return d2 <= radius * radius;
+}
+
+float PointTriangleDistance(const CVec3& p, const CVec3& a, const CVec3& b, const CVec3& c)
+{
+    CVec3 q;
+    ClosestPointOnTriangle(q, p, a, b, c);
+    return MeshLength(p - q);
+}
+
+float PointSegmentDistanceSquared(const CVec3& p, const CVec3& a, const CVec3& b, CVec3* nearest)
+{
+    CVec3 ab = b - a;
+    float l2 = MeshLengthSq(ab);
+    float t = l2 > 0 ? std::clamp(MeshDot(p - a, ab) / l2, 0.0f, 1.0f) : 0.0f;
+    CVec3 q = a + ab * t;
+    if (nearest)
+        *nearest = q;
+    return MeshLengthSq(p - q);
+}
+
+float SegmentSegmentDistanceSquared(const CVec3& p0, const CVec3& p1, const CVec3& q0, const CVec3& q1)
+{
+    CVec3 d1 = p1 - p0, d2 = q1 - q0;
+    float l1 = MeshLength(d1), l2 = MeshLength(d2);
+    float c = 0, denom = 0;
+    if (l1 > 1e-9f && l2 > 1e-9f) {
+        d1 /= l1;
+        d2 /= l2;
+        c = MeshDot(d1, d2);
+        denom = 1.0f - c * c;
+    }
+    if (!(denom > 1e-6f)) {
+        // Parallel or degenerate segments: the nearest pair involves an end point.
+        return std::min(std::min(PointSegmentDistanceSquared(p0, q0, q1), PointSegmentDistanceSquared(p1, q0, q1)),
+                        std::min(PointSegmentDistanceSquared(q0, p0, p1), PointSegmentDistanceSquared(q1, p0, p1)));
+    }
+    CVec3 w = q0 - p0;
+    float wd1 = MeshDot(w, d1), wd2 = MeshDot(w, d2);
+    float s = (wd1 - c * wd2) / denom;
+    float t = (wd2 - c * wd1) / (c * c - 1.0f);
+    s = std::clamp(s, 0.0f, l1);
+    t = std::clamp(t, 0.0f, l2);
+    return MeshLengthSq(p0 + d1 * s - (q0 + d2 * t));
+}
+
+float SegmentTriangleEdgesDistanceSquared(const CVec3& p0, const CVec3& p1, const CVec3& a, const CVec3& b, const CVec3& c)
+{
+    return std::min(std::min(SegmentSegmentDistanceSquared(p0, p1, a, b), SegmentSegmentDistanceSquared(p0, p1, b, c)),
+                    SegmentSegmentDistanceSquared(p0, p1, c, a));
+}
+
+bool SegmentTriangleWithin(const CVec3& p0, const CVec3& p1, float radius, const CVec3& a, const CVec3& b,
+                           const CVec3& c, float* distSq)
+{
+    float d2 = SegmentTriangleEdgesDistanceSquared(p0, p1, a, b, c);
+    if (distSq)
+        *distSq = d2;
+    return d2 < radius * radius;
+}
+
+float TriangleAreaSquaredTimesFour(const CVec3& a, const CVec3& b, const CVec3& c)
+{
+    return MeshLengthSq(MeshCross(b - a, c - a));
+}
