@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "app/CEditGroup.h"
+#include "app/CObjProperties.h"
 #include "app/CSMessageListener.h"
 #include "platform/win32/win32.h"
 
@@ -31,9 +33,11 @@ class CEditItem : public CSMessageListener {
   void CopyBaseFrom(const CEditItem& other) {
     flags = other.flags;
     needsRebuild = other.needsRebuild;
-    m_id = other.m_id;
-    m_parentId = other.m_parentId;
-    m_itemName = other.m_itemName;
+    group.id = other.group.id;
+    group.parentId = other.group.parentId;
+    properties.name = other.properties.name;
+    properties.materialName = other.properties.materialName;
+    properties.CopyValuesFrom(other.properties);
   }
 
   // Selected in the scene (an entry, or an entry's current curve).
@@ -41,18 +45,10 @@ class CEditItem : public CSMessageListener {
   // Lies below a selected item in the scene tree.
   bool IsInSelectedGroup();
 
-  int32_t GetId() const { return m_id; }
-  void SetId(int32_t id) { m_id = id; }
-  int32_t GetParentId() const { return m_parentId; }
-  void SetParentId(int32_t id) { m_parentId = id; }
-  const std::string& GetItemName() const { return m_itemName; }
-  void SetItemName(const std::string& name) { m_itemName = name; }
+  int32_t GetId() const { return group.GetId(); }
 
   DWORD flags = 0;
+  CEditGroup group;
+  CObjProperties properties;
   BYTE needsRebuild = 1;
-
- private:
-  int32_t m_id = -1;
-  int32_t m_parentId = -1;
-  std::string m_itemName = "NULL-NAME";
 };
