@@ -1,0 +1,279 @@
+#include "app/CUndoManager.h"
+
+#include <algorithm>
+
+#include "app/AppServices.h"
+#include "app/CEditItem.h"
+#include "app/CScene.h"
+
+namespace {
+CUndoManager* g_undo = nullptr;
+bool g_autosavePending = false;
+}  // namespace
+
+CUndoManager* GetUndoManager() { return g_undo; }
+bool IsAutosavePending() { return g_autosavePending; }
+void SetAutosavePending(bool pending) { g_autosavePending = pending; }
+
+// --- records ---
+
+void CUndoEditItemCreate::Restore() {
+  if (CScene* scene = GetScene()) scene->DeleteItemById(itemId);
+}
+
+CUndoEditItemModify::~CUndoEditItemModify() { delete clone; }
+
+void CUndoEditItemModify::Capture(CEditItem* item) {
+  if (!item) return;
+  itemId = item->GetId();
+  delete clone;
+  clone = item->Clone();
+}
+
+void CUndoEditItemModify::Restore() {
+  CScene* scene = GetScene();
+  if (scene && itemId >= 0) scene->SelectOnly(scene->FindItemById(itemId));
+  auto& replace = GetAppServices().replaceCurrentItem;
+  if (scene && scene->GetSelectedItem() && clone && replace) {
+    clone->needsRebuild = 1;
+    clone->Rebuild(clone, true);
+    CEditItem* item = clone;
+    clone = nullptr;  // the scene has it now
+    replace(item);
+  }
+  AppService::MarkAllViews();
+  AppService::RequestRedraw(2);
+}
+
+void CUndoEditItemDelete::Restore() {
+  if (CScene* scene = GetScene()) scene->AddItem(clone);
+}
+
+CUndoItemSet::~CUndoItemSet() {
+  for (CEditItem* c : clones) delete c;
+}
+
+void CUndoItemSet::CaptureSelectedId() {
+  CScene* scene = GetScene();
+  CEditItem* selected = scene ? scene->GetSelectedItem() : nullptr;
+  selectedId = selected ? selected->GetId() : -1;
+}
+
+void CUndoItemSet::AddClonesToScene() {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  for (CEditItem* c : clones) {
+    if (CEditItem* added = scene->AddItem(c)) {
+      added->needsRebuild = 1;
+      added->Rebuild(added, true);
+    }
+  }
+}
+
+void CUndoItemSet::FinishRestore() {
+  CScene* scene = GetScene();
+  if (scene) scene->SelectOnly(selectedId >= 0 ? scene->FindItemById(selectedId) : nullptr);
+  AppService::RebuildSceneTree();
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("Undo");
+}
+
+void CUndoGroupEdit::Capture() {
+  CaptureSelectedId();
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->items) clones.push_back(item->Clone());
+}
+
+void CUndoGroupEdit::Restore() {
+  if (CScene* scene = GetScene()) scene->DeleteAllItems();
+  AddClonesToScene();
+  FinishRestore();
+}
+
+void CUndoSelectionDelete::Capture() {
+  CaptureSelectedId();
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->items)
+      if (item->IsSelected() || item->IsInSelectedGroup()) clones.push_back(item->Clone());
+}
+
+void CUndoSelectionDelete::Restore() {
+  AddClonesToScene();
+  FinishRestore();
+}
+
+void CUndoSceneGraph::Capture() {
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->items) parents.emplace_back(item->GetId(), item->group.GetParentId());
+}
+
+void CUndoSceneGraph::Restore() {
+  if (CScene* scene = GetScene())
+    for (const auto& [id, parent] : parents)
+      if (CEditItem* item = scene->FindItemById(id)) item->group.SetParentId(parent);
+  AppService::RebuildSceneTree();
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("Undo");
+}
+
+CUndoSelectionModify::~CUndoSelectionModify() {
+  for (CUndoEditItemModify* r : records) delete r;
+}
+
+void CUndoSelectionModify::Capture() {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  scene->BeginIteration();
+  while (CEditItem* item = scene->NextSelectedItem()) {
+    CUndoEditItemModify* record = new CUndoEditItemModify;
+    record->Capture(item);
+    records.push_back(record);
+  }
+}
+
+void CUndoSelectionModify::Restore() {
+  for (CUndoEditItemModify* r : records) r->Restore();
+}
+
+void CUndoTextureModify::SetData(int slot, const BYTE* data, DWORD count) {
+  textureSlot = slot;
+  byteCount = data ? count : 0;
+  bytes.assign(data, data + byteCount);
+}
+
+void CUndoTextureModify::Restore() {
+  if (auto& restore = GetAppServices().restoreTextureBytes) restore(textureSlot, bytes.data(), byteCount);
+}
+
+// --- manager ---
+
+CUndoManager::CUndoManager() {
+  if (!g_undo) g_undo = this;
+}
+
+CUndoManager::~CUndoManager() {
+  for (CUndoState*& s : m_states) {
+    delete s;
+    s = nullptr;
+  }
+  if (g_undo == this) g_undo = nullptr;
+}
+
+int CUndoManager::OnMessage(const std::string& command, const std::string& argument) {
+  CScene* scene = GetScene();
+  const bool hasSelection = scene && scene->GetSelectedItem();
+  if (command == "SaveEditItem") {
+    SaveSelectedItem(argument);
+  } else if (command == "SaveSelection") {
+    if (hasSelection) {
+      CUndoSelectionModify* record = new CUndoSelectionModify;
+      record->Capture();
+      Push(record, argument);
+    }
+  } else if (command == "SaveGroupEdit") {
+    if (hasSelection) {
+      CUndoGroupEdit* record = new CUndoGroupEdit;
+      record->Capture();
+      Push(record, argument);
+    }
+  }
+  return 0;
+}
+
+void CUndoManager::SaveSelectedItem(const std::string& label) {
+  CScene* scene = GetScene();
+  if (CEditItem* item = scene ? scene->GetSelectedItem() : nullptr) SaveItemModify(item, label);
+}
+
+void CUndoManager::SaveItemCreate(int32_t itemId) {
+  CUndoEditItemCreate* record = new CUndoEditItemCreate;
+  record->Capture(itemId);
+  Push(record, "Create");
+}
+
+void CUndoManager::SaveItemDelete(CEditItem* item, const std::string& label) {
+  CUndoEditItemDelete* record = new CUndoEditItemDelete;
+  record->Capture(item);
+  Push(record, label);
+}
+
+void CUndoManager::SaveItemModify(CEditItem* item, const std::string& label) {
+  CUndoEditItemModify* record = new CUndoEditItemModify;
+  record->Capture(item);
+  Push(record, label);
+}
+
+void CUndoManager::SaveSceneGraph(const std::string& label) {
+  CUndoSceneGraph* record = new CUndoSceneGraph;
+  record->Capture();
+  Push(record, label);
+}
+
+void CUndoManager::SaveSelectionDelete(const std::string& label) {
+  CUndoSelectionDelete* record = new CUndoSelectionDelete;
+  record->Capture();
+  Push(record, label);
+}
+
+void CUndoManager::SaveTexture(int slot, const BYTE* bytes, DWORD count, const std::string& label) {
+  CUndoTextureModify* record = new CUndoTextureModify;
+  record->SetData(slot, bytes, count);
+  Push(record, label);
+}
+
+void CUndoManager::Push(CUndoState* record, const std::string& label) {
+  g_autosavePending = true;
+  if (!record) return;
+  m_index = (m_index + 1) % kSlots;
+  m_count = std::min(m_count + 1, kSlots);
+  delete m_states[m_index];
+  m_states[m_index] = record;
+  record->label = label;
+}
+
+void CUndoManager::Undo() {
+  CUndoState* record = m_states[m_index];
+  if (!record) return;
+  // Out of the ring first: a restore that clears the history must not free it.
+  m_states[m_index] = nullptr;
+  record->Restore();
+  delete record;
+  m_count = std::max(m_count - 1, 0);
+  m_index = (m_index + kSlots - 1) % kSlots;
+  AppService::MarkAllViews();
+}
+
+void CUndoManager::Clear() {
+  for (CUndoState*& s : m_states) {
+    delete s;
+    s = nullptr;
+  }
+}
+
+std::string CUndoManager::GetUndoText() const {
+  if (m_count > 0 && m_states[m_index]) return "Undo " + m_states[m_index]->label;
+  return "Undo not Available";
+}
+
+std::string CUndoManager::DescribeStates() const {
+  std::string text;
+  for (const CUndoState* s : m_states) text += (s ? s->label : std::string("NULL")) + "\n";
+  return text;
+}
+
+std::vector<CUndoManager::StateLine> CUndoManager::StateLines() const {
+  std::vector<StateLine> lines;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    const CUndoState* s = m_states[slot];
+    DWORD colour = 0x40FFFFFF;
+    if (s) colour = slot == m_index ? 0xFFFFFFFF : 0x80FFFFFF;
+    lines.push_back({s ? s->label : std::string("empty"), 100, 64 + 32 * slot, colour});
+  }
+  return lines;
+}
+
+void CUndoManager::DrawStates() const {
+  auto& draw = GetAppServices().drawGuiText;
+  if (!draw) return;
+  for (const StateLine& line : StateLines()) draw(line.x, line.y, line.colour, line.text);
+}

@@ -1,0 +1,143 @@
+// Undo: the last 24 changes as labelled records in a ring; the newest is
+// restored on request. Records hold copies (item clones, texture bytes).
+#pragma once
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/CSMessageListener.h"
+#include "platform/win32/win32.h"
+
+class CEditItem;
+
+class CUndoState {
+ public:
+  virtual ~CUndoState() = default;
+  virtual void Restore() = 0;
+  std::string label;
+};
+
+class CUndoEditItemCreate : public CUndoState {
+ public:
+  void Capture(int32_t id) { itemId = id; }
+  void Restore() override;
+  int32_t itemId = -1;
+};
+
+class CUndoEditItemModify : public CUndoState {
+ public:
+  ~CUndoEditItemModify() override;
+  void Capture(CEditItem* item);
+  void Restore() override;
+  CEditItem* clone = nullptr;  // owned
+  int32_t itemId = -1;
+};
+
+class CUndoEditItemDelete : public CUndoEditItemModify {
+ public:
+  // Adds a copy of the clone to the scene; the record keeps its clone.
+  void Restore() override;
+};
+
+// Clones of a set of items plus the id of the item that was selected.
+class CUndoItemSet : public CUndoState {
+ public:
+  ~CUndoItemSet() override;
+  std::vector<CEditItem*> clones;  // owned, in scene order
+  int32_t selectedId = -1;
+
+ protected:
+  void CaptureSelectedId();
+  // Adds a copy of every clone to the scene and rebuilds it.
+  void AddClonesToScene();
+  // Selects the saved item, rebuilds the group tree and redraws.
+  void FinishRestore();
+};
+
+class CUndoGroupEdit : public CUndoItemSet {
+ public:
+  void Capture();
+  void Restore() override;
+};
+
+class CUndoSelectionDelete : public CUndoItemSet {
+ public:
+  void Capture();
+  void Restore() override;
+};
+
+class CUndoSceneGraph : public CUndoState {
+ public:
+  void Capture();
+  void Restore() override;
+  std::vector<std::pair<int32_t, int32_t>> parents;  // (item id, parent id)
+};
+
+class CUndoSelectionModify : public CUndoState {
+ public:
+  ~CUndoSelectionModify() override;
+  void Capture();
+  void Restore() override;
+  std::vector<CUndoEditItemModify*> records;  // owned
+};
+
+class CUndoTextureModify : public CUndoState {
+ public:
+  void SetData(int slot, const BYTE* bytes, DWORD count);
+  void Restore() override;
+  std::vector<BYTE> bytes;
+  DWORD byteCount = 0;
+  int32_t textureSlot = -1;
+};
+
+class CUndoManager : public CSMessageListener {
+ public:
+  static constexpr int kSlots = 24;
+
+  // The first manager made is the one published through GetUndoManager.
+  CUndoManager();
+  ~CUndoManager() override;
+
+  int OnMessage(const std::string& command, const std::string& argument) override;
+  std::string GetName() override { return "UndoManager"; }
+
+  void SaveSelectedItem(const std::string& label);
+  void SaveItemCreate(int32_t itemId);
+  void SaveItemDelete(CEditItem* item, const std::string& label);
+  void SaveItemModify(CEditItem* item, const std::string& label);
+  void SaveSceneGraph(const std::string& label);
+  void SaveSelectionDelete(const std::string& label);
+  void SaveTexture(int slot, const BYTE* bytes, DWORD count, const std::string& label);
+  // Takes the record (none only marks the model changed).
+  void Push(CUndoState* record, const std::string& label);
+  void Undo();
+  // Deletes every record; count and index keep their values.
+  void Clear();
+
+  std::string GetUndoText() const;
+  std::string DescribeStates() const;
+  // One line per slot: text, position and colour, as DrawStates shows them.
+  struct StateLine {
+    std::string text;
+    int x, y;
+    DWORD colour;
+  };
+  std::vector<StateLine> StateLines() const;
+  void DrawStates() const;
+
+  int GetCount() const { return m_count; }
+  int GetIndex() const { return m_index; }
+  const CUndoState* GetState(int slot) const { return (slot >= 0 && slot < kSlots) ? m_states[slot] : nullptr; }
+
+ private:
+  std::array<CUndoState*, kSlots> m_states{};
+  int32_t m_count = 0;
+  int32_t m_index = 0;
+};
+
+CUndoManager* GetUndoManager();
+
+// Set by every push, read and cleared by the autosave check.
+bool IsAutosavePending();
+void SetAutosavePending(bool pending);

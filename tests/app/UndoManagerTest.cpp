@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "app/AppServices.h"
+#include "app/CSMessageRouter.h"
+#include "app/CScene.h"
+#include "app/CUndoManager.h"
+
+namespace {
+
+// A record that notes when it is restored and when it dies.
+class MarkerState : public CUndoState {
+ public:
+  MarkerState(std::vector<std::string>* log) : m_log(log) {}
+  ~MarkerState() override { m_log->push_back("~" + label); }
+  void Restore() override { m_log->push_back(label); }
+
+ private:
+  std::vector<std::string>* m_log;
+};
+
+TestItem* ItemOf(CEditItem* item) { return dynamic_cast<TestItem*>(item); }
+
+}  // namespace
+
+class UndoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    SetAutosavePending(false);
+    auto& services = GetAppServices();
+    services.markAllViews = [this] { ++markAll; };
+    services.rebuildSceneTree = [this] { ++treeRebuilds; };
+    services.requestRedraw = [this](DWORD mask) { redrawMask |= mask; };
+    // What the "Misc" commands do: the clone takes the current item's place and name.
+    services.replaceCurrentItem = [this](CEditItem* item) {
+      CEditItem* old = scene.GetSelectedItem();
+      auto it = std::find(scene.items.begin(), scene.items.end(), old);
+      ASSERT_NE(it, scene.items.end());
+      item->properties.name = old->properties.name;
+      *it = item;
+      scene.selection.Remove(old);
+      scene.selection.Add(item);
+      delete old;
+    };
+    undo.Register();
+  }
+  void TearDown() override { ResetProcessState(); }
+
+  TestItem* Add(int value, int32_t id, int32_t parent = -1) {
+    TestItem* item = new TestItem(value);
+    item->group.SetId(id);
+    item->group.SetParentId(parent);
+    item->properties.name = "Item" + std::to_string(id);
+    scene.items.push_back(item);
+    return item;
+  }
+  std::vector<int> Values() const {
+    std::vector<int> v;
+    for (CEditItem* item : scene.items) v.push_back(ItemOf(item)->value);
+    return v;
+  }
+
+  CSMessageRouter router;
+  CScene scene;
+  CUndoManager undo;
+  int markAll = 0;
+  int treeRebuilds = 0;
+  DWORD redrawMask = 0;
+};
+
+TEST_F(UndoTest, RingKeepsTheNewest24) {
+  std::vector<std::string> log;
+  for (int i = 0; i < 30; ++i) undo.Push(new MarkerState(&log), "L" + std::to_string(i));
+  EXPECT_EQ(undo.GetCount(), 24);
+  // The six oldest were overwritten and freed.
+  EXPECT_EQ(log, (std::vector<std::string>{"~L0", "~L1", "~L2", "~L3", "~L4", "~L5"}));
+  log.clear();
+  for (int i = 0; i < 30; ++i) undo.Undo();
+  std::vector<std::string> expected;
+  for (int i = 29; i >= 6; --i) {
+    expected.push_back("L" + std::to_string(i));
+    expected.push_back("~L" + std::to_string(i));
+  }
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(undo.GetCount(), 0);
+  EXPECT_EQ(markAll, 24);
+  EXPECT_EQ(undo.GetUndoText(), "Undo not Available");
+}
+
+TEST_F(UndoTest, ClearKeepsCountAndIndex) {
+  std::vector<std::string> log;
+  undo.Push(new MarkerState(&log), "A");
+  undo.Push(new MarkerState(&log), "B");
+  EXPECT_EQ(undo.GetUndoText(), "Undo B");
+  undo.Clear();
+  EXPECT_EQ(undo.GetUndoText(), "Undo not Available");
+  EXPECT_EQ(undo.GetCount(), 2);
+  EXPECT_EQ(undo.GetIndex(), 2);
+  log.clear();
+  undo.Undo();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(undo.GetCount(), 2);
+  undo.Push(new MarkerState(&log), "C");
+  EXPECT_EQ(undo.GetIndex(), 3);
+  EXPECT_NE(undo.GetState(3), nullptr);
+}
+
+TEST_F(UndoTest, PushMarksTheModelChanged) {
+  undo.Push(nullptr, "nothing");
+  EXPECT_TRUE(IsAutosavePending());
+  EXPECT_EQ(undo.GetCount(), 0);
+  SetAutosavePending(false);
+  undo.SaveItemCreate(3);
+  EXPECT_TRUE(IsAutosavePending());
+}
+
+TEST_F(UndoTest, DescribesAndDrawsTheSlots) {
+  std::vector<std::string> log;
+  undo.Push(new MarkerState(&log), "First");
+  undo.Push(new MarkerState(&log), "Second");
+  std::string expected = "NULL\nFirst\nSecond\n";
+  for (int i = 3; i < 24; ++i) expected += "NULL\n";
+  EXPECT_EQ(undo.DescribeStates(), expected);
+  const auto lines = undo.StateLines();
+  ASSERT_EQ(lines.size(), 24u);
+  EXPECT_EQ(lines[0].text, "empty");
+  EXPECT_EQ(lines[0].colour, 0x40FFFFFFu);
+  EXPECT_EQ(lines[1].colour, 0x80FFFFFFu);
+  EXPECT_EQ(lines[2].colour, 0xFFFFFFFFu);
+  EXPECT_EQ(lines[2].x, 100);
+  EXPECT_EQ(lines[2].y, 128);
+}
+
+TEST_F(UndoTest, ModifyRestoresTheItemAsCaptured) {
+  TestItem* a = Add(10, 1);
+  Add(20, 2);
+  scene.SelectOnly(a);
+  router.Execute("!UndoManager:SaveEditItem:Set:Value");  // the label is the whole argument
+  EXPECT_EQ(undo.GetUndoText(), "Undo Set:Value");
+  a->value = 11;
+  scene.SelectOnly(nullptr);
+  undo.Undo();
+  EXPECT_EQ(Values(), (std::vector<int>{10, 20}));
+  TestItem* restored = ItemOf(scene.GetSelectedItem());
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->GetId(), 1);
+  EXPECT_EQ(restored->properties.name, "Item1");
+  EXPECT_EQ(restored->rebuilds, 1);
+  EXPECT_TRUE(redrawMask & 2);
+}
+
+TEST_F(UndoTest, ModifyOfAVanishedItemOnlyClearsTheSelection) {
+  TestItem* a = Add(10, 1);
+  TestItem* b = Add(20, 2);
+  undo.SaveItemModify(a, "M");
+  scene.DeleteItemById(1);
+  scene.SelectOnly(b);
+  undo.Undo();
+  EXPECT_EQ(Values(), std::vector<int>{20});
+  EXPECT_EQ(scene.GetSelectedItem(), nullptr);
+  EXPECT_GE(markAll, 1);
+}
+
+TEST_F(UndoTest, CreateIsUndoneByDeletingTheItem) {
+  Add(1, 1);
+  Add(2, 2);
+  undo.SaveItemCreate(2);
+  EXPECT_EQ(undo.GetUndoText(), "Undo Create");
+  undo.Undo();
+  EXPECT_EQ(Values(), std::vector<int>{1});
+}
+
+TEST_F(UndoTest, DeleteIsUndoneWithACopySelected) {
+  TestItem* a = Add(5, 4);
+  undo.SaveItemDelete(a, "Delete");
+  scene.DeleteItemById(4);
+  ASSERT_TRUE(scene.items.empty());
+  undo.Undo();
+  ASSERT_EQ(Values(), std::vector<int>{5});
+  EXPECT_EQ(scene.GetSelectedItem(), scene.items[0]);
+  EXPECT_EQ(scene.items[0]->GetId(), 4);
+}
+
+TEST_F(UndoTest, GroupEditRestoresTheWholeScene) {
+  Add(1, 1);
+  TestItem* b = Add(2, 2, 1);
+  Add(3, 3);
+  scene.SelectOnly(b);
+  router.Execute("!UndoManager:SaveGroupEdit:Group");
+  ASSERT_EQ(undo.GetCount(), 1);
+  scene.DeleteItemById(1);
+  ItemOf(scene.items[0])->value = 99;
+  Add(4, 4);
+  treeRebuilds = 0;
+  undo.Undo();
+  EXPECT_EQ(Values(), (std::vector<int>{1, 2, 3}));
+  ASSERT_NE(scene.GetSelectedItem(), nullptr);
+  EXPECT_EQ(scene.GetSelectedItem()->GetId(), 2);
+  EXPECT_EQ(scene.GetSelectionCount(), 1);
+  EXPECT_EQ(scene.items[1]->group.GetParentId(), 1);
+  for (CEditItem* item : scene.items) EXPECT_EQ(ItemOf(item)->rebuilds, 1);
+  EXPECT_GE(treeRebuilds, 1);
+  EXPECT_EQ(redrawMask & 7, 7u);
+}
+
+TEST_F(UndoTest, BusPushesNeedASelectedItem) {
+  Add(1, 1);
+  for (const char* line : {"!UndoManager:SaveEditItem:x", "!UndoManager:SaveSelection:x",
+                           "!UndoManager:SaveGroupEdit:x", "!UndoManager:Unknown:x"})
+    router.Execute(line);
+  EXPECT_EQ(undo.GetCount(), 0);
+  EXPECT_FALSE(IsAutosavePending());
+}
+
+TEST_F(UndoTest, SceneGraphRestoresParents) {
+  TestItem* a = Add(1, 1);
+  TestItem* b = Add(2, 2, 1);
+  Add(3, 3);
+  undo.SaveSceneGraph("Change Parent");
+  b->group.SetParentId(-1);
+  a->group.SetParentId(3);
+  scene.DeleteItemById(3);  // its pair is skipped
+  undo.Undo();
+  EXPECT_EQ(a->group.GetParentId(), -1);
+  EXPECT_EQ(b->group.GetParentId(), 1);
+  EXPECT_EQ(scene.items.size(), 2u);
+}
+
+TEST_F(UndoTest, SelectionDeleteBringsBackSelectedAndGroupedItems) {
+  TestItem* group = Add(1, 1);
+  Add(2, 2, 1);
+  Add(3, 3);
+  GetAppServices().findInSceneTree = [this](CEditItem* item) {
+    CEditItem* parent = scene.FindItemById(item->group.GetParentId());
+    return parent && parent->IsSelected();
+  };
+  scene.SelectOnly(group);
+  undo.SaveSelectionDelete("DeleteSelection");
+  scene.DeleteItemById(1);
+  scene.DeleteItemById(2);
+  undo.Undo();
+  EXPECT_EQ(Values(), (std::vector<int>{3, 1, 2}));
+  ASSERT_NE(scene.GetSelectedItem(), nullptr);
+  EXPECT_EQ(scene.GetSelectedItem()->GetId(), 1);
+}
+
+TEST_F(UndoTest, SelectionModifyRestoresEverySelectedItem) {
+  TestItem* a = Add(1, 1);
+  Add(2, 2);
+  TestItem* c = Add(3, 3);
+  scene.selection.Add(a);
+  scene.selection.Add(c);
+  router.Execute("!UndoManager:SaveSelection:Move");
+  ASSERT_EQ(undo.GetCount(), 1);
+  const auto* record = dynamic_cast<const CUndoSelectionModify*>(undo.GetState(undo.GetIndex()));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->records.size(), 2u);
+  a->value = 100;
+  c->value = 300;
+  undo.Undo();
+  EXPECT_EQ(Values(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(undo.GetCount(), 0);
+}
+
+TEST_F(UndoTest, TextureRecordKeepsACopy) {
+  std::vector<BYTE> pixels = {1, 2, 3, 4, 5};
+  undo.SaveTexture(7, pixels.data(), 5, "Image Action");
+  pixels[0] = 99;
+  int slot = -1;
+  std::vector<BYTE> restored;
+  GetAppServices().restoreTextureBytes = [&](int s, const BYTE* bytes, DWORD count) {
+    slot = s;
+    restored.assign(bytes, bytes + count);
+  };
+  undo.Undo();
+  EXPECT_EQ(slot, 7);
+  EXPECT_EQ(restored, (std::vector<BYTE>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(UndoTest, RestoreThatClearsTheHistoryIsSafe) {
+  class ClearingState : public CUndoState {
+   public:
+    explicit ClearingState(CUndoManager* m) : m_manager(m) {}
+    void Restore() override { m_manager->Clear(); }
+
+   private:
+    CUndoManager* m_manager;
+  };
+  undo.Push(new ClearingState(&undo), "clears");
+  undo.Undo();
+  EXPECT_EQ(undo.GetUndoText(), "Undo not Available");
+}
