@@ -6,16 +6,7 @@
 
 #include "foundation/Bmp24Image.h"
 #include "foundation/CImageF.h"
-#if __has_include("platform/win32/CRand.h")
 #include "platform/win32/CRand.h"
-#else
-// Until the runtime's generator lands in platform/win32.
-static int WinRand() {
-  static unsigned state = 1;
-  state = state * 214013u + 2531011u;
-  return (int)((state >> 16) & 0x7FFF);
-}
-#endif
 
 namespace {
 
