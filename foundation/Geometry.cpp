@@ -108,11 +108,15 @@ void NearestOnSegments(const CVec3& pa1, const CVec3& pd1, const CVec3& pa2, con
   LineParameters(pa1, Unit(pd1), pa2, Unit(pd2), &s, &t);
   s = Clamp(s, 0.0f, len1);
   t = Clamp(t, 0.0f, len2);
-  *p1 = a1 + Unit(b1 - a1) * s;
-  *p2 = a2 + Unit(b2 - a2) * t;
-  // A zero-length segment has its only point at fraction 0.
-  if (f1) *f1 = len1 > 0.0f ? s / len1 : 0.0f;
-  if (f2) *f2 = len2 > 0.0f ? t / len2 : 0.0f;
+  // Fractions, not arc lengths, carry over to the given segments: a segment
+  // seen along the view looks shorter than it is. A zero-length segment has
+  // its only point at fraction 0.
+  const float fs = len1 > 0.0f ? s / len1 : 0.0f;
+  const float ft = len2 > 0.0f ? t / len2 : 0.0f;
+  *p1 = a1 + (b1 - a1) * fs;
+  *p2 = a2 + (b2 - a2) * ft;
+  if (f1) *f1 = fs;
+  if (f2) *f2 = ft;
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ void ClosestPointsOfSegments(const CVec3& a1, const CVec3& b1, const CVec3& a2, 
                              CVec3* p2, float* f1 = nullptr, float* f2 = nullptr);
 
 // As ClosestPointsOfSegments with both segments seen along the unit view
-// direction w; the points lie on the given segments.
+// direction w: the points lie on the given segments at the fractions found in
+// the view.
 void ClosestPointsOfSegmentsInView(const CVec3& a1, const CVec3& b1, const CVec3& a2, const CVec3& b2,
                                    const CVec3& w, CVec3* p1, CVec3* p2);
 
