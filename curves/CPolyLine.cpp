@@ -6,6 +6,7 @@
 #include "curves/BezierMath.h"
 #include "curves/ChunkBody.h"
 #include "curves/CurveServices.h"
+#include "curves/NodeFalloff.h"
 #include "curves/STurnProfile.h"
 #include "foundation/Colour.h"
 #include "foundation/Geometry.h"
@@ -578,9 +579,11 @@ int CPolyLine::DrawOverlayScaled(const CVec3& offset, float scale, DWORD colour)
 
 namespace {
 
-DWORD BlendArgb(DWORD a, DWORD b, float weightOfB) {
-  return ColourToArgb(AddColour(ScaleColour(ColourFromArgb(a), 1.0f - weightOfB), ScaleColour(ColourFromArgb(b), weightOfB)));
+DWORD BlendArgb(DWORD a, float weightOfA, DWORD b, float weightOfB) {
+  return ColourToArgb(AddColour(ScaleColour(ColourFromArgb(a), weightOfA), ScaleColour(ColourFromArgb(b), weightOfB)));
 }
+
+DWORD BlendArgb(DWORD a, DWORD b, float weightOfB) { return BlendArgb(a, 1.0f - weightOfB, b, weightOfB); }
 
 }  // namespace
 
@@ -593,6 +596,18 @@ void CPolyLine::DrawTwoColour(const CVec3& offset, float scale, DWORD colourA, D
                                         BlendArgb(colourA, colourB, static_cast<float>(k) / last),
                                         BlendArgb(colourA, colourB, static_cast<float>(k + 1) / last));
   }
+}
+
+void CPolyLine::DrawGradient(DWORD colourA, DWORD colourB, const int* centre, const CVec3& settings) const {
+  const int count = GetCount();
+  if (count < 2 || !centre) return;
+  NodeFalloff::Set(count, *centre, settings);
+  auto colourOf = [&](int i) {
+    const float w = NodeFalloff::Weight(i);
+    return BlendArgb(colourA, w, colourB, 1.0f - w);
+  };
+  for (int k = 0; k + 1 < count; ++k)
+    CurveService::AddOverlayLineColours(m_points[k], m_points[k + 1], colourOf(k), colourOf(k + 1));
 }
 
 void CPolyLine::DrawFrames(const CVec3& offset, float scale, DWORD colour, const CVec3& sweepAxis, float twist) const {

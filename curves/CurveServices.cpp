@@ -53,11 +53,6 @@ CVec3 RotationAxis() {
   return f ? f() : CVec3(0, 1, 0);
 }
 
-int RuleShape() {
-  auto& f = GetCurveServices().ruleShape;
-  return f ? f() : 0;
-}
-
 int ReshapeMode() {
   auto& f = GetCurveServices().reshapeMode;
   return f ? f() : 0;

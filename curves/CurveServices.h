@@ -26,8 +26,7 @@ struct SCurveServices {
   std::function<CEditCurve*()> scratchCurve;    // the scratch curve ("?ScratchCurve")
   std::function<CVec3()> rotationPivot;         // pivot of "Rotate" and "WidgitRotate"
   std::function<CVec3()> rotationAxis;          // their axis
-  std::function<int()> ruleShape;               // current rule shape of "RuleEnd"
-  std::function<int()> reshapeMode;             // CMisc::reshapeMode of range reshaping
+  std::function<int()> reshapeMode;             // CMisc::reshapeMode: the mode of range reshaping ("RuleEnd")
   std::function<int()> pickedNode;              // picked node of the falloff edits
 
   // Tools and paint box.
@@ -50,7 +49,6 @@ void RebuildCurrentItem();
 CEditCurve* ScratchCurve();
 CVec3 RotationPivot();
 CVec3 RotationAxis();
-int RuleShape();
 int ReshapeMode();
 int PickedNode();
 // Without the tools the vector is read as it stands (no axis is masked).

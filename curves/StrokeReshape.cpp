@@ -39,6 +39,10 @@ bool Circle(const CVec3& a, const CVec3& b, const CVec3& c, CVec3& centre, float
   const CVec3 pts[3] = {a, b, c};
   SCircle circle;
   if (!CircleThroughPoints(pts, &circle)) return false;
+  // Coincident points give a circle without finite values: no shape to build.
+  if (!std::isfinite(circle.radius) || !std::isfinite(circle.centre.x) || !std::isfinite(circle.centre.y) ||
+      !std::isfinite(circle.centre.z))
+    return false;
   centre = circle.centre;
   radius = circle.radius;
   return true;
