@@ -50,12 +50,17 @@ bool PureMesh::RobustFit(float* out, FitModelFromPoints fit, FitModelError error
         if (have) {
             for (int i = 0; i < k; ++i)
                 avg[i] = (sample[i] + best[i]) * 0.5f;
+            bool usable = true;
             if (fit == PlaneModelFromPoints) {
+                // Planes through the origin may face either way; their average
+                // can cancel to a zero plane whose error is 0 everywhere.
                 float len = std::sqrt(avg[0] * avg[0] + avg[1] * avg[1] + avg[2] * avg[2]);
-                if (len > 0)
+                if (len > 1e-9f)
                     avg[0] /= len, avg[1] /= len, avg[2] /= len;
+                else
+                    usable = false;
             }
-            float ea = error(this, avg.data(), cand.data(), count);
+            float ea = usable ? error(this, avg.data(), cand.data(), count) : 1e14f;
             if (ea < es) {
                 sample = avg;
                 es = ea;
