@@ -64,6 +64,7 @@ class UndoTest : public ::testing::Test {
     return v;
   }
 
+  std::vector<std::string> log;  // outlives the records that write to it
   CSMessageRouter router;
   CScene scene;
   CUndoManager undo;
@@ -73,7 +74,6 @@ class UndoTest : public ::testing::Test {
 };
 
 TEST_F(UndoTest, RingKeepsTheNewest24) {
-  std::vector<std::string> log;
   for (int i = 0; i < 30; ++i) undo.Push(new MarkerState(&log), "L" + std::to_string(i));
   EXPECT_EQ(undo.GetCount(), 24);
   // The six oldest were overwritten and freed.
@@ -92,7 +92,6 @@ TEST_F(UndoTest, RingKeepsTheNewest24) {
 }
 
 TEST_F(UndoTest, ClearKeepsCountAndIndex) {
-  std::vector<std::string> log;
   undo.Push(new MarkerState(&log), "A");
   undo.Push(new MarkerState(&log), "B");
   EXPECT_EQ(undo.GetUndoText(), "Undo B");
@@ -119,7 +118,6 @@ TEST_F(UndoTest, PushMarksTheModelChanged) {
 }
 
 TEST_F(UndoTest, DescribesAndDrawsTheSlots) {
-  std::vector<std::string> log;
   undo.Push(new MarkerState(&log), "First");
   undo.Push(new MarkerState(&log), "Second");
   std::string expected = "NULL\nFirst\nSecond\n";
