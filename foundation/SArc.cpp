@@ -78,15 +78,15 @@ void SArc::TransferString(std::string& value) {
   if (complete) value = buffer;  // up to the first NUL
 }
 
+uint32_t SArc::TransferNumber(const void* object) {
+  uint32_t number = m_loading ? 0 : NumberOf(object);
+  TransferValue(number);
+  return number;
+}
+
 void SArc::TransferObjectId(const void* object) {
-  uint32_t number = 0;
-  if (!m_loading) {
-    number = NumberOf(object);
-    TransferValue(number);
-  } else {
-    TransferValue(number);
-    Register(number, const_cast<void*>(object));
-  }
+  const uint32_t number = TransferNumber(object);
+  if (m_loading) Register(number, const_cast<void*>(object));
 }
 
 void SArc::TransferPointer(void*& pointer, bool resolve) {
@@ -94,14 +94,8 @@ void SArc::TransferPointer(void*& pointer, bool resolve) {
     pointer = PointerOf(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)));
     return;
   }
-  uint32_t number = 0;
-  if (!m_loading) {
-    number = NumberOf(pointer);
-    TransferValue(number);
-  } else {
-    TransferValue(number);
-    pointer = reinterpret_cast<void*>(static_cast<uintptr_t>(number));
-  }
+  const uint32_t number = TransferNumber(pointer);
+  if (m_loading) pointer = reinterpret_cast<void*>(static_cast<uintptr_t>(number));
 }
 
 uint32_t SArc::NumberOf(const void* object) {

@@ -73,6 +73,8 @@ class SArc {
  private:
   // Transfer that tells whether every byte moved.
   bool Move(void* data, size_t elementSize, size_t count);
+  // Writes the object's number, or reads and returns one.
+  uint32_t TransferNumber(const void* object);
   void Skip(int64_t bytes);
 
   FILE* m_file = nullptr;

@@ -18,7 +18,19 @@ constexpr int kSmallChunks = 100000;
 constexpr size_t kBigBody = 200u << 20;
 constexpr UINT kBigPiece = 1u << 20;
 
-std::string TempPath(const char* stem) { return std::string("/tmp/vorla_bench_") + stem + "_" + std::to_string(getpid()); }
+// A scratch file removed when the benchmark ends.
+struct ScratchFile {
+  explicit ScratchFile(const char* stem) : path(std::string("/tmp/vorla_bench_") + stem + "_" + std::to_string(getpid())) {}
+  // The file holding one chunk written by `chunk`.
+  ScratchFile(const char* stem, CChunker& chunk) : ScratchFile(stem) {
+    CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+    chunk.WriteChunk(&file);
+  }
+  ~ScratchFile() { std::remove(path.c_str()); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  std::string path;
+};
 
 // A small item: a position and an id, written through an archive as every
 // persistent class does.
@@ -96,7 +108,8 @@ SmallRecord MakeRecord(int i) {
 }
 
 void BM_SmallChunksWrite(benchmark::State& state) {
-  const std::string path = TempPath("small");
+  const ScratchFile scratch("small");
+  const std::string& path = scratch.path;
   SmallTree tree;
   for (auto _ : state) {
     CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
@@ -104,11 +117,11 @@ void BM_SmallChunksWrite(benchmark::State& state) {
     file.Close();
   }
   state.SetItemsProcessed(state.iterations() * kSmallChunks);
-  std::remove(path.c_str());
 }
 
 void BM_SmallChunksWriteViaMemory(benchmark::State& state) {
-  const std::string path = TempPath("smallmem");
+  const ScratchFile scratch("smallmem");
+  const std::string& path = scratch.path;
   SmallTree tree;
   for (auto _ : state) {
     CMemFile mem(1 << 20);
@@ -118,11 +131,11 @@ void BM_SmallChunksWriteViaMemory(benchmark::State& state) {
     file.Close();
   }
   state.SetItemsProcessed(state.iterations() * kSmallChunks);
-  std::remove(path.c_str());
 }
 
 void BM_SmallRecordsFwrite(benchmark::State& state) {
-  const std::string path = TempPath("smallplain");
+  const ScratchFile scratch("smallplain");
+  const std::string& path = scratch.path;
   for (auto _ : state) {
     FILE* f = std::fopen(path.c_str(), "wb");
     BYTE root[16] = {};
@@ -135,16 +148,12 @@ void BM_SmallRecordsFwrite(benchmark::State& state) {
     std::fclose(f);
   }
   state.SetItemsProcessed(state.iterations() * kSmallChunks);
-  std::remove(path.c_str());
 }
 
 void BM_SmallChunksRead(benchmark::State& state) {
-  const std::string path = TempPath("smallread");
-  {
-    SmallTree tree;
-    CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-    tree.WriteChunk(&file);
-  }
+  SmallTree written;
+  const ScratchFile scratch("smallread", written);
+  const std::string& path = scratch.path;
   for (auto _ : state) {
     SmallTree tree;
     CFile file(path.c_str(), CFile::modeRead);
@@ -152,16 +161,12 @@ void BM_SmallChunksRead(benchmark::State& state) {
     benchmark::DoNotOptimize(tree.read);
   }
   state.SetItemsProcessed(state.iterations() * kSmallChunks);
-  std::remove(path.c_str());
 }
 
 void BM_SmallChunksReadViaMemory(benchmark::State& state) {
-  const std::string path = TempPath("smallreadmem");
-  {
-    SmallTree tree;
-    CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-    tree.WriteChunk(&file);
-  }
+  SmallTree written;
+  const ScratchFile scratch("smallreadmem", written);
+  const std::string& path = scratch.path;
   for (auto _ : state) {
     CFile file(path.c_str(), CFile::modeRead);
     const UINT n = static_cast<UINT>(file.GetLength());
@@ -173,16 +178,12 @@ void BM_SmallChunksReadViaMemory(benchmark::State& state) {
     benchmark::DoNotOptimize(tree.read);
   }
   state.SetItemsProcessed(state.iterations() * kSmallChunks);
-  std::remove(path.c_str());
 }
 
 void BM_SmallRecordsFread(benchmark::State& state) {
-  const std::string path = TempPath("smallplainread");
-  {
-    SmallTree tree;
-    CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-    tree.WriteChunk(&file);
-  }
+  SmallTree written;
+  const ScratchFile scratch("smallplainread", written);
+  const std::string& path = scratch.path;
   for (auto _ : state) {
     FILE* f = std::fopen(path.c_str(), "rb");
     BYTE root[16];
@@ -194,11 +195,11 @@ void BM_SmallRecordsFread(benchmark::State& state) {
     benchmark::DoNotOptimize(count);
   }
   state.SetItemsProcessed(state.iterations() * kSmallChunks);
-  std::remove(path.c_str());
 }
 
 void BM_BigBodyWrite(benchmark::State& state) {
-  const std::string path = TempPath("big");
+  const ScratchFile scratch("big");
+  const std::string& path = scratch.path;
   BigBody big;
   for (auto _ : state) {
     CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
@@ -206,11 +207,11 @@ void BM_BigBodyWrite(benchmark::State& state) {
     file.Close();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigBody));
-  std::remove(path.c_str());
 }
 
 void BM_BigBodyFwrite(benchmark::State& state) {
-  const std::string path = TempPath("bigplain");
+  const ScratchFile scratch("bigplain");
+  const std::string& path = scratch.path;
   std::vector<BYTE> piece(kBigPiece, 0x5A);
   for (auto _ : state) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -220,31 +221,23 @@ void BM_BigBodyFwrite(benchmark::State& state) {
     std::fclose(f);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigBody));
-  std::remove(path.c_str());
 }
 
 void BM_BigBodyRead(benchmark::State& state) {
-  const std::string path = TempPath("bigread");
   BigBody big;
-  {
-    CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-    big.WriteChunk(&file);
-  }
+  const ScratchFile scratch("bigread", big);
+  const std::string& path = scratch.path;
   for (auto _ : state) {
     CFile file(path.c_str(), CFile::modeRead);
     big.ReadChunk(&file);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigBody));
-  std::remove(path.c_str());
 }
 
 void BM_BigBodyFread(benchmark::State& state) {
-  const std::string path = TempPath("bigplainread");
   BigBody big;
-  {
-    CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-    big.WriteChunk(&file);
-  }
+  const ScratchFile scratch("bigplainread", big);
+  const std::string& path = scratch.path;
   std::vector<BYTE> piece(kBigPiece);
   for (auto _ : state) {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -254,7 +247,6 @@ void BM_BigBodyFread(benchmark::State& state) {
     std::fclose(f);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigBody));
-  std::remove(path.c_str());
 }
 
 }  // namespace
