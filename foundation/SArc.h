@@ -27,13 +27,13 @@ class SArc {
   // Moves size x count raw bytes. A short read leaves the value as it was.
   void Transfer(void* data, size_t elementSize, size_t count);
 
-  // One value as its memory image (little-endian): 1, 2, 4, 8, 12, 16 or 64
+  // One value as its memory image (little-endian): 1, 4, 8, 12, 16 or 64
   // bytes of plain data such as integers, floats, vectors and matrices.
   template <class T>
   void TransferValue(T& value) {
     static_assert(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>, "plain values only");
-    static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8 || sizeof(T) == 12 ||
-                      sizeof(T) == 16 || sizeof(T) == 64,
+    static_assert(sizeof(T) == 1 || sizeof(T) == 4 || sizeof(T) == 8 || sizeof(T) == 12 || sizeof(T) == 16 ||
+                      sizeof(T) == 64,
                   "no transfer of this size");
     Transfer(&value, sizeof(T), 1);
   }
