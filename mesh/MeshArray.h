@@ -23,6 +23,7 @@ public:
     T* GetData() { return m_Items.data(); }
     const T* GetData() const { return m_Items.data(); }
     void Reserve(int32_t n) { m_Items.reserve(size_t(n < 0 ? 0 : n)); }
+    void Swap(MeshArray& other) { m_Items.swap(other.m_Items); }
 
 private:
     size_t Check(int32_t i) const

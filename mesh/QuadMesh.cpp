@@ -183,31 +183,33 @@ void QuadMesh::Compact()
         uvMap[i] = (mapPoint(uv.vertex) < 0 || (uv.flags & 2)) ? -1 : keptUV++;
     }
 
+    // New indices never exceed old ones, so records move down in place.
+    QPoint* pts = m_Points.GetData();
     for (int32_t i = 0; i < np; ++i)
         if (pointMap[i] >= 0)
-            m_Points[pointMap[i]] = m_Points[i];
+            pts[pointMap[i]] = pts[i];
     m_Points.SetSize(kept);
 
     if (m_Colours.count > 0) {
-        std::vector<DWORD> old(m_Colours.data, m_Colours.data + m_Colours.count);
-        m_Colours.SetSize(kept);
-        for (int32_t i = 0; i < np && i < int32_t(old.size()); ++i)
+        int32_t nc = m_Colours.count;
+        for (int32_t i = 0; i < np && i < nc; ++i)
             if (pointMap[i] >= 0)
-                m_Colours[pointMap[i]] = old[i];
+                m_Colours[pointMap[i]] = m_Colours[i];
+        m_Colours.SetSize(kept);
     }
 
-    std::vector<QUVPoint> oldUV(m_UVPoints.data, m_UVPoints.data + nuv);
-    m_UVPoints.SetSize(keptUV);
     for (int32_t i = 0; i < nuv; ++i)
         if (uvMap[i] >= 0) {
-            QUVPoint uv = oldUV[i];
+            QUVPoint uv = m_UVPoints[i];
             uv.vertex = mapPoint(uv.vertex);
             m_UVPoints[uvMap[i]] = uv;
         }
+    m_UVPoints.SetSize(keptUV);
 
     int32_t nf = m_Faces.GetSize(), keptF = 0;
+    QFace* faces = m_Faces.GetData();
     for (int32_t f = 0; f < nf; ++f) {
-        QFace q = m_Faces[f];
+        QFace q = faces[f];
         bool keep = true;
         for (int k = 0; k < 4 && keep; ++k) {
             int32_t v = mapPoint(q.v[k]);
@@ -219,7 +221,7 @@ void QuadMesh::Compact()
             q.uv[k] = (q.uv[k] >= 0 && q.uv[k] < nuv) ? uvMap[q.uv[k]] : -1;
         }
         if (keep)
-            m_Faces[keptF++] = q;
+            faces[keptF++] = q;
     }
     m_Faces.SetSize(keptF);
 }
@@ -312,19 +314,25 @@ void QuadMesh::MarkBoundaryEdges()
 
 void QuadMesh::Triangulate()
 {
-    MeshArray<QFace> old = m_Faces;
-    m_Faces.RemoveAll();
-    m_Faces.Reserve(old.GetSize() * 2);
-    for (int32_t f = 0; f < old.GetSize(); ++f) {
-        const QFace& q = old[f];
+    MeshArray<QFace> old;
+    old.Swap(m_Faces);
+    const QFace* src = old.GetData();
+    int32_t n = old.GetSize(), out = 0;
+    for (int32_t f = 0; f < n; ++f)
+        out += src[f].IsTriangle() ? 1 : 2;
+    m_Faces.SetSize(out);
+    QFace* dst = m_Faces.GetData();
+    for (int32_t f = 0; f < n; ++f) {
+        const QFace& q = src[f];
         if (q.IsTriangle()) {
-            m_Faces.Add(q);
+            *dst++ = q;
             continue;
         }
-        QFace t1 = q, t2 = q;
-        t1.SetTriangle(q.v[0], q.v[1], q.v[2], q.uv[0], q.uv[1], q.uv[2]);
-        t2.SetTriangle(q.v[2], q.v[3], q.v[0], q.uv[2], q.uv[3], q.uv[0]);
-        m_Faces.Add(t1);
-        m_Faces.Add(t2);
+        dst->SetTriangle(q.v[0], q.v[1], q.v[2], q.uv[0], q.uv[1], q.uv[2]);
+        dst->queryDist = q.queryDist;
+        ++dst;
+        dst->SetTriangle(q.v[2], q.v[3], q.v[0], q.uv[2], q.uv[3], q.uv[0]);
+        dst->queryDist = q.queryDist;
+        ++dst;
     }
 }
