@@ -2,6 +2,10 @@
 
 #include "app/CSMessageRouter.h"
 
+CSMessageListener::~CSMessageListener() {
+  if (CSMessageRouter* router = GetMessageRouter()) router->RemoveListener(this);
+}
+
 int CSMessageListener::Dispatch(const std::string& line) {
   const size_t colon = line.find(':');
   if (colon == std::string::npos) return OnMessage(line, line);

@@ -4,7 +4,9 @@
 
 class CSMessageListener {
  public:
-  virtual ~CSMessageListener() = default;
+  // A listener that goes away is forgotten by the router, so that a script
+  // naming it later finds no listener instead of a dead one.
+  virtual ~CSMessageListener();
 
   // One bus line, split into its command word and the argument text.
   virtual int OnMessage(const std::string& command, const std::string& argument) = 0;

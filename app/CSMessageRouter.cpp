@@ -75,6 +75,8 @@ void CSMessageRouter::RemoveListener(CSMessageListener* listener) {
       ++it;
   }
   if (m_current == listener) m_current = nullptr;
+  for (CSMessageListener*& saved : m_instantSaved)
+    if (saved == listener) saved = nullptr;
   SReplayState& state = GetReplayState();
   if (state.savedListener == listener) state.savedListener = nullptr;
 }
@@ -133,7 +135,15 @@ void CSMessageRouter::Execute(const std::string& line) {
     Send(line);
     return;
   }
-  CSMessageListener* saved = m_current;
+  // The saved listener comes back however the handler leaves.
+  m_instantSaved.push_back(m_current);
+  struct RestoreSaved {
+    CSMessageRouter* router;
+    ~RestoreSaved() {
+      router->m_current = router->m_instantSaved.back();
+      router->m_instantSaved.pop_back();
+    }
+  } restoreSaved{this};
   const size_t colon = line.find(':');
   std::string target, rest;
   if (colon == std::string::npos) {
@@ -148,7 +158,6 @@ void CSMessageRouter::Execute(const std::string& line) {
   Send(rest);
   RecordLine(kEndInstant);
   RecordLine(std::string());
-  m_current = saved;
 }
 
 void CSMessageRouter::Send(const std::string& line) {

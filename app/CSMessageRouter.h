@@ -78,6 +78,8 @@ class CSMessageRouter {
 
   std::unordered_map<std::string, CSMessageListener*> m_listeners;
   CSMessageListener* m_current = nullptr;
+  // Listeners saved by instant messages in progress (innermost last).
+  std::vector<CSMessageListener*> m_instantSaved;
   std::string m_blockName;
   std::string m_recordFileName;
   FILE* m_playback = nullptr;

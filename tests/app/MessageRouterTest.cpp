@@ -390,3 +390,41 @@ TEST_F(RouterTest, OverlongLinesAreCut) {
   EXPECT_EQ(misc.log[0].size(), 2 * CSMessageRouter::kMaxScriptLine + 1);
   EXPECT_EQ(misc.log[1], "B|1");
 }
+
+TEST_F(RouterTest, ListenersThatGoAwayAreForgotten) {
+  // A handler that deletes the listener that was current around its instant.
+  auto doomed = std::make_unique<LoggingListener>("Doomed", &log);
+  doomed->Register();
+  class Deleter : public CSMessageListener {
+   public:
+    explicit Deleter(std::unique_ptr<LoggingListener>* target) : m_target(target) {}
+    int OnMessage(const std::string&, const std::string&) override {
+      m_target->reset();
+      return 0;
+    }
+    std::string GetName() override { return "Deleter"; }
+
+   private:
+    std::unique_ptr<LoggingListener>* m_target;
+  } deleter(&doomed);
+  deleter.Register();
+  router->SetListener("Doomed");
+  router->Execute("!Deleter:Go");
+  EXPECT_EQ(router->GetCurrentListener(), nullptr);
+  EXPECT_EQ(router->FindListener("Doomed"), nullptr);
+  router->Send("Nobody:1");  // dropped, not sent to a dead listener
+  Replay("SetListener:Doomed\nA:1\n");
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(RouterTest, AThrowingHandlerStillRestoresTheListener) {
+  class Thrower : public CSMessageListener {
+   public:
+    int OnMessage(const std::string&, const std::string&) override { throw std::runtime_error("bad"); }
+    std::string GetName() override { return "Thrower"; }
+  } thrower;
+  thrower.Register();
+  router->SetListener("Misc");
+  EXPECT_THROW(router->Execute("!Thrower:X"), std::runtime_error);
+  EXPECT_EQ(router->GetCurrentListener(), &misc);
+}
