@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <random>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -305,6 +306,37 @@ TEST_P(ChunkDamageTest, CaughtWhenEveryChildIsSkipped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ChunkDamageTest, ::testing::ValuesIn(kDamage));
+
+// Random byte changes and cuts of a larger tree: every read either succeeds
+// or stops with an archive exception, ending inside the stream.
+TEST(ChunkDamage, RandomMutationsEndCleanly) {
+  Node tree = MakeTree();
+  for (int i = 0; i < 5; ++i) tree.m_children[0]->Add(kThumb, 1, {9, 9}).Add(kMaterial, 3, {1});
+  CMemFile source;
+  tree.WriteChunk(&source);
+  const Bytes original = source.GetBytes();
+  const std::set<DWORD> known{kPoly, kMaterial, kThumb};
+  std::mt19937 gen(17);
+  int failures = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Bytes bytes = original;
+    const int changes = 1 + static_cast<int>(gen() % 4);
+    for (int c = 0; c < changes; ++c) bytes[gen() % bytes.size()] = static_cast<BYTE>(gen());
+    if (gen() % 4 == 0) bytes.resize(gen() % bytes.size());
+    StreamWithChunk s(bytes, 0, 0);
+    Node root(0, 0);
+    root.m_known = &known;
+    root.m_bodyToRead = 2;
+    root.m_childBodyToRead = 1;
+    try {
+      root.ReadChunk(&s.file);
+      EXPECT_LE(s.file.GetPosition(), bytes.size());
+    } catch (const CArchiveException&) {
+      ++failures;
+    }
+  }
+  EXPECT_GT(failures, 0);
+}
 
 TEST(PeekChunkHeader, GivesIdVersionEndAndRestoresPosition) {
   StreamWithChunk s(kGolden, 3, 0);
