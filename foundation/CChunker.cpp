@@ -79,13 +79,14 @@ void CChunker::ReadAfterHeader(CFile* file, ULONGLONG start, DWORD totalSize, DW
     const ULONGLONG childEnd = pos + childSize;
     if (childEnd > end) AfxThrowArchiveException(CArchiveException::badSchema);
     if (CChunker* child = CreateChild(id, version)) {
-      child->ReadAfterHeader(file, pos, childSize, childChildOffset);
-      pos = file->GetPosition();
+      child->ReadAfterHeader(file, pos, childSize, childChildOffset);  // ends at childEnd
     } else {
-      pos = file->Seek(static_cast<LONGLONG>(childEnd), CFile::begin);
+      file->Seek(static_cast<LONGLONG>(childEnd), CFile::begin);
     }
+    pos = childEnd;
   }
-  file->Seek(static_cast<LONGLONG>(end), CFile::begin);
+  // The loop stands at the end already unless the body reached past it.
+  if (pos != end) file->Seek(static_cast<LONGLONG>(end), CFile::begin);
   PostLoad();
 }
 
