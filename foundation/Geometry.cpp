@@ -167,7 +167,7 @@ bool IntersectRayPlane(const SRay& ray, const CVec3& planePoint, const CVec3& pl
 
 bool IntersectRayTriangle(const SRay& ray, const CVec3& p0, const CVec3& p1, const CVec3& p2, float* u, float* v,
                           float* t) {
-  const CVec3 d = Unit(ray.dir);
+  const CVec3& d = ray.dir;  // as given: t is in units of its length
   const CVec3 e1 = p1 - p0, e2 = p2 - p0;
   const CVec3 p = Cross(d, e2);
   const float det = Dot(e1, p);

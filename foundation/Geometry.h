@@ -86,7 +86,8 @@ bool NearestSegmentHalf(const SRay& line, const CVec3& a, const CVec3& b, float*
 // Hits behind the origin count. False (out untouched) when nearly parallel.
 bool IntersectRayPlane(const SRay& ray, const CVec3& planePoint, const CVec3& planeNormal, CVec3* out);
 
-// Both faces hit; t is not tested for sign. hit = P0 + u (P1 - P0) + v (P2 - P0).
+// Both faces hit; t is not tested for sign. hit = P0 + u (P1 - P0) + v (P2 - P0)
+// = origin + dir t; the direction is used as given, not normalised.
 bool IntersectRayTriangle(const SRay& ray, const CVec3& p0, const CVec3& p1, const CVec3& p2, float* u, float* v,
                           float* t);
 

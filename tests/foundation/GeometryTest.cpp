@@ -257,7 +257,7 @@ TEST(RayTests, RayAgainstTriangle) {
     bool hit;
     float u, v, t;
   } cases[] = {
-      {"front", {{0.5f, 0.5f, -3}, {0, 0, 2}}, true, 0.25f, 0.25f, 3},
+      {"front, direction of length 2", {{0.5f, 0.5f, -3}, {0, 0, 2}}, true, 0.25f, 0.25f, 1.5f},
       {"back face", {{0.5f, 0.5f, 3}, {0, 0, -1}}, true, 0.25f, 0.25f, 3},
       {"behind the origin", {{0.5f, 0.5f, 3}, {0, 0, 1}}, true, 0.25f, 0.25f, -3},
       {"on the long edge", {{1, 1, -1}, {0, 0, 1}}, true, 0.5f, 0.5f, 1},
