@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include "platform/win32/CRand.h"
 
 float Square(float x) { return x * x; }
 
@@ -59,5 +60,5 @@ CVec3 DirectionBetween(const CVec3& a, const CVec3& b) {
 }
 
 float RandomBetween(float lo, float hi) {
-  return lo + (hi - lo) * (static_cast<float>(std::rand() % 32000) / 32000.0f);
+  return lo + (hi - lo) * (static_cast<float>(WinRand() % 32000) / 32000.0f);
 }
