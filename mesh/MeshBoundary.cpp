@@ -1,7 +1,7 @@
 // Border edges of a mesh or of its masked region, and boundary spreading.
 #include "mesh/MeshVec.h"
 #include "mesh/PureMesh.h"
-#include "mesh/TriangleDistance.h"
+#include "foundation/Geometry.h"
 #include <algorithm>
 #include <cmath>
 
@@ -56,7 +56,7 @@ float NearestBoundaryPoint(const CVec3& p, PureMesh* mesh, const MeshEdgeSet& ed
     CVec3 q = p;
     for (const auto& e : edges) {
         CVec3 c;
-        float d = std::sqrt(PointSegmentDistanceSquared(p, mesh->Vertex(e.first)->pos, mesh->Vertex(e.second)->pos, &c));
+        float d = ClosestPointOnSegment(mesh->Vertex(e.first)->pos, mesh->Vertex(e.second)->pos, p, nullptr, &c);
         if (d < best) {
             best = d;
             q = c;

@@ -1,5 +1,6 @@
 #include "mesh/MeshOctreeNode.h"
 #include "mesh/MeshItemHooks.h"
+#include "foundation/SizeClassPool.h"
 #include "mesh/DVisitor.h"
 #include <algorithm>
 #include <cfloat>
@@ -8,8 +9,8 @@
 #include <cstring>
 
 namespace {
-int32_t* BucketAlloc(int32_t n) { return static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(n))); }
-void BucketFree(int32_t* p, int32_t) { std::free(p); }
+int32_t* BucketAlloc(int32_t n) { return static_cast<int32_t*>(PoolAlloc(sizeof(int32_t) * size_t(n))); }
+void BucketFree(int32_t* p, int32_t n) { PoolFree(p, sizeof(int32_t) * size_t(n)); }
 } // namespace
 
 MeshOctreeNode::MeshOctreeNode(const CVec3& centre, float size)

@@ -1,6 +1,7 @@
 #include "mesh/PureMesh.h"
 #include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
+#include "foundation/VecMath.h"
 #include "mesh/MeshVec.h"
 #include "mesh/QuadMesh.h"
 #include <algorithm>
@@ -83,7 +84,7 @@ void PureMesh::ComputeNormals(CEditItem*, bool all)
     for (int32_t i = 0; i < nv; ++i) {
         QPoint* p = Vertex(i);
         if (all || p->flags) {
-            D3DXVec3Normalize(&p->normalAcc, &p->normalAcc);
+            Vec3Normalize(p->normalAcc);
             p->normal = p->normalAcc;
         }
     }

@@ -1,6 +1,7 @@
 // Derived vertices (displacement, skinning), tangent frames and masked transforms.
 #include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
+#include "foundation/VecMath.h"
 #include "mesh/MeshVec.h"
 #include "mesh/PureMesh.h"
 #include <cmath>
@@ -150,7 +151,7 @@ void PureMesh::ComputeDerivedNormals()
     }
     for (int32_t i = 0; i < nv; ++i) {
         QPoint* p = Vertex(i);
-        D3DXVec3Normalize(&p->normalAcc, &p->normalAcc);
+        Vec3Normalize(p->normalAcc);
         m_Derived[i].normal = p->normalAcc;
     }
 }

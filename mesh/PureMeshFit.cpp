@@ -1,5 +1,6 @@
 // Robust fits of the masked vertices to planes, spheres, quadrics and surfaces.
 #include "mesh/MeshItemHooks.h"
+#include "platform/win32/CRand.h"
 #include "mesh/MeshVec.h"
 #include "mesh/PureMesh.h"
 #include "mesh/QuadricSurface.h"
@@ -8,19 +9,10 @@
 #include <vector>
 
 namespace {
-// The C runtime's generator as the Windows build has it, for fits that run
-// without a source of their own.
-int DefaultFitRandom()
-{
-    static uint32_t state = 1;
-    state = state * 214013u + 2531011u;
-    return int((state >> 16) & 0x7FFF);
-}
-
 float VertexWeight(PureMesh* mesh, const QPoint* v) { return mesh->m_MaskActive ? v->mask : 1.0f; }
 } // namespace
 
-int PureMesh::NextFitRandom() { return m_FitRandom ? m_FitRandom() : DefaultFitRandom(); }
+int PureMesh::NextFitRandom() { return m_FitRandom ? m_FitRandom() : WinRand(); }
 
 bool PureMesh::RobustFit(float* out, FitModelFromPoints fit, FitModelError error, int k, int m)
 {

@@ -1,38 +1,17 @@
 #include "mesh/RayVisitor.h"
-#include "mesh/MeshVec.h"
 #include "mesh/PureMesh.h"
 #include <cmath>
 
-bool RayTriangleIntersect(const float* ray, const CVec3& a, const CVec3& b, const CVec3& c, float& u, float& v, float& t)
-{
-    CVec3 o(ray[0], ray[1], ray[2]), dir(ray[3], ray[4], ray[5]);
-    CVec3 e1 = b - a, e2 = c - a;
-    CVec3 p = MeshCross(dir, e2);
-    float det = MeshDot(e1, p);
-    if (!(std::fabs(det) >= 1e-9f))
-        return false;
-    float inv = 1.0f / det;
-    CVec3 s = o - a;
-    u = MeshDot(s, p) * inv;
-    if (!(u >= 0.0f && u <= 1.0f))
-        return false;
-    CVec3 q = MeshCross(s, e1);
-    v = MeshDot(dir, q) * inv;
-    if (!(v >= 0.0f && u + v <= 1.0f))
-        return false;
-    t = MeshDot(e2, q) * inv;
-    return true;
-}
-
 RayVisitor::RayVisitor(PureMesh* mesh, const float* ray, CVec3* hit, float* distance)
-    : m_Ray(ray), m_HitOut(hit), m_DistOut(distance), m_Mesh(mesh)
+    : m_Ray(ray), m_SRay(CVec3(ray[0], ray[1], ray[2]), CVec3(ray[3], ray[4], ray[5])), m_HitOut(hit),
+      m_DistOut(distance), m_Mesh(mesh)
 {
 }
 
 bool RayVisitor::TestTriangle(const CVec3& a, const CVec3& b, const CVec3& c, float& u, float& v)
 {
     float t;
-    if (!RayTriangleIntersect(m_Ray, a, b, c, u, v, t))
+    if (!IntersectRayTriangle(m_SRay, a, b, c, &u, &v, &t))
         return false;
     if (!(t > 0.0f && t < m_Best))
         return false;

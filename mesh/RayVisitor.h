@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/Geometry.h"
 #include "mesh/DVisitor.h"
 
 // Keeps the nearest hit in front of the ray's origin.
@@ -15,12 +16,10 @@ protected:
     bool TestTriangle(const CVec3& a, const CVec3& b, const CVec3& c, float& u, float& v);
 
     const float* m_Ray;
+    SRay m_SRay;
     CVec3* m_HitOut;
     float* m_DistOut;
     PureMesh* m_Mesh;
     float m_Best = 1e14f;
     BYTE m_Hit = 0;
 };
-
-// Möller–Trumbore; the sign of t is left to the caller.
-bool RayTriangleIntersect(const float* ray, const CVec3& a, const CVec3& b, const CVec3& c, float& u, float& v, float& t);

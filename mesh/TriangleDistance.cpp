@@ -1,4 +1,5 @@
 #include "mesh/TriangleDistance.h"
+#include "foundation/Geometry.h"
 #include "mesh/MeshVec.h"
 #include <algorithm>
 #include <cmath>
@@ -66,16 +67,13 @@ float PointTriangleDistance(const CVec3& p, const CVec3& a, const CVec3& b, cons
     return MeshLength(p - q);
 }
 
-float PointSegmentDistanceSquared(const CVec3& p, const CVec3& a, const CVec3& b, CVec3* nearest)
+namespace {
+float PointSegmentDistanceSquared(const CVec3& p, const CVec3& a, const CVec3& b)
 {
-    CVec3 ab = b - a;
-    float l2 = MeshLengthSq(ab);
-    float t = l2 > 0 ? std::clamp(MeshDot(p - a, ab) / l2, 0.0f, 1.0f) : 0.0f;
-    CVec3 q = a + ab * t;
-    if (nearest)
-        *nearest = q;
-    return MeshLengthSq(p - q);
+    float d = ClosestPointOnSegment(a, b, p);
+    return d * d;
 }
+} // namespace
 
 float SegmentSegmentDistanceSquared(const CVec3& p0, const CVec3& p1, const CVec3& q0, const CVec3& q1)
 {
