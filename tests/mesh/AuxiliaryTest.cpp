@@ -1,0 +1,97 @@
+#include "MeshTestUtil.h"
+#include "mesh/MeshItemHooks.h"
+#include "mesh/MeshOctreeNode.h"
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+struct Line
+{
+    CVec3 from, to;
+    DWORD c0, c1;
+};
+std::vector<Line> g_Lines;
+
+void RecordLine(const float* from, const float* to, DWORD c0, DWORD c1)
+{
+    g_Lines.push_back({CVec3(from[0], from[1], from[2]), CVec3(to[0], to[1], to[2]), c0, c1});
+}
+
+class HookedTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Saved = GetMeshItemHooks();
+        g_Lines.clear();
+    }
+    void TearDown() override { GetMeshItemHooks() = m_Saved; }
+    MeshItemHooks m_Saved;
+};
+} // namespace
+
+TEST_F(HookedTest, DrawDebugDrawsFourInsetLinesPerNode)
+{
+    GetMeshItemHooks().addLineColours = RecordLine;
+    MeshOctreeNode root(CVec3(0, 0, 0), 3.0f); // half-size 1.5
+    root.DrawDebug();
+    ASSERT_EQ(g_Lines.size(), 4u);
+    EXPECT_EQ(g_Lines[0].from, CVec3(-1.35f, -1.35f, -1.35f));
+    EXPECT_NEAR(g_Lines[0].to.x - g_Lines[0].from.x, 2.7f, 1e-6f);
+    EXPECT_EQ(g_Lines[0].c0, 0xFF000088u); // empty bucket
+    EXPECT_EQ(g_Lines[0].c1, 0x7F000044u);
+
+    g_Lines.clear();
+    root.BucketAppend(3);
+    MeshOctreeNode::FindOrCreateLeaf(&root, CVec3(1, 1, 1), 0.1f, 10); // one child
+    root.DrawDebug();
+    ASSERT_EQ(g_Lines.size(), 8u);
+    EXPECT_EQ(g_Lines[0].c0, 0xFFAA8800u);
+    EXPECT_EQ(g_Lines[0].c1, 0x7F554400u);
+    EXPECT_EQ(g_Lines[4].c0, 0xFF000088u);
+}
+
+TEST(Auxiliary, ResetEmptiesTheBucketAndInvertsTheBox)
+{
+    MeshOctreeNode node(CVec3(1, 1, 1), 2.0f);
+    node.BucketAppend(5);
+    node.BucketAppend(6);
+    node.Reset();
+    EXPECT_EQ(node.BucketCount(), 0);
+    EXPECT_GT(node.m_LooseMin.x, node.m_LooseMax.x);
+    node.BucketAppend(7);
+    EXPECT_EQ(node.BucketAt(0), 7);
+}
+
+TEST(Auxiliary, WalkSpatialIndexAnswersTheFaceCount)
+{
+    QuadMesh m;
+    MakeGrid(m, 3, 2);
+    m.RebuildSpatialIndex();
+    EXPECT_EQ(m.WalkSpatialIndex(), 6);
+}
+
+TEST_F(HookedTest, SkinWeightsBecomeColours)
+{
+    MeshItemHooks& h = GetMeshItemHooks();
+    static int skinToken;
+    h.createSkin = [] { return reinterpret_cast<CSkinBinding*>(&skinToken); };
+    h.deleteSkin = [](CSkinBinding*) {};
+    h.isSkinned = [](const CEditItem*) { return true; };
+    h.skinVertexBones = [](CSkinBinding*, int32_t vertex, void* ctx, void (*visit)(void*, DWORD, float)) {
+        if (vertex == 0) {
+            visit(ctx, 0xFFFF0000u, 0.5f); // red bone
+            visit(ctx, 0xFF0000FFu, 0.5f); // blue bone
+        }
+    };
+    QuadMesh m;
+    MakeGrid(m, 1, 1);
+    CEditItem* item = reinterpret_cast<CEditItem*>(&m);
+    m.UpdateSkinnedVertices(item); // creates the binding and copies positions
+    ASSERT_EQ(m.m_Derived.count, 4);
+    EXPECT_EQ(m.m_Derived[3].pos, m.m_Points[3].pos);
+    m.SkinWeightsToColours();
+    EXPECT_EQ(m.m_Colours[0], 0xFF7F007Fu);
+    EXPECT_EQ(m.m_Colours[1], 0xFF000000u);
+}
