@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -396,6 +397,21 @@ LONG CopyData(const RegValue& v, DWORD* type, BYTE* data, DWORD* cb) {
   return ERROR_SUCCESS;
 }
 
+// Runs `body` under the store lock on the key behind `key`, once the handle
+// is known to be valid and to carry the `needed` access rights.
+template <typename Body>
+LONG WithKey(HKEY key, REGSAM needed, Body body) {
+  RegStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  LoadedStore();
+  RegNode* node;
+  REGSAM access;
+  LONG rc = Resolve(s, key, node, access);
+  if (rc != ERROR_SUCCESS) return rc;
+  if ((access & needed) != needed) return ERROR_ACCESS_DENIED;
+  return body(s, *node, access);
+}
+
 }  // namespace
 
 std::string RegistryFilePath() { return StoreFolder() + "/registry.txt"; }
@@ -412,50 +428,40 @@ void RegistryReload() {
 LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired, const SECURITY_ATTRIBUTES*,
                     PHKEY phkResult, DWORD* lpdwDisposition) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
-  RegStore& s = Store();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  LoadedStore();
-  RegNode* node;
-  REGSAM access;
-  LONG rc = Resolve(s, hKey, node, access);
-  if (rc != ERROR_SUCCESS) return rc;
   std::vector<std::string> parts;
   if (!SplitPath(lpSubKey, parts)) return ERROR_INVALID_PARAMETER;
-  std::shared_ptr<RegNode> cur = SharedOf(s, hKey);
-  bool created = false;
-  for (const auto& p : parts) {
-    auto child = FindChild(*cur, p);
-    if (!child) {
-      if (!(access & KEY_CREATE_SUB_KEY) && cur.get() == node) return ERROR_ACCESS_DENIED;
-      child = AddChild(*cur, p);
-      created = true;
+  return WithKey(hKey, 0, [&](RegStore& s, RegNode& node, REGSAM access) {
+    std::shared_ptr<RegNode> cur = SharedOf(s, hKey);
+    bool created = false;
+    for (const auto& p : parts) {
+      auto child = FindChild(*cur, p);
+      if (!child) {
+        if (!(access & KEY_CREATE_SUB_KEY) && cur.get() == &node) return ERROR_ACCESS_DENIED;
+        child = AddChild(*cur, p);
+        created = true;
+      }
+      cur = child;
     }
-    cur = child;
-  }
-  if (created) SaveStore(s);
-  *phkResult = NewHandle(s, cur, samDesired);
-  if (lpdwDisposition) *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  return ERROR_SUCCESS;
+    if (created) SaveStore(s);
+    *phkResult = NewHandle(s, cur, samDesired);
+    if (lpdwDisposition) *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
-  RegStore& s = Store();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  LoadedStore();
-  RegNode* node;
-  REGSAM access;
-  LONG rc = Resolve(s, hKey, node, access);
-  if (rc != ERROR_SUCCESS) return rc;
   std::vector<std::string> parts;
   if (!SplitPath(lpSubKey, parts)) return ERROR_INVALID_PARAMETER;
-  std::shared_ptr<RegNode> cur = SharedOf(s, hKey);
-  for (const auto& p : parts) {
-    cur = FindChild(*cur, p);
-    if (!cur) return ERROR_FILE_NOT_FOUND;
-  }
-  *phkResult = NewHandle(s, cur, samDesired);
-  return ERROR_SUCCESS;
+  return WithKey(hKey, 0, [&](RegStore& s, RegNode&, REGSAM) {
+    std::shared_ptr<RegNode> cur = SharedOf(s, hKey);
+    for (const auto& p : parts) {
+      cur = FindChild(*cur, p);
+      if (!cur) return ERROR_FILE_NOT_FOUND;
+    }
+    *phkResult = NewHandle(s, cur, samDesired);
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegCloseKey(HKEY hKey) {
@@ -473,119 +479,80 @@ LONG RegCloseKey(HKEY hKey) {
 LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
   if (lpValueName && strlen(lpValueName) > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
-  RegStore& s = Store();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  LoadedStore();
-  RegNode* node;
-  REGSAM access;
-  LONG rc = Resolve(s, hKey, node, access);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (!(access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  RegValue* v = FindValue(*node, lpValueName);
-  if (!v) {
-    node->values.emplace_back();
-    v = &node->values.back();
-    v->name = lpValueName ? lpValueName : "";
-  }
-  v->type = dwType;
-  v->data.assign(lpData, lpData + cbData);
-  SaveStore(s);
-  return ERROR_SUCCESS;
+  return WithKey(hKey, KEY_SET_VALUE, [&](RegStore& s, RegNode& node, REGSAM) {
+    RegValue* v = FindValue(node, lpValueName);
+    if (!v) {
+      node.values.emplace_back();
+      v = &node.values.back();
+      v->name = lpValueName ? lpValueName : "";
+    }
+    v->type = dwType;
+    v->data.assign(lpData, lpData + cbData);
+    SaveStore(s);
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, DWORD*, DWORD* lpType, BYTE* lpData, DWORD* lpcbData) {
-  RegStore& s = Store();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  LoadedStore();
-  RegNode* node;
-  REGSAM access;
-  LONG rc = Resolve(s, hKey, node, access);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  RegValue* v = FindValue(*node, lpValueName);
-  if (!v) return ERROR_FILE_NOT_FOUND;
-  return CopyData(*v, lpType, lpData, lpcbData);
+  return WithKey(hKey, KEY_QUERY_VALUE, [&](RegStore&, RegNode& node, REGSAM) {
+    RegValue* v = FindValue(node, lpValueName);
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    return CopyData(*v, lpType, lpData, lpcbData);
+  });
 }
 
 LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD* lpcchName, DWORD*, LPSTR lpClass, DWORD* lpcchClass,
                   FILETIME* lpftLastWriteTime) {
-  RegStore& s = Store();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  LoadedStore();
-  RegNode* node;
-  REGSAM access;
-  LONG rc = Resolve(s, hKey, node, access);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (!(access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  if (dwIndex >= node->children.size()) return ERROR_NO_MORE_ITEMS;
-  rc = CopyName(node->children[dwIndex]->name, lpName, lpcchName);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (lpClass && lpcchClass && *lpcchClass > 0) lpClass[0] = 0;
-  if (lpcchClass) *lpcchClass = 0;
-  if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
-  return ERROR_SUCCESS;
+  return WithKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](RegStore&, RegNode& node, REGSAM) {
+    if (dwIndex >= node.children.size()) return ERROR_NO_MORE_ITEMS;
+    LONG rc = CopyName(node.children[dwIndex]->name, lpName, lpcchName);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (lpClass && lpcchClass && *lpcchClass > 0) lpClass[0] = 0;
+    if (lpcchClass) *lpcchClass = 0;
+    if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, DWORD* lpcchValueName, DWORD*, DWORD* lpType,
                   BYTE* lpData, DWORD* lpcbData) {
-  RegStore& s = Store();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  LoadedStore();
-  RegNode* node;
-  REGSAM access;
-  LONG rc = Resolve(s, hKey, node, access);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  if (dwIndex >= node->values.size()) return ERROR_NO_MORE_ITEMS;
-  const RegValue& v = node->values[dwIndex];
-  rc = CopyName(v.name, lpValueName, lpcchValueName);
-  if (rc != ERROR_SUCCESS) return rc;
-  return CopyData(v, lpType, lpData, lpcbData);
+  return WithKey(hKey, KEY_QUERY_VALUE, [&](RegStore&, RegNode& node, REGSAM) {
+    if (dwIndex >= node.values.size()) return ERROR_NO_MORE_ITEMS;
+    const RegValue& v = node.values[dwIndex];
+    LONG rc = CopyName(v.name, lpValueName, lpcchValueName);
+    if (rc != ERROR_SUCCESS) return rc;
+    return CopyData(v, lpType, lpData, lpcbData);
+  });
 }
 
 LONG RegDeleteKey(HKEY hKey, LPCSTR lpSubKey) {
   if (!lpSubKey || !lpSubKey[0]) return ERROR_INVALID_PARAMETER;
-  RegStore& s = Store();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  LoadedStore();
-  RegNode* node;
-  REGSAM access;
-  LONG rc = Resolve(s, hKey, node, access);
-  if (rc != ERROR_SUCCESS) return rc;
   std::vector<std::string> parts;
   if (!SplitPath(lpSubKey, parts) || parts.empty()) return ERROR_INVALID_PARAMETER;
-  std::shared_ptr<RegNode> parent = SharedOf(s, hKey);
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    parent = FindChild(*parent, parts[i]);
-    if (!parent) return ERROR_FILE_NOT_FOUND;
-  }
-  auto target = FindChild(*parent, parts.back());
-  if (!target) return ERROR_FILE_NOT_FOUND;
-  // Only a key without subkeys can go.
-  if (!target->children.empty()) return ERROR_ACCESS_DENIED;
-  target->deleted = true;
-  for (auto it = parent->children.begin(); it != parent->children.end(); ++it) {
-    if (*it == target) {
-      parent->children.erase(it);
-      break;
+  return WithKey(hKey, 0, [&](RegStore& s, RegNode&, REGSAM) {
+    std::shared_ptr<RegNode> parent = SharedOf(s, hKey);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      parent = FindChild(*parent, parts[i]);
+      if (!parent) return ERROR_FILE_NOT_FOUND;
     }
-  }
-  SaveStore(s);
-  return ERROR_SUCCESS;
+    auto target = FindChild(*parent, parts.back());
+    if (!target) return ERROR_FILE_NOT_FOUND;
+    // Only a key without subkeys can go.
+    if (!target->children.empty()) return ERROR_ACCESS_DENIED;
+    target->deleted = true;
+    auto& siblings = parent->children;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), target));
+    SaveStore(s);
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegDeleteValue(HKEY hKey, LPCSTR lpValueName) {
-  RegStore& s = Store();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  LoadedStore();
-  RegNode* node;
-  REGSAM access;
-  LONG rc = Resolve(s, hKey, node, access);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (!(access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  RegValue* v = FindValue(*node, lpValueName);
-  if (!v) return ERROR_FILE_NOT_FOUND;
-  node->values.erase(node->values.begin() + (v - node->values.data()));
-  SaveStore(s);
-  return ERROR_SUCCESS;
+  return WithKey(hKey, KEY_SET_VALUE, [&](RegStore& s, RegNode& node, REGSAM) {
+    RegValue* v = FindValue(node, lpValueName);
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    node.values.erase(node.values.begin() + (v - node.values.data()));
+    SaveStore(s);
+    return ERROR_SUCCESS;
+  });
 }
