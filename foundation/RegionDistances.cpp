@@ -12,6 +12,14 @@ const float kRootHalf = 0.70710677f;
 
 bool IsLabelImage(const CImageF& image) { return image.pixels && image.channels == 1; }
 
+// Sizes a one-channel destination to the label image and zeroes it.
+bool StartFromLabels(CImageF& destination, const CImageF& labels) {
+  if (!IsLabelImage(labels) || destination.channels != 1) return false;
+  destination.Resize(labels.width, labels.height);
+  std::fill(destination.Data(), destination.Data() + destination.pixelCount, 0.0f);
+  return true;
+}
+
 void Normalise(double& x, double& y, double& z) {
   double len = sqrt(x * x + y * y + z * z);
   if (len > 0) {
@@ -24,12 +32,10 @@ void Normalise(double& x, double& y, double& z) {
 }  // namespace
 
 void MarkValueEdges(CImageF& destination, const CImageF& labels) {
-  if (!IsLabelImage(labels) || destination.channels != 1) return;
-  destination.Resize(labels.width, labels.height);
+  if (!StartFromLabels(destination, labels)) return;
   const int W = labels.width, H = labels.height;
   const float* s = labels.Data();
   float* d = destination.Data();
-  std::fill(d, d + destination.pixelCount, 0.0f);
   for (int y = 1; y < H; ++y) {
     for (int x = 1; x < W; ++x) {
       int p = y * W + x, l = p - 1, u = p - W, ul = u - 1;
@@ -42,12 +48,10 @@ void MarkValueEdges(CImageF& destination, const CImageF& labels) {
 }
 
 void DistanceFromValueEdges(CImageF& destination, const CImageF& labels) {
-  if (!IsLabelImage(labels) || destination.channels != 1) return;
-  destination.Resize(labels.width, labels.height);
+  if (!StartFromLabels(destination, labels)) return;
   const int W = labels.width, H = labels.height;
   const float* s = labels.Data();
   float* d = destination.Data();
-  std::fill(d, d + destination.pixelCount, 0.0f);
   // 0 unreached, 1 on the front, 2 finished.
   std::vector<unsigned char> state((size_t)destination.pixelCount, 0);
   auto seed = [&](int i) {
