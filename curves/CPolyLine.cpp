@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/AppServices.h"
 #include "curves/BezierMath.h"
 #include "curves/ChunkBody.h"
 #include "curves/CurveServices.h"
@@ -12,6 +13,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/MatrixUtil.h"
 #include "foundation/VecMath.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/mfc/CArchive.h"
 
 namespace {
@@ -631,4 +633,35 @@ void CPolyLine::DrawRibbon(const CVec3& offset, float scale, DWORD colourA, DWOR
     CurveService::AddOverlayLineColours(a, b, colourA, colourA);
     CurveService::AddOverlayLineColours(an, bn, colourB, colourB);
   }
+}
+
+namespace {
+
+// A pre-transformed vertex with a colour (D3DFVF_XYZRHW | D3DFVF_DIFFUSE).
+struct SScreenVertex {
+  float x, y, z, rhw;
+  DWORD colour;
+};
+static_assert(sizeof(SScreenVertex) == 20, "20-byte screen vertex");
+
+constexpr int kScreenStripCapacity = 3000;
+
+}  // namespace
+
+void CPolyLine::DrawScreenStrip(const CVec2& offset, float scale, DWORD colour) const {
+  auto& deviceOf = GetAppServices().device;
+  IDirect3DDevice9* device = deviceOf ? deviceOf() : nullptr;
+  const int n = std::min(GetCount(), kScreenStripCapacity);
+  if (!device || n < 2) return;
+  // One array for the process, as big as the longest strip drawn.
+  static std::vector<SScreenVertex> strip(kScreenStripCapacity);
+  for (int i = 0; i < n; ++i)
+    strip[static_cast<size_t>(i)] = {m_points[i].x * scale + offset.x, m_points[i].y * scale + offset.y, 0.5f, 0.5f,
+                                     colour};
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  device->DrawPrimitiveUP(D3DPT_LINESTRIP, static_cast<UINT>(n - 1), strip.data(), sizeof(SScreenVertex));
 }

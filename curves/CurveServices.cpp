@@ -82,4 +82,8 @@ CVec3 BrushFalloffSettings(int record) {
   return f ? f(record) : CVec3(0, 0, 0);
 }
 
+void ShowContextMenu(int subMenu) {
+  if (auto& f = GetCurveServices().showContextMenu) f(subMenu);
+}
+
 }  // namespace CurveService

@@ -33,6 +33,9 @@ struct SCurveServices {
   std::function<CVec3(const std::string&)> readMaskedVector3;  // ReadMaskedVector3
   std::function<const float*()> brushFalloffTable;             // BrushFalloff: 65 values f(k / 64)
   std::function<CVec3(int)> brushFalloffSettings;              // first three values of a brush record
+
+  // Context menus.
+  std::function<void(int)> showContextMenu;  // pops up a sub-menu of the context-menu resource
 };
 
 SCurveServices& GetCurveServices();
@@ -56,4 +59,5 @@ CVec3 ReadMaskedVector3(const std::string& text);
 // Entry k of the brush falloff table; without a brush the falloff is linear.
 float BrushFalloff(int k);
 CVec3 BrushFalloffSettings(int record);
+void ShowContextMenu(int subMenu);
 }  // namespace CurveService

@@ -1,0 +1,3 @@
+#include "app/CEditBase.h"
+
+CEditBase::~CEditBase() = default;
