@@ -136,8 +136,10 @@ void PureMesh::ComputeDerivedNormals()
         int32_t idx[4];
         int n = FaceVertices(f, idx[0], idx[1], idx[2], idx[3]) + 2;
         CVec3 pos[4];
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < n; ++k) {
+            Vertex(idx[k]); // a missing corner raises before the store is read
             pos[k] = m_Derived[idx[k]].pos;
+        }
         CVec3 sum(0, 0, 0);
         for (int c = 1; c <= n; ++c) {
             CVec3 cn = MeshCross(pos[(c + 1) % n] - pos[c % n], pos[c - 1] - pos[c % n]);
