@@ -90,6 +90,11 @@ TEST_F(ImageFiles, BmpSaveWritesTheDocumentedBytes) {
   Fill5x1(img);
   ASSERT_TRUE(img.SaveBmp(Path("five.bmp").c_str()));
   EXPECT_EQ(Read("five.bmp"), kGolden5x1);
+  EXPECT_FALSE(img.SaveBmp(Path("no/such/dir/x.bmp").c_str()));
+  CImageFN<1> floats;
+  floats.Resize(2, 2);
+  EXPECT_FALSE(floats.SaveBmp(Path("floats.bmp").c_str()));  // only three-byte pixels
+  EXPECT_TRUE(Read("floats.bmp").empty());
 }
 
 TEST_F(ImageFiles, BmpLoadReadsTheDocumentedBytes) {

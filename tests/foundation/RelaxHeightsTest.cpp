@@ -196,14 +196,22 @@ TEST(RelaxNormals, CrossPassMeasuresTheHeightField) {
 
 // --- height relaxation -------------------------------------------------------
 
-TEST(RelaxHeights, LevelFieldIsAFixedPoint) {
+// A level field of `level`, all inside the mask, normals facing up.
+class RelaxHeights : public ::testing::Test {
+ protected:
+  void Level(int w, int hgt, float level) {
+    FillConstant(h, w, hgt, {level});
+    FillConstant(prev, w, hgt, {level});
+    FillConstant(mask, w, hgt, {1});
+    FillConstant(n, w, hgt, {0, 0, 1});
+  }
   CImageFN<1> h, prev, mask, out;
-  FillConstant(h, 6, 5, {2});
-  FillConstant(prev, 6, 5, {2});
-  FillConstant(mask, 6, 5, {1});
-  mask.At(2, 2)[0] = 0;
   CImageFN<3> n;
-  FillConstant(n, 6, 5, {0, 0, 1});
+};
+
+TEST_F(RelaxHeights, LevelFieldIsAFixedPoint) {
+  Level(6, 5, 2);
+  mask.At(2, 2)[0] = 0;
   InflateHeightIteration(out, h, prev, n, mask);
   EXPECT_EQ(InflateHeightResidual(), 0.0f);
   EXPECT_EQ(out.At(1, 1)[0], 2.0f);
@@ -211,17 +219,12 @@ TEST(RelaxHeights, LevelFieldIsAFixedPoint) {
   EXPECT_EQ(out.At(0, 0)[0], 0.0f);  // border rows are not written
 }
 
-TEST(RelaxHeights, StepMixesResidualAndMomentum) {
-  CImageFN<1> h, prev, mask, out;
-  FillConstant(h, 3, 3, {0});
-  FillConstant(prev, 3, 3, {0});
-  FillConstant(mask, 3, 3, {1});
+TEST_F(RelaxHeights, StepMixesResidualAndMomentum) {
+  Level(3, 3, 0);
   h.At(1, 1)[0] = 1;
   prev.At(1, 1)[0] = 0.5f;
   prev.At(2, 1)[0] = -1;
-  CImageFN<3> n;
-  FillConstant(n, 3, 3, {0, 0, 1});
-  n.At(2, 1)[0] = 0.6f;  // right neighbour tilted: e = -(0.6) / 1.5
+  n.At(2, 1)[0] = 0.6f;  // right neighbour tilted: e = -(0.6 + 0) / (0.8 + 0.5)
   n.At(2, 1)[2] = 0.8f;
   InflateHeightIteration(out, h, prev, n, mask);
   const float r = -4 + -(0.6f) / (0.8f + 0.5f);
@@ -229,12 +232,12 @@ TEST(RelaxHeights, StepMixesResidualAndMomentum) {
   EXPECT_NEAR(out.At(1, 1)[0], 1 + 0.1f * r + 0.8f * 0.5f + 0.025f * 1, 1e-5);
 }
 
-TEST(RelaxHeights, RelaxationConvergesOnADome) {
+TEST_F(RelaxHeights, RelaxationConvergesOnADome) {
   // Normals of the dome h = A (1 - r^2 / R^2) in the scale the step solves
   // for (slope terms weigh four thirds of a neighbour difference).
   const int size = 48, c = 24;
   const float A = 4, R = 18;
-  CImageFN<1> mask, buf[3];
+  CImageFN<1> buf[3];
   CImageFN<3> normals;
   FillConstant(mask, size, size, {0});
   FillConstant(normals, size, size, {0, 0, 1});
