@@ -111,6 +111,38 @@ void BM_SphereQueryBrute(benchmark::State& state)
     }
 }
 
+void BM_CapsuleQueryOctree(benchmark::State& state)
+{
+    QuadMesh& m = Terrain();
+    m.RebuildSpatialIndex();
+    std::vector<CVec3> centres = QueryCentres(64);
+    size_t k = 0;
+    for (auto _ : state) {
+        const CVec3& c = centres[k++ % centres.size()];
+        SpatialVisitorBase* v = m.PillQuery(c, c + CVec3(0.1f, 0.05f, 0), 0.05f);
+        v->Run();
+    }
+}
+
+void BM_CapsuleQueryBrute(benchmark::State& state)
+{
+    QuadMesh& m = Terrain();
+    std::vector<CVec3> centres = QueryCentres(64);
+    size_t k = 0;
+    for (auto _ : state) {
+        const CVec3& c = centres[k++ % centres.size()];
+        CVec3 e = c + CVec3(0.1f, 0.05f, 0);
+        int hits = 0;
+        for (int32_t f = 0; f < m.FaceCount(); ++f) {
+            int32_t a, b, cc, d;
+            m.FaceVertices(f, a, b, cc, d);
+            hits += SegmentTriangleEdgesDistanceSquared(c, e, m.Vertex(a)->pos, m.Vertex(b)->pos, m.Vertex(cc)->pos) <
+                    0.0025f;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+
 void BM_RayPickOctree(benchmark::State& state)
 {
     QuadMesh& m = Terrain();
@@ -250,6 +282,8 @@ BENCHMARK(BM_OctreeBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BruteBoxPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SphereQueryOctree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SphereQueryBrute)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CapsuleQueryOctree)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CapsuleQueryBrute)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RayPickOctree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RayPickBrute)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuadTriangulate)->Unit(benchmark::kMillisecond);
