@@ -1,0 +1,71 @@
+// The one store of textures loaded from image files: 100 slots, each with its
+// texture, the key it was loaded under and the file's image information.
+// Loading the same file twice gives the same slot; slots are never freed.
+#pragma once
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9.h"
+
+class CTextureLibrary {
+ public:
+  static constexpr int kSlots = 100;
+
+  // Creates a texture from a file. The default goes through the Direct3D
+  // extension library with the host's device.
+  using Loader = std::function<HRESULT(const std::string& path, UINT mipLevels, D3DFORMAT format,
+                                       D3DXIMAGE_INFO* info, IDirect3DTexture9** texture)>;
+
+  CTextureLibrary() = default;
+  ~CTextureLibrary();
+  CTextureLibrary(const CTextureLibrary&) = delete;
+  CTextureLibrary& operator=(const CTextureLibrary&) = delete;
+
+  // The slot of a known key without touching the disk, else Load.
+  int GetOrLoad(const std::string& name, const std::string& fallback);
+  // Always reads the file; a known key is reloaded into its own slot. A file
+  // that cannot be read gives the fallback's slot, and 0 when that fails too.
+  int Load(const std::string& name, const std::string& fallback);
+  // A new slot with a one-level copy of the source's file, for painting.
+  int CloneSlot(int source);
+  // Stores a texture the caller made; takes the caller's reference.
+  int Register(const std::string& name, IDirect3DTexture9* texture, const D3DXIMAGE_INFO& info);
+  // Releases the slot's normal map (its texture changed).
+  void ReleaseSlot(int slot);
+  IDirect3DTexture9* GetNormalMap(int slot);
+  IDirect3DTexture9* Find(const std::string& key) const;
+
+  // Slot access; a slot outside the table gives none (or an empty name).
+  IDirect3DTexture9* GetTexture(int slot) const { return Valid(slot) ? textures[slot] : nullptr; }
+  const std::string& GetName(int slot) const;
+  int GetCount() const { return count; }
+
+  void SetLoader(Loader loader) { m_loader = std::move(loader); }
+  // Releases everything and starts empty again.
+  void Reset();
+
+  IDirect3DTexture9* textures[kSlots] = {};
+  IDirect3DTexture9* normalMaps[kSlots] = {};
+  std::string names[kSlots];
+  D3DXIMAGE_INFO imageInfos[kSlots] = {};
+  int count = 0;
+  std::unordered_map<std::string, int> slotByName;
+
+ private:
+  static bool Valid(int slot) { return slot >= 0 && slot < kSlots; }
+  int FallbackOrZero(const std::string& name, const std::string& fallback);
+  int Reload(const std::string& key, int slot, const std::string& fallback);
+  HRESULT CreateTexture(const std::string& key, UINT mipLevels, D3DFORMAT format, D3DXIMAGE_INFO* info,
+                        IDirect3DTexture9** texture);
+
+  Loader m_loader;
+  int m_cloneCounter = 0;
+};
+
+CTextureLibrary& GetTextureLibrary();
+
+// Lower-cases the path and, when it lies in the user data folder, makes it
+// relative to that folder: the key the library knows a file by.
+void MakePathRelativeToBase(std::string& path);
