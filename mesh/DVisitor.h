@@ -22,6 +22,13 @@ public:
     PureMesh* Mesh() const { return m_Mesh; }
 
 protected:
+    // The squared distance from the query shape to a triangle, and whether
+    // that distance lies within the shape.
+    virtual bool TriangleWithin(const CVec3& a, const CVec3& b, const CVec3& c, float& distSq) = 0;
+    // Marks the face, its query distance and the corners of each of its
+    // triangles that lies within the shape.
+    void MarkFace(int32_t face);
+
     PureMesh* m_Mesh = nullptr;
 };
 

@@ -67,17 +67,7 @@ void PureMesh::ComputeNormals(CEditItem*, bool all)
         CVec3 pos[4];
         for (int k = 0; k < n; ++k)
             pos[k] = Vertex(idx[k])->pos;
-        CVec3 sum(0, 0, 0);
-        for (int c = 1; c <= n; ++c) {
-            const CVec3& prev = pos[c - 1];
-            const CVec3& cur = pos[c % n];
-            const CVec3& next = pos[(c + 1) % n];
-            CVec3 cn = MeshCross(next - cur, prev - cur);
-            float len = MeshLength(cn);
-            if (len > 1e-9f)
-                cn /= len;
-            sum += cn;
-        }
+        CVec3 sum = CornerNormalSum(pos, n);
         for (int k = 0; k < n; ++k)
             Vertex(idx[k])->normalAcc += sum;
     }

@@ -140,14 +140,7 @@ void PureMesh::ComputeDerivedNormals()
             Vertex(idx[k]); // a missing corner raises before the store is read
             pos[k] = m_Derived[idx[k]].pos;
         }
-        CVec3 sum(0, 0, 0);
-        for (int c = 1; c <= n; ++c) {
-            CVec3 cn = MeshCross(pos[(c + 1) % n] - pos[c % n], pos[c - 1] - pos[c % n]);
-            float len = MeshLength(cn);
-            if (len > 1e-9f)
-                cn /= len;
-            sum += cn;
-        }
+        CVec3 sum = CornerNormalSum(pos, n);
         for (int k = 0; k < n; ++k)
             Vertex(idx[k])->normalAcc += sum;
     }

@@ -13,31 +13,12 @@ void SpatialVisitor::SetQuery(PureMesh* mesh, const CVec3& centre, float radius)
     m_Radius = radius;
 }
 
-void SpatialVisitor::VisitTriangle(int32_t face, int32_t a, int32_t b, int32_t c, bool& first)
+bool SpatialVisitor::TriangleWithin(const CVec3& a, const CVec3& b, const CVec3& c, float& distSq)
 {
-    QPoint* pa = m_Mesh->Vertex(a);
-    QPoint* pb = m_Mesh->Vertex(b);
-    QPoint* pc = m_Mesh->Vertex(c);
-    float d2;
-    if (!PointTriangleWithin(m_Centre, m_Radius, pa->pos, pb->pos, pc->pos, nullptr, &d2))
-        return;
-    QFaceHead* f = m_Mesh->Face(face);
-    f->flags = 1;
-    float d = std::sqrt(d2);
-    f->queryDist = first ? d : std::min(d, f->queryDist);
-    first = false;
-    pa->flags = pb->flags = pc->flags = 1;
+    return PointTriangleWithin(m_Centre, m_Radius, a, b, c, nullptr, &distSq);
 }
 
-void SpatialVisitor::Visit(int32_t face)
-{
-    int32_t a, b, c, d;
-    bool first = true;
-    int kind = m_Mesh->FaceVertices(face, a, b, c, d);
-    VisitTriangle(face, a, b, c, first);
-    if (kind == 2)
-        VisitTriangle(face, a, c, d, first);
-}
+void SpatialVisitor::Visit(int32_t face) { MarkFace(face); }
 
 float SpatialVisitor::DistanceToTriangle(const CVec3& p0, const CVec3& p1, const CVec3& p2)
 {

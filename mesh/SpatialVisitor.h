@@ -14,5 +14,5 @@ public:
     CVec3 m_Centre;
 
 protected:
-    void VisitTriangle(int32_t face, int32_t a, int32_t b, int32_t c, bool& first);
+    bool TriangleWithin(const CVec3& a, const CVec3& b, const CVec3& c, float& distSq) override;
 };

@@ -17,5 +17,5 @@ public:
     float m_RadiusSq = 0;
 
 protected:
-    void VisitTriangle(int32_t face, int32_t a, int32_t b, int32_t c, bool& first);
+    bool TriangleWithin(const CVec3& a, const CVec3& b, const CVec3& c, float& distSq) override;
 };

@@ -82,14 +82,24 @@ TEST(MeshOctree, FacesSettleByCentreAndSizeAndTinyFacesStopAtDepthTen)
     ExpectIndexConsistent(m);
 }
 
-TEST(MeshOctree, UpdateReinsertsChangedFacesWithoutRebuilding)
+// A 2 × 2 grid, indexed, with every face unchanged since.
+class IndexedGrid : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        MakeGrid(m, 2, 2);
+        m.RebuildSpatialIndex();
+        root = m.SpatialIndex();
+        for (int32_t f = 0; f < m.FaceCount(); ++f)
+            m.m_Faces[f].flags = 0;
+    }
     QuadMesh m;
-    MakeGrid(m, 2, 2);
-    m.RebuildSpatialIndex();
-    MeshOctreeNode* root = m.SpatialIndex();
-    for (int32_t f = 0; f < m.FaceCount(); ++f)
-        m.m_Faces[f].flags = 0;
+    MeshOctreeNode* root = nullptr;
+};
+
+TEST_F(IndexedGrid, UpdateReinsertsChangedFacesWithoutRebuilding)
+{
 
     // Unchanged face: same leaf, bucket untouched.
     MeshOctreeNode* leaf = m.m_Faces[1].leaf;
@@ -107,14 +117,8 @@ TEST(MeshOctree, UpdateReinsertsChangedFacesWithoutRebuilding)
     ExpectIndexConsistent(m);
 }
 
-TEST(MeshOctree, FaceLeavingTheRootRebuildsTheIndex)
+TEST_F(IndexedGrid, FaceLeavingTheRootRebuildsTheIndex)
 {
-    QuadMesh m;
-    MakeGrid(m, 2, 2);
-    m.RebuildSpatialIndex();
-    MeshOctreeNode* root = m.SpatialIndex();
-    for (int32_t f = 0; f < m.FaceCount(); ++f)
-        m.m_Faces[f].flags = 0;
     m.m_Points[0].pos = CVec3(-50, -50, 0);
     m.m_Faces[0].flags = 1;
     m.UpdateSpatialIndex();
