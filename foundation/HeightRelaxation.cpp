@@ -52,6 +52,13 @@ bool IsOneChannelLike(const CImageF& image, const CImage& like) {
   return image.pixels && image.channels == 1 && image.SameSize(like);
 }
 
+// A copy for operations asked to write over their own input.
+std::unique_ptr<CImageF> CopyOf(const CImageF& image) {
+  auto copy = std::make_unique<CImageF>(image.channels);
+  copy->CopyFrom(image);
+  return copy;
+}
+
 inline void NormaliseInPlace(double* v) {
   double len = sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   if (len > 0)
@@ -116,7 +123,7 @@ void InflateHeightIteration(CImageF& result, const CImageF& heights, const CImag
 
 void CImageF::SolveHeights(const CImageF& source, const CImageF& radius, const CImageF* mask) {
   if (!source.pixels || !radius.pixels || radius.channels != 1 || !radius.SameSize(source) ||
-      channels != source.channels || &source == this)
+      channels != source.channels)
     return;
   const int W = source.width, H = source.height, C = channels;
   const bool useMask = mask && IsOneChannelLike(*mask, source);
@@ -159,8 +166,11 @@ void CImageF::SolveHeights(const CImageF& source, const CImageF& radius, const C
 
 void MaskedBlur9(CImageF& destination, const CImageF& mask, const CImageF& source, bool clampHeight,
                  float maxHeight) {
-  if (!mask.pixels || mask.channels != 1 || !source.pixels || destination.channels != 1 || &destination == &source)
+  if (!mask.pixels || mask.channels != 1 || !source.pixels || destination.channels != 1) return;
+  if (&destination == &source) {
+    MaskedBlur9(destination, mask, *CopyOf(source), clampHeight, maxHeight);
     return;
+  }
   destination.Resize(mask.width, mask.height);
   std::vector<float> sample(source.channels);
   const float* m = mask.Data();
@@ -186,9 +196,11 @@ void MaskedBlur9(CImageF& destination, const CImageF& mask, const CImageF& sourc
 }
 
 void SmoothNormalsMasked(CImageF& destination, const CImageF& normals, const CImageF& mask) {
-  if (!normals.pixels || normals.channels != 3 || destination.channels != 3 || !IsOneChannelLike(mask, normals) ||
-      &destination == &normals)
+  if (!normals.pixels || normals.channels != 3 || destination.channels != 3 || !IsOneChannelLike(mask, normals)) return;
+  if (&destination == &normals) {
+    SmoothNormalsMasked(destination, *CopyOf(normals), mask);
     return;
+  }
   destination.CopyFrom(normals);
   const int W = normals.width, H = normals.height;
   const float *n = normals.Data(), *m = mask.Data();
@@ -225,9 +237,11 @@ void SmoothNormalsMasked(CImageF& destination, const CImageF& normals, const CIm
 }
 
 void InflateCrossPass(CImageF& destination, const CImageF& normals, const CImageF& heights) {
-  if (!normals.pixels || normals.channels != 3 || destination.channels != 3 || !heights.pixels ||
-      &destination == &normals)
+  if (!normals.pixels || normals.channels != 3 || destination.channels != 3 || !heights.pixels) return;
+  if (&destination == &normals || &destination == &heights) {
+    InflateCrossPass(destination, *CopyOf(normals), *CopyOf(heights));
     return;
+  }
   const double scale = 8.0;
   destination.CopyFrom(normals);
   const int W = normals.width, H = normals.height;
@@ -294,7 +308,11 @@ void CImageF::NormalsFromHeight(const CImageF& heights) {
 }
 
 void CImageF::BlurInsideLabels(const CImageF& source, const CImageF& labels) {
-  if (!source.pixels || source.channels != channels || !IsOneChannelLike(labels, source) || &source == this) return;
+  if (!source.pixels || source.channels != channels || !IsOneChannelLike(labels, source)) return;
+  if (&source == this) {
+    BlurInsideLabels(*CopyOf(source), labels);
+    return;
+  }
   CopyFrom(source);
   const int W = width, H = height, C = channels;
   const float *s = source.Data(), *l = labels.Data();

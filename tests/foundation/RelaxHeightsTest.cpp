@@ -135,6 +135,42 @@ TEST(RelaxSmoothing, BlurInsideLabelsKeepsRegionEdges) {
   EXPECT_EQ(out.At(0, 1)[0], src.At(0, 1)[0]);  // border
 }
 
+TEST(RelaxSmoothing, WritingOverTheInputGivesWhatASeparateDestinationGets) {
+  const int w = 9, h = 8;
+  CImageFN<1> radius, mask, labels;
+  FillConstant(radius, w, h, {2});
+  FillConstant(mask, w, h, {1});
+  mask.At(3, 3)[0] = 0;
+  labels.Resize(w, h);
+  for (int i = 0; i < w * h; ++i) labels.Data()[i] = (float)(i % w < 5);
+  CImageFN<3> source;
+  source.Resize(w, h);
+  for (int i = 0; i < source.ValueCount(); ++i) source.Data()[i] = (float)((i * 37) % 11) / 11 - 0.3f;
+  auto same = [](const CImage& a, const CImage& b) {
+    return a.SameSize(b) && memcmp(a.pixels, b.pixels, (size_t)a.stride * a.height) == 0;
+  };
+  CImageFN<3> separate, inPlace;
+  separate.SolveHeights(source, radius, &mask);
+  inPlace.CopyFrom(source);
+  inPlace.SolveHeights(inPlace, radius, &mask);
+  EXPECT_TRUE(same(separate, inPlace));
+  separate.BlurInsideLabels(source, labels);
+  inPlace.CopyFrom(source);
+  inPlace.BlurInsideLabels(inPlace, labels);
+  EXPECT_TRUE(same(separate, inPlace));
+  SmoothNormalsMasked(separate, source, mask);
+  inPlace.CopyFrom(source);
+  SmoothNormalsMasked(inPlace, inPlace, mask);
+  EXPECT_TRUE(same(separate, inPlace));
+  CImageFN<1> heights, blurred, blurredInPlace;
+  FillConstant(heights, w, h, {0});
+  heights.At(4, 4)[0] = 9;
+  MaskedBlur9(blurred, mask, heights);
+  blurredInPlace.CopyFrom(heights);
+  MaskedBlur9(blurredInPlace, mask, blurredInPlace);
+  EXPECT_TRUE(same(blurred, blurredInPlace));
+}
+
 // --- normals -----------------------------------------------------------------
 
 TEST(RelaxNormals, NormalsFromHeightOfConstantAndRamp) {
