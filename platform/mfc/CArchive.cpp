@@ -1,6 +1,7 @@
 #include "platform/mfc/CArchive.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -298,28 +299,19 @@ CArchive& CArchive::operator>>(bool& v) {
   return *this;
 }
 
-CArchive& CArchive::operator<<(float v) {
-  DWORD bits;
-  memcpy(&bits, &v, 4);
-  return *this << bits;
-}
+CArchive& CArchive::operator<<(float v) { return *this << std::bit_cast<DWORD>(v); }
+CArchive& CArchive::operator<<(double v) { return *this << std::bit_cast<ULONGLONG>(v); }
 
 CArchive& CArchive::operator>>(float& v) {
   DWORD bits;
   *this >> bits;
-  memcpy(&v, &bits, 4);
+  v = std::bit_cast<float>(bits);
   return *this;
-}
-
-CArchive& CArchive::operator<<(double v) {
-  ULONGLONG bits;
-  memcpy(&bits, &v, 8);
-  return *this << bits;
 }
 
 CArchive& CArchive::operator>>(double& v) {
   ULONGLONG bits;
   *this >> bits;
-  memcpy(&v, &bits, 8);
+  v = std::bit_cast<double>(bits);
   return *this;
 }

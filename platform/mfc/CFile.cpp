@@ -54,12 +54,14 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
 
 void CFile::ThrowErrno(int err) const { CFileException::ThrowErrno(err, m_strFileName); }
 
-UINT CFile::Read(void* buffer, UINT count) {
+// Moves all `count` bytes unless the system reports the end (0 bytes);
+// interrupted calls are retried.
+template <typename Call>
+UINT CFile::Transfer(Call call, UINT count) {
   if (m_hFile < 0) AfxThrowFileException(CFileException::invalidFile, -1, m_strFileName);
-  BYTE* p = static_cast<BYTE*>(buffer);
   UINT done = 0;
   while (done < count) {
-    ssize_t n = ::read(m_hFile, p + done, count - done);
+    ssize_t n = call(done);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno);
@@ -70,19 +72,15 @@ UINT CFile::Read(void* buffer, UINT count) {
   return done;
 }
 
+UINT CFile::Read(void* buffer, UINT count) {
+  BYTE* p = static_cast<BYTE*>(buffer);
+  return Transfer([&](UINT done) { return ::read(m_hFile, p + done, count - done); }, count);
+}
+
 void CFile::Write(const void* buffer, UINT count) {
-  if (m_hFile < 0) AfxThrowFileException(CFileException::invalidFile, -1, m_strFileName);
   const BYTE* p = static_cast<const BYTE*>(buffer);
-  UINT done = 0;
-  while (done < count) {
-    ssize_t n = ::write(m_hFile, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno);
-    }
-    if (n == 0) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName);
-    done += static_cast<UINT>(n);
-  }
+  if (Transfer([&](UINT done) { return ::write(m_hFile, p + done, count - done); }, count) != count)
+    AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName);
 }
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {

@@ -57,6 +57,8 @@ class CFile {
  protected:
   void SetFilePath(const char* fileName) { m_strFileName = fileName ? fileName : ""; }
   [[noreturn]] void ThrowErrno(int err) const;
+  template <typename Call>
+  UINT Transfer(Call call, UINT count);
 
   int m_hFile = -1;
   CString m_strFileName;
