@@ -14,6 +14,15 @@ void ExpectVec(const CVec3& a, const CVec3& b, float tol = 1e-5f)
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
+// A row of nx unit quads centred on x = 0, indexed.
+void MakeCentredRow(QuadMesh& m, int nx)
+{
+    MakeGrid(m, nx, 1);
+    for (int i = 0; i < m.VertexCount(); ++i)
+        m.m_Points[i].pos.x -= nx * 0.5f;
+    m.RebuildSpatialIndex();
+}
+
 // Option flags the visitors read, reset after each test.
 class VisitorOptions : public ::testing::Test
 {
@@ -101,10 +110,7 @@ TEST_F(VisitorOptions, SphereMarksFacesWithDistanceAndNeighbours)
 TEST_F(VisitorOptions, MirroredSphereMarksBothSidesAndKeepsTheRealCentre)
 {
     QuadMesh m;
-    MakeGrid(m, 6, 1);
-    for (int i = 0; i < m.VertexCount(); ++i)
-        m.m_Points[i].pos.x -= 3; // x from -3 to 3
-    m.RebuildSpatialIndex();
+    MakeCentredRow(m, 6); // x from -3 to 3
     Mirror(true);
     SpatialVisitorBase* v = m.SphereQuery(CVec3(2.5f, 0.5f, 0.1f), 0.2f);
     m.MarkFacesByVisitor(v);
@@ -120,10 +126,7 @@ TEST_F(VisitorOptions, MirroredSphereMarksBothSidesAndKeepsTheRealCentre)
 TEST_F(VisitorOptions, FaceReachedByBothPassesKeepsTheMirroredDistance)
 {
     QuadMesh m;
-    MakeGrid(m, 2, 1);
-    for (int i = 0; i < m.VertexCount(); ++i)
-        m.m_Points[i].pos.x -= 1; // x from -1 to 1
-    m.RebuildSpatialIndex();
+    MakeCentredRow(m, 2); // x from -1 to 1
     Mirror(true);
     m.MarkFacesByVisitor(m.SphereQuery(CVec3(0.2f, 0.5f, 0.5f), 0.6f));
     // Real pass: 0.5 away (above face 1, 0.2 from the edge of face 0: sqrt(0.2² + 0.5²));
