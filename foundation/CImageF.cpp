@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "foundation/CImageRGB.h"
 
@@ -168,10 +169,11 @@ void CImageF::CopyMasked(const CImageF& shape, const CImageF& mask, const CImage
 void CImageF::RampRows(const CImageF& values, const CImageF& labels) {
   if (!values.pixels || values.channels != 1 || channels != 1 || !IsMaskFor(labels, values)) return;
   Resize(values.width, values.height);
+  // Each row is built aside, so that the values may be this image.
+  std::vector<float> row((size_t)width);
   for (int y = 0; y < height; ++y) {
     const float* v = values.At(0, y);
     const float* l = labels.At(0, y);
-    float* d = At(0, y);
     // Anchors are the start of a label stretch and every change of value
     // inside it; values ramp from one anchor to the next and are held after
     // the last anchor of the stretch.
@@ -182,13 +184,14 @@ void CImageF::RampRows(const CImageF& values, const CImageF& labels) {
       if (valueChanges) {
         const float v0 = v[anchor], v1 = v[x];
         const int len = x - anchor;
-        for (int i = anchor; i < x; ++i) d[i] = v0 + (v1 - v0) * (float)(i - anchor) / (float)len;
+        for (int i = anchor; i < x; ++i) row[i] = v0 + (v1 - v0) * (float)(i - anchor) / (float)len;
         anchor = x;
       } else if (stretchEnds) {
-        for (int i = anchor; i < x; ++i) d[i] = v[anchor];
+        for (int i = anchor; i < x; ++i) row[i] = v[anchor];
         anchor = x;
       }
     }
+    std::copy(row.begin(), row.end(), At(0, y));
   }
 }
 

@@ -253,6 +253,8 @@ TEST(ImageArithmetic, RampRowsInterpolatesBetweenValueChangesWithinALabel) {
     FillValues(l, 6, 1, c.labels);
     d.RampRows(v, l);
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(d.Data()[i], c.expected[i], 1e-5) << i;
+    v.RampRows(v, l);  // in place
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(v.Data()[i], c.expected[i], 1e-5) << i;
   }
   // Rows never mix.
   CImageFN<1> v, l, d;
