@@ -95,6 +95,13 @@ void CImageRGB::FillRandom() {
 
 void CImageRGB::PatchSaturated(const CImageRGB& source) {
   if (!source.pixels) return;
+  if (&source == this) {
+    // Neighbours are read as they were before any pixel was patched.
+    CImageRGB before;
+    before.CopyFrom(source);
+    PatchSaturated(before);
+    return;
+  }
   Resize(source.width, source.height);
   const BYTE* s = source.pixels;
   const int w = width;

@@ -316,6 +316,15 @@ TEST(ImageBytes, PatchSaturatedTakesTheFirstUnsaturatedNeighbour) {
   EXPECT_EQ(d.PixelAt(3, 2)[2], 0);
   // Unsaturated interior pixels keep their own bytes.
   EXPECT_EQ(d.PixelAt(2, 1)[0], 6);
+  // In place, the neighbours are read as they were.
+  SetRgb(src, 2, 1, 2, 2, 255);
+  SetRgb(src, 3, 1, 3, 3, 255);
+  d.CopyFrom(src);
+  d.PatchSaturated(src);
+  CImageRGB inPlace;
+  inPlace.CopyFrom(src);
+  inPlace.PatchSaturated(inPlace);
+  EXPECT_EQ(memcmp(inPlace.pixels, d.pixels, 48), 0);
 }
 
 }  // namespace
