@@ -215,3 +215,35 @@ TEST(RayPick, TextureCoordinateComesFromTheHitTriangle)
     EXPECT_EQ(uv[0], 0.0f);
     EXPECT_EQ(uv[1], 0.0f);
 }
+
+TEST_F(VisitorOptions, RegionMarksMatchABruteForcePass)
+{
+    QuadMesh m;
+    MakeRandomTriangles(m, 3000, 11, 0.4f);
+    m.RebuildSpatialIndex();
+    struct Query
+    {
+        CVec3 p0, p1;
+        float r;
+    } queries[] = {
+        {{0, 0, 0}, {0, 0, 0}, 2.0f},
+        {{-5, 2, 1}, {5, -2, 1}, 1.0f},
+        {{8, 8, 8}, {9, 9, 9}, 3.0f},
+        {{-10, -10, -10}, {10, 10, 10}, 0.5f},
+    };
+    for (const Query& q : queries) {
+        bool pill = !(q.p0 == q.p1);
+        m.MarkFacesByVisitor(pill ? m.PillQuery(q.p0, q.p1, q.r) : m.SphereQuery(q.p0, q.r));
+        int marked = 0;
+        for (int32_t f = 0; f < m.FaceCount(); ++f) {
+            const QFace& face = m.m_Faces[f];
+            const CVec3 &a = m.m_Points[face.v[0]].pos, &b = m.m_Points[face.v[1]].pos, &c = m.m_Points[face.v[2]].pos;
+            float d2;
+            bool want = pill ? SegmentTriangleEdgesDistanceSquared(q.p0, q.p1, a, b, c) < q.r * q.r
+                             : PointTriangleWithin(q.p0, q.r, a, b, c, nullptr, &d2);
+            ASSERT_EQ((face.flags & 1) != 0, want) << "face " << f;
+            marked += want;
+        }
+        EXPECT_GT(marked, 0);
+    }
+}
