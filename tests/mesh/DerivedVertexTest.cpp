@@ -42,8 +42,8 @@ struct OneVertex
 
 TEST(DisplaceFromMap, BilinearSamplesWithWrapping)
 {
-    // 4 × 2 map, rows top to bottom.
-    Map map(4, 2, {10, 20, 30, 40, 50, 60, 70, 80});
+    // 4 × 3 map, rows top to bottom.
+    Map map(4, 3, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120});
     struct Case
     {
         float u, v, value;
@@ -52,8 +52,8 @@ TEST(DisplaceFromMap, BilinearSamplesWithWrapping)
         {0.125f, 0.0f, 15},      // halfway to column 1
         {1.0f, 0.0f, 10},        // u = 1 wraps to column 0
         {-0.25f, 0.0f, 40},      // column 3
-        {0.0f, 0.25f, 30},       // halfway from row 0 to row 1 (10 and 50)
-        {0.0f, 0.75f, 30},       // halfway from row 1 to row 0 (wrapped)
+        {0.0f, 1.0f / 6, 30},    // row 0 blends with row 1 below it (10 and 50)
+        {0.0f, 5.0f / 6, 50},    // the last row blends with row 0 (90 and 10)
         {0.875f, 0.0f, 25},      // halfway from column 3 to column 0
         {-0.125f, 0.0f, 25},     // negative: halfway between columns 3 and 0
     };
