@@ -1,5 +1,6 @@
 // MFC-style 8-bit string: a thin value class over std::string.
 #pragma once
+#include <compare>
 #include <cstdarg>
 #include <functional>
 #include <string>
@@ -58,11 +59,10 @@ class CString {
   friend bool operator!=(const CString& a, const CString& b) { return !(a == b); }
   friend bool operator!=(const CString& a, const char* b) { return !(a == b); }
   friend bool operator!=(const char* a, const CString& b) { return !(b == a); }
-  // Byte-wise ordering (as strcmp), so CString works as a map key.
-  friend bool operator<(const CString& a, const CString& b) { return a.Compare(b) < 0; }
-  friend bool operator>(const CString& a, const CString& b) { return a.Compare(b) > 0; }
-  friend bool operator<=(const CString& a, const CString& b) { return a.Compare(b) <= 0; }
-  friend bool operator>=(const CString& a, const CString& b) { return a.Compare(b) >= 0; }
+  // Byte-wise ordering (as strcmp), so CString works as a map key; the
+  // const char* form keeps `s < "text"` from meeting the pointer comparison.
+  friend std::strong_ordering operator<=>(const CString& a, const CString& b) { return a.Compare(b) <=> 0; }
+  friend std::strong_ordering operator<=>(const CString& a, const char* b) { return a.Compare(b) <=> 0; }
 
   // <0, 0, >0 as strcmp / _stricmp (ASCII case folding).
   int Compare(const char* s) const;

@@ -99,6 +99,13 @@ TEST(MfcString, Comparisons) {
   EXPECT_TRUE(CString("x") != CString("y"));
   EXPECT_FALSE(CString("x") == CString("X"));
   EXPECT_TRUE(CString("\x80") > CString("a")) << "bytes compare unsigned, as strcmp";
+  // Against literals the text decides, not where the pointers lie.
+  const char* later = "b";
+  const char* earlier = "a";
+  EXPECT_TRUE(CString("a") < later);
+  EXPECT_TRUE(later > CString("a"));
+  EXPECT_FALSE(CString("b") <= earlier);
+  EXPECT_TRUE(CString("b") >= "b");
 
   std::map<CString, int> byName = {{"b", 2}, {"a", 1}, {"c", 3}};
   EXPECT_EQ(byName.begin()->first, "a");
