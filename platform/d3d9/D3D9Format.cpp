@@ -17,6 +17,7 @@ D3D9FormatInfo D3D9Format::Info(D3DFORMAT fmt) {
     i.type = type;
   };
   auto swz = [&](int r, int g, int b, int a) {
+    i.swizzled = true;
     i.swizzle[0] = r;
     i.swizzle[1] = g;
     i.swizzle[2] = b;

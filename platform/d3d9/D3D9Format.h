@@ -15,7 +15,8 @@ struct D3D9FormatInfo {
   unsigned internalFormat = 0;
   unsigned format = 0;
   unsigned type = 0;
-  int swizzle[4] = {0, 0, 0, 0};  // 0 = identity
+  bool swizzled = false;
+  int swizzle[4] = {0, 0, 0, 0};
 };
 
 class D3D9Format {

@@ -24,7 +24,7 @@ GLuint MakeGLTexture(D3DFORMAT format, UINT width, UINT height, UINT levels) {
     return 0;
   }
   glTextureParameteri(t, GL_TEXTURE_MAX_LEVEL, (GLint)levels - 1);
-  if (fi.swizzle[0]) {
+  if (fi.swizzled) {
     glTextureParameteri(t, GL_TEXTURE_SWIZZLE_R, fi.swizzle[0]);
     glTextureParameteri(t, GL_TEXTURE_SWIZZLE_G, fi.swizzle[1]);
     glTextureParameteri(t, GL_TEXTURE_SWIZZLE_B, fi.swizzle[2]);
