@@ -17,6 +17,8 @@ QuadMesh& QuadMesh::operator=(const QuadMesh& src)
 void QuadMesh::Clear()
 {
     PureMesh::Clear();
+    // The index lists faces that no longer exist.
+    DeleteSpatialIndex();
     m_Points.SetSize(0);
     m_Faces.SetSize(0);
 }

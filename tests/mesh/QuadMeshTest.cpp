@@ -265,7 +265,9 @@ TEST(QuadMesh, ClearEmptiesPointsFacesAndStores)
     QuadMesh m;
     MakeGrid(m, 2, 2);
     m.SetColourBits(0xFF, 0x01);
+    m.RebuildSpatialIndex();
     m.Clear();
+    EXPECT_EQ(m.SpatialIndex(), nullptr);
     EXPECT_EQ(m.VertexCount(), 0);
     EXPECT_EQ(m.FaceCount(), 0);
     EXPECT_EQ(m.m_UVPoints.capacity, 0);
