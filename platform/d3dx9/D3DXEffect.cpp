@@ -300,7 +300,7 @@ bool CD3DXEffect::Build(const std::string& text, const D3DXMACRO* defines, std::
         std::string w = lx.Next();
         if (w == "}") break;
         if (w != "pass") {
-          lx.Error("'pass' expected, found '" + w + "'");
+          lx.Error(w.empty() ? "'}' expected at end of file" : "'pass' expected, found '" + w + "'");
           ok = false;
           break;
         }

@@ -1,0 +1,300 @@
+// The text effect: techniques, passes and their render states, parameters by
+// name and by handle, textures, and the messages of broken effects.
+#include <cstring>
+#include <string>
+
+#include "D3DTestUtil.h"
+#include "platform/d3dx9/d3dx9.h"
+
+using namespace d3dtest;
+
+namespace {
+
+const char kEffect[] = R"(// a small effect
+common <<<
+uniform mat4 g_mWVP;
+uniform vec4 gCol0;
+uniform float gScale;
+uniform int gMode;
+uniform bool gFlip;
+uniform vec4 gList[3];
+uniform sampler2D txImage0;
+>>>
+vertexshader VS <<<
+out vec2 vUV;
+void main() {
+  gl_Position = vec4(inPosition.xyz, 1.0) * g_mWVP;
+  vUV = inTexCoord0.xy;
+}
+>>>
+pixelshader PSColour <<<
+void main() { oColor = gCol0 * gScale + gList[2]; }
+>>>
+pixelshader PSTex <<<
+in vec2 vUV;
+void main() {
+  vec4 t = texture(txImage0, vUV);
+  oColor = gMode == 2 ? t : vec4(0.0, 0.0, 0.0, 1.0);
+  if (gFlip) oColor.rgb = oColor.bgr;
+}
+>>>
+sampler txImage0 { MinFilter = POINT; MagFilter = D3DTEXF_POINT; AddressU = CLAMP; AddressV = CLAMP; }
+technique TechColour {
+  pass P0 { VertexShader = VS; PixelShader = PSColour; CullMode = NONE; ZEnable = FALSE; }
+}
+technique TechTex {
+  pass { VertexShader = VS; PixelShader = PSTex; CullMode = NONE; }
+}
+technique TechTwo {
+  pass A { VertexShader = VS; PixelShader = PSColour; CullMode = NONE; AlphaBlendEnable = TRUE;
+           SrcBlend = ONE; DestBlend = ONE; }
+  pass B { VertexShader = VS; PixelShader = PSColour; CullMode = NONE; AlphaBlendEnable = TRUE;
+           SrcBlend = ONE; DestBlend = ONE; }
+}
+)";
+
+struct V {
+  float x, y, z, u, v;
+};
+
+D3DXMATRIX Identity() {
+  D3DXMATRIX m;
+  m._11 = m._22 = m._33 = m._44 = 1;
+  return m;
+}
+
+class EffectTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    if (!dev) return;
+    ID3DXBuffer* errors = nullptr;
+    HRESULT hr = D3DXCreateEffect(dev, kEffect, sizeof kEffect, nullptr, nullptr, D3DXFX_NOT_CLONEABLE, nullptr, &fx,
+                                  &errors);
+    std::string text = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
+    if (errors) errors->Release();
+    ASSERT_EQ(D3D_OK, hr) << text;
+  }
+  void TearDown() override {
+    if (fx) fx->Release();
+  }
+  // A quad over the left half of the target, in clip space before g_mWVP.
+  void DrawQuad() {
+    V q[4] = {{-1, 1, 0.5f, 0, 0}, {0, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {0, -1, 0.5f, 1, 1}};
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+  }
+  void RunTechnique(const char* name) {
+    ASSERT_EQ(D3D_OK, fx->SetTechnique(name));
+    UINT passes = 0;
+    ASSERT_EQ(D3D_OK, fx->Begin(&passes, 0));
+    for (UINT p = 0; p < passes; ++p) {
+      ASSERT_EQ(D3D_OK, fx->BeginPass(p));
+      DrawQuad();
+      fx->EndPass();
+    }
+    fx->End();
+  }
+  ID3DXEffect* fx = nullptr;
+};
+
+TEST_F(EffectTest, ParametersSetByNameReachTheShaders) {
+  D3DXMATRIX wvp = Identity();
+  wvp._41 = 1.0f;  // row-vector translation: moves the quad to the right half
+  ASSERT_EQ(D3D_OK, fx->SetMatrix("g_mWVP", &wvp));
+  D3DXVECTOR4 col(0.5f, 0.25f, 0.0f, 1.0f);
+  ASSERT_EQ(D3D_OK, fx->SetVector("gCol0", &col));
+  ASSERT_EQ(D3D_OK, fx->SetFloat("gScale", 2.0f));
+  D3DXVECTOR4 list[3] = {D3DXVECTOR4(1, 1, 1, 1), D3DXVECTOR4(1, 1, 1, 1), D3DXVECTOR4(0, 0, 0.5f, 0)};
+  ASSERT_EQ(D3D_OK, fx->SetVectorArray("gList", list, 3));
+  RunTechnique("TechColour");
+  auto px = ReadBackBuffer();
+  EXPECT_EQ(0u, Rgb(At(px, 16, 32)));
+  EXPECT_TRUE(Near(Rgb(At(px, 48, 32)), 0xFF7F7F, 2)) << std::hex << At(px, 48, 32);
+}
+
+TEST_F(EffectTest, HandlesAndNamesAreInterchangeable) {
+  D3DXHANDLE h = fx->GetParameterByName(nullptr, "gScale");
+  ASSERT_NE(nullptr, h);
+  std::string copy = "gScale";  // a different pointer with the same name
+  EXPECT_EQ(h, fx->GetParameterByName(nullptr, copy.c_str()));
+  EXPECT_EQ(D3D_OK, fx->SetFloat(h, 3.0f));
+  float f = 0;
+  EXPECT_EQ(D3D_OK, fx->GetFloat(copy.c_str(), &f));
+  EXPECT_EQ(3.0f, f);
+  EXPECT_EQ(nullptr, fx->GetParameterByName(nullptr, "gMissing"));
+  EXPECT_EQ(D3DERR_INVALIDCALL, fx->SetFloat("gMissing", 1.0f));
+  D3DXHANDLE t = fx->GetTechniqueByName("TechTex");
+  ASSERT_NE(nullptr, t);
+  EXPECT_EQ(t, fx->GetTechnique(1));
+  EXPECT_EQ(D3D_OK, fx->SetTechnique(t));
+  EXPECT_EQ(t, fx->GetCurrentTechnique());
+  EXPECT_EQ(D3DERR_INVALIDCALL, fx->SetTechnique("NoSuchTechnique"));
+  EXPECT_EQ(D3D_OK, fx->ValidateTechnique("TechTwo"));
+  EXPECT_TRUE(FAILED(fx->ValidateTechnique("NoSuchTechnique")));
+  // Kinds are checked: a matrix cannot go into a vector.
+  D3DXMATRIX m = Identity();
+  EXPECT_EQ(D3DERR_INVALIDCALL, fx->SetMatrix("gCol0", &m));
+  EXPECT_EQ(D3DERR_INVALIDCALL, fx->SetTexture("gCol0", nullptr));
+}
+
+TEST_F(EffectTest, TextureIntAndBoolParameters) {
+  IDirect3DTexture9* tex = nullptr;
+  ASSERT_EQ(D3D_OK, dev->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
+  D3DLOCKED_RECT lr;
+  tex->LockRect(0, &lr, nullptr, 0);
+  DWORD texels[2] = {0xFFFF0000, 0xFF00FF00};
+  memcpy(lr.pBits, texels, 8);
+  tex->UnlockRect(0);
+  D3DXMATRIX id = Identity();
+  fx->SetMatrix("g_mWVP", &id);
+  ASSERT_EQ(D3D_OK, fx->SetTexture("txImage0", tex));
+  ASSERT_EQ(D3D_OK, fx->SetInt("gMode", 2));
+  RunTechnique("TechTex");
+  auto px = ReadBackBuffer();
+  EXPECT_EQ(0xFF0000u, Rgb(At(px, 4, 10)));   // left texel, point filtered
+  EXPECT_EQ(0x00FF00u, Rgb(At(px, 28, 10)));  // right texel
+  ASSERT_EQ(D3D_OK, fx->SetBool("gFlip", TRUE));
+  RunTechnique("TechTex");
+  px = ReadBackBuffer();
+  EXPECT_EQ(0x0000FFu, Rgb(At(px, 4, 10)));
+  fx->SetTexture("txImage0", nullptr);
+  tex->Release();
+}
+
+TEST_F(EffectTest, CommitChangesUpdatesAPassInProgress) {
+  D3DXMATRIX id = Identity();
+  fx->SetMatrix("g_mWVP", &id);
+  fx->SetFloat("gScale", 1.0f);
+  D3DXVECTOR4 red(1, 0, 0, 1), blue(0, 0, 1, 1);
+  fx->SetVector("gCol0", &red);
+  fx->SetTechnique("TechColour");
+  UINT passes = 0;
+  fx->Begin(&passes, 0);
+  fx->BeginPass(0);
+  DrawQuad();
+  D3DXMATRIX right = Identity();
+  right._41 = 1.0f;
+  fx->SetMatrix("g_mWVP", &right);
+  fx->SetVector("gCol0", &blue);
+  EXPECT_EQ(D3D_OK, fx->CommitChanges());
+  DrawQuad();
+  fx->EndPass();
+  fx->End();
+  auto px = ReadBackBuffer();
+  EXPECT_EQ(0xFF0000u, Rgb(At(px, 16, 32)));
+  EXPECT_EQ(0x0000FFu, Rgb(At(px, 48, 32)));
+}
+
+TEST_F(EffectTest, PassStatesApplyAndEndRestoresThem) {
+  D3DXMATRIX id = Identity();
+  fx->SetMatrix("g_mWVP", &id);
+  fx->SetFloat("gScale", 1.0f);
+  D3DXVECTOR4 grey(0.25f, 0.25f, 0.25f, 1);
+  fx->SetVector("gCol0", &grey);
+  fx->SetTechnique("TechTwo");
+  UINT passes = 0;
+  ASSERT_EQ(D3D_OK, fx->Begin(&passes, 0));
+  EXPECT_EQ(2u, passes);
+  for (UINT p = 0; p < passes; ++p) {
+    fx->BeginPass(p);
+    DWORD v = 0;
+    dev->GetRenderState(D3DRS_CULLMODE, &v);
+    EXPECT_EQ((DWORD)D3DCULL_NONE, v);
+    DrawQuad();
+    fx->EndPass();
+  }
+  fx->End();
+  DWORD cull = 0, blend = 1;
+  dev->GetRenderState(D3DRS_CULLMODE, &cull);
+  dev->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+  EXPECT_EQ((DWORD)D3DCULL_CCW, cull);
+  EXPECT_EQ(0u, blend);
+  auto px = ReadBackBuffer();
+  EXPECT_TRUE(Near(Rgb(At(px, 16, 32)), 0x7F7F7F, 2)) << std::hex << At(px, 16, 32);  // two additive passes
+}
+
+TEST_F(EffectTest, DeviceAlphaTestAppliesToEffectOutput) {
+  D3DXMATRIX id = Identity();
+  fx->SetMatrix("g_mWVP", &id);
+  fx->SetFloat("gScale", 1.0f);
+  D3DXVECTOR4 c(1, 1, 1, 0.25f);
+  fx->SetVector("gCol0", &c);
+  dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  dev->SetRenderState(D3DRS_ALPHAREF, 128);
+  RunTechnique("TechColour");
+  auto px = ReadBackBuffer();
+  EXPECT_EQ(0u, Rgb(At(px, 16, 32)));
+}
+
+TEST_F(EffectTest, LostAndResetDeviceKeepTheEffect) {
+  EXPECT_EQ(D3D_OK, fx->OnLostDevice());
+  EXPECT_EQ(D3D_OK, fx->OnResetDevice());
+  EXPECT_EQ(D3D_OK, fx->ValidateTechnique("TechColour"));
+}
+
+// ---- Broken effects ----
+
+struct BrokenCase {
+  const char* name;
+  const char* text;
+  const char* message;  // part of the error text
+};
+
+class BrokenEffectTest : public DeviceTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenEffectTest, CreationFailsWithTheMessage) {
+  const BrokenCase& c = GetParam();
+  ID3DXEffect* fx = reinterpret_cast<ID3DXEffect*>(1);
+  ID3DXBuffer* errors = nullptr;
+  HRESULT hr = D3DXCreateEffect(dev, c.text, (UINT)strlen(c.text), nullptr, nullptr, 0, nullptr, &fx, &errors);
+  EXPECT_TRUE(FAILED(hr)) << c.name;
+  EXPECT_EQ(nullptr, fx);
+  ASSERT_NE(nullptr, errors) << c.name;
+  std::string text(static_cast<const char*>(errors->GetBufferPointer()));
+  EXPECT_NE(std::string::npos, text.find(c.message)) << c.name << ": " << text;
+  errors->Release();
+}
+
+#define SHADERS                                          \
+  "vertexshader V <<< void main() { gl_Position = inPosition; } >>>\n" \
+  "pixelshader P <<< void main() { oColor = vec4(1.0); } >>>\n"
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenEffectTest,
+    ::testing::Values(
+        BrokenCase{"missing brace", SHADERS "technique T {\n pass { VertexShader = V; PixelShader = P; }\n",
+                   "Shaders(5): error: '}' expected at end of file"},
+        BrokenCase{"unknown state", SHADERS "technique T { pass {\n VertexShader = V; PixelShader = P;\n Bogus = 1; } }",
+                   "unknown state 'Bogus'"},
+        BrokenCase{"bad value", SHADERS "technique T { pass { VertexShader = V; PixelShader = P; CullMode = SIDEWAYS; } }",
+                   "bad value 'SIDEWAYS'"},
+        BrokenCase{"missing shader", SHADERS "technique T { pass { VertexShader = V; PixelShader = Q; } }",
+                   "missing shader"},
+        BrokenCase{"unterminated source", "vertexshader V <<< void main() {}\n", "'>>>'"},
+        BrokenCase{"no technique", SHADERS, "no technique"},
+        BrokenCase{"glsl error",
+                   "vertexshader V <<< void main() { gl_Position = inPosition; } >>>\n"
+                   "pixelshader P <<<\nvoid main() {\n oColor = undefinedThing;\n} >>>\n"
+                   "technique T { pass { VertexShader = V; PixelShader = P; } }",
+                   "undefinedThing"}));
+
+TEST_F(DeviceTest, MacrosBecomeDefinitions) {
+  const char text[] = "pixelshader P <<< void main() { oColor = vec4(LEVEL); } >>>\n"
+                      "vertexshader V <<< void main() { gl_Position = inPosition; } >>>\n"
+                      "technique T { pass { VertexShader = V; PixelShader = P; } }";
+  D3DXMACRO defs[] = {{"LEVEL", "0.5"}, {nullptr, nullptr}};
+  ID3DXEffect* fx = nullptr;
+  ASSERT_EQ(D3D_OK, D3DXCreateEffect(dev, text, sizeof text, defs, nullptr, 0, nullptr, &fx, nullptr));
+  fx->Release();
+  EXPECT_TRUE(FAILED(D3DXCreateEffect(dev, text, sizeof text, nullptr, nullptr, 0, nullptr, &fx, nullptr)));
+}
+
+TEST_F(DeviceTest, EffectFileMissingFails) {
+  ID3DXEffect* fx = nullptr;
+  EXPECT_TRUE(FAILED(D3DXCreateEffectFromFileA(dev, "/nonexistent/Shaders.bc", nullptr, nullptr, 0, nullptr, &fx,
+                                               nullptr)));
+  EXPECT_EQ(nullptr, fx);
+}
+
+}  // namespace
