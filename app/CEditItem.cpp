@@ -1,7 +1,268 @@
 #include "app/CEditItem.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
 #include "app/AppServices.h"
+#include "app/CEditNode.h"
+#include "app/CEditProxy.h"
 #include "app/CScene.h"
+#include "app/CUndoManager.h"
+#include "app/ItemDrawing.h"
+#include "app/ItemFactory.h"
+#include "app/MessageArgs.h"
+#include "app/SceneServices.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/win32/MessageBox.h"
+
+namespace {
+
+constexpr float kEmptyBound = 1e14f;
+
+bool g_mapExport = false;
+bool g_quickSolid = false;
+bool g_instancePending = false;
+D3DXMATRIX g_instanceMatrix;
+SDrawState g_drawState;
+
+D3DXMATRIX Identity() {
+  D3DXMATRIX m;
+  D3DXMatrixIdentity(&m);
+  return m;
+}
+
+IDirect3DDevice9* Device() {
+  auto& f = GetAppServices().device;
+  return f ? f() : nullptr;
+}
+
+void SetState(D3DRENDERSTATETYPE state, DWORD value) {
+  if (IDirect3DDevice9* device = Device()) device->SetRenderState(state, value);
+}
+
+void SetWorld(const D3DXMATRIX& m) {
+  g_drawState.world = m;
+  if (IDirect3DDevice9* device = Device()) device->SetTransform(D3DTS_WORLD, &m);
+}
+
+void SetDefaultBlendStates() {
+  SetState(D3DRS_ALPHABLENDENABLE, FALSE);
+  SetState(D3DRS_ALPHATESTENABLE, TRUE);
+  SetState(D3DRS_ALPHAREF, 128);
+  SetState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  SetState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  SetState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  SetState(D3DRS_ZWRITEENABLE, TRUE);
+  SetState(D3DRS_ZENABLE, TRUE);
+  SetState(D3DRS_DEPTHBIAS, 0);
+}
+
+bool RendererSwitchOn(int which) {
+  auto& f = GetSceneServices().rendererSwitch;
+  return f ? f(which) : false;
+}
+
+IDirect3DTexture9* TextureOfSlot(int32_t slot) {
+  auto& f = GetSceneServices().texture;
+  return f ? f(slot) : nullptr;
+}
+
+int32_t DefaultBumpSlot() {
+  if (auto& f = GetSceneServices().defaultBumpSlot) return f();
+  static const CMaterial defaults;
+  return defaults.textureSlots[5];
+}
+
+void RunRebuild(CEditItem* item) { item->Rebuild(item, true); }
+
+// The corner-to-middle lines of the selection box.
+void DrawHighlightBox(const float* b, DWORD colour) {
+  auto& addLine = GetSceneServices().addLitLine;
+  if (!addLine) return;
+  const DWORD half = (colour >> 1) & 0x7F7F7F7F;
+  const CVec3 lo(b[0], b[1], b[2]), hi(b[3], b[4], b[5]);
+  auto corner = [&](int i) { return CVec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z); };
+  for (int i = 0; i < 8; ++i) {
+    for (int axis = 1; axis <= 4; axis <<= 1) {
+      if (i & axis) continue;  // each edge once, from its lower corner
+      const CVec3 a = corner(i), c = corner(i | axis);
+      const CVec3 mid((a.x + c.x) * 0.5f, (a.y + c.y) * 0.5f, (a.z + c.z) * 0.5f);
+      addLine(a, mid, colour, half);
+      addLine(c, mid, colour, half);
+    }
+  }
+}
+
+}  // namespace
+
+bool IsMapExport() { return g_mapExport; }
+bool IsQuickSolid() { return g_quickSolid; }
+const SDrawState& CurrentDrawState() { return g_drawState; }
+
+CEditItem::CEditItem() {
+  D3DXMatrixIdentity(&worldMatrix);
+  D3DXMatrixIdentity(&localMatrix);
+  SetEmptyBounds();
+}
+
+CEditItem::~CEditItem() = default;
+
+// ---- chunks ----
+
+void CEditItem::Save(CFile* file) {
+  CArchive ar(file, CArchive::store);
+  ar << static_cast<unsigned>(flags);
+  ar.Close();
+}
+
+void CEditItem::Load(CFile* file) {
+  CArchive ar(file, CArchive::load);
+  unsigned value = 0;
+  ar >> value;
+  ar.Close();
+  flags = value;
+}
+
+void CEditItem::SaveChildren(CFile* file) {
+  properties.WriteChunk(file);
+  group.WriteChunk(file);
+  material.WriteChunk(file);
+}
+
+CChunker* CEditItem::CreateChild(DWORD id, DWORD) {
+  switch (id) {
+    case CEditGroup::kChunkId: return &group;
+    case CMaterial::kChunkId: return &material;
+    case CObjProperties::kChunkId: return &properties;
+    default: return nullptr;
+  }
+}
+
+// ---- copies ----
+
+CEditItem* CEditItem::CreateProxy() {
+  auto* proxy = new CEditProxy();
+  proxy->targetId = GetId();
+  proxy->CopyPropertiesFrom(*this);
+  proxy->properties.name = properties.name;
+  return proxy;
+}
+
+std::string CEditItem::GetDisplayName() {
+  if (AsProxy())
+    displayName = "& " + properties.name;
+  else if (proxyCount != 0)
+    displayName = properties.name + " [x" + std::to_string(proxyCount) + "]";
+  else
+    displayName.clear();
+  return displayName.empty() ? properties.name : displayName;
+}
+
+CEditItem* CEditItem::Assign(const CEditItem& other) {
+  CopyFrom(other);
+  return this;
+}
+
+void CEditItem::CopyFrom(const CEditItem& other) {
+  group.id = other.group.id;
+  group.parentId = other.group.parentId;
+  std::copy(other.bounds, other.bounds + 6, bounds);
+  needsRebuild = other.needsRebuild;
+  localMatrix = other.localMatrix;
+  if (&other != this) {
+    properties.name = other.properties.name;
+    properties.materialName = other.properties.materialName;
+    properties.CopyValuesFrom(other.properties);
+    material.CopyAll(other.material);
+  }
+  flags = other.flags;
+}
+
+void CEditItem::CopyFlagsAndIds(const CEditItem& other) {
+  flags = other.flags;
+  group.id = other.group.id;
+  group.parentId = other.group.parentId;
+}
+
+void CEditItem::CopyPropertiesFrom(const CEditItem& other) {
+  if (&other == this) return;
+  material.CopyAll(other.material);
+  properties.resolution = other.properties.resolution;
+  properties.spare1 = other.properties.spare1;
+  properties.spare2 = other.properties.spare2;
+  properties.flags = other.properties.flags;
+  for (int i = 0; i < kObjParamCount; ++i) properties.SetParam(i, other.properties.params[i]);
+}
+
+void CEditItem::PasteMaterialFrom(const CEditItem& other) {
+  for (int layer : {0, 1, 2, 9, 10}) material.textureSlots[layer] = other.material.textureSlots[layer];
+  for (int i = 0; i < CMaterial::kColourCount; ++i) material.colours[i] = other.material.colours[i];
+  for (int i = 3; i <= 6; ++i) properties.SetParam(i, other.properties.params[i]);
+  for (int i = 18; i <= 26; ++i) properties.SetParam(i, other.properties.params[i]);
+  properties.flags = other.properties.flags;
+}
+
+void CEditItem::TransferTo(CEditItem* target, bool keepPaintedLayer) {
+  const int32_t painted = target->material.textureSlots[4];
+  target->group.id = group.id;
+  target->worldMatrix = worldMatrix;
+  target->CopyPropertiesFrom(*this);
+  if (keepPaintedLayer) target->material.textureSlots[4] = painted;
+  target->Rebuild(target, true);
+}
+
+DWORD CEditItem::GetColourArgb() const {
+  auto channel = [](float f) {
+    const float scaled = std::trunc(f * 255.0f);
+    return static_cast<DWORD>(std::clamp(scaled, 0.0f, 255.0f));
+  };
+  const D3DXCOLOR& c = material.colours[0];
+  return 0xFF000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
+
+void CEditItem::SetColourArgb(DWORD argb) {
+  D3DXCOLOR& c = material.colours[0];
+  c.r = ((argb >> 16) & 0xFF) / 255.0f;
+  c.g = ((argb >> 8) & 0xFF) / 255.0f;
+  c.b = (argb & 0xFF) / 255.0f;
+}
+
+CMaterial* CEditItem::GetEffectiveMaterial() {
+  if (auto& f = GetSceneServices().effectiveMaterial)
+    if (CMaterial* m = f(this)) return m;
+  return &material;
+}
+
+bool CEditItem::CopyEffectiveMaterial(CMaterial& out) {
+  out.CopyAll(*GetEffectiveMaterial());
+  return true;
+}
+
+void CEditItem::SetEffectiveMaterial(const CMaterial& source, bool withPaintedLayers) {
+  GetEffectiveMaterial()->CopyFrom(source, withPaintedLayers);
+  if (withPaintedLayers) {
+    needsRebuild = 1;
+    Rebuild(this, true);
+  }
+}
+
+TextureMapping CEditItem::MakeTextureMapping() const {
+  const float* p = properties.params;
+  const float angle = p[29] * 2.0f * static_cast<float>(M_PI);
+  float su = p[30], sv = p[31];
+  if (properties.flags & OPF_TEX_FLIP_U) su = -su;
+  if (properties.flags & OPF_TEX_FLIP_V) sv = -sv;
+  TextureMapping t;
+  t.a = std::cos(angle) * su;
+  t.b = -std::sin(angle) * sv;
+  t.c = std::sin(angle) * su;
+  t.d = std::cos(angle) * sv;
+  t.ou = p[27];
+  t.ov = p[28];
+  return t;
+}
 
 bool CEditItem::IsSelected() {
   CScene* scene = GetScene();
@@ -11,4 +272,523 @@ bool CEditItem::IsSelected() {
 bool CEditItem::IsInSelectedGroup() {
   auto& inSelectedGroup = GetAppServices().findInSceneTree;
   return inSelectedGroup ? inSelectedGroup(this) : false;
+}
+
+std::vector<CEditItem::MessageHook>& CEditItem::GetMessageHooks() {
+  static std::vector<MessageHook> hooks;
+  return hooks;
+}
+
+// ---- bounds and picking ----
+
+void CEditItem::SetEmptyBounds() {
+  for (int i = 0; i < 3; ++i) {
+    bounds[i] = kEmptyBound;
+    bounds[i + 3] = -kEmptyBound;
+  }
+}
+
+void CEditItem::SetBounds(const CVec3& minimum, const CVec3& maximum) {
+  bounds[0] = minimum.x, bounds[1] = minimum.y, bounds[2] = minimum.z;
+  bounds[3] = maximum.x, bounds[4] = maximum.y, bounds[5] = maximum.z;
+}
+
+void CEditItem::GrowBounds(const float box[6]) {
+  for (int i = 0; i < 3; ++i) {
+    bounds[i] = std::min(bounds[i], box[i]);
+    bounds[i + 3] = std::max(bounds[i + 3], box[i + 3]);
+  }
+}
+
+CVec3 CEditItem::GetCentre() {
+  return CVec3((bounds[0] + bounds[3]) / 2, (bounds[1] + bounds[4]) / 2, (bounds[2] + bounds[5]) / 2);
+}
+
+void CEditItem::PickDistance(const SRay& ray, float& distance, float& t) {
+  distance = t = kEmptyBound;
+  CVec3 dir = ray.dir;
+  if (dir.Length() != 0) dir.Normalise();
+  const CVec3 c = GetCentre();
+  const CVec3 toCentre(c.x - ray.origin.x, c.y - ray.origin.y, c.z - ray.origin.z);
+  t = toCentre.x * dir.x + toCentre.y * dir.y + toCentre.z * dir.z;
+  const CVec3 closest(ray.origin.x + t * dir.x - c.x, ray.origin.y + t * dir.y - c.y, ray.origin.z + t * dir.z - c.z);
+  distance = closest.Length();
+}
+
+void CEditItem::PickMeshDistance(const SRay& ray, float& marker, float& t) {
+  marker = t = kEmptyBound;
+  CEditItem* mesh = GetMeshItem();
+  if (mesh && mesh != this) mesh->PickMeshDistance(ray, marker, t);
+}
+
+void CEditItem::DrawHighlight(CEditItem* onBehalf) {
+  CEditItem* x = onBehalf ? onBehalf : this;
+  const bool isNode = dynamic_cast<CEditNode*>(x) != nullptr;
+  if (!AppService::MiscOption(isNode ? kOptShowBoxGroups : kOptShowBoxObjects)) return;
+  if (!x->IsSelected()) return;
+  auto& lasso = GetSceneServices().isLassoDragging;
+  const DWORD colour = (lasso && lasso()) ? 0x88FF8800u : 0x44884400u;
+  UpdateGroupBounds();
+  DrawHighlightBox(bounds, colour);
+}
+
+SItemColour CEditItem::GetColours(bool selected) {
+  return selected ? SItemColour{0.6f, 0.8f, 1.0f, 0.5f} : SItemColour{0.2f, 0.4f, 0.6f, 0.5f};
+}
+
+// ---- conversions ----
+
+CEditItem* CEditItem::BuildMeshItem(CEditItem* meshItem) {
+  const int t = GetTriangleCount(), v = GetVertexCount();
+  if (!meshItem) return nullptr;
+  if (v < 3 || t < 1) {
+    delete meshItem;
+    return nullptr;
+  }
+  std::vector<uint32_t> indices(static_cast<size_t>(t) * 3);
+  std::vector<MeshRenderVertex> vertices(static_cast<size_t>(v), MeshRenderVertex{});
+  FillRenderMesh(this, indices.data(), vertices.data(), 0, 0, GetColourArgb());
+  meshItem->SetMeshData(indices.data(), vertices.data(), v, t, g_mapExport);
+  TransferTo(meshItem, true);
+  meshItem->SetColourArgb(0xFFFFFFFF);
+  needsRebuild = 1;
+  return meshItem;
+}
+
+CEditItem* CEditItem::ConvertToQuadMesh() {
+  if (GetVertexCount() < 3 || GetTriangleCount() < 1) return nullptr;
+  return BuildMeshItem(CreateSceneItem(kItemQuad));
+}
+
+CEditItem* CEditItem::ConvertToDynaMesh() {
+  if (GetVertexCount() < 3 || GetTriangleCount() < 1) return nullptr;
+  return BuildMeshItem(CreateSceneItem(kItemDyna));
+}
+
+CEditItem* CEditItem::ConvertToSolid() {
+  // The solid item belongs to the solid builder; a one-item merge is its quad form.
+  auto& merge = GetSceneServices().mergeItems;
+  return merge ? merge({this}, false) : nullptr;
+}
+
+void CEditItem::WriteClaylingMap(const std::string& fileName) {
+  g_mapExport = true;
+  std::unique_ptr<CEditItem> mesh(CreateExportMesh());
+  if (mesh && mesh.get() != this) mesh->WriteClaylingMap(fileName);
+  g_mapExport = false;
+}
+
+void CEditItem::AddToOstraMap() {
+  std::unique_ptr<CEditItem> mesh(ConvertToQuadMesh());
+  if (mesh && mesh.get() != this) mesh->AddToOstraMap();
+}
+
+namespace {
+
+void AddMergeResult(CEditItem* quad) {
+  CScene* scene = GetScene();
+  if (!quad || !scene) {
+    delete quad;
+    return;
+  }
+  quad->group.SetId(scene->NextItemId());
+  scene->AddItem(quad);
+  delete quad;
+  if (CUndoManager* undo = GetUndoManager()) undo->Clear();
+}
+
+}  // namespace
+
+void CollectSelectedItemsExcept(std::vector<CEditItem*>& out, CEditItem* except) {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  scene->BeginIteration();
+  while (CEditItem* item = scene->NextSelectedItem())
+    if (item != except) out.push_back(item);
+}
+
+void CEditItem::MergeSmooth() {
+  std::vector<CEditItem*> items;
+  CollectSelectedItemsExcept(items, nullptr);
+  auto& merge = GetSceneServices().mergeItems;
+  if (!merge) return;
+  AddMergeResult(merge(items, g_quickSolid));
+}
+
+void CEditItem::MergeQuick() {
+  g_quickSolid = true;
+  MergeSmooth();
+  g_quickSolid = false;
+}
+
+void CEditItem::BooleanWithChildren(int operation) {
+  std::vector<CEditItem*> others;
+  CollectSelectedItemsExcept(others, this);
+  if (others.empty()) {
+    AfxMessageBox("Object has no Children.\nPlease add children to perform Boolean operations.", MB_OK);
+    return;
+  }
+  auto& boolean = GetSceneServices().booleanItems;
+  if (!boolean) return;
+  AddMergeResult(boolean(this, others, operation));
+}
+
+// ---- bus commands ----
+
+int CEditItem::OnMessage(const std::string& command, const std::string& argument) {
+  AppService::RequestRedraw(2);
+  bool consumed = false;
+  for (auto& hook : GetMessageHooks()) {
+    if (hook && hook(this, command, argument)) {
+      consumed = true;
+      break;
+    }
+  }
+  if (!consumed) {
+    if (command == "SetTexture") {
+      int32_t layer = 0, slot = 0;
+      ParseIntPair(argument, layer, slot);
+      // A layer or slot outside the material and the library would write
+      // past the layer table or bind nothing.
+      if (layer >= 0 && layer < CMaterial::kLayerCount && slot >= 0) {
+        CMaterial m;
+        CopyEffectiveMaterial(m);
+        m.textureSlots[layer] = slot;
+        SetEffectiveMaterial(m, true);
+      }
+    } else if (command == "SetName") {
+      properties.name = argument;
+      AppService::RequestRedraw(4);
+    } else if (command == "SetMaterialName") {
+      properties.materialName = argument;
+      AppService::RequestRedraw(4);
+    } else if (command == "SetLayer") {
+      if (auto& f = GetSceneServices().setLayerOfSelection) f(ParseUnsigned(argument));
+    } else if (command == "SetHide") {
+      if (auto& f = GetSceneServices().setHiddenOfSelection) f(ParseBool(argument));
+      AppService::RequestRedraw(6);
+    } else if (command == "SetVorlaDisplacement") {
+      properties.SetParam(0, ParseFloat(argument));
+      Rebuild(this, true);
+      AppService::RequestRedraw(4);
+    } else if (command == "SetVorlaResolution") {
+      properties.SetResolutionFraction(ParseFloat(argument));
+      needsRebuild = 1;
+      Rebuild(this, true);
+      AppService::RequestRedraw(4);
+    } else if (command == "SetOPF") {
+      int32_t index = 0;
+      float value = 0;
+      ParseIntFloat(argument, index, value);
+      if (index >= 0 && index < kObjParamCount) {
+        properties.SetParam(index, value);
+        const bool shapes = index == 0 || index == 1 || (index >= 12 && index <= 17) || index >= 27;
+        if (shapes) Rebuild(this, true);
+        AppService::RequestRedraw(6);
+      }
+    }
+  }
+
+  if (command == "ClosedGroup") {
+    SetFlag(kItemClosedGroup, ParseBool(argument));
+    AppService::RebuildSceneTree();
+    AppService::RequestRedraw(4);
+  } else if (command == "Mesh") {
+    std::function<void()> operation;
+    if (argument == "QMerge") operation = [this] { MergeQuick(); };
+    else if (argument == "SMerge") operation = [this] { MergeSmooth(); };
+    else if (argument == "SSub") operation = [this] { BooleanWithChildren(0); };
+    else if (argument == "SAnd") operation = [this] { BooleanWithChildren(1); };
+    if (operation) {
+      if (auto& invoke = GetSceneServices().invokeHandler) invoke(operation, argument);
+      else operation();
+      AppService::RequestRedraw(7);
+    }
+  } else if (command == "SetTMF") {
+    int32_t bit = 0, on = 0;
+    ParseIntPair(argument, bit, on);
+    const int b = static_cast<int>(static_cast<uint32_t>(bit) % 32);
+    const DWORD mask = 1u << b;
+    properties.flags = on ? (properties.flags | mask) : (properties.flags & ~mask);
+    if ((b >= 4 && b <= 7) || (b >= 9 && b <= 12)) {
+      needsRebuild = 1;
+      Rebuild(this, true);
+    }
+    AppService::RequestRedraw(6);
+  } else if (command == "Symmetrical") {
+    SetFlag(kItemSymmetrical, ParseBool(argument));
+  } else if (command == "Paste") {
+    auto& clip = GetSceneServices().clipboardItem;
+    if (CEditItem* source = clip ? clip() : nullptr) {
+      if (argument == "Material") PasteMaterialFrom(*source);
+      else if (argument == "Properties") CopyPropertiesFrom(*source);
+      Rebuild(this, true);
+      AppService::RequestRedraw(6);
+    }
+  }
+  return 0;
+}
+
+// ---- drawing ----
+
+TechniqueChoice ChooseTechnique(const TechniqueInputs& in) {
+  TechniqueChoice c;
+  const bool hdr = in.hdrMaterials && in.hdrFlag;
+  if (in.pass == 1000) {
+    c.name = "RenderMask";
+    c.bindMask = true;
+  } else if (in.pass == 3 || in.pass == 4) {
+    c.name = "TechOutline";
+  } else if (in.shadowPass) {
+    c.name = "RenderShadow";
+  } else if (in.showDepth) {
+    c.name = "RenderDepth";
+  } else if (hdr && in.bump) {
+    c.name = in.renderShadows ? "RenderHDRShadBump" : "RenderHDRBump";
+    c.bindBump = c.hdr = true;
+  } else if (hdr) {
+    c.name = in.renderShadows ? "RenderHDRShad" : "RenderHDR";
+    c.hdr = true;
+  } else if (in.showNormal) {
+    c.name = "RenderNormal";
+  } else if (in.isoCapture) {
+    c.name = "RenderIso";
+  } else if (in.depthCapture) {
+    c.name = "RenderZ";
+  } else if (in.itemTechnique) {
+    c.name = in.itemTechnique;
+  } else if (in.alphaMesh) {
+    c.name = "TriMeshAlpha";
+  } else if (in.bump) {
+    c.name = in.renderShadows ? (in.pixelShader3 ? "TechMeshShadBump3" : "TechMeshShadBump") : "TechMeshBump";
+    c.bindBump = true;
+  } else if (in.layerShade) {
+    c.name = in.worldSpaceNorms ? "TechMeshShad3LayersWSN" : "TechMeshShad3Layers";
+  } else if (in.renderShadows) {
+    c.name = in.pixelShader3 ? "TechMeshShad3" : "TechMeshShad";
+  } else {
+    c.name = "TechMesh";
+  }
+  return c;
+}
+
+DWORD CullModeForPass(bool mirrored, bool backSide, bool flipped, bool mirrorView) {
+  const int odd = (mirrored ? 1 : 0) + (backSide ? 1 : 0) + (flipped ? 1 : 0) + (mirrorView ? 1 : 0);
+  return (odd & 1) ? D3DCULL_CW : D3DCULL_CCW;
+}
+
+void CEditItem::SetPendingInstanceMatrix(const D3DXMATRIX* matrix) {
+  g_instancePending = matrix != nullptr;
+  if (matrix) g_instanceMatrix = *matrix;
+}
+
+void CEditItem::SetLightTextureMatrices(int stateWord) {
+  IItemEffect* effect = GetSceneServices().effect ? GetSceneServices().effect() : nullptr;
+  if (!effect) return;
+  D3DXMATRIX wv = Identity();
+  if (auto& f = GetSceneServices().worldViewMatrix)
+    if (const float* m = f()) wv = D3DXMATRIX(m);
+  auto lightMatrix = [&](float angle) {
+    if (stateWord & 8) angle += static_cast<float>(M_PI);
+    D3DXMATRIX rot, scale, trans, mirror;
+    D3DXMatrixRotationZ(&rot, angle);
+    D3DXMatrixScaling(&scale, 0.5f, 0.5f, 1.0f);
+    D3DXMatrixTranslation(&trans, 0.5f, 0.5f, 0.0f);
+    D3DXMATRIX result = wv * rot * scale * trans;
+    if (stateWord & 1) {
+      D3DXMatrixScaling(&mirror, -1.0f, 1.0f, 1.0f);
+      result = mirror * result;
+    }
+    return result;
+  };
+  effect->SetMatrix("g_mLight0", lightMatrix(properties.params[3]));
+  effect->SetMatrix("g_mLight1", lightMatrix(properties.params[4]));
+}
+
+void CEditItem::SelectTechnique(CEditItem* owner, bool bump, int pass) {
+  if (!AppService::MiscOption(kOptUseShaders)) return;
+  IItemEffect* effect = GetSceneServices().effect ? GetSceneServices().effect() : nullptr;
+  if (!effect) return;
+  CEditItem* p = owner ? owner : this;
+  TechniqueInputs in;
+  in.pass = pass;
+  in.bump = bump;
+  in.hdrMaterials = AppService::MiscOption(kOptHdrMaterials);
+  in.hdrFlag = (p->properties.flags & OPF_HDR_MAT) != 0;
+  in.shadowPass = RendererSwitchOn(kShadowPass);
+  in.showDepth = AppService::MiscOption(kOptShowDepth);
+  in.renderShadows = AppService::MiscOption(kOptRenderShadows);
+  in.showNormal = AppService::MiscOption(kOptShowNormal);
+  in.isoCapture = RendererSwitchOn(kIsoCapture);
+  in.depthCapture = RendererSwitchOn(kDepthCapture);
+  in.itemTechnique = p->GetTechniqueName();
+  in.alphaMesh = RendererSwitchOn(kAlphaMesh);
+  in.pixelShader3 = AppService::MiscOption(kOptPixelShader3);
+  in.layerShade = AppService::MiscOption(kOptLayerShade);
+  in.worldSpaceNorms = AppService::MiscOption(kOptWorldSpaceNorms);
+  const TechniqueChoice choice = ChooseTechnique(in);
+  effect->SetTechnique(choice.name.c_str());
+
+  CMaterial* mat = p->GetEffectiveMaterial();
+  const float* prm = p->properties.params;
+  if (choice.bindMask) {
+    auto& maskSlot = GetSceneServices().customBrushMaskSlot;
+    const int32_t slot = maskSlot ? maskSlot() : -1;
+    if (slot >= 0) effect->SetTexture("txMask", TextureOfSlot(slot));
+  }
+  if (choice.bindBump) {
+    effect->SetFloat("gBumpStrength", prm[2]);
+    effect->SetTexture("txBump", TextureOfSlot(mat->textureSlots[5]));
+  }
+  if (choice.hdr) {
+    float l[9] = {};
+    if (auto& f = GetSceneServices().lightingRecord)
+      if (const float* rec = f()) std::copy(rec, rec + 9, l);
+    const float L3 = l[2], L4 = l[3], L5 = l[4], L6 = l[5], L7 = l[6], L8 = l[7], L9 = l[8];
+    auto sq = [](float v) { return v * v; };
+    effect->SetVector("gHDR0", D3DXVECTOR4(sq(prm[19]) * sq(L3), sq(prm[19]) * sq(L4), sq(prm[21]) * sq(L5),
+                                           sq(prm[22]) * sq(L5) - sq(prm[21]) * sq(L5)));
+    effect->SetVector("gHDR1", D3DXVECTOR4(std::pow(2.0f, 4.0f * prm[23]), 16 * sq(L7) * sq(prm[25]),
+                                           2 * (L8 + prm[26] - 0.5f), L9));
+    effect->SetVector("gHDR2", D3DXVECTOR4(prm[3] / 6.2831855f, prm[4] / 6.2831855f, sq(L6) * sq(prm[21]),
+                                           sq(prm[24]) * sq(L5)));
+    effect->SetVector("gHDR3", D3DXVECTOR4(prm[18], prm[18], prm[20], 0));
+    if (auto& f = GetSceneServices().loadEnvironmentTextures) f();
+  }
+  effect->SetTexture("txImage0", TextureOfSlot(mat->textureSlots[3]));
+  effect->SetTexture("txImage1", TextureOfSlot(mat->textureSlots[6]));
+  effect->SetTexture("txImageAO", TextureOfSlot(mat->textureSlots[9]));
+  effect->SetTexture("txImageSS", TextureOfSlot(mat->textureSlots[10]));
+  if (!choice.hdr) {
+    effect->SetTexture("txLightA", TextureOfSlot(mat->textureSlots[7]));
+    effect->SetTexture("txLight0", TextureOfSlot(mat->textureSlots[1]));
+    effect->SetTexture("txLight1", TextureOfSlot(mat->textureSlots[2]));
+  }
+  auto& factorFn = GetSceneServices().colourFactor;
+  const float k = factorFn ? factorFn() : 1.0f;
+  const D3DXCOLOR& c0 = mat->colours[0];
+  const D3DXCOLOR& c1 = mat->colours[1];
+  const D3DXCOLOR& c2 = mat->colours[2];
+  effect->SetVector("gCol0", D3DXVECTOR4(k * c0.r, k * c0.g, k * c0.b, c0.a));
+  effect->SetVector("gCol1", D3DXVECTOR4(k * c1.r, k * c1.g, k * c1.b, c1.a));
+  D3DXVECTOR4 colA(k * c2.r, k * c2.g, k * c2.b, c2.a);
+  const float largest = std::max({k * c0.r, k * c0.g, k * c0.b});
+  if (largest > 1e-9f) {
+    colA.x *= k * c0.r / largest;
+    colA.y *= k * c0.g / largest;
+    colA.z *= k * c0.b / largest;
+  }
+  effect->SetVector("gColA", colA);
+}
+
+void CEditItem::Draw(int pass, CEditItem* owner) {
+  CEditItem* p = owner ? owner : this;
+  if (!AppService::MiscOption(kOptUseShaders)) {
+    DrawFixedFunction(pass, p);
+    return;
+  }
+  if (pass != p->properties.GetBlendMode() && pass <= 2) return;
+  CMaterial* mat = p->GetEffectiveMaterial();
+  const bool bump = mat && mat->textureSlots[5] != DefaultBumpSlot();
+  SetDefaultBlendStates();
+  IDirect3DDevice9* device = Device();
+  if (pass <= 2 && device) p->properties.SetBlendStates(device);
+  SelectTechnique(p, bump, pass);
+  RenderMesh(this);
+  IItemEffect* effect = GetSceneServices().effect ? GetSceneServices().effect() : nullptr;
+  if (pass == 4 && effect) {
+    CScene* scene = GetScene();
+    const SItemColour c = GetColours(scene && scene->GetSelectedItem() == this);
+    effect->SetVector("gOutlineCol", D3DXVECTOR4(c.r, c.g, c.b, c.a));
+  }
+  const bool posing = AppService::MiscOption(kOptPosing);
+  const bool mirrorView = RendererSwitchOn(kMirrorView);
+  const UINT passes = effect ? effect->Begin() : 1;
+  for (UINT ep = 0; ep < passes; ++ep) {
+    if (effect) effect->BeginPass(ep);
+    const int copies = TestFlag(kItemSymmetrical) ? 2 : 1;
+    for (int copy = 0; copy < copies; ++copy) {
+      const bool mirrored = copies == 2 && copy == 0;
+      D3DXMATRIX world = Identity();
+      if (mirrored) D3DXMatrixScaling(&world, -1.0f, 1.0f, 1.0f);
+      if (g_instancePending) world = g_instanceMatrix * world;
+      SetWorld(world);
+      if (effect) effect->SetMatrix("g_mWorld", world);
+      const int sides = (p->properties.flags & OPF_DOUBLE_SIDED) ? 2 : 1;
+      for (int side = 0; side < sides; ++side) {
+        const bool back = sides == 2 && side == 0;
+        g_drawState.stateWord = (mirrored ? 1 : 0) | (bump ? 2 : 0) | (back ? 8 : 0);
+        p->SetLightTextureMatrices(g_drawState.stateWord);
+        g_drawState.cullMode = CullModeForPass(mirrored, back, TestFlag(kItemFlipped), mirrorView);
+        SetState(D3DRS_CULLMODE, g_drawState.cullMode);
+        if (posing && effect)
+          effect->SetMatrix("g_mWorld", (p->properties.flags & OPF_SKINNED) ? Identity() : worldMatrix);
+        if (effect) effect->CommitChanges();
+        if (pass == 3) {
+          SetState(D3DRS_ALPHATESTENABLE, FALSE);
+          SetState(D3DRS_ALPHABLENDENABLE, FALSE);
+        } else if (pass == 4 || pass == 1000) {
+          SetState(D3DRS_ALPHABLENDENABLE, TRUE);
+          SetState(D3DRS_ALPHATESTENABLE, FALSE);
+        }
+        RenderEdges();
+      }
+      if (mirrored || g_instancePending) SetWorld(Identity());
+    }
+    if (effect) effect->EndPass();
+  }
+  if (effect) effect->End();
+  g_instancePending = false;
+}
+
+void CEditItem::DrawFixedFunction(int pass, CEditItem* owner) {
+  CEditItem* p = owner ? owner : this;
+  if (pass != p->properties.GetBlendMode()) return;
+  p->GetEffectiveMaterial();
+  SetDefaultBlendStates();
+  IDirect3DDevice9* device = Device();
+  if (device) p->properties.SetBlendStates(device);
+  SelectTechnique(p, false, pass);
+  RenderMesh(this);
+  SetState(D3DRS_ALPHABLENDENABLE, FALSE);
+  SetState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  SetState(D3DRS_ALPHAREF, 128);
+  SetState(D3DRS_ALPHATESTENABLE, TRUE);
+  SetState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  SetState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  SetState(D3DRS_ZWRITEENABLE, TRUE);
+  SetState(D3DRS_ZENABLE, TRUE);
+  SetState(D3DRS_LIGHTING, FALSE);
+  SetState(D3DRS_SPECULARENABLE, FALSE);
+  if (device) {
+    for (DWORD stage = 0; stage < 4; ++stage) {
+      device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
+      device->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+      device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage);
+      device->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    }
+  }
+  const bool mirrorView = RendererSwitchOn(kMirrorView);
+  const int copies = TestFlag(kItemSymmetrical) ? 2 : 1;
+  const int sides = (p->properties.flags & OPF_DOUBLE_SIDED) ? 2 : 1;
+  for (int copy = 0; copy < copies; ++copy) {
+    const bool mirrored = copies == 2 && copy == 0;
+    D3DXMATRIX world = Identity();
+    if (mirrored) D3DXMatrixScaling(&world, -1.0f, 1.0f, 1.0f);
+    SetWorld(world);
+    for (int side = 0; side < sides; ++side) {
+      const bool back = sides == 2 && side == 0;
+      g_drawState.stateWord = (mirrored ? 1 : 0) | (back ? 8 : 0);
+      g_drawState.cullMode = CullModeForPass(mirrored, back, TestFlag(kItemFlipped), mirrorView);
+      SetState(D3DRS_CULLMODE, g_drawState.cullMode);
+      // Diffuse layers, then the highlight layers added on top.
+      SetState(D3DRS_ALPHABLENDENABLE, FALSE);
+      RenderEdges();
+      SetState(D3DRS_ALPHABLENDENABLE, TRUE);
+      SetState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+      SetState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+      RenderEdges();
+    }
+  }
+  SetWorld(Identity());
 }

@@ -1,23 +1,103 @@
 #include "app/CScene.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <unistd.h>
 
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
+#include "app/CEditProxy.h"
+#include "app/CThumbnail.h"
+#include "app/CUndoManager.h"
+#include "app/ItemFactory.h"
+#include "app/MessageArgs.h"
+#include "app/SceneServices.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CFileDialog.h"
+#include "platform/win32/FilePath.h"
+#include "platform/win32/MessageBox.h"
 
 namespace {
+
 CScene* g_scene = nullptr;
+const char kVersionText[] = "Vorla3D4.0";
+const char kModelFilter[] = "VRL (*.vrl) |*.VRL|All Files (*.*) |*.*||";
+
+uint64_t ClockMs() {
+  if (auto& f = GetSceneServices().clockMs) return f();
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
+
+void ClearUndoHistory() {
+  if (CUndoManager* undo = GetUndoManager()) undo->Clear();
+}
+
+void RequestIdleFrame() {
+  if (auto& f = GetSceneServices().requestIdleFrame) f();
+}
+
+void ClearLastDragView() {
+  if (auto& f = GetSceneServices().clearLastDragView) f();
+}
+
+bool ItemShown(CEditItem* item) {
+  auto& visible = GetAppServices().isItemVisible;
+  return visible ? visible(item) : !item->TestFlag(kItemHidden);
+}
+
+CThumbnail& DefaultThumbnail() {
+  static CThumbnail thumbnail;
+  return thumbnail;
+}
+
+void ShowFileError(const std::string& text) { AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION); }
+
+}  // namespace
 
 CScene* GetScene() { return g_scene; }
 
 CScene::CScene() {
+  lastAutosave = ClockMs();
   if (!g_scene) g_scene = this;
 }
 
 CScene::~CScene() {
   DeleteAllItems();
   if (g_scene == this) g_scene = nullptr;
+}
+
+std::vector<CScene::MessageHook>& CScene::GetMessageHooks() {
+  static std::vector<MessageHook> hooks;
+  return hooks;
+}
+
+// ---- queries ----
+
+CEditBase* CScene::GetSelectedCurve() const {
+  CEditItem* active = GetSelectedItem();
+  return active ? active->GetCurrentCurve() : nullptr;
+}
+
+bool CScene::HasSelectedCurve() const { return GetSelectedCurve() != nullptr; }
+
+bool CScene::SelectedItemIsMesh() const {
+  CEditItem* active = GetSelectedItem();
+  return active && (active->AsQuad() || active->AsDyna());
+}
+
+bool CScene::SelectedItemIsDyna() const {
+  CEditItem* active = GetSelectedItem();
+  return active && active->AsDyna();
+}
+
+bool CScene::SelectedItemIsQuad() const {
+  CEditItem* active = GetSelectedItem();
+  return active && active->AsQuad();
 }
 
 bool CScene::IsSelected(const CEditItem* item) const {
@@ -35,6 +115,13 @@ CEditItem* CScene::FindItemById(int32_t id) const {
   return nullptr;
 }
 
+CEditItem* CScene::FindItemByName(const std::string& name) const {
+  if (name.empty()) return nullptr;
+  for (CEditItem* item : items)
+    if (item->properties.name == name) return item;
+  return nullptr;
+}
+
 int32_t CScene::NextItemId() const {
   int32_t largest = 0;
   for (CEditItem* item : items) largest = std::max(largest, item->GetId());
@@ -43,45 +130,145 @@ int32_t CScene::NextItemId() const {
 
 CSMessageListener* CScene::ResolveSelectionListener(SelectionKind kind) {
   CEditItem* active = GetSelectedItem();
+  SSceneServices& services = GetSceneServices();
   switch (kind) {
     case SelectionKind::Object: return active;
     case SelectionKind::Curve: return active ? active->GetCurrentCurveListener() : nullptr;
     case SelectionKind::Item:
-      if (!active) return nullptr;
+      if (!active) {
+        const int tool = services.currentTool ? services.currentTool() : -1;
+        return (tool == 43 && services.toolObject43) ? services.toolObject43() : nullptr;
+      }
       if (CSMessageListener* curve = active->GetCurrentCurveListener()) return curve;
       return active;
+    case SelectionKind::ScratchCurve: return services.scratchCurve ? services.scratchCurve() : nullptr;
     case SelectionKind::Multi: return &selection;
     default: return nullptr;
   }
 }
 
-void CScene::SelectOnly(CEditItem* item) {
-  selection.Clear();
-  if (item) selection.Add(item);
+void CScene::GetSelectedGroupBounds(float box[6]) {
+  for (CEditItem* item : items) {
+    if (!item->IsInSelectedGroup()) continue;
+    const float* b = item->GetBounds();
+    for (int i = 0; i < 3; ++i) {
+      box[i] = std::min(box[i], b[i]);
+      box[i + 3] = std::max(box[i + 3], b[i + 3]);
+    }
+  }
 }
 
+CEditItem* CScene::NextSelectedItem() {
+  while (m_cursor < items.size()) {
+    CEditItem* item = items[m_cursor++];
+    if (item->IsSelected() || item->IsInSelectedGroup()) return item;
+  }
+  return nullptr;
+}
+
+CEditItem* CScene::NextVisibleItem() {
+  while (m_cursor < items.size()) {
+    CEditItem* item = items[m_cursor++];
+    if (ItemShown(item)) return item;
+  }
+  return nullptr;
+}
+
+// ---- scene tree ----
+
+void WalkSceneTree(const std::function<bool(CEditItem*, int)>& visit) {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  const std::vector<CEditItem*>& items = scene->items;
+  // Items whose parent is missing (or themselves) are top-level; a damaged
+  // parent chain that loops is cut where it returns.
+  std::set<const CEditItem*> done;
+  std::function<void(CEditItem*, int)> walk = [&](CEditItem* item, int depth) {
+    if (!done.insert(item).second) return;
+    if (!visit(item, depth)) return;
+    const int32_t id = item->GetId();
+    if (id == -1) return;
+    for (CEditItem* child : items)
+      if (child != item && child->group.GetParentId() == id && !done.count(child)) walk(child, depth + 1);
+  };
+  for (CEditItem* item : items) {
+    const int32_t parent = item->group.GetParentId();
+    CEditItem* parentItem = parent == -1 ? nullptr : scene->FindItemById(parent);
+    if (!parentItem || parentItem == item) walk(item, 0);
+  }
+  // Members of a parent loop are never reached from the top; show them last.
+  for (CEditItem* item : items)
+    if (!done.count(item)) walk(item, 0);
+}
+
+void VisitSceneTree(const std::function<void(CEditItem*)>& visit) {
+  WalkSceneTree([&](CEditItem* item, int) {
+    visit(item);
+    return true;
+  });
+}
+
+CEditItem* FindSceneTreeRowAt(float y, float top, float rowHeight) {
+  CEditItem* found = nullptr;
+  float rowTop = top;
+  WalkSceneTree([&](CEditItem* item, int) {
+    if (found) return false;
+    if (y > rowTop && y < rowTop + rowHeight) found = item;
+    rowTop += rowHeight;
+    return !item->TestFlag(kItemClosedGroup);
+  });
+  return found;
+}
+
+DWORD EdgeFadeAlpha(float y, float limit1, float limit2) {
+  float alpha;
+  if (y <= limit1 - 16) alpha = 0;
+  else if (y < limit1) alpha = (y - (limit1 - 16)) / 16.0f * 255.0f;
+  else if (y <= limit2) alpha = 255;
+  else if (y < limit2 + 16) alpha = (limit2 + 16 - y) / 16.0f * 255.0f;
+  else alpha = 0;
+  const DWORD a = static_cast<DWORD>(std::clamp(static_cast<int>(alpha), 0, 255));
+  return a << 24;
+}
+
+void CScene::UpdateHierarchyTransforms() {
+  std::map<int32_t, D3DXMATRIX> worldOf;
+  WalkSceneTree([&](CEditItem* item, int depth) {
+    D3DXMATRIX incoming;
+    D3DXMatrixIdentity(&incoming);
+    if (depth > 0) {
+      auto it = worldOf.find(item->group.GetParentId());
+      if (it != worldOf.end()) incoming = it->second;
+    }
+    item->worldMatrix = item->localMatrix * incoming;
+    if (item->GetId() != -1) worldOf[item->GetId()] = item->worldMatrix;
+    return true;
+  });
+}
+
+// ---- changing the items ----
+
 CEditItem* CScene::AddItem(CEditItem* item) {
+  for (int guard = 0; GetSelectedItem() && guard < 1000; ++guard) CloseObject();
   selection.Clear();
-  if (!item) return nullptr;
-  CEditItem* copy = item->Clone();
-  items.push_back(copy);
-  SelectOnly(copy);
+  CEditItem* copy = nullptr;
+  if (item) {
+    copy = item->Clone();
+    if (copy) {
+      items.push_back(copy);
+      SelectOnly(copy);
+    }
+  }
   AppService::RebuildSceneTree();
   AppService::RequestRedraw(7);
   AppService::RequestFrame("AddItem");
   return copy;
 }
 
-void CScene::DeleteItemById(int32_t id) {
-  for (CEditItem* item : items)
-    if (item->GetId() == id) item->flags |= kItemMarkedForDeletion;
-  DeleteMarkedItems();
-}
-
 void CScene::DeleteMarkedItems() {
   std::vector<CEditItem*> kept;
   for (CEditItem* item : items) {
-    if (item->flags & kItemMarkedForDeletion) {
+    if (item->TestFlag(kItemMarkedForDeletion)) {
       selection.Remove(item);
       delete item;
     } else {
@@ -95,25 +282,585 @@ void CScene::DeleteMarkedItems() {
   AppService::RequestFrame("del");
 }
 
+void CScene::DeleteItemById(int32_t id) {
+  for (CEditItem* item : items)
+    if (item->GetId() == id) item->SetFlag(kItemMarkedForDeletion, true);
+  DeleteMarkedItems();
+}
+
+void CScene::DeleteSelection(bool withUndo) {
+  if (withUndo)
+    if (CUndoManager* undo = GetUndoManager()) undo->SaveSelectionDelete("DeleteSelection");
+  for (CEditItem* item : items)
+    if (item->IsSelected() || item->IsInSelectedGroup()) item->SetFlag(kItemMarkedForDeletion, true);
+  DeleteMarkedItems();
+}
+
+void CScene::OnDeleteObject() {
+  while (CEditItem* item = selection.PopFront()) {
+    items.erase(std::remove(items.begin(), items.end(), item), items.end());
+    ClearUndoHistory();
+    if (CUndoManager* undo = GetUndoManager()) undo->SaveItemDelete(item, "Delete");
+    delete item;
+  }
+  AppService::RebuildSceneTree();
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("OnDeleteObject");
+}
+
+void CScene::DeleteFlaggedAndRefresh() {
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [](CEditItem* item) { return item->TestFlag(kItemMarkedForDeletion); }),
+              items.end());
+  selection.Clear();
+  AppService::RebuildSceneTree();
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("del");
+}
+
 void CScene::DeleteAllItems() {
   selection.Clear();
   for (CEditItem* item : items) delete item;
   items.clear();
 }
 
-CEditItem* CScene::NextSelectedItem() {
-  while (m_cursor < items.size()) {
-    CEditItem* item = items[m_cursor++];
-    if (item->IsSelected() || item->IsInSelectedGroup()) return item;
+void CScene::RemoveAllItems(bool quiet) {
+  selection.Clear();
+  for (CEditItem* item : items) {
+    ClearUndoHistory();
+    delete item;
   }
-  return nullptr;
+  items.clear();
+  selection.Clear();
+  if (!quiet) {
+    AppService::MarkAllViews();
+    if (auto& f = GetSceneServices().resetViews) f();
+    AppService::RequestRedraw(7);
+    AppService::RebuildSceneTree();
+  }
+  if (auto& f = GetSceneServices().clearSceneTree) f();
 }
 
-CEditItem* CScene::NextVisibleItem() {
-  auto& visible = GetAppServices().isItemVisible;
-  while (m_cursor < items.size()) {
-    CEditItem* item = items[m_cursor++];
-    if (visible ? visible(item) : !(item->flags & kItemHidden)) return item;
+void CScene::PurgeDeadItems() {
+  CEditItem* active = GetSelectedItem();
+  bool any = false;
+  for (size_t i = 0; i < items.size();) {
+    CEditItem* item = items[i];
+    if (item != active && item->IsDiscardable(item)) {
+      items.erase(items.begin() + static_cast<ptrdiff_t>(i));
+      selection.Remove(item);
+      ClearUndoHistory();
+      delete item;
+      AppService::MarkAllViews();
+      any = true;
+    } else {
+      ++i;
+    }
   }
-  return nullptr;
+  if (any) AppService::RebuildSceneTree();
+}
+
+void CScene::UngroupSelected() {
+  std::set<int32_t> selectedIds;
+  for (CEditItem* entry : selection.Items()) selectedIds.insert(entry->GetId());
+  for (CEditItem* item : items)
+    if (selectedIds.count(item->group.GetParentId())) item->group.SetParentId(-1);
+}
+
+// ---- selection ----
+
+void CScene::SelectOnly(CEditItem* item) {
+  selection.Clear();
+  if (item) selection.Add(item);
+}
+
+void CScene::SelectAll() {
+  for (int guard = 0; GetSelectedItem() && guard < 1000; ++guard) CloseObject();
+  selection.Clear();
+  VisitSceneTree([&](CEditItem* item) {
+    if (!item->TestFlag(kItemLocked) && ItemShown(item)) selection.Add(item);
+  });
+  RequestIdleFrame();
+  ClearLastDragView();
+  AppService::RequestRedraw(7);
+  AppService::MarkAllViews();
+}
+
+void CScene::SelectItemsOfParent(int32_t id) {
+  selection.Clear();
+  for (CEditItem* item : items)
+    if (item->group.GetParentId() == id) selection.Add(item);
+}
+
+SRay TransformRayToLocal(const SRay& ray, const D3DXMATRIX& matrix) {
+  if (!AppService::MiscOption(kOptPosing)) return ray;
+  D3DXMATRIX inverse;
+  if (!D3DXMatrixInverse(&inverse, nullptr, &matrix)) return ray;
+  D3DXVECTOR3 origin, dir;
+  D3DXVec3TransformCoord(&origin, &ray.origin, &inverse);
+  D3DXMATRIX rotation = inverse;
+  rotation._14 = rotation._24 = rotation._34 = 0;
+  rotation._41 = rotation._42 = rotation._43 = 0;
+  rotation._44 = 1;
+  D3DXVec3TransformNormal(&dir, &ray.dir, &rotation);
+  return SRay(CVec3(origin), CVec3(dir));
+}
+
+namespace {
+
+bool PickCandidate(CEditItem* item) {
+  if (item->TestFlag(kItemLocked) || !ItemShown(item)) return false;
+  if (AppService::MiscOption(kOptPosing) && AppService::MiscOption(kOptPoseBonesOnly) && !item->IsBone())
+    return false;
+  return true;
+}
+
+}  // namespace
+
+void CScene::PickItem(const SRay& ray) {
+  SSceneServices& services = GetSceneServices();
+  CEditItem* winner = nullptr;
+  if (services.isLassoDragging && services.isLassoDragging()) {
+    float best = 0.1f;
+    for (CEditItem* item : items) {
+      if (!PickCandidate(item)) continue;
+      float distance, t;
+      item->PickDistance(TransformRayToLocal(ray, item->worldMatrix), distance, t);
+      if (distance < best) {
+        best = distance;
+        winner = item;
+      }
+    }
+  }
+  if (!winner) {
+    float best = 1e14f;
+    for (CEditItem* item : items) {
+      if (!PickCandidate(item)) continue;
+      float marker, t;
+      item->PickMeshDistance(TransformRayToLocal(ray, item->worldMatrix), marker, t);
+      if (t < best) {
+        best = t;
+        winner = item;
+      }
+    }
+  }
+  const int modifier = services.pickModifier ? services.pickModifier() : 0;
+  if (modifier > 0) {
+    if (winner) selection.Add(winner);
+  } else if (modifier < 0) {
+    if (winner) selection.Remove(winner);
+  } else {
+    SelectOnly(winner);
+  }
+  AppService::MarkAllViews();
+}
+
+void CScene::SelectInRegion(const std::function<bool(const CVec3&)>& contains) {
+  selection.Clear();
+  for (CEditItem* item : items) {
+    if (!PickCandidate(item)) continue;
+    if (contains && contains(item->GetCentre())) {
+      selection.Add(item);
+      break;
+    }
+  }
+  AppService::MarkAllViews();
+}
+
+void CScene::Cycle(int direction) {
+  CEditItem* remembered = GetSelectedItem();
+  for (int guard = 0; GetSelectedItem() && guard < 1000; ++guard) CloseObject();
+  std::vector<CEditItem*> order;
+  VisitSceneTree([&](CEditItem* item) { order.push_back(item); });
+  const int n = static_cast<int>(order.size());
+  if (n == 0) return;
+  const auto found = std::find(order.begin(), order.end(), remembered);
+  int position;
+  if (remembered && found != order.end()) {
+    const int p = static_cast<int>(found - order.begin());
+    position = direction < 0 ? (p + n - 1) % n : (p + 1) % n;
+  } else {
+    position = direction < 0 ? n - 1 : 0;
+  }
+  SelectOnly(order[static_cast<size_t>(position)]);
+  RequestIdleFrame();
+  ClearLastDragView();
+  AppService::RequestRedraw(7);
+  AppService::MarkAllViews();
+}
+
+void CScene::Swap() {
+  SSceneServices& services = GetSceneServices();
+  if (!services.selectedTool || !services.selectTool) return;
+  const int tool = services.selectedTool();
+  static const int pairs[3][2] = {{45, 46}, {50, 51}, {61, 62}};
+  for (const auto& pair : pairs) {
+    if (tool == pair[0]) return services.selectTool(pair[1]);
+    if (tool == pair[1]) return services.selectTool(pair[0]);
+  }
+}
+
+void CScene::CloseObject() {
+  AppService::RequestRedraw(4);
+  CEditItem* active = GetSelectedItem();
+  if (active && !active->CommitEdits()) {
+    AppService::RequestRedraw(2);
+    RequestIdleFrame();
+    return;
+  }
+  selection.Clear();
+  if (auto& f = GetSceneServices().selectFallbackTool) f();
+  AppService::RequestRedraw(1);
+}
+
+// ---- bus commands ----
+
+int CScene::OnMessage(const std::string& command, const std::string& argument) {
+  for (auto& hook : GetMessageHooks())
+    if (hook && hook(this, command, argument)) return 0;
+  SSceneServices& services = GetSceneServices();
+  if (command == "Delete") {
+    AppService::RequestRedraw(7);
+    if (argument == "Selected") {
+      if (CEditItem* active = GetSelectedItem()) {
+        if (active->GetCurrentCurve()) {
+          if (active->DeleteCurrentCurve()) OnDeleteObject();
+        } else if (active->HasSubSelection()) {
+          if (active->AsDyna() && services.convertToQuadMesh) services.convertToQuadMesh();
+          if (CEditItem* now = GetSelectedItem()) now->DeleteSubSelection();
+        } else {
+          DeleteSelection(true);
+        }
+      }
+    }
+    AppService::RebuildSceneTree();
+    AppService::RequestFrame("del");
+  } else if (command == "SelectItem") {
+    SelectOnly(FindItemById(ParseInt(argument)));
+    AppService::RequestRedraw(7);
+  } else if (command == "SelectAdd") {
+    if (CEditItem* item = FindItemById(ParseInt(argument))) selection.Add(item);
+    AppService::RequestRedraw(7);
+  } else if (command == "SelectSub") {
+    if (CEditItem* item = FindItemById(ParseInt(argument))) selection.Remove(item);
+    AppService::RequestRedraw(7);
+  } else if (command == "SelectToggle") {
+    if (CEditItem* item = FindItemById(ParseInt(argument))) selection.Toggle(item);
+    AppService::RequestRedraw(7);
+  } else if (command == "SelectAll") {
+    if (argument == "All") SelectAll();
+  } else if (command == "Cycle") {
+    if (argument == "Next") Cycle(+1);
+    else if (argument == "Prev") Cycle(-1);
+  } else if (command == "Swap") {
+    Swap();
+  } else if (command == "Close") {
+    if (argument == "Object") CloseObject();
+  } else if (command == "File") {
+    if (argument == "Save") {
+      selectedOnly = 0;
+      SaveWithDialog();
+    } else if (argument == "SaveIncrement") {
+      selectedOnly = 0;
+      SaveIncrement();
+    } else if (argument == "Autosave") {
+      selectedOnly = 0;
+      Autosave();
+    } else if (argument == "SaveSelected") {
+      selectedOnly = 1;
+      SaveWithDialog();
+    } else if (argument == "Open" || argument == "Merge") {
+      OpenWithDialog(argument == "Open");
+      AppService::RebuildSceneTree();
+    } else if (argument == "Clear") {
+      ClearWithConfirm();
+    } else if (argument == "Export" || argument == "ExportSelected" || argument == "ExportClayling" ||
+               argument == "ExportOstraMap" || argument == "ExportOstraAnim") {
+      if (argument == "Export") selectedOnly = 0;
+      if (argument == "ExportSelected") selectedOnly = 1;
+      if (services.handOver) services.handOver(command, argument);
+    }
+  } else if (command == "Anim") {
+    if ((argument == "RebuildIK" || argument == "MarkFrame" || argument == "CloneMarked") && services.handOver)
+      services.handOver(command, argument);
+  }
+  return 0;
+}
+
+// ---- model file ----
+
+void CScene::Save(CFile* file) {
+  CArchive ar(file, CArchive::store);
+  WriteArchiveString(ar, kVersionText);
+  WriteArchiveString(ar, "");
+  ar << static_cast<long long>(0);
+  WriteArchiveString(ar, "");
+  ar << static_cast<unsigned>(0);
+  ar.Close();
+}
+
+void CScene::Load(CFile* file) {
+  CArchive ar(file, CArchive::load);
+  std::string version, text1, text2;
+  long long number = 0;
+  ReadArchiveString(ar, version);
+  ReadArchiveString(ar, text1);
+  ar >> number;
+  ReadArchiveString(ar, text2);
+  ar.Close();
+}
+
+bool CScene::ShouldSave(CEditItem* item) { return !selectedOnly || item->IsSelected() || item->IsInSelectedGroup(); }
+
+void CScene::SaveChildren(CFile* file) {
+  SSceneServices& services = GetSceneServices();
+  CThumbnail* thumbnail = services.thumbnail ? services.thumbnail() : nullptr;
+  (thumbnail ? *thumbnail : DefaultThumbnail()).WriteChunk(file);
+  for (CEditItem* item : items)
+    if (ShouldSave(item)) item->WriteChunk(file);
+  if (services.saveBackdrops) services.saveBackdrops(file);
+}
+
+CChunker* CScene::CreateChild(DWORD id, DWORD version) {
+  if (id == 0x77770001) {
+    auto& f = GetSceneServices().backdropChunker;
+    return f ? f(id, version) : nullptr;
+  }
+  CEditItem* item = CreateSceneItem(id);
+  if (item) items.push_back(item);
+  return item;
+}
+
+void CScene::PostLoad() {
+  AppService::RebuildSceneTree();
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("restore");
+}
+
+bool CScene::ReadModelFile(const std::string& path) {
+  CFile file;
+  if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) return false;
+  const size_t before = items.size();
+  bool ok = false;
+  try {
+    DWORD id = 0, version = 0;
+    ULONGLONG end = 0;
+    PeekChunkHeader(&file, id, version, end);
+    if (id == kChunkId) {
+      ReadChunk(&file);
+      ok = true;
+    }
+  } catch (const CException&) {
+    ok = false;
+  }
+  if (!ok) {
+    // A damaged file adds nothing: take back what the read appended.
+    for (size_t i = before; i < items.size(); ++i) {
+      selection.Remove(items[i]);
+      delete items[i];
+    }
+    items.resize(before);
+  }
+  selection.Clear();
+  return ok;
+}
+
+bool CScene::WriteModelFile(const std::string& path) {
+  if (auto& f = GetSceneServices().saveModifiedTextures) f(path);
+  // Write beside the target and rename over it, so a failed or interrupted
+  // save never destroys the previous file.
+  const std::string target = NativePath(path);
+  const std::string temp = target + ".~" + std::to_string(getpid()) + ".tmp";
+  bool ok = false;
+  try {
+    CFile file;
+    CFileException error;
+    if (file.Open(temp.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone | CFile::typeBinary,
+                  &error)) {
+      WriteChunk(&file);
+      file.Close();
+      ok = std::rename(temp.c_str(), target.c_str()) == 0;
+    }
+  } catch (const CException&) {
+    ok = false;
+  }
+  if (!ok) std::remove(temp.c_str());
+  AppService::MarkAllViews();
+  if (!ok) ShowFileError("Could not save the model file \"" + path + "\".");
+  return ok;
+}
+
+std::string CScene::CurrentPath() const { return AppService::RecentPath(0, kDefaultPath); }
+
+bool CScene::OpenFile(const std::string& path, bool open) {
+  if (open) {
+    // Read into an empty list first; the scene is only replaced once the
+    // file has been read.
+    std::vector<CEditItem*> previous;
+    previous.swap(items);
+    const std::list<CEditItem*> previousSelection = selection.Items();
+    const bool ok = ReadModelFile(path);
+    if (!ok) {
+      items.swap(previous);
+      for (CEditItem* item : previousSelection) selection.Add(item);
+      ShowFileError("Could not open the model file \"" + path + "\".");
+      AppService::MarkAllViews();
+      return false;
+    }
+    std::vector<CEditItem*> loaded;
+    loaded.swap(items);
+    items.swap(previous);
+    RemoveAllItems(false);
+    items.swap(loaded);
+    AppService::RebuildSceneTree();
+    AppService::MarkAllViews();
+    return true;
+  }
+  mergeBaseId = NextItemId();
+  MarkItemsBeforeMerge();
+  const bool ok = ReadModelFile(path);
+  if (ok) RenumberMergedItems();
+  ClearMergeMarks();
+  if (!ok) ShowFileError("Could not merge the model file \"" + path + "\".");
+  AppService::MarkAllViews();
+  return ok;
+}
+
+void CScene::OpenWithDialog(bool open) {
+  AppService::ChangeToUserDataFolder();
+  const std::string current = CurrentPath();
+  CFileDialog dialog(TRUE, "vrl", current.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kModelFilter);
+  if (dialog.DoModal() != IDOK) {
+    AppService::MarkAllViews();
+    return;
+  }
+  const std::string path = dialog.GetPathName().str();
+  AppService::SetRecentPath(0, path);
+  OpenFile(path, open);
+}
+
+void CScene::MarkItemsBeforeMerge() {
+  for (CEditItem* item : items) {
+    item->SetFlag(kItemPresentBeforeMerge, true);
+    item->SetFlag(kItemParentRenumbered, false);
+  }
+}
+
+void CScene::RenumberMergedItems() {
+  std::map<int32_t, int32_t> newIds;
+  std::vector<CEditItem*> merged;
+  int32_t next = mergeBaseId;
+  for (CEditItem* item : items) {
+    if (item->TestFlag(kItemPresentBeforeMerge)) continue;
+    merged.push_back(item);
+    const int32_t old = item->GetId();
+    if (old != -1) newIds.emplace(old, next);  // the first item with an old id is the one it names
+    item->group.SetId(next++);
+  }
+  for (CEditItem* item : merged) {
+    auto parent = newIds.find(item->group.GetParentId());
+    if (parent != newIds.end() && !item->TestFlag(kItemParentRenumbered)) {
+      item->group.SetParentId(parent->second);
+      item->SetFlag(kItemParentRenumbered, true);
+    }
+  }
+  // Each reference is replaced once: a new id that equals another old id
+  // must not be mapped again.
+  for (CEditItem* item : merged) {
+    CEditProxy* proxy = item->AsProxy();
+    if (!proxy) continue;
+    auto target = newIds.find(proxy->targetId);
+    if (target != newIds.end()) item->RemapItemId(target->first, target->second);
+  }
+}
+
+void CScene::ClearMergeMarks() {
+  for (CEditItem* item : items) item->SetFlag(kItemPresentBeforeMerge | kItemParentRenumbered, false);
+}
+
+void CScene::SaveWithDialog() {
+  AppService::ChangeToUserDataFolder();
+  const std::string current = CurrentPath();
+  CFileDialog dialog(FALSE, "vrl", current.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kModelFilter);
+  if (dialog.DoModal() != IDOK) return;
+  const std::string path = dialog.GetPathName().str();
+  AppService::SetRecentPath(0, path);
+  WriteModelFile(path);
+}
+
+std::string NextIncrementPath(const std::string& path) {
+  if (path.size() < 5) return std::string();
+  const std::string stem = path.substr(0, path.size() - 4);
+  size_t digits = stem.size();
+  while (digits > 0 && stem[digits - 1] >= '0' && stem[digits - 1] <= '9') --digits;
+  std::string head = stem.substr(0, digits);
+  const std::string number = stem.substr(digits);
+  long long n = 0;
+  bool fits = true;
+  for (char c : number) {
+    n = n * 10 + (c - '0');
+    if (n > 0x7FFFFFFF) {
+      fits = false;
+      break;
+    }
+  }
+  // A number too long for 32 bits stays part of the name.
+  if (!fits) {
+    head = stem;
+    n = 0;
+  }
+  return head + std::to_string(n + 1) + ".vrl";
+}
+
+std::string AutosavePathFor(const std::string& path) {
+  size_t end = path.size() >= 4 ? path.size() - 4 : 0;
+  std::string folder;
+  for (size_t i = end; i-- > 0;) {
+    if (path[i] == '\\' || path[i] == '/') {
+      folder = path.substr(0, i + 1);
+      break;
+    }
+  }
+  return folder + "_AutoSave.vrl";
+}
+
+void CScene::SaveIncrement() {
+  AppService::ChangeToUserDataFolder();
+  std::string path = CurrentPath();
+  if (path == kDefaultPath || path.size() < 5) {
+    SaveWithDialog();
+    return;
+  }
+  // Never overwrite a numbered file that exists already.
+  for (int guard = 0; guard < 100000; ++guard) {
+    path = NextIncrementPath(path);
+    if (!std::filesystem::exists(NativePath(path))) break;
+  }
+  AppService::SetRecentPath(0, path);
+  WriteModelFile(path);
+}
+
+void CScene::Autosave() {
+  AppService::ChangeToUserDataFolder();
+  const std::string path = CurrentPath();
+  if (path == kDefaultPath) return;
+  // The autosave always holds the whole scene, whatever the last save wrote.
+  const BYTE keep = selectedOnly;
+  selectedOnly = 0;
+  const bool ok = WriteModelFile(AutosavePathFor(path));
+  selectedOnly = keep;
+  if (ok) lastAutosave = ClockMs();
+}
+
+void CScene::AutosaveTick() {
+  if (!IsAutosavePending()) return;
+  if (ClockMs() - lastAutosave <= kAutosaveIntervalMs) return;
+  auto& buttons = GetSceneServices().mouseButtonDown;
+  if (buttons && buttons()) return;
+  Autosave();
+  SetAutosavePending(false);
+}
+
+void CScene::ClearWithConfirm() {
+  if (AfxMessageBox("Clear current model and start with an empty scene?", MB_YESNO) == IDYES) RemoveAllItems(false);
 }

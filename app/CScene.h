@@ -1,57 +1,146 @@
-// Scene document: MINIMAL declaration. Holds the items and the selection and
-// answers the queries that the command bus, the undo manager and the object
-// properties need; the full document (bus commands, files, picking, purge,
-// autosave) grows from this class.
+// The scene document: owns every scene item, holds the selection, hands out
+// item ids, answers the dynamic bus targets, deletes and purges items, and is
+// the root chunk of the model file. Bus listener "Scene".
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/CSMessageListener.h"
 #include "app/CSelection.h"
+#include "foundation/CChunker.h"
+#include "foundation/Geometry.h"
+#include "platform/d3dx9/d3dx9math.h"
 
+class CEditBase;
 class CEditItem;
 
 // The router's dynamic targets.
 enum class SelectionKind { Object = 0, Curve = 1, Item = 2, ScratchCurve = 3, Texture = 4, Multi = 5 };
 
-class CScene : public CSMessageListener {
+class CScene : public CChunker, public CSMessageListener {
  public:
+  using MessageHook = std::function<bool(CScene*, const std::string&, const std::string&)>;
+  static constexpr DWORD kChunkId = 0x6C726F56;  // "Vorl"
+  static constexpr const char* kDefaultPath = "./objects/default.vrl";
+  static constexpr uint64_t kAutosaveIntervalMs = 300000;
+
   // The first scene made is the one published through GetScene.
   CScene();
   ~CScene() override;
 
-  int OnMessage(const std::string& command, const std::string& argument) override { return 0; }
-  std::string GetName() override { return "Scene"; }
+  // Chunk operations (the model file's root).
+  DWORD ChunkId() const override { return kChunkId; }
+  DWORD ChunkVersion() const override { return 1; }
+  void Save(CFile* file) override;
+  void Load(CFile* file) override;
+  void SaveChildren(CFile* file) override;
+  CChunker* CreateChild(DWORD id, DWORD version) override;
+  void PostLoad() override;
 
-  // The active item: the last entry of the selection.
+  int OnMessage(const std::string& command, const std::string& argument) override;
+  std::string GetName() override { return "Scene"; }
+  static std::vector<MessageHook>& GetMessageHooks();
+
+  // Queries.
   CEditItem* GetSelectedItem() const { return selection.Back(); }
   int GetSelectionCount() const { return selection.GetCount(); }
+  bool HasSelection() const { return !selection.IsEmpty(); }
+  CEditBase* GetSelectedCurve() const;
+  bool HasSelectedCurve() const;
+  bool SelectedItemIsMesh() const;
+  bool SelectedItemIsDyna() const;
+  bool SelectedItemIsQuad() const;
   bool IsSelected(const CEditItem* item) const;
+  bool IsInSelection(const CEditItem* item) const { return selection.Contains(item); }
   CEditItem* FindItemById(int32_t id) const;
+  CEditItem* FindItemByName(const std::string& name) const;
   int32_t NextItemId() const;
   CSMessageListener* ResolveSelectionListener(SelectionKind kind);
-
-  void SelectOnly(CEditItem* item);
-  // Stores a clone of the item and selects the clone alone; the caller keeps
-  // the item it passed.
-  CEditItem* AddItem(CEditItem* item);
-  // Appends the item itself; the scene owns it from now on.
-  void AppendItem(CEditItem* item) { items.push_back(item); }
-  void DeleteItemById(int32_t id);
-  void DeleteMarkedItems();
-  // Clears the selection and deletes every item without touching anything else.
-  void DeleteAllItems();
+  void GetSelectedGroupBounds(float box[6]);
 
   // One cursor for the whole process; iterations do not nest.
   void BeginIteration() { m_cursor = 0; }
   CEditItem* NextSelectedItem();
   CEditItem* NextVisibleItem();
 
+  // Changing the items.
+  // Stores a clone of the item and selects the clone alone; the caller keeps
+  // the item it passed.
+  CEditItem* AddItem(CEditItem* item);
+  // Appends the item itself; the scene owns it from now on.
+  void AppendItem(CEditItem* item) { items.push_back(item); }
+  void DeleteMarkedItems();
+  void DeleteItemById(int32_t id);
+  void DeleteSelection(bool withUndo);
+  void OnDeleteObject();
+  void DeleteFlaggedAndRefresh();
+  void RemoveAllItems(bool quiet);
+  // Clears the selection and deletes every item without touching anything else.
+  void DeleteAllItems();
+  void PurgeDeadItems();
+  void UngroupSelected();
+  void UpdateHierarchyTransforms();
+
+  // Selection.
+  void SelectOnly(CEditItem* item);
+  void AddToSelection(CEditItem* item) { selection.Add(item); }
+  void SelectAll();
+  void SelectItemsOfParent(int32_t id);
+  void PickItem(const SRay& ray);
+  void SelectInRegion(const std::function<bool(const CVec3&)>& contains);
+  // +1 selects the next item in scene-tree order, -1 the previous one.
+  void Cycle(int direction);
+  void Swap();
+  void CloseObject();
+
+  // Files.
+  bool ReadModelFile(const std::string& path);
+  bool WriteModelFile(const std::string& path);
+  void OpenWithDialog(bool open);
+  void SaveWithDialog();
+  void SaveIncrement();
+  void Autosave();
+  void AutosaveTick();
+  void ClearWithConfirm();
+  void MarkItemsBeforeMerge();
+  void RenumberMergedItems();
+  void ClearMergeMarks();
+  // Opens (replacing the scene) or merges the file without a dialog; on
+  // failure the scene is kept and the user told.
+  bool OpenFile(const std::string& path, bool open);
+
   CSelection selection;
   std::vector<CEditItem*> items;
+  uint64_t lastAutosave = 0;
+  int32_t mergeBaseId = 0;
+  BYTE selectedOnly = 0;
 
  private:
+  std::string CurrentPath() const;
+  bool ShouldSave(CEditItem* item);
+
   size_t m_cursor = 0;
 };
 
 CScene* GetScene();
+
+// The ray in the item's space while posing (see CScene::PickItem).
+SRay TransformRayToLocal(const SRay& ray, const D3DXMATRIX& matrix);
+// Calls the function for the item of every scene-tree node, depth first,
+// parents before children, children in list order.
+void VisitSceneTree(const std::function<void(CEditItem*)>& visit);
+// The scene-tree order of the items, built from their parent ids; `descend`
+// says whether the children of an item are visited.
+void WalkSceneTree(const std::function<bool(CEditItem*, int depth)>& visit);
+// The item of the scene-tree row that strictly contains height y (rows of
+// rowHeight from top; folded groups hide their members), or none.
+CEditItem* FindSceneTreeRowAt(float y, float top, float rowHeight);
+// Alpha (bits 24 to 31) of a row at height y between the fade limits.
+DWORD EdgeFadeAlpha(float y, float limit1, float limit2);
+
+// The path SaveIncrement writes for the current path (no existence check).
+std::string NextIncrementPath(const std::string& path);
+// The autosave file that belongs to the current path.
+std::string AutosavePathFor(const std::string& path);

@@ -1,0 +1,144 @@
+#include "app/CEditProxy.h"
+
+#include <memory>
+
+#include "app/CScene.h"
+#include "app/CEditStub.h"
+#include "app/SceneServices.h"
+#include "app/AppServices.h"
+#include "platform/mfc/CArchive.h"
+
+namespace {
+
+CVec3 TransformPoint(const CVec3& p, const D3DXMATRIX& m) {
+  D3DXVECTOR3 out;
+  D3DXVec3TransformCoord(&out, &p, &m);
+  return CVec3(out.x, out.y, out.z);
+}
+
+}  // namespace
+
+CEditProxy::CEditProxy() {
+  D3DXMatrixIdentity(&instanceMatrix);
+  properties.SetUniqueName("Proxy");
+}
+
+CEditItem* CEditProxy::GetTarget() {
+  CScene* scene = GetScene();
+  CEditItem* target = scene ? scene->FindItemById(targetId) : nullptr;
+  // A proxy that names itself would recurse forever.
+  if (!target || target == this) return CEditStub::Get();
+  return target;
+}
+
+CEditProxy* CEditProxy::Assign(const CEditProxy& other) {
+  CEditItem::Assign(other);
+  targetId = other.targetId;
+  instanceMatrix = other.instanceMatrix;
+  reserved = other.reserved;
+  return this;
+}
+
+CEditItem* CEditProxy::Clone() {
+  auto* copy = new CEditProxy();
+  copy->Assign(*this);
+  return copy;
+}
+
+SRay CEditProxy::RayToTargetSpace(const SRay& ray) const {
+  D3DXMATRIX inverse;
+  if (!D3DXMatrixInverse(&inverse, nullptr, &instanceMatrix)) return ray;
+  const CVec3 o = TransformPoint(ray.origin, inverse);
+  const CVec3 tip(ray.origin.x + ray.dir.x, ray.origin.y + ray.dir.y, ray.origin.z + ray.dir.z);
+  const CVec3 e = TransformPoint(tip, inverse);
+  CVec3 dir(e.x - o.x, e.y - o.y, e.z - o.z);
+  if (dir.Length() != 0) dir.Normalise();
+  return SRay(o, dir);
+}
+
+CEditItem* CEditProxy::CreateExportMesh() {
+  CEditItem* mesh = GetTarget()->ConvertToQuadMesh();
+  if (!mesh) return nullptr;
+  mesh->TransformGeometry(instanceMatrix, nullptr);
+  mesh->Rebuild(mesh, true);
+  return mesh;
+}
+
+void CEditProxy::DrawOverlay(CEditItem* onBehalf) {
+  CEditItem* x = onBehalf ? onBehalf : this;
+  SSceneServices& services = GetSceneServices();
+  if (services.setOverlayMatrix) services.setOverlayMatrix(&instanceMatrix);
+  CEditItem* target = GetTarget();
+  target->DrawOverlay(x);
+  if (AppService::MiscOption(kOptShowCrossOnSelected) && x->IsSelected() && services.addOverlayLine) {
+    const CVec3 c = x->GetCentre();
+    const float* b = target->GetBounds();
+    const CVec3 size(b[3] - b[0], b[4] - b[1], b[5] - b[2]);
+    const float h = size.Length() * 0.66f * 0.025f;
+    const DWORD colour = (services.isLassoDragging && services.isLassoDragging()) ? 0xFF00FF00u : 0xFF008800u;
+    const CVec3 pts[4] = {{c.x - h, c.y, c.z}, {c.x, c.y + h, c.z}, {c.x + h, c.y, c.z}, {c.x, c.y - h, c.z}};
+    for (int i = 0; i < 4; ++i) services.addOverlayLine(pts[i], pts[(i + 1) % 4], colour);
+  }
+  if (services.setOverlayMatrix) services.setOverlayMatrix(nullptr);
+}
+
+void CEditProxy::RenderMesh(CEditItem* onBehalf) {
+  SetPendingInstanceMatrix(&instanceMatrix);
+  GetTarget()->RenderMesh(onBehalf);
+}
+
+void CEditProxy::TransformGeometry(const D3DXMATRIX& m, const D3DXMATRIX*) {
+  CEditItem* target = GetTarget();
+  if (target != CEditStub::Get() && (target->IsSelected() || target->IsInSelectedGroup())) return;
+  instanceMatrix = instanceMatrix * m;
+}
+
+CVec3 CEditProxy::GetPivot() { return TransformPoint(GetCentre(), instanceMatrix); }
+
+void CEditProxy::FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVertex* vertices, int baseIndex,
+                                int reserved, DWORD argb) {
+  CEditItem* target = GetTarget();
+  target->FillRenderMesh(item, indices, vertices, baseIndex, reserved, argb);
+  const int count = target->GetVertexCount();
+  for (int i = 0; i < count; ++i) {
+    const CVec3 p = TransformPoint(CVec3(vertices[i].x, vertices[i].y, vertices[i].z), instanceMatrix);
+    vertices[i].x = p.x, vertices[i].y = p.y, vertices[i].z = p.z;
+  }
+}
+
+void CEditProxy::SaveChildren(CFile* file) {
+  CEditItem::SaveChildren(file);
+  CProxyChunker chunker(this);
+  chunker.WriteChunk(file);
+}
+
+CChunker* CEditProxy::CreateChild(DWORD id, DWORD version) {
+  if (CChunker* child = CEditItem::CreateChild(id, version)) return child;
+  if (id != kChunkId) return nullptr;
+  static CProxyChunker reader;
+  reader.Bind(this);
+  return &reader;
+}
+
+void CProxyChunker::Save(CFile* file) {
+  CArchive ar(file, CArchive::store);
+  ar << static_cast<unsigned>(1) << static_cast<int>(m_proxy->targetId) << static_cast<unsigned>(m_proxy->reserved);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) ar << m_proxy->instanceMatrix.m[r][c];
+  ar.Close();
+}
+
+void CProxyChunker::Load(CFile* file) {
+  CArchive ar(file, CArchive::load);
+  unsigned first = 0, reservedWord = 0;
+  int target = -1;
+  D3DXMATRIX m;
+  ar >> first >> target >> reservedWord;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) ar >> m.m[r][c];
+  ar.Close();
+  if (!m_proxy) return;
+  m_proxy->targetId = target;
+  m_proxy->reserved = reservedWord;
+  m_proxy->instanceMatrix = m;
+}

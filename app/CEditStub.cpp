@@ -1,0 +1,6 @@
+#include "app/CEditStub.h"
+
+CEditStub* CEditStub::Get() {
+  static CEditStub stub;
+  return &stub;
+}

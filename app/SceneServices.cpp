@@ -1,0 +1,6 @@
+#include "app/SceneServices.h"
+
+SSceneServices& GetSceneServices() {
+  static SSceneServices services;
+  return services;
+}

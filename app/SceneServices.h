@@ -1,0 +1,103 @@
+// Services of the "Misc" commands, the renderer, the tool manager, the paint
+// box and the solid builder that the scene document and the item base call.
+// Those subsystems install their operations here when they start; an
+// operation nobody installed does nothing (queries answer none, false, 0).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win32.h"
+
+class CChunker;
+class CEditItem;
+class CFile;
+class CMaterial;
+class CSMessageListener;
+class CThumbnail;
+class CVec3;
+struct D3DXMATRIX;
+class IItemEffect;
+struct IDirect3DTexture9;
+
+struct SSceneServices {
+  // "Misc" commands.
+  std::function<CThumbnail*()> thumbnail;                       // the instance written into every model file
+  std::function<CSMessageListener*()> scratchCurve;             // "?ScratchCurve"
+  std::function<CSMessageListener*()> toolObject43;             // "?SelectedItem" for tool 43
+  std::function<CEditItem*()> clipboardItem;                    // CMisc::GetClipboardItem
+  std::function<CMaterial*(CEditItem*)> effectiveMaterial;      // CMisc::GetEffectiveMaterial
+  std::function<void(unsigned)> setLayerOfSelection;            // CMisc::SetLayerOfSelection
+  std::function<void(bool)> setHiddenOfSelection;               // CMisc::SetHiddenOfSelection
+  std::function<void()> convertToQuadMesh;                      // CMisc::ConvertToQuadMesh
+  std::function<void()> clearSceneTree;                         // empties the scene-tree nodes and root
+  // The exports ("File" words) and the "Anim" words that the scene hands
+  // over, as command and argument.
+  std::function<void(const std::string&, const std::string&)> handOver;
+  // Runs a mesh operation of an item (CMisc::InvokeHandler).
+  std::function<void(const std::function<void()>&, const std::string&)> invokeHandler;
+
+  // Tool manager and select tool.
+  std::function<int()> currentTool;                             // CToolManager::GetCurrentTool
+  std::function<int()> selectedTool;
+  std::function<void(int)> selectTool;                          // CToolManager::SelectTool
+  std::function<void()> selectFallbackTool;                     // back to the fallback creation tool
+  std::function<bool()> isLassoDragging;
+  std::function<int()> pickModifier;                            // 1 add, -1 subtract, 0 neither
+
+  // Renderer, GUI.
+  std::function<void()> resetViews;                             // CEditor::ResetViews
+  std::function<void()> clearLastDragView;                      // the view layout's last 2D drag view
+  std::function<void()> requestIdleFrame;
+  std::function<void(CFile*)> saveBackdrops;                    // SaveBackdrops
+  std::function<CChunker*(DWORD, DWORD)> backdropChunker;       // GetBackdropChunker
+  std::function<IItemEffect*()> effect;                         // the shared effect, none without shaders
+  std::function<IDirect3DTexture9*(int32_t)> texture;           // texture of a library slot
+  std::function<int32_t()> defaultBumpSlot;                     // slot of the default file of entry 6
+  std::function<int32_t()> customBrushMaskSlot;                 // -1 without a mask
+  std::function<bool(int)> rendererSwitch;                      // see RendererSwitch
+  std::function<float()> colourFactor;
+  std::function<const float*()> lightingRecord;                 // the environment lighting record
+  std::function<void()> loadEnvironmentTextures;
+  std::function<const float*()> worldViewMatrix;                // "g_mWV", 16 floats
+  // Overlay line batch: a lit line with a colour at each end, a plain line,
+  // and the matrix the batch applies (none clears it).
+  std::function<void(const CVec3&, const CVec3&, DWORD, DWORD)> addLitLine;
+  std::function<void(const CVec3&, const CVec3&, DWORD)> addOverlayLine;
+  std::function<void(const D3DXMATRIX*)> setOverlayMatrix;
+
+  // Input.
+  std::function<bool()> mouseButtonDown;                        // left, right or middle held
+  std::function<uint64_t()> clockMs;
+
+  // Paint box.
+  std::function<void(const std::string&)> saveModifiedTextures;
+
+  // Solid builder: the quad item of a voxel merge of the items (quick or
+  // smooth), and of a Boolean of A with B; none when the solid is empty.
+  std::function<CEditItem*(const std::vector<CEditItem*>&, bool)> mergeItems;
+  std::function<CEditItem*(CEditItem*, const std::vector<CEditItem*>&, int)> booleanItems;
+};
+
+// Switches of the renderer read by the technique choice.
+enum RendererSwitch { kShadowPass = 0, kIsoCapture = 1, kDepthCapture = 2, kAlphaMesh = 3, kMirrorView = 4 };
+
+SSceneServices& GetSceneServices();
+
+// MiscOption numbers read by the scene and the items.
+enum MiscOptionId {
+  kOptPosing = 13,
+  kOptPoseBonesOnly = 14,
+  kOptShowDepth = 22,
+  kOptShowNormal = 23,
+  kOptHdrMaterials = 25,
+  kOptUseShaders = 29,
+  kOptPixelShader3 = 30,
+  kOptRenderShadows = 31,
+  kOptLayerShade = 32,
+  kOptWorldSpaceNorms = 33,
+  kOptShowCrossOnSelected = 38,
+  kOptShowBoxGroups = 39,
+  kOptShowBoxObjects = 40,
+};
