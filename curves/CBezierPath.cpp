@@ -6,6 +6,7 @@
 #include "curves/CPolyLine.h"
 #include "curves/ChunkBody.h"
 #include "curves/CurveServices.h"
+#include "foundation/ArchiveVec.h"
 #include "foundation/Geometry.h"
 #include "foundation/VecMath.h"
 #include "platform/mfc/CArchive.h"
@@ -84,7 +85,7 @@ void CBezierPath::Save(CFile* file) {
   ar << static_cast<DWORD>(segments.size()) << kSegmentRecordBytes;
   for (const BezierSegment& s : segments) {
     ar << s.nodeKind << s.segmentKind;
-    for (const CVec3& q : s.p) ar << q.x << q.y << q.z;
+    for (const CVec3& q : s.p) ArchiveWriteVec3(ar, q);
   }
   ar.Close();
 }
@@ -98,7 +99,7 @@ void CBezierPath::Load(CFile* file) {
   std::vector<BezierSegment> read(m);
   for (BezierSegment& s : read) {
     ar >> s.nodeKind >> s.segmentKind;
-    for (CVec3& q : s.p) ar >> q.x >> q.y >> q.z;
+    for (CVec3& q : s.p) ArchiveReadVec3(ar, q);
   }
   ar.Close();
   segments.swap(read);

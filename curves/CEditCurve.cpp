@@ -6,6 +6,7 @@
 #include "app/MessageArgs.h"
 #include "curves/CurveServices.h"
 #include "curves/StrokeReshape.h"
+#include "foundation/ArchiveVec.h"
 #include "foundation/Geometry.h"
 #include "foundation/MatrixUtil.h"
 #include "foundation/VecMath.h"
@@ -40,13 +41,17 @@ CEditCurve::~CEditCurve() = default;
 
 void CEditCurve::Save(CFile* file) {
   CArchive ar(file, CArchive::store, 4096);
-  ar << hasDrawDir << drawDir.x << drawDir.y << drawDir.z << reserved;
+  ar << hasDrawDir;
+  ArchiveWriteVec3(ar, drawDir);
+  ar << reserved;
   ar.Close();
 }
 
 void CEditCurve::Load(CFile* file) {
   CArchive ar(file, CArchive::load, 4096);
-  ar >> hasDrawDir >> drawDir.x >> drawDir.y >> drawDir.z >> reserved;
+  ar >> hasDrawDir;
+  ArchiveReadVec3(ar, drawDir);
+  ar >> reserved;
   ar.Close();
 }
 

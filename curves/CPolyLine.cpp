@@ -9,6 +9,7 @@
 #include "curves/CurveServices.h"
 #include "curves/NodeFalloff.h"
 #include "curves/STurnProfile.h"
+#include "foundation/ArchiveVec.h"
 #include "foundation/Colour.h"
 #include "foundation/Geometry.h"
 #include "foundation/MatrixUtil.h"
@@ -69,14 +70,14 @@ void CPolyLine::Load(CFile* file) {
   // allocated or read.
   if (4 + 12 * static_cast<ULONGLONG>(n) > body) AfxThrowArchiveException(CArchiveException::endOfFile);
   std::vector<CVec3> points(n);
-  for (auto& p : points) ar >> p.x >> p.y >> p.z;
+  for (auto& p : points) ArchiveReadVec3(ar, p);
   ar.Close();
   m_points.swap(points);
 }
 
 void ArchiveWritePolyLine(CArchive& ar, const CPolyLine& line) {
   ar << static_cast<DWORD>(line.GetCount());
-  for (const CVec3& p : line.GetPoints()) ar << p.x << p.y << p.z;
+  for (const CVec3& p : line.GetPoints()) ArchiveWriteVec3(ar, p);
 }
 
 void ArchiveReadPolyLine(CArchive& ar, CPolyLine& line) {
@@ -88,7 +89,7 @@ void ArchiveReadPolyLine(CArchive& ar, CPolyLine& line) {
   points.reserve(std::min<DWORD>(n, 4096));
   for (DWORD i = 0; i < n; ++i) {
     CVec3 p;
-    ar >> p.x >> p.y >> p.z;
+    ArchiveReadVec3(ar, p);
     points.push_back(p);
   }
   line.GetPoints().swap(points);

@@ -48,46 +48,45 @@ bool Circle(const CVec3& a, const CVec3& b, const CVec3& c, CVec3& centre, float
   return true;
 }
 
+// The point k / parts of the way along the stroke.
+CVec3 AtFraction(const CPolyLine& line, float k, float parts) { return line.PointAtLength(k * line.GetLength() / parts); }
+
+// A closed conic of 64 points from the midpoint of the stroke's ends.
+void CloseConic(std::vector<CVec3>& p, const CVec3& c, const CVec3& u, const CVec3& w) {
+  GenerateConic(p, c, u, w, 2.0f * kPi);
+  p.back() = p.front();
+}
+
 void LoopCircle(CPolyLine& line) {
   line.Resample(64);
   auto& p = line.GetPoints();
   if (p.size() < 2) return;
-  const float len = line.GetLength();
   const CVec3 m = (p.front() + p.back()) / 2.0f;
-  const CVec3 a = line.PointAtLength(len / 3.0f);
-  const CVec3 b = line.PointAtLength(2.0f * len / 3.0f);
+  const CVec3 a = AtFraction(line, 1, 3), b = AtFraction(line, 2, 3);
   CVec3 c;
   float r = 0.0f;
   if (!Circle(m, a, b, c, r)) return;
-  const CVec3 u = Unit(m - c) * r;
-  const CVec3 n = Cross(m - c, a - c);
-  const CVec3 w = Unit(Cross(n, m - c)) * r;
-  GenerateConic(p, c, u, w, 2.0f * kPi);
-  p.back() = p.front();
+  const CVec3 w = Unit(Cross(Cross(m - c, a - c), m - c)) * r;
+  CloseConic(p, c, Unit(m - c) * r, w);
 }
 
 void LoopEllipse(CPolyLine& line) {
   line.Resample(64);
   auto& p = line.GetPoints();
   if (p.size() < 2) return;
-  const float len = line.GetLength();
   const CVec3 m = (p.front() + p.back()) / 2.0f;
-  const CVec3 q1 = line.PointAtLength(len / 4.0f);
-  const CVec3 q2 = line.PointAtLength(2.0f * len / 4.0f);
-  const CVec3 q3 = line.PointAtLength(3.0f * len / 4.0f);
+  const CVec3 q1 = AtFraction(line, 1, 4), q2 = AtFraction(line, 2, 4), q3 = AtFraction(line, 3, 4);
   const CVec3 c = (m + q1 + q2 + q3) / 4.0f;
   const CVec3 u = m - c;
   const CVec3 v = (q1 - q3) / 2.0f;
-  const CVec3 w = Unit(Cross(Cross(u, v), u)) * v.Length();
-  GenerateConic(p, c, u, w, 2.0f * kPi);
-  p.back() = p.front();
+  CloseConic(p, c, u, Unit(Cross(Cross(u, v), u)) * v.Length());
 }
 
 void SemiConic(CPolyLine& line, bool circle) {
   line.Resample(64);
   auto& p = line.GetPoints();
   if (p.size() < 2) return;
-  const CVec3 m = line.PointAtLength(line.GetLength() / 2.0f);
+  const CVec3 m = AtFraction(line, 1, 2);
   const CVec3 c = (p.front() + p.back()) / 2.0f;
   const CVec3 u = p.front() - c;
   const CVec3 n = Cross(u, m - c);
@@ -101,7 +100,7 @@ void Arc(CPolyLine& line) {
   auto& p = line.GetPoints();
   if (p.size() < 2) return;
   const CVec3 f = p.front(), e = p.back();
-  const CVec3 m = line.PointAtLength(line.GetLength() / 2.0f);
+  const CVec3 m = AtFraction(line, 1, 2);
   CVec3 c;
   float r = 0.0f;
   if (!Circle(f, m, e, c, r)) return;

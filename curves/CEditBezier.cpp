@@ -1,0 +1,114 @@
+#include "curves/CEditBezier.h"
+
+#include "curves/CurveServices.h"
+#include "foundation/Geometry.h"
+#include "foundation/MatrixUtil.h"
+
+CEditBezier::~CEditBezier() = default;
+
+void CEditBezier::SaveChildren(CFile* file) {
+  points.WriteChunk(file);
+  path.WriteChunk(file);
+}
+
+CChunker* CEditBezier::CreateChild(DWORD id, DWORD) {
+  if (id == CPolyLine::kChunkId) return &points;
+  if (id == CBezierPath::kChunkId) return &path;
+  return nullptr;
+}
+
+CEditPath* CEditBezier::Clone() const {
+  auto* copy = new CEditBezier();
+  copy->flags = flags;
+  copy->points = points;
+  copy->path.segments = path.segments;
+  copy->selSegment = selSegment;
+  copy->selPoint = selPoint;
+  return copy;
+}
+
+void CEditBezier::CopyTo(CEditPath* other) const {
+  if (other) other->points = points;
+}
+
+void CEditBezier::Transform(const D3DXMATRIX& m, const D3DXMATRIX*) {
+  points.Transform(m);
+  path.Transform(m);
+  CurveService::MarkCurrentItemDirty();
+}
+
+void CEditBezier::DrawOverlay(DWORD colour) {
+  points.DrawOverlay(colour);
+  path.DrawHandles(SelectedNode());
+}
+
+int CEditBezier::OnMessage(const std::string& command, const std::string& argument) {
+  if (command != "EditBezier") return CEditPath::OnMessage(command, argument);
+  D3DXMATRIX m;
+  MatrixTranslation(&m, CurveService::ReadMaskedVector3(argument));
+  if (selSegment >= 0) path.MoveControlPoint({selSegment, selPoint}, m);
+  RebuildPolyLine();
+  CurveService::MarkCurrentItemDirty();
+  CurveService::RequestSelectedItemRebuild();
+  return 1;
+}
+
+int CEditBezier::SelectedNode() const {
+  // Points 0 and 1 belong to the segment's start node, 2 and 3 to its end.
+  const int node = selPoint > 1 ? selSegment + 1 : selSegment;
+  return node >= 0 && node <= path.GetCount() ? node : -1;
+}
+
+void CEditBezier::SetNodeKind(BYTE kind) {
+  const int node = SelectedNode();
+  if (node < 0) return;
+  path.SetNodeKind(node, kind);
+  RebuildPolyLine();
+}
+
+void CEditBezier::PickControlPoint(const SRay& ray) {
+  const SBezierPick pick = path.PickControlPoint(ray);
+  selSegment = pick.segment;
+  selPoint = pick.point;
+}
+
+void CEditBezier::AddSegment(const SRay& ray) {
+  const SBezierPick pick = path.AddSegmentAtNearestEnd(ray);
+  RebuildPolyLine();
+  selSegment = pick.segment;
+  selPoint = pick.point;
+}
+
+void CEditBezier::DeleteNode(const SRay& ray) {
+  path.DeleteNearestNode(ray);
+  RebuildPolyLine();
+  CurveService::MarkCurrentItemDirty();
+  CurveService::RequestSelectedItemRebuild();
+}
+
+void CEditBezier::SplitSegment(const SRay& ray) {
+  const SBezierPick pick = path.SplitNearestSegment(ray);
+  selSegment = pick.segment;
+  selPoint = pick.point;
+  RebuildPolyLine();
+  CurveService::MarkCurrentItemDirty();
+  CurveService::RequestSelectedItemRebuild();
+}
+
+CEditBezier* CEditBezier::CreateTestCurve() {
+  auto* curve = new CEditBezier();
+  BezierSegment a, b;
+  a.nodeKind = b.nodeKind = kNodeSmooth;
+  a.segmentKind = b.segmentKind = kSegCubic;
+  a.p[0] = CVec3(0, 1, 0);
+  a.p[1] = CVec3(0.5f, 1, 0);
+  a.p[2] = CVec3(1, 0.5f, 0);
+  a.p[3] = CVec3(1, 0, 0);
+  b.p[0] = CVec3(1, 0, 0);
+  b.p[1] = CVec3(1, -0.5f, 0);
+  b.p[2] = CVec3(0.5f, -1, 0);
+  b.p[3] = CVec3(0, -1, 0);
+  curve->path.segments = {a, b};
+  curve->RebuildPolyLine();
+  return curve;
+}

@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "CurveTestUtil.h"
+#include "app/AppServices.h"
+#include "app/CEditItem.h"
+#include "app/CSMessageRouter.h"
+#include "app/CScene.h"
+#include "curves/CEditCurve.h"
+#include "curves/StrokeReshape.h"
+#include "platform/mfc/CMemFile.h"
+
+namespace {
+
+// A scene item whose current curve is the one under test.
+class CurveOwner : public CEditItem {
+ public:
+  explicit CurveOwner(CEditCurve* c) : curve(c) {}
+  CEditItem* Clone() override { return new CurveOwner(curve); }
+  void Rebuild(CEditItem*, bool) override {}
+  CSMessageListener* GetCurrentCurveListener() override { return curve; }
+  CEditCurve* curve;
+};
+
+// A router and a scene whose selected item owns `curve`, the scratch curve
+// `scratch`, and services that count what the curves ask for.
+class CurveProtocol : public CurveServicesFixture {
+ protected:
+  void SetUp() override {
+    CurveServicesFixture::SetUp();
+    CEditCurve::ResetDrawingState();
+    CEditPath::GetHooks().clear();
+    auto& s = GetCurveServices();
+    s.scratchCurve = [this] { return &scratch; };
+    s.markCurrentItemDirty = [this] { ++dirtyMarks; };
+    s.rebuildCurrentItem = [this] { ++rebuilds; };
+    s.requestSelectedItemRebuild = [this] { ++selectedRebuilds; };
+    s.reshapeMode = [this] { return reshapeMode; };
+    s.pickedNode = [this] { return pickedNode; };
+    s.rotationPivot = [this] { return pivot; };
+    s.rotationAxis = [] { return CVec3(0, 0, 1); };
+    s.brushFalloffSettings = [this](int record) { return record == 2 ? moveSettings : rotateSettings; };
+    auto& app = GetAppServices();
+    app.requestRedraw = [this](DWORD mask) { redrawMasks.push_back(mask); };
+    app.miscOption = [this](int option) { return options[option]; };
+    scene.AppendItem(new CurveOwner(&curve));
+    scene.SelectOnly(scene.items.back());
+  }
+  void TearDown() override {
+    GetAppServices() = SAppServices();
+    CEditPath::GetHooks().clear();
+    CurveServicesFixture::TearDown();
+  }
+
+  // Sends one line to the selected item's curve as an instant message.
+  void ToCurve(const std::string& line) { router.Execute("!?SelectedCurve:" + line); }
+  // Sends lines to the scratch curve as the current listener.
+  void ToScratch(std::initializer_list<const char*> lines) {
+    router.SetCurrentListener(&scratch);
+    for (const char* line : lines) router.Execute(line);
+  }
+
+  CSMessageRouter router;
+  CScene scene;
+  CEditCurve curve;
+  CEditCurve scratch;
+  int dirtyMarks = 0, rebuilds = 0, selectedRebuilds = 0;
+  int reshapeMode = B_LINE;
+  int pickedNode = 0;
+  CVec3 pivot{0, 0, 0};
+  CVec3 moveSettings{0, 0, 0}, rotateSettings{0, 0, 0};
+  std::vector<DWORD> redrawMasks;
+  std::map<int, bool> options;
+};
+
+std::vector<CVec3> Row(int n, float z = 0) {
+  std::vector<CVec3> out;
+  for (int i = 0; i < n; ++i) out.push_back({static_cast<float>(i), 0, z});
+  return out;
+}
+
+TEST_F(CurveProtocol, AStrokeIsDrawnIntoTheScratchCurve) {
+  scratch.points = MakeLine(Row(4));
+  ToScratch({"Drawing:Prepare", "SetFreeDir:0,0,2", "START:AddPoint", "AddPoint:0,0,0", "AddPoint:1,0,0",
+             "AddPoint:1,0,0", "AddPoint:2,1,0", "END:AddPoint"});
+  EXPECT_EQ(scratch.points.GetPoints(), (std::vector<CVec3>{{0, 0, 0}, {1, 0, 0}, {2, 1, 0}}));
+  EXPECT_EQ(scratch.drawDir, CVec3(0, 0, 2));  // not normalised
+  EXPECT_EQ(scratch.hasDrawDir, 1);
+  EXPECT_FALSE(scratch.IsHidden());
+
+  ToScratch({"Drawing:CleanUp"});
+  EXPECT_TRUE(scratch.IsHidden());
+  EXPECT_EQ(scratch.points.GetCount(), 3);  // kept, only hidden
+  ASSERT_FALSE(redrawMasks.empty());
+  EXPECT_EQ(redrawMasks.back(), 1u);
+}
+
+TEST_F(CurveProtocol, PrepareModesSetWhereTheScratchCurveIsShown) {
+  scratch.flags = kCurveHidden;
+  ToScratch({"Drawing:Prepare2D"});
+  EXPECT_TRUE(CEditCurve::IsDrawing2D());
+  EXPECT_FALSE(scratch.IsHidden());
+  ToScratch({"Drawing:CleanUp"});
+  EXPECT_FALSE(CEditCurve::IsDrawing2D());
+  ToScratch({"Drawing:Prepare2D", "Drawing:Prepare"});
+  EXPECT_FALSE(CEditCurve::IsDrawing2D());
+  scratch.points = MakeLine(Row(3));
+  ToScratch({"Drawing:Something", "START:AddPoint", "END:AddPoint"});
+  EXPECT_EQ(scratch.points.GetCount(), 3);
+}
+
+TEST_F(CurveProtocol, TrimThroughTheSelectedCurve) {
+  struct Case {
+    const char* arg;
+    int count;
+    float firstX;
+  };
+  for (const Case& c : {Case{"3", 4, 0}, Case{"1", 4, 1}, Case{"4", 5, 0}, Case{"5", 5, 0}, Case{"-1", 5, 0},
+                        Case{"4294967295", 5, 0}, Case{"abc", 4, 1}}) {
+    SCOPED_TRACE(c.arg);
+    curve.points = MakeLine(Row(5));
+    ToCurve(std::string("Trim:") + c.arg);
+    ASSERT_EQ(curve.points.GetCount(), c.count);
+    EXPECT_EQ(curve.points[0].x, c.firstX);
+  }
+  EXPECT_EQ(dirtyMarks, 7);
+  EXPECT_EQ(redrawMasks.back(), 7u);
+  EXPECT_EQ(router.GetCurrentListener(), nullptr);  // the instant message restored it
+}
+
+TEST_F(CurveProtocol, RuleStartAndRuleEndReshapeTheStretchBetweenThem) {
+  const std::vector<CVec3> zigzag = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, {4, 0, 0}, {5, 1, 0}};
+  curve.points = MakeLine(zigzag);
+  ToCurve("RuleStart:4");
+  ToCurve("RuleEnd:1");
+  EXPECT_EQ(curve.points.GetPoints(), (std::vector<CVec3>{zigzag[0], zigzag[1], zigzag[4], zigzag[5]}));
+
+  // Nodes outside the curve or equal do nothing.
+  for (auto [start, end] : {std::pair{"1", "6"}, std::pair{"4294967295", "2"}, std::pair{"2", "2"},
+                            std::pair{"9", "1"}}) {
+    curve.points = MakeLine(zigzag);
+    ToCurve(std::string("RuleStart:") + start);
+    ToCurve(std::string("RuleEnd:") + end);
+    EXPECT_EQ(curve.points.GetPoints(), zigzag) << start << " to " << end;
+  }
+  EXPECT_EQ(CEditCurve::GetRuleStart(), 9);
+}
+
+TEST_F(CurveProtocol, RedrawAlongTheSameDirectionTakesTheStroke) {
+  curve.points = MakeLine(Row(5, 3));
+  curve.drawDir = CVec3(0, 0, 1);
+  scratch.points = MakeLine({{0, 0, 0}, {1, 2, 0}, {2, 0, 0}});
+  scratch.drawDir = CVec3(0, 0.05f, 1);  // within 0.1 of parallel
+  ToCurve("ReDraw:");
+  EXPECT_EQ(curve.points.GetPoints(), scratch.points.GetPoints());
+  EXPECT_EQ(rebuilds, 1);
+  EXPECT_EQ(dirtyMarks, 1);
+}
+
+TEST_F(CurveProtocol, RedrawKeepsTheOldDepthAlongTheStrokeDirection) {
+  curve.points = MakeLine(Row(5, 3));
+  curve.hasDrawDir = 0;
+  scratch.points = MakeLine({{0, 1, 0}, {1, 2, 0}, {2, 1, 0}, {3, 2, 0}, {4, 1, 0}});
+  scratch.drawDir = CVec3(0, 0, 1);
+  ToCurve("ReDraw:");
+  ASSERT_EQ(curve.points.GetCount(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_VEC3_NEAR(curve.points[i], scratch.points[i] + CVec3(0, 0, 3), 1e-5f);
+}
+
+TEST_F(CurveProtocol, RedrawFromASecondViewCombinesBothShapes) {
+  // Drawn from the front (along z) with a bulge in x ...
+  curve.points = MakeLine({{0, 0, 0}, {0.5f, 1, 0}, {0, 2, 0}});
+  curve.drawDir = CVec3(0, 0, 1);
+  // ... redrawn from the side (along x) with a bulge in z.
+  scratch.points = MakeLine({{0, 0, 0}, {0, 1, 1}, {0, 2, 0}});
+  scratch.drawDir = CVec3(1, 0, 0);
+  ToCurve("ReDraw:");
+  ASSERT_EQ(curve.points.GetCount(), 3);
+  EXPECT_VEC3_NEAR(curve.points[1], CVec3(0.5f, 1, 1), 1e-6f);
+  EXPECT_VEC3_NEAR(curve.points[2], CVec3(0, 2, 0), 1e-6f);
+  EXPECT_EQ(curve.hasDrawDir, 0);
+  EXPECT_EQ(curve.drawDir, CVec3(0, 0, 0));  // fewer than four points: no plane
+}
+
+TEST_F(CurveProtocol, DetailRedrawMergesTheStrokeIntoTheCoveredStretch) {
+  CPolyLine old = MakeLine({{0, 0, 0}, {10, 0, 0}});
+  old.Resample(11);
+  curve.points = old;
+  curve.hasDrawDir = 0;
+  scratch.points = MakeLine({{3.5f, 0.1f, 0}, {4.5f, 0.4f, 0}, {5.5f, 0.4f, 0}, {6.5f, 0.1f, 0}});
+  scratch.drawDir = CVec3(0, 0, 1);
+  ToCurve("DetReDraw:");
+  ASSERT_EQ(curve.points.GetCount(), 12);
+  EXPECT_VEC3_NEAR(curve.points[0], CVec3(0, 0, 0), 1e-6f);
+  EXPECT_VEC3_NEAR(curve.points[11], CVec3(10, 0, 0), 1e-5f);
+  float top = 0;
+  for (int i = 0; i < 12; ++i) top = std::max(top, curve.points[i].y);
+  EXPECT_GT(top, 0.3f);
+}
+
+TEST_F(CurveProtocol, RedrawFromAShortStrokeDoesNothing) {
+  curve.points = MakeLine(Row(5));
+  scratch.points = MakeLine({{1, 1, 1}});
+  ToCurve("ReDraw:");
+  EXPECT_EQ(curve.points.GetPoints(), Row(5));
+  EXPECT_EQ(rebuilds, 0);
+}
+
+TEST_F(CurveProtocol, SmoothDrawingTidiesTheStrokeBeforeTheRedraw) {
+  options[0] = true;
+  curve.points = MakeLine(Row(5));
+  curve.hasDrawDir = 0;
+  scratch.points = MakeLine(ArcPoints({0, 0, 0}, 1, 0, 3, 40));
+  ToCurve("ReDraw:");
+  EXPECT_EQ(scratch.points.GetCount(), 128);  // Tidy smooths to at least 128 points
+  options[2] = true;  // lazy drawing turns smoothing off
+  EXPECT_FALSE(IsSmoothDrawing());
+}
+
+TEST_F(CurveProtocol, WidgitMoveAccumulatesAtThePickedNode) {
+  curve.points = MakeLine(Row(5));
+  pickedNode = 2;
+  GetCurveServices().readMaskedVector3 = [](const std::string&) { return CVec3(0, 1, 0); };
+  ToCurve("WidgitMove:0,1,5");
+  ToCurve("WidgitMove:0,1,5");
+  EXPECT_VEC3_NEAR(curve.points[2], CVec3(2, 2, 0), 1e-6f);
+  EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);
+  EXPECT_EQ(curve.hasDrawDir, 0);
+  EXPECT_EQ(selectedRebuilds, 2);
+  EXPECT_EQ(dirtyMarks, 2);
+}
+
+TEST_F(CurveProtocol, WidgitRotateTurnsTheDragStartShapeByTheWholeAngle) {
+  curve.points = MakeLine(Row(5));
+  scratch.points = MakeLine(Row(5));
+  pickedNode = 2;
+  ToCurve("WidgitRotate:0.5");
+  ToCurve("WidgitRotate:1.5707964");
+  EXPECT_VEC3_NEAR(curve.points[2], CVec3(0, 2, 0), 1e-6f);
+  EXPECT_VEC3_NEAR(curve.points[3], CVec3(3, 0, 0), 1e-6f);
+}
+
+TEST_F(CurveProtocol, RotateTurnsTheWholeCurveAboutThePivot) {
+  curve.points = MakeLine({{2, 0, 0}, {1, 0, 0}});
+  pivot = CVec3(1, 0, 0);
+  ToCurve("Rotate:1.5707964");
+  EXPECT_VEC3_NEAR(curve.points[0], CVec3(1, 1, 0), 1e-6f);
+  EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);
+  EXPECT_EQ(curve.hasDrawDir, 0);
+  EXPECT_EQ(selectedRebuilds, 1);
+}
+
+TEST_F(CurveProtocol, UnknownCommandsGoToTheToolHooksInOrder) {
+  ToCurve("Scale:2");  // no hooks: dropped after a panel redraw
+  EXPECT_EQ(redrawMasks, (std::vector<DWORD>{2}));
+
+  std::vector<std::string> seen;
+  CEditPath::GetHooks().push_back([&](CEditPath*, const std::string& c, const std::string&) {
+    seen.push_back("first:" + c);
+    return false;
+  });
+  CEditPath::GetHooks().push_back([&](CEditPath* path, const std::string& c, const std::string& a) {
+    seen.push_back("second:" + c + ":" + a);
+    EXPECT_EQ(path, &curve);
+    return true;
+  });
+  CEditPath::GetHooks().push_back([&](CEditPath*, const std::string& c, const std::string&) {
+    seen.push_back("third:" + c);
+    return true;
+  });
+  ToCurve("Scale:2");
+  EXPECT_EQ(seen, (std::vector<std::string>{"first:Scale", "second:Scale:2"}));
+}
+
+TEST_F(CurveProtocol, AScriptReplaysAStrokeAndATrim) {
+  const std::string path = testing::TempDir() + "curve_script.txt";
+  {
+    std::ofstream script(path);
+    script << "SetListener:?SelectedCurve\n"
+              "Drawing:Prepare\n"
+              "SetFreeDir:0,0,1\n"
+              "START:AddPoint\n"
+              "0, 0, 0\n"
+              "1,0,0\n"
+              "/ a comment\n"
+              "2,0,0\n"
+              "3,0,0\n"
+              "END:AddPoint\n"
+              "Trim:3\n";
+  }
+  ASSERT_TRUE(router.StartPlayback(path));
+  int steps = 0;
+  while (router.PlaybackStep() && steps < 100) ++steps;
+  std::remove(path.c_str());
+  EXPECT_EQ(curve.points.GetPoints(), Row(4));
+}
+
+// A curve with hasDrawDir 1, drawDir (0, 0, 1), reserved 7 and the one point
+// (1, 2, 3), written by hand.
+const std::vector<BYTE> kCurveChunk = {
+    0x04, 0x00, 0x17, 0xED, 0x01, 0x00, 0x00, 0x00,  // id 0xED170004, version 1
+    0x41, 0x00, 0x00, 0x00, 0x21, 0x00, 0x00, 0x00,  // 65 bytes, children at 33
+    0x01,                                            // hasDrawDir
+    0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F,  // drawDir
+    0x07, 0x00, 0x00, 0x00,                          // reserved
+    0x01, 0x00, 0x01, 0x23, 0x01, 0x00, 0x00, 0x00,  // the polyline chunk
+    0x20, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00,
+    0x01, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x40, 0x40,
+};
+
+TEST(CurveItem, ChunkBytes) {
+  CEditCurve c;
+  c.drawDir = CVec3(0, 0, 1);
+  c.reserved = 7;
+  c.points = MakeLine({{1, 2, 3}});
+  EXPECT_EQ(ChunkBytes(c), kCurveChunk);
+
+  std::vector<BYTE> bytes = kCurveChunk;
+  CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+  CEditCurve back;
+  back.hasDrawDir = 0;
+  back.points = MakeLine(Row(3));
+  back.ReadChunk(&file);
+  EXPECT_EQ(back.hasDrawDir, 1);
+  EXPECT_EQ(back.drawDir, CVec3(0, 0, 1));
+  EXPECT_EQ(back.reserved, 7u);
+  EXPECT_EQ(back.points.GetPoints(), (std::vector<CVec3>{{1, 2, 3}}));
+}
+
+TEST(CurveItem, ConstructionCloneAndCopy) {
+  const CEditCurve empty;
+  EXPECT_EQ(empty.drawDir, CVec3(1, 0, 0));
+  EXPECT_EQ(empty.hasDrawDir, 1);
+  EXPECT_EQ(empty.reserved, 0u);
+  EXPECT_EQ(empty.flags, 0u);
+
+  CEditCurve c(MakeLine(Row(3)), CVec3(0, 0, 2));
+  EXPECT_EQ(c.drawDir, CVec3(0, 0, 1));
+  c.hasDrawDir = 0;
+  c.reserved = 9;
+  c.flags = kCurveHidden;
+  std::unique_ptr<CEditPath> clone(c.Clone());
+  CEditCurve* copy = clone->AsCurve();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->points.GetPoints(), Row(3));
+  EXPECT_EQ(copy->hasDrawDir, 0);
+  EXPECT_EQ(copy->reserved, 9u);
+  EXPECT_EQ(copy->flags, kCurveHidden);
+  EXPECT_EQ(copy->GetName(), "MiscEditCurve");
+  EXPECT_EQ(copy->GetDisplayName(), "Edit Curve");
+
+  CEditCurve target;
+  c.CopyTo(&target);
+  EXPECT_EQ(target.reserved, 9u);
+  EXPECT_EQ(target.points.GetCount(), 3);
+  EXPECT_EQ(c.GetCentre(), CVec3(1, 0, 0));
+  EXPECT_EQ(CEditCurve().GetCentre(), CVec3(0, 0, 0));
+}
+
+class CurveItemDrawing : public CurveServicesFixture {};
+
+TEST_F(CurveItemDrawing, TheScratchCurveDrawsUnlessHiddenOrTooShort) {
+  CEditCurve c;
+  c.points = MakeLine(Row(3));
+  c.DrawOverlay();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].colourA, 0xFFFF00FFu);
+  lines.clear();
+  c.flags = kCurveHidden;
+  c.DrawOverlay();
+  EXPECT_TRUE(lines.empty());
+  c.flags = 0;
+  c.points = MakeLine({{1, 1, 1}});
+  c.DrawOverlay();
+  EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
