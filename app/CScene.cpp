@@ -183,22 +183,24 @@ void WalkSceneTree(const std::function<bool(CEditItem*, int)>& visit) {
   // Items whose parent is missing (or themselves) are top-level; a damaged
   // parent chain that loops is cut where it returns.
   std::set<const CEditItem*> done;
-  std::function<void(CEditItem*, int)> walk = [&](CEditItem* item, int depth) {
+  // Children of an item that is not descended into are still walked
+  // (unseen), so that they are not taken for members of a loop.
+  std::function<void(CEditItem*, int, bool)> walk = [&](CEditItem* item, int depth, bool shown) {
     if (!done.insert(item).second) return;
-    if (!visit(item, depth)) return;
+    const bool descend = shown && visit(item, depth);
     const int32_t id = item->GetId();
     if (id == -1) return;
     for (CEditItem* child : items)
-      if (child != item && child->group.GetParentId() == id && !done.count(child)) walk(child, depth + 1);
+      if (child != item && child->group.GetParentId() == id && !done.count(child)) walk(child, depth + 1, descend);
   };
   for (CEditItem* item : items) {
     const int32_t parent = item->group.GetParentId();
     CEditItem* parentItem = parent == -1 ? nullptr : scene->FindItemById(parent);
-    if (!parentItem || parentItem == item) walk(item, 0);
+    if (!parentItem || parentItem == item) walk(item, 0, true);
   }
   // Members of a parent loop are never reached from the top; show them last.
   for (CEditItem* item : items)
-    if (!done.count(item)) walk(item, 0);
+    if (!done.count(item)) walk(item, 0, true);
 }
 
 void VisitSceneTree(const std::function<void(CEditItem*)>& visit) {

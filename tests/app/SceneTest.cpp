@@ -1,0 +1,352 @@
+// The scene document: ids, selection commands, cycling, deletion, purge,
+// picking, the scene tree, autosave timing and the path rules of saves.
+#include "SceneTestItems.h"
+
+namespace {
+
+class SceneTest : public SceneFixture {
+ protected:
+  void Send(const std::string& line) { router.Execute(line); }
+};
+
+TEST_F(SceneTest, NextItemIdIsOneMoreThanTheLargest) {
+  struct Case {
+    std::vector<int32_t> ids;
+    int32_t expected;
+  };
+  const Case cases[] = {{{}, 1}, {{-1, -1}, 1}, {{3, 7}, 8}, {{7, 3}, 8}, {{0}, 1}};
+  for (const Case& c : cases) {
+    scene.DeleteAllItems();
+    for (int32_t id : c.ids) AddBox(id);
+    EXPECT_EQ(scene.NextItemId(), c.expected);
+  }
+}
+
+TEST_F(SceneTest, SelectCommandsFollowIds) {
+  scene.Register();
+  AddBox(1);
+  AddBox(2);
+  AddBox(3);
+  Send("!Scene:SelectItem:2");
+  EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2}));
+  Send("!Scene:SelectAdd:1");
+  EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2, 1}));
+  Send("!Scene:SelectAdd:9");  // unknown: nothing
+  EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2, 1}));
+  Send("!Scene:SelectToggle:2");
+  EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{1}));
+  Send("!Scene:SelectSub:1");
+  EXPECT_TRUE(SelectedIds().empty());
+  Send("!Scene:SelectItem:3");
+  Send("!Scene:SelectItem:42");  // an unknown id clears the selection
+  EXPECT_TRUE(SelectedIds().empty());
+}
+
+// Next steps forward in scene-tree order and Prev backward, both wrapping.
+TEST_F(SceneTest, CycleStepsThroughTheTree) {
+  scene.Register();
+  AddBox(1);
+  AddBox(2);
+  AddBox(3);
+  struct Case {
+    int32_t active;  // 0: nothing
+    const char* direction;
+    int32_t expected;
+  };
+  const Case cases[] = {{2, "Next", 3}, {3, "Next", 1}, {0, "Next", 1}, {2, "Prev", 1},
+                        {1, "Prev", 3}, {0, "Prev", 3}};
+  for (const Case& c : cases) {
+    scene.SelectOnly(c.active ? scene.FindItemById(c.active) : nullptr);
+    Send(std::string("!Scene:Cycle:") + c.direction);
+    EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{c.expected})) << c.active << " " << c.direction;
+  }
+}
+
+TEST_F(SceneTest, CycleFollowsGroupsParentsFirst) {
+  AddBox(1);
+  AddBox(2);
+  AddBox(3, 1);  // a member of 1 comes right after it
+  std::vector<int32_t> order;
+  VisitSceneTree([&](CEditItem* item) { order.push_back(item->GetId()); });
+  EXPECT_EQ(order, (std::vector<int32_t>{1, 3, 2}));
+  scene.SelectOnly(scene.FindItemById(1));
+  scene.Cycle(+1);
+  EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{3}));
+}
+
+TEST_F(SceneTest, ParentLoopsDoNotHangTheTreeWalk) {
+  AddBox(1, 2);
+  AddBox(2, 1);
+  AddBox(3, 3);
+  std::vector<int32_t> order;
+  VisitSceneTree([&](CEditItem* item) { order.push_back(item->GetId()); });
+  std::sort(order.begin(), order.end());
+  EXPECT_EQ(order, (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST_F(SceneTest, DeleteSelectedWithNothingSelectedStillRefreshes) {
+  scene.Register();
+  int rebuilt = 0;
+  GetAppServices().rebuildSceneTree = [&] { ++rebuilt; };
+  AddBox(1);
+  Send("!Scene:Delete:Selected");
+  EXPECT_EQ(scene.items.size(), 1u);
+  EXPECT_EQ(rebuilt, 1);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.back(), "del");
+}
+
+TEST_F(SceneTest, DeleteSelectedTakesGroupMembersAlong) {
+  scene.Register();
+  AddBox(1);
+  AddBox(2, 1);
+  AddBox(3);
+  Send("!Scene:SelectItem:1");
+  Send("!Scene:Delete:Selected");
+  EXPECT_EQ(ItemIds(), (std::vector<int32_t>{3}));
+  EXPECT_TRUE(SelectedIds().empty());
+}
+
+TEST_F(SceneTest, LockedItemsArePassedOverByPickAndSelectAll) {
+  scene.Register();
+  BoxItem* locked = AddBox(1);
+  locked->SetFlag(kItemLocked, true);
+  locked->hitT = 1;
+  BoxItem* other = AddBox(2);
+  other->hitT = 5;
+  scene.PickItem(SRay(CVec3(0, 0, -10), CVec3(0, 0, 1)));
+  EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2}));
+  Send("!Scene:SelectAll:All");
+  EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2}));
+  Send("!Scene:SelectItem:1");
+  EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{1}));
+}
+
+TEST_F(SceneTest, PickTakesTheNearestSurfaceAndHonoursModifiers) {
+  AddBox(1)->hitT = 7;
+  AddBox(2)->hitT = 3;
+  AddBox(3)->hitT = 3;  // equal: the first in list order wins
+  AddBox(4);            // no hit
+  int modifier = 0;
+  GetSceneServices().pickModifier = [&] { return modifier; };
+  const SRay ray(CVec3(0, 0, 0), CVec3(1, 0, 0));
+  scene.PickItem(ray);
+  EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2}));
+  scene.FindItemById(2)->SetFlag(kItemHidden, true);
+  modifier = 1;
+  scene.PickItem(ray);
+  EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2, 3}));
+  modifier = -1;
+  scene.PickItem(ray);
+  EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2}));
+  modifier = 0;
+  for (CEditItem* item : scene.items) static_cast<BoxItem*>(item)->hitT = -1;
+  scene.PickItem(ray);
+  EXPECT_TRUE(SelectedIds().empty());
+}
+
+TEST_F(SceneTest, LassoPickUsesTheDistanceToTheCentre) {
+  GetSceneServices().isLassoDragging = [] { return true; };
+  BoxItem* far = AddBox(1);
+  far->SetBounds(CVec3(4, 0, 0), CVec3(6, 0, 0));  // centre 5 off the ray
+  BoxItem* near = AddBox(2);
+  near->SetBounds(CVec3(-1, 0.04f, 9), CVec3(1, 0.06f, 11));  // centre 0.05 off
+  scene.PickItem(SRay(CVec3(0, 0, 0), CVec3(0, 0, 2)));
+  EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2}));
+}
+
+TEST_F(SceneTest, RegionSelectTakesTheFirstItemInside) {
+  AddBox(1)->SetBounds(CVec3(10, 10, 10), CVec3(12, 12, 12));
+  AddBox(2)->SetBounds(CVec3(0, 0, 0), CVec3(2, 2, 2));
+  AddBox(3)->SetBounds(CVec3(0, 0, 0), CVec3(1, 1, 1));
+  scene.SelectInRegion([](const CVec3& p) { return p.x < 5; });
+  EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2}));
+}
+
+TEST_F(SceneTest, DiscardableItemsGoUnlessActive) {
+  BoxItem* a = AddBox(1);
+  BoxItem* b = AddBox(2);
+  AddBox(3);
+  a->discardable = b->discardable = true;
+  scene.SelectOnly(b);
+  scene.PurgeDeadItems();
+  EXPECT_EQ(ItemIds(), (std::vector<int32_t>{2, 3}));
+}
+
+TEST_F(SceneTest, CloseEndsAnInnerEditBeforeDeselecting) {
+  struct InnerEditItem : BoxItem {
+    int innerEdits = 1;
+    bool CommitEdits() override { return innerEdits-- <= 0; }
+  };
+  auto* item = new InnerEditItem();
+  item->group.SetId(1);
+  scene.AppendItem(item);
+  scene.SelectOnly(item);
+  scene.CloseObject();
+  EXPECT_EQ(scene.GetSelectedItem(), item);
+  scene.CloseObject();
+  EXPECT_EQ(scene.GetSelectedItem(), nullptr);
+}
+
+TEST_F(SceneTest, AddItemStoresAndSelectsAClone) {
+  BoxItem original;
+  original.group.SetId(5);
+  CEditItem* stored = scene.AddItem(&original);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_NE(stored, &original);
+  EXPECT_EQ(scene.items, std::vector<CEditItem*>{stored});
+  EXPECT_EQ(scene.GetSelectedItem(), stored);
+  EXPECT_EQ(stored->GetId(), 5);
+}
+
+TEST_F(SceneTest, DynamicTargets) {
+  LoggingListener scratch("Scratch"), toolObject("Tool43");
+  int tool = 0;
+  GetSceneServices().scratchCurve = [&]() -> CSMessageListener* { return &scratch; };
+  GetSceneServices().toolObject43 = [&]() -> CSMessageListener* { return &toolObject; };
+  GetSceneServices().currentTool = [&] { return tool; };
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), nullptr);
+  tool = 43;
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), &toolObject);
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::ScratchCurve), &scratch);
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Texture), nullptr);
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Multi), &scene.selection);
+  BoxItem* box = AddBox(1);
+  scene.SelectOnly(box);
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), box);
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Object), box);
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Curve), nullptr);
+}
+
+TEST_F(SceneTest, SwapExchangesToolPairs) {
+  int selected = 0;
+  GetSceneServices().selectedTool = [&] { return selected; };
+  GetSceneServices().selectTool = [&](int t) { selected = t; };
+  const std::pair<int, int> cases[] = {{45, 46}, {46, 45}, {50, 51}, {51, 50}, {61, 62}, {62, 61}, {47, 47}, {0, 0}};
+  for (auto [from, to] : cases) {
+    selected = from;
+    scene.Swap();
+    EXPECT_EQ(selected, to) << from;
+  }
+}
+
+TEST_F(SceneTest, UngroupClearsParentsOfSelectedOnly) {
+  AddBox(1);
+  AddBox(2, 1);
+  AddBox(3, 4);
+  AddBox(4);
+  scene.SelectOnly(scene.FindItemById(1));
+  scene.UngroupSelected();
+  EXPECT_EQ(scene.FindItemById(2)->group.GetParentId(), -1);
+  EXPECT_EQ(scene.FindItemById(3)->group.GetParentId(), 4);
+}
+
+TEST_F(SceneTest, HierarchyTransformsChainParentsToChildren) {
+  BoxItem* parent = AddBox(1);
+  BoxItem* child = AddBox(2, 1);
+  D3DXMatrixTranslation(&parent->localMatrix, 1, 0, 0);
+  D3DXMatrixScaling(&child->localMatrix, 2, 2, 2);
+  scene.UpdateHierarchyTransforms();
+  D3DXMATRIX expected = child->localMatrix * parent->localMatrix;
+  EXPECT_EQ(child->worldMatrix, expected);
+  EXPECT_EQ(parent->worldMatrix, parent->localMatrix);
+}
+
+TEST_F(SceneTest, SceneTreeRowsSkipFoldedGroups) {
+  BoxItem* group = AddBox(1);
+  AddBox(2, 1);
+  AddBox(3);
+  // Rows of 10 from 0: 1, 2, 3.
+  EXPECT_EQ(FindSceneTreeRowAt(15, 0, 10)->GetId(), 2);
+  EXPECT_EQ(FindSceneTreeRowAt(10, 0, 10), nullptr);  // a border belongs to no row
+  group->SetFlag(kItemClosedGroup, true);
+  EXPECT_EQ(FindSceneTreeRowAt(15, 0, 10)->GetId(), 3);
+  EXPECT_EQ(FindSceneTreeRowAt(25, 0, 10), nullptr);
+}
+
+TEST_F(SceneTest, EdgeFadeAlpha) {
+  struct Case {
+    float y;
+    DWORD alpha;
+  };
+  const Case cases[] = {{0, 0}, {84, 0}, {92, 127}, {100, 255}, {150, 255}, {200, 255}, {208, 127}, {216, 0}, {300, 0}};
+  for (const Case& c : cases) EXPECT_EQ(EdgeFadeAlpha(c.y, 100, 200), c.alpha << 24) << c.y;
+}
+
+TEST_F(SceneTest, RayToLocalOnlyWhilePosing) {
+  D3DXMATRIX m;
+  D3DXMatrixTranslation(&m, 5, 0, 0);
+  const SRay ray(CVec3(5, 1, 0), CVec3(0, 2, 0));
+  SRay same = TransformRayToLocal(ray, m);
+  EXPECT_EQ(same.origin.x, 5);
+  bool posing = true;
+  GetAppServices().miscOption = [&](int option) { return option == kOptPosing && posing; };
+  SRay local = TransformRayToLocal(ray, m);
+  EXPECT_FLOAT_EQ(local.origin.x, 0);
+  EXPECT_FLOAT_EQ(local.dir.y, 2);  // not renormalised
+  D3DXMATRIX singular;
+  std::memset(&singular, 0, sizeof singular);
+  EXPECT_EQ(TransformRayToLocal(ray, singular).origin.x, 5);
+}
+
+TEST_F(SceneTest, AutosaveWaitsForTimeChangesAndReleasedButtons) {
+  TempFolder folder;
+  currentPath = folder.Path("lamp.vrl");
+  uint64_t now = 1000;
+  bool button = false;
+  GetSceneServices().clockMs = [&] { return now; };
+  GetSceneServices().mouseButtonDown = [&] { return button; };
+  scene.lastAutosave = 1000;
+  AddBox(1);
+  const std::string autosave = folder.Path("_AutoSave.vrl");
+
+  SetAutosavePending(true);
+  now += 300000;  // not more than the interval
+  scene.AutosaveTick();
+  EXPECT_FALSE(std::filesystem::exists(autosave));
+  now += 1;
+  button = true;  // never while a button is held, however long
+  for (int i = 0; i < 3; ++i, now += 1000000) scene.AutosaveTick();
+  EXPECT_FALSE(std::filesystem::exists(autosave));
+  button = false;
+  scene.AutosaveTick();
+  EXPECT_TRUE(std::filesystem::exists(autosave));
+  EXPECT_FALSE(IsAutosavePending());
+  EXPECT_EQ(scene.lastAutosave, now);
+  std::filesystem::remove(autosave);
+  now += 1000000;
+  scene.AutosaveTick();  // nothing changed since
+  EXPECT_FALSE(std::filesystem::exists(autosave));
+}
+
+TEST_F(SceneTest, AutosaveOfTheDefaultPathWritesNothing) {
+  GetSceneServices().clockMs = [] { return uint64_t{5}; };
+  scene.lastAutosave = 1;
+  scene.Autosave();
+  EXPECT_EQ(scene.lastAutosave, 1u);
+}
+
+TEST(ScenePaths, IncrementPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\models\\lamp12.vrl", "C:\\models\\lamp13.vrl"},
+      {"lamp.vrl", "lamp1.vrl"},
+      {"chair1.vrl", "chair2.vrl"},
+      {"chair009.vrl", "chair10.vrl"},
+      {"/a/b9/x.vrl", "/a/b9/x1.vrl"},
+      {"n99999999999.vrl", "n999999999991.vrl"},  // too long for a number: kept as name
+      {"7.vrl", "8.vrl"},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(NextIncrementPath(in), out) << in;
+}
+
+TEST(ScenePaths, AutosavePath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\models\\lamp.vrl", "C:\\models\\_AutoSave.vrl"},
+      {"lamp.vrl", "_AutoSave.vrl"},
+      {"/home/u/m/lamp.vrl", "/home/u/m/_AutoSave.vrl"},
+      {"dir/.vrl", "dir/_AutoSave.vrl"},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(AutosavePathFor(in), out) << in;
+}
+
+}  // namespace
