@@ -37,13 +37,13 @@ std::vector<D3DDISPLAYMODE> Modes(int display) {
   for (int i = 0; i < n; ++i) {
     SDL_DisplayMode m;
     if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
-    if (SDL_BITSPERPIXEL(m.format) < 24 && m.format != 0) continue;
+    if ((SDL_BITSPERPIXEL(m.format) < 24 && m.format != 0) || m.w <= 0 || m.h <= 0) continue;
     D3DDISPLAYMODE d{(UINT)m.w, (UINT)m.h, (UINT)m.refresh_rate, D3DFMT_X8R8G8B8};
     out.push_back(d);
   }
   if (out.empty()) {
     SDL_DisplayMode m;
-    if (SDL_GetDesktopDisplayMode(display, &m) == 0)
+    if (SDL_GetDesktopDisplayMode(display, &m) == 0 && m.w > 0 && m.h > 0)
       out.push_back(D3DDISPLAYMODE{(UINT)m.w, (UINT)m.h, (UINT)m.refresh_rate, D3DFMT_X8R8G8B8});
   }
   return out;
