@@ -720,10 +720,14 @@ bool CScene::OpenFile(const std::string& path, bool open) {
   }
   mergeBaseId = NextItemId();
   MarkItemsBeforeMerge();
+  const std::list<CEditItem*> previousSelection = selection.Items();
   const bool ok = ReadModelFile(path);
   if (ok) RenumberMergedItems();
   ClearMergeMarks();
-  if (!ok) ShowFileError("Could not merge the model file \"" + path + "\".");
+  if (!ok) {
+    for (CEditItem* item : previousSelection) selection.Add(item);
+    ShowFileError("Could not merge the model file \"" + path + "\".");
+  }
   AppService::MarkAllViews();
   return ok;
 }
