@@ -102,6 +102,7 @@ D3D9FixedKey CD3D9FixedFunction::MakeKey(const D3D9State& s, const D3D9VertexInp
   }
   k.specularEnable = s.rs[D3DRS_SPECULARENABLE] != 0;
   k.flat = s.rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+  k.clipPlanes = (!in.rhw && s.rs[D3DRS_CLIPPING]) ? (uint8_t)(s.rs[D3DRS_CLIPPLANEENABLE] & 0x3F) : 0;
   if (s.rs[D3DRS_FOGENABLE]) {
     DWORD table = s.rs[D3DRS_FOGTABLEMODE], vertex = s.rs[D3DRS_FOGVERTEXMODE];
     if (table != D3DFOG_NONE) {
@@ -259,8 +260,8 @@ std::string CD3D9FixedFunction::VertexBody(const D3D9FixedKey& k) {
         "  vec4 wp = p4 * uWorld;\n"
         "  P = (p4 * uWorldView).xyz;\n"
         "  gl_Position = p4 * uWVP;\n"
-        "  for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(wp, uClip[i]);\n"
         "  gl_Position.xy += vorla_PixelFix.xy * gl_Position.w;\n";
+    if (k.clipPlanes) s += "  for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(wp, uClip[i]);\n";
     s += k.rangeFog ? "  vFogDist = length(P);\n" : "  vFogDist = abs(P.z);\n";
     if (k.normal) {
       s += "  N = (vec4(inNormal, 0.0) * uNormalMat).xyz;\n";

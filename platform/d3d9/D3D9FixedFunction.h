@@ -21,6 +21,7 @@ struct D3D9FixedKey {
   uint8_t lighting, numLights, lightType[8];
   uint8_t diffSrc, ambSrc, specSrc, emisSrc, specularEnable, normalize, localViewer, flat;
   uint8_t fogMode, fogSource, rangeFog;
+  uint8_t clipPlanes;  // enabled user clip planes
   struct Stage {
     uint8_t colorOp, alphaOp, carg[3], aarg[3], result, tcIndex, tcMode, ttff, projected, hasTex, signedTex;
   } st[8];
