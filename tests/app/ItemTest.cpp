@@ -1,0 +1,576 @@
+// The item base: flags, names, copies, texture mapping, colours,
+// conversions, the item bus commands, and the drawing rules.
+#include <map>
+#include <set>
+
+#include "SceneTestItems.h"
+
+namespace {
+
+class ItemTest : public SceneFixture {};
+
+TEST_F(ItemTest, NewItemDefaults) {
+  BoxItem item;
+  EXPECT_EQ(item.flags, 0u);
+  EXPECT_EQ(item.GetId(), -1);
+  EXPECT_EQ(item.group.GetParentId(), -1);
+  EXPECT_EQ(item.needsRebuild, 1);
+  const CVec3 c = item.GetCentre();
+  EXPECT_EQ(c.x, 0);
+  EXPECT_EQ(c.y, 0);
+  EXPECT_EQ(c.z, 0);
+  EXPECT_EQ(item.GetBounds()[0], 1e14f);
+  EXPECT_EQ(item.GetBounds()[3], -1e14f);
+  EXPECT_EQ(item.GetName(), "MiscEditItem");
+  EXPECT_EQ(item.GetClassTag(), "BASECLAS");
+}
+
+TEST_F(ItemTest, PickDistanceUsesTheBoundsCentre) {
+  struct Case {
+    CVec3 minimum, maximum, origin, dir;
+    float distance, t;
+  };
+  const Case cases[] = {
+      {{-1, -1, -1}, {1, 1, 1}, {0, 0, -5}, {0, 0, 1}, 0, 5},
+      {{2, 0, 0}, {4, 0, 0}, {0, 0, -5}, {0, 0, 10}, 3, 5},  // direction normalised first
+      {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 1, 0},    // a zero direction stays zero
+  };
+  for (const Case& c : cases) {
+    BoxItem item;
+    item.SetBounds(c.minimum, c.maximum);
+    float distance, t;
+    item.PickDistance(SRay(c.origin, c.dir), distance, t);
+    EXPECT_FLOAT_EQ(distance, c.distance);
+    EXPECT_FLOAT_EQ(t, c.t);
+  }
+}
+
+TEST_F(ItemTest, SetLayerKeepsOtherBits) {
+  BoxItem item;
+  item.flags = 0xFF00FFFFu;
+  item.SetLayer(300);
+  EXPECT_EQ(item.GetLayer(), 44);
+  EXPECT_EQ(item.flags, 0xFF2CFFFFu);
+  EXPECT_TRUE(item.TestFlag(0x10));
+  item.SetFlag(0xFF000000u, false);
+  EXPECT_EQ(item.flags, 0x002CFFFFu);
+}
+
+TEST_F(ItemTest, DisplayNames) {
+  BoxItem item;
+  item.properties.name = "Vase";
+  EXPECT_EQ(item.GetDisplayName(), "Vase");
+  item.proxyCount = 3;
+  EXPECT_EQ(item.GetDisplayName(), "Vase [x3]");
+  std::unique_ptr<CEditItem> proxy(item.CreateProxy());
+  EXPECT_EQ(proxy->GetDisplayName(), "& Vase");
+}
+
+TEST_F(ItemTest, CopyFromCopiesEverythingButWorldAndProxyCount) {
+  BoxItem source;
+  source.group.SetId(4);
+  source.group.SetParentId(2);
+  source.properties.name = "S";
+  source.properties.materialName = "M";
+  source.properties.SetParam(7, 0.25f);
+  source.material.textureSlots[3] = 17;
+  source.SetBounds(CVec3(1, 2, 3), CVec3(4, 5, 6));
+  source.needsRebuild = 0;
+  source.flags = 0x81;
+  source.proxyCount = 5;
+  D3DXMatrixTranslation(&source.localMatrix, 1, 2, 3);
+  D3DXMatrixTranslation(&source.worldMatrix, 7, 7, 7);
+  BoxItem copy;
+  copy.CopyFrom(source);
+  EXPECT_EQ(copy.GetId(), 4);
+  EXPECT_EQ(copy.group.GetParentId(), 2);
+  EXPECT_EQ(copy.properties.name, "S");
+  EXPECT_EQ(copy.properties.materialName, "M");
+  EXPECT_EQ(copy.properties.GetParam(7), 0.25f);
+  EXPECT_EQ(copy.material.textureSlots[3], 17);
+  EXPECT_EQ(copy.GetBounds()[5], 6);
+  EXPECT_EQ(copy.needsRebuild, 0);
+  EXPECT_EQ(copy.flags, 0x81u);
+  EXPECT_EQ(copy.localMatrix, source.localMatrix);
+  EXPECT_NE(copy.worldMatrix, source.worldMatrix);
+  EXPECT_EQ(copy.proxyCount, 0);
+
+  copy.properties.name = "Own";
+  copy.CopyFrom(copy);
+  EXPECT_EQ(copy.properties.name, "Own");
+}
+
+TEST_F(ItemTest, CopyPropertiesLeavesNamesAndIds) {
+  BoxItem source, target;
+  source.properties.name = "S";
+  source.group.SetId(3);
+  source.properties.resolution = 64;
+  source.properties.flags = 0x404;
+  source.properties.SetParam(30, 2);
+  source.material.SetColour(1, 0.5f, 0.5f, 0.5f, 1);
+  target.properties.name = "T";
+  target.CopyPropertiesFrom(source);
+  EXPECT_EQ(target.properties.name, "T");
+  EXPECT_EQ(target.GetId(), -1);
+  EXPECT_EQ(target.properties.resolution, 64);
+  EXPECT_EQ(target.properties.flags, 0x404u);
+  EXPECT_EQ(target.properties.GetParam(30), 2);
+  EXPECT_EQ(target.material.colours[1].r, 0.5f);
+}
+
+TEST_F(ItemTest, TextureMapping) {
+  struct Case {
+    float p29, p30, p31;
+    DWORD flags;
+    float u, v, expectU, expectV;
+  };
+  const Case cases[] = {
+      {0, 1, 1, 0, 0.2f, 0.7f, 0.2f, 0.7f},            // identity
+      {0.25f, 1, 1, 0, 1, 0.5f, 0.5f, 1},              // a quarter turn about the centre
+      {0, 2, 1, 0, 1, 0.5f, 1.5f, 0.5f},               // u scale
+      {0, 1, 1, OPF_TEX_FLIP_U, 1, 0.5f, 0, 0.5f},     // mirrored in u
+      {0, 1, 1, OPF_TEX_FLIP_V, 0.5f, 0, 0.5f, 1},     // mirrored in v
+  };
+  for (const Case& c : cases) {
+    BoxItem item;
+    item.properties.SetParam(29, c.p29);
+    item.properties.SetParam(30, c.p30);
+    item.properties.SetParam(31, c.p31);
+    item.properties.flags = c.flags;
+    float u, v;
+    item.MakeTextureMapping()(c.u, c.v, u, v);
+    EXPECT_NEAR(u, c.expectU, 1e-6) << c.p29 << " " << c.flags;
+    EXPECT_NEAR(v, c.expectV, 1e-6) << c.p29 << " " << c.flags;
+  }
+  BoxItem offset;
+  offset.properties.SetParam(27, 0.25f);
+  offset.properties.SetParam(28, -0.5f);
+  float u, v;
+  offset.MakeTextureMapping()(0.5f, 0.5f, u, v);
+  EXPECT_FLOAT_EQ(u, 0.75f);
+  EXPECT_FLOAT_EQ(v, 0.0f);
+}
+
+TEST_F(ItemTest, PackedColour) {
+  struct Case {
+    float r, g, b;
+    DWORD packed;
+  };
+  const Case cases[] = {{1, 0, 0, 0xFFFF0000}, {0.5f, 0.25f, 2.0f, 0xFF7F3FFF}, {-1, 0.999f, 0, 0xFF00FE00}};
+  for (const Case& c : cases) {
+    BoxItem item;
+    item.material.SetColour(0, c.r, c.g, c.b, 0.3f);
+    EXPECT_EQ(item.GetColourArgb(), c.packed);
+  }
+  BoxItem item;
+  item.material.SetColour(0, 0, 0, 0, 0.3f);
+  item.SetColourArgb(0x00FF8000);
+  EXPECT_FLOAT_EQ(item.material.colours[0].r, 1);
+  EXPECT_FLOAT_EQ(item.material.colours[0].g, 128 / 255.0f);
+  EXPECT_FLOAT_EQ(item.material.colours[0].b, 0);
+  EXPECT_FLOAT_EQ(item.material.colours[0].a, 0.3f);
+}
+
+TEST_F(ItemTest, ConversionBakesColourAndStartsWhite) {
+  BoxItem source;
+  source.triangles = 1;
+  source.vertices = 3;
+  source.group.SetId(8);
+  source.material.SetColour(0, 1, 0, 0, 1);
+  source.material.textureSlots[4] = 33;
+  source.needsRebuild = 0;
+  std::unique_ptr<CEditItem> converted(source.ConvertToQuadMesh());
+  auto* mesh = dynamic_cast<MeshSinkItem*>(converted.get());
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->positions.size(), 3u);
+  EXPECT_EQ(mesh->positions[2].z, 6);
+  EXPECT_EQ(mesh->firstColour, 0xFFFF0000u);
+  EXPECT_EQ(mesh->GetColourArgb(), 0xFFFFFFFFu);
+  EXPECT_EQ(mesh->GetId(), 8);
+  EXPECT_EQ(mesh->rebuilds, 1);
+  EXPECT_EQ(source.needsRebuild, 1);
+}
+
+TEST_F(ItemTest, ConversionNeedsThreeVerticesAndATriangle) {
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 2}, {0, 3}};
+  for (auto [triangles, vertices] : cases) {
+    BoxItem source;
+    source.triangles = triangles;
+    source.vertices = vertices;
+    EXPECT_EQ(source.ConvertToQuadMesh(), nullptr);
+  }
+  BoxItem unregistered;
+  unregistered.triangles = 1;
+  unregistered.vertices = 3;
+  RegisterItemClass(kItemDyna, nullptr);
+  EXPECT_EQ(unregistered.ConvertToDynaMesh(), nullptr);
+}
+
+TEST_F(ItemTest, OutlineColours) {
+  BoxItem item;
+  const SItemColour active = item.GetColours(true), other = item.GetColours(false);
+  EXPECT_EQ(active.r, 0.6f);
+  EXPECT_EQ(active.b, 1.0f);
+  EXPECT_EQ(other.g, 0.4f);
+  EXPECT_EQ(other.a, 0.5f);
+}
+
+// ---- bus commands ----
+
+class ItemCommandTest : public ItemTest {
+ protected:
+  ItemCommandTest() {
+    box = AddBox(1, -1, "Box");
+    box->rebuilds = 0;
+    GetAppServices().requestRedraw = [this](DWORD mask) { redraws.push_back(mask); };
+  }
+  BoxItem* box;
+  std::vector<DWORD> redraws;
+};
+
+TEST_F(ItemCommandTest, ParameterAndFlagCommandsRebuildOnlyWhenShapeChanges) {
+  struct Case {
+    const char* command;
+    const char* argument;
+    int rebuilds;
+  };
+  const Case cases[] = {
+      {"SetOPF", "2,0.5", 0},   {"SetOPF", "13,0.5", 1},  {"SetOPF", "0,0.5", 1},  {"SetOPF", "27,0.1", 1},
+      {"SetOPF", "18,0.1", 0},  {"SetOPF", "32,0.5", 0},  {"SetOPF", "-1,0.5", 0}, {"SetTMF", "10,1", 1},
+      {"SetTMF", "2,1", 0},     {"SetTMF", "8,1", 0},     {"SetTMF", "4,1", 1},    {"SetTMF", "12,0", 1},
+      {"SetVorlaResolution", "0.5", 1}, {"SetVorlaDisplacement", "0.3", 1}, {"SetName", "X", 0},
+      {"Unknown", "1", 0},
+  };
+  for (const Case& c : cases) {
+    box->rebuilds = 0;
+    box->OnMessage(c.command, c.argument);
+    EXPECT_EQ(box->rebuilds, c.rebuilds) << c.command << ":" << c.argument;
+  }
+}
+
+TEST_F(ItemCommandTest, CommandEffects) {
+  box->OnMessage("SetOPF", "2,0.5");
+  EXPECT_EQ(box->properties.GetParam(2), 0.5f);
+  box->OnMessage("SetOPF", "40,0.5");  // out of range: nothing changes, nothing is written
+  for (int i = 0; i < kObjParamCount; ++i) EXPECT_EQ(box->properties.GetParam(i), i == 2 ? 0.5f : ObjParamTable[i].defaultValue);
+  box->OnMessage("SetTMF", "10,1");
+  box->OnMessage("SetTMF", "34,1");  // bit 34 mod 32 = 2
+  EXPECT_EQ(box->properties.flags, 0x404u);
+  box->OnMessage("SetTMF", "10,0");
+  EXPECT_EQ(box->properties.flags, 0x4u);
+  box->OnMessage("SetVorlaResolution", "1");
+  EXPECT_EQ(box->properties.GetResolution(), 256);
+  box->OnMessage("SetVorlaResolution", "0");
+  EXPECT_EQ(box->properties.GetResolution(), 4);
+  box->OnMessage("SetVorlaDisplacement", "0.75");
+  EXPECT_EQ(box->properties.GetParam(0), 0.75f);
+  box->OnMessage("SetName", " spaced name ");
+  EXPECT_EQ(box->properties.name, " spaced name ");
+  box->OnMessage("SetMaterialName", "Other");
+  EXPECT_EQ(box->properties.materialName, "Other");
+  box->OnMessage("Symmetrical", "1");
+  EXPECT_TRUE(box->TestFlag(kItemSymmetrical));
+  box->OnMessage("Symmetrical", "yes");
+  EXPECT_FALSE(box->TestFlag(kItemSymmetrical));
+  box->OnMessage("ClosedGroup", "1");
+  EXPECT_TRUE(box->TestFlag(kItemClosedGroup));
+  EXPECT_EQ(box->rebuilds, 5);  // SetTMF bit 10 twice, resolution twice, displacement
+}
+
+TEST_F(ItemCommandTest, SetTextureChecksLayerAndSlot) {
+  const int32_t before[11] = {box->material.textureSlots[0], box->material.textureSlots[1], box->material.textureSlots[2],
+                              box->material.textureSlots[3], box->material.textureSlots[4], box->material.textureSlots[5],
+                              box->material.textureSlots[6], box->material.textureSlots[7], box->material.textureSlots[8],
+                              box->material.textureSlots[9], box->material.textureSlots[10]};
+  for (const char* bad : {"11,5", "-1,5", "3,-2", "1000000,1"}) box->OnMessage("SetTexture", bad);
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(box->material.textureSlots[i], before[i]);
+  EXPECT_EQ(box->rebuilds, 0);
+  box->OnMessage("SetTexture", "3,5");
+  EXPECT_EQ(box->material.textureSlots[3], 5);  // painted layers included
+  EXPECT_EQ(box->rebuilds, 1);
+  box->OnMessage("SetTexture", "10,6");
+  EXPECT_EQ(box->material.textureSlots[10], 6);
+}
+
+TEST_F(ItemCommandTest, HooksSkipTheFirstGroupOnly) {
+  std::vector<std::string> seen;
+  CEditItem::GetMessageHooks().push_back([&](CEditItem*, const std::string& c, const std::string&) {
+    seen.push_back(c);
+    return true;
+  });
+  box->OnMessage("SetName", "Hooked");
+  box->OnMessage("Symmetrical", "1");
+  box->OnMessage("ClosedGroup", "1");
+  CEditItem::GetMessageHooks().clear();
+  EXPECT_EQ(box->properties.name, "Box");
+  EXPECT_TRUE(box->TestFlag(kItemSymmetrical | kItemClosedGroup));
+  EXPECT_TRUE(box->TestFlag(kItemClosedGroup));
+  EXPECT_EQ(seen, (std::vector<std::string>{"SetName", "Symmetrical", "ClosedGroup"}));
+  ASSERT_FALSE(redraws.empty());
+  EXPECT_EQ(redraws.front(), 2u);
+}
+
+TEST_F(ItemCommandTest, PasteNeedsAClipboardItem) {
+  box->OnMessage("Paste", "Material");
+  EXPECT_EQ(box->rebuilds, 0);
+  BoxItem clip;
+  clip.material.textureSlots[0] = 40;
+  clip.material.textureSlots[3] = 41;  // painted: not pasted
+  clip.material.textureSlots[10] = 42;
+  clip.material.SetColour(2, 0.1f, 0.2f, 0.3f, 0.4f);
+  clip.properties.SetParam(4, 1.5f);
+  clip.properties.SetParam(18, 0.9f);
+  clip.properties.SetParam(7, 0.3f);  // not pasted
+  clip.properties.flags = 0x100;
+  clip.properties.name = "Clip";
+  GetSceneServices().clipboardItem = [&]() -> CEditItem* { return &clip; };
+  const int32_t layer3 = box->material.textureSlots[3];
+  box->OnMessage("Paste", "Material");
+  EXPECT_EQ(box->material.textureSlots[0], 40);
+  EXPECT_EQ(box->material.textureSlots[3], layer3);
+  EXPECT_EQ(box->material.textureSlots[10], 42);
+  EXPECT_EQ(box->material.colours[2].b, 0.3f);
+  EXPECT_EQ(box->properties.GetParam(4), 1.5f);
+  EXPECT_EQ(box->properties.GetParam(18), 0.9f);
+  EXPECT_EQ(box->properties.GetParam(7), 1.0f);
+  EXPECT_EQ(box->properties.flags, 0x100u);
+  EXPECT_EQ(box->properties.name, "Box");
+  EXPECT_EQ(box->rebuilds, 1);
+  box->OnMessage("Paste", "Properties");
+  EXPECT_EQ(box->properties.GetParam(7), 0.3f);
+  EXPECT_EQ(box->material.textureSlots[3], 41);
+  box->OnMessage("Paste", "Anything");
+  EXPECT_EQ(box->rebuilds, 3);
+}
+
+TEST_F(ItemCommandTest, HideAndLayerGoToTheSelection) {
+  std::vector<std::string> calls;
+  GetSceneServices().setHiddenOfSelection = [&](bool on) { calls.push_back(on ? "hide" : "show"); };
+  GetSceneServices().setLayerOfSelection = [&](unsigned layer) { calls.push_back("layer" + std::to_string(layer)); };
+  box->OnMessage("SetHide", "1");
+  box->OnMessage("SetHide", "0");
+  box->OnMessage("SetLayer", "12");
+  EXPECT_EQ(calls, (std::vector<std::string>{"hide", "show", "layer12"}));
+}
+
+TEST_F(ItemCommandTest, BooleanWithoutChildrenChangesNothing) {
+  int merges = 0;
+  GetSceneServices().booleanItems = [&](CEditItem*, const std::vector<CEditItem*>&, int) -> CEditItem* {
+    ++merges;
+    return nullptr;
+  };
+  scene.SelectOnly(box);
+  box->OnMessage("Mesh", "SSub");
+  EXPECT_EQ(merges, 0);
+  EXPECT_EQ(scene.items.size(), 1u);
+}
+
+TEST_F(ItemCommandTest, MergeAddsTheResultWithANewId) {
+  AddBox(4);
+  scene.SelectOnly(box);
+  scene.AddToSelection(scene.FindItemById(4));
+  std::vector<int32_t> merged;
+  bool quick = false;
+  GetSceneServices().mergeItems = [&](const std::vector<CEditItem*>& items, bool q) -> CEditItem* {
+    for (CEditItem* i : items) merged.push_back(i->GetId());
+    quick = q;
+    return new MeshSinkItem();
+  };
+  box->OnMessage("Mesh", "QMerge");
+  EXPECT_EQ(merged, (std::vector<int32_t>{1, 4}));
+  EXPECT_TRUE(quick);
+  EXPECT_FALSE(IsQuickSolid());
+  ASSERT_EQ(ItemIds(), (std::vector<int32_t>{1, 4, 5}));
+  EXPECT_EQ(scene.GetSelectedItem()->GetId(), 5);
+}
+
+// ---- drawing ----
+
+TEST(ItemTechnique, ChoiceRules) {
+  auto with = [](auto set) {
+    TechniqueInputs in;
+    set(in);
+    return in;
+  };
+  struct Case {
+    TechniqueInputs in;
+    const char* name;
+    bool bump, hdr, mask;
+  };
+  const Case cases[] = {
+      {with([](auto&) {}), "TechMesh", false, false, false},
+      {with([](auto& i) { i.pass = 1000; i.shadowPass = true; }), "RenderMask", false, false, true},
+      {with([](auto& i) { i.pass = 3; }), "TechOutline", false, false, false},
+      {with([](auto& i) { i.pass = 4; i.showDepth = true; }), "TechOutline", false, false, false},
+      {with([](auto& i) { i.shadowPass = true; i.showDepth = true; }), "RenderShadow", false, false, false},
+      {with([](auto& i) { i.showDepth = true; i.hdrMaterials = i.hdrFlag = true; }), "RenderDepth", false, false, false},
+      {with([](auto& i) { i.hdrMaterials = i.hdrFlag = i.bump = true; }), "RenderHDRBump", true, true, false},
+      {with([](auto& i) { i.hdrMaterials = i.hdrFlag = i.bump = i.renderShadows = true; }), "RenderHDRShadBump", true, true, false},
+      {with([](auto& i) { i.hdrMaterials = i.hdrFlag = true; i.showNormal = true; }), "RenderHDR", false, true, false},
+      {with([](auto& i) { i.hdrMaterials = i.hdrFlag = i.renderShadows = true; }), "RenderHDRShad", false, true, false},
+      {with([](auto& i) { i.hdrMaterials = true; i.showNormal = true; }), "RenderNormal", false, false, false},
+      {with([](auto& i) { i.hdrFlag = true; i.isoCapture = true; }), "RenderIso", false, false, false},
+      {with([](auto& i) { i.depthCapture = true; i.itemTechnique = "DynaMesh"; }), "RenderZ", false, false, false},
+      {with([](auto& i) { i.itemTechnique = "ReveVodi"; i.bump = true; }), "ReveVodi", false, false, false},
+      {with([](auto& i) { i.alphaMesh = true; i.bump = true; }), "TriMeshAlpha", false, false, false},
+      {with([](auto& i) { i.bump = true; }), "TechMeshBump", true, false, false},
+      {with([](auto& i) { i.bump = i.renderShadows = true; }), "TechMeshShadBump", true, false, false},
+      {with([](auto& i) { i.bump = i.renderShadows = i.pixelShader3 = true; }), "TechMeshShadBump3", true, false, false},
+      {with([](auto& i) { i.layerShade = true; i.renderShadows = true; }), "TechMeshShad3Layers", false, false, false},
+      {with([](auto& i) { i.layerShade = i.worldSpaceNorms = true; }), "TechMeshShad3LayersWSN", false, false, false},
+      {with([](auto& i) { i.renderShadows = true; }), "TechMeshShad", false, false, false},
+      {with([](auto& i) { i.renderShadows = i.pixelShader3 = true; }), "TechMeshShad3", false, false, false},
+  };
+  for (const Case& c : cases) {
+    const TechniqueChoice choice = ChooseTechnique(c.in);
+    EXPECT_EQ(choice.name, c.name);
+    EXPECT_EQ(choice.bindBump, c.bump) << c.name;
+    EXPECT_EQ(choice.hdr, c.hdr) << c.name;
+    EXPECT_EQ(choice.bindMask, c.mask) << c.name;
+  }
+}
+
+TEST(ItemTechnique, CullModeReversesOnOddCounts) {
+  for (int bits = 0; bits < 16; ++bits) {
+    const int count = __builtin_popcount(bits);
+    EXPECT_EQ(CullModeForPass(bits & 1, bits & 2, bits & 4, bits & 8),
+              (count % 2) ? static_cast<DWORD>(D3DCULL_CW) : static_cast<DWORD>(D3DCULL_CCW))
+        << bits;
+  }
+}
+
+// Records what the item sets on the effect.
+class RecordingEffect : public IItemEffect {
+ public:
+  void SetTechnique(const char* name) override { technique = name; }
+  void SetFloat(const char* name, float v) override { floats[name] = v; }
+  void SetVector(const char* name, const D3DXVECTOR4& v) override { vectors[name] = v; }
+  void SetMatrix(const char* name, const D3DXMATRIX& m) override { matrices[name] = m; }
+  void SetTexture(const char* name, IDirect3DTexture9*) override { textures.push_back(name); }
+  UINT Begin() override { return passes; }
+  void BeginPass(UINT) override {}
+  void CommitChanges() override { ++commits; }
+  void EndPass() override {}
+  void End() override {}
+  std::string technique;
+  std::map<std::string, float> floats;
+  std::map<std::string, D3DXVECTOR4> vectors;
+  std::map<std::string, D3DXMATRIX> matrices;
+  std::vector<std::string> textures;
+  UINT passes = 1;
+  int commits = 0;
+};
+
+class ItemDrawTest : public ItemTest {
+ protected:
+  ItemDrawTest() {
+    GetAppServices().miscOption = [this](int option) { return options.count(option) > 0; };
+    GetSceneServices().effect = [this]() -> IItemEffect* { return &effect; };
+    options.insert(kOptUseShaders);
+    box.drawLog = &log;
+  }
+  std::set<int> options;
+  RecordingEffect effect;
+  BoxItem box;
+  std::vector<SDrawState> log;
+};
+
+TEST_F(ItemDrawTest, SymmetricalDoubleSidedDrawsFourFrontFacingCopies) {
+  box.SetFlag(kItemSymmetrical, true);
+  box.properties.flags = OPF_DOUBLE_SIDED;
+  effect.passes = 2;
+  box.Draw(0);
+  ASSERT_EQ(log.size(), 8u);
+  const int words[4] = {1 | 8, 1, 8, 0};
+  const DWORD culls[4] = {D3DCULL_CCW, D3DCULL_CW, D3DCULL_CW, D3DCULL_CCW};
+  for (size_t i = 0; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].stateWord, words[i % 4]) << i;
+    EXPECT_EQ(log[i].cullMode, culls[i % 4]) << i;
+    EXPECT_EQ(log[i].world._11, (i % 4) < 2 ? -1.0f : 1.0f) << i;
+  }
+  EXPECT_EQ(effect.technique, "TechMesh");
+}
+
+TEST_F(ItemDrawTest, FlippedItemsAndTheMirrorViewReverseCulling) {
+  box.SetFlag(kItemFlipped, true);
+  box.Draw(0);
+  GetSceneServices().rendererSwitch = [](int which) { return which == kMirrorView; };
+  box.Draw(0);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].cullMode, static_cast<DWORD>(D3DCULL_CW));
+  EXPECT_EQ(log[1].cullMode, static_cast<DWORD>(D3DCULL_CCW));
+}
+
+TEST_F(ItemDrawTest, OnlyThePassOfTheBlendClassDraws) {
+  box.properties.flags = OPF_GLOW;  // additive: class 2
+  for (int pass : {0, 1}) box.Draw(pass);
+  EXPECT_TRUE(log.empty());
+  for (int pass : {2, 3, 4, 1000}) box.Draw(pass);
+  EXPECT_EQ(log.size(), 4u);
+  EXPECT_EQ(effect.technique, "RenderMask");
+}
+
+TEST_F(ItemDrawTest, ProxyInstanceMatrixAppliesForOneDraw) {
+  D3DXMATRIX m;
+  D3DXMatrixTranslation(&m, 3, 0, 0);
+  CEditItem::SetPendingInstanceMatrix(&m);
+  box.Draw(0);
+  box.Draw(0);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].world._41, 3);
+  EXPECT_EQ(log[1].world._41, 0);
+}
+
+TEST_F(ItemDrawTest, OutlinePassSetsTheColourOfTheActiveItem) {
+  box.Draw(4);
+  EXPECT_FLOAT_EQ(effect.vectors["gOutlineCol"].x, 0.2f);
+  scene.AppendItem(new BoxItem());
+  scene.SelectOnly(scene.items.back());
+  scene.items.back()->Draw(4);
+  EXPECT_FLOAT_EQ(effect.vectors["gOutlineCol"].x, 0.6f);
+}
+
+TEST_F(ItemDrawTest, ColoursAndHdrVectors) {
+  box.material.SetColour(0, 0.5f, 0.25f, 0.0f, 0.9f);
+  box.material.SetColour(2, 1.0f, 1.0f, 1.0f, 0.7f);
+  GetSceneServices().colourFactor = [] { return 2.0f; };
+  box.Draw(0);
+  const D3DXVECTOR4 col0 = effect.vectors["gCol0"], colA = effect.vectors["gColA"];
+  EXPECT_FLOAT_EQ(col0.x, 1.0f);
+  EXPECT_FLOAT_EQ(col0.w, 0.9f);
+  EXPECT_FLOAT_EQ(colA.x, 2.0f);  // colour 2 takes colour 0's hue
+  EXPECT_FLOAT_EQ(colA.y, 1.0f);
+  EXPECT_FLOAT_EQ(colA.z, 0.0f);
+  EXPECT_FLOAT_EQ(colA.w, 0.7f);
+  EXPECT_NE(std::find(effect.textures.begin(), effect.textures.end(), "txLight0"), effect.textures.end());
+
+  options.insert(kOptHdrMaterials);
+  box.properties.flags = OPF_HDR_MAT;
+  const float lighting[9] = {0, 0, 2, 3, 4, 5, 6, 7, 8};
+  GetSceneServices().lightingRecord = [&] { return lighting; };
+  box.properties.SetParam(19, 0.5f);
+  box.properties.SetParam(23, 0.25f);
+  box.properties.SetParam(18, 0.125f);
+  effect.textures.clear();
+  box.Draw(0);
+  EXPECT_EQ(effect.technique, "RenderHDR");
+  EXPECT_FLOAT_EQ(effect.vectors["gHDR0"].x, 0.25f * 4);
+  EXPECT_FLOAT_EQ(effect.vectors["gHDR0"].y, 0.25f * 9);
+  EXPECT_FLOAT_EQ(effect.vectors["gHDR1"].x, 2.0f);
+  EXPECT_FLOAT_EQ(effect.vectors["gHDR1"].w, 8.0f);
+  EXPECT_FLOAT_EQ(effect.vectors["gHDR3"].y, 0.125f);
+  EXPECT_EQ(std::find(effect.textures.begin(), effect.textures.end(), "txLight0"), effect.textures.end());
+}
+
+TEST_F(ItemDrawTest, WithoutShadersTheEffectIsNotTouched) {
+  options.clear();
+  box.properties.flags = OPF_DOUBLE_SIDED;
+  box.Draw(0);
+  EXPECT_TRUE(effect.technique.empty());
+  EXPECT_EQ(effect.commits, 0);
+  EXPECT_EQ(log.size(), 4u);  // two sides, diffuse and highlight each
+  box.Draw(3);
+  EXPECT_EQ(log.size(), 4u);
+}
+
+}  // namespace
