@@ -215,8 +215,10 @@ void CEditCurve::RedrawFrom(const CEditCurve& stroke, bool smooth, bool detail) 
     merged.Oversketch(a, b, v, smooth, false);
     b = merged;
   }
-  points.Resample(std::max(a.GetCount(), b.GetCount()));
-  const int n = points.GetCount();
+  const int n = std::max(a.GetCount(), b.GetCount());
+  // Every point is set below; a curve too short to resample just takes the count.
+  points.Resample(n);
+  points.SetCount(n);
   auto fraction = [n](int i) { return n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f; };
 
   std::vector<CVec3> pa(static_cast<size_t>(n)), pb(static_cast<size_t>(n));

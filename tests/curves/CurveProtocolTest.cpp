@@ -210,6 +210,29 @@ TEST_F(CurveProtocol, RedrawFromAShortStrokeDoesNothing) {
   EXPECT_EQ(rebuilds, 0);
 }
 
+TEST_F(CurveProtocol, RedrawOntoAnEmptyCurveTakesTheStroke) {
+  curve.hasDrawDir = 0;
+  scratch.points = MakeLine({{0, 1, 0}, {1, 2, 0}, {2, 1, 0}});
+  scratch.drawDir = CVec3(0, 0, 1);
+  ToCurve("ReDraw:");
+  ASSERT_EQ(curve.points.GetCount(), 3);
+  EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 2, 0), 1e-5f);
+}
+
+TEST_F(CurveProtocol, NumbersThatAreNotFiniteDoNotBreakTheCommands) {
+  ToScratch({"Drawing:Prepare", "SetFreeDir:nan,0,1", "AddPoint:nan,0,0", "AddPoint:1,inf,0", "AddPoint:2,0,0"});
+  ASSERT_EQ(scratch.points.GetCount(), 3);
+  for (const char* line : {"ReDraw:", "DetReDraw:", "Trim:1", "RuleStart:0", "RuleEnd:2", "WidgitMove:nan,1,1",
+                           "Rotate:nan", "WidgitRotate:inf"}) {
+    SCOPED_TRACE(line);
+    curve.points = MakeLine(Row(5));
+    curve.hasDrawDir = 0;
+    ToCurve(line);
+    EXPECT_GT(curve.points.GetCount(), 0);
+    EXPECT_LE(curve.points.GetCount(), 16);
+  }
+}
+
 TEST_F(CurveProtocol, SmoothDrawingTidiesTheStrokeBeforeTheRedraw) {
   options[0] = true;
   curve.points = MakeLine(Row(5));

@@ -21,6 +21,7 @@ struct TrimCase {
   std::vector<CVec3> points;
   int node;
   std::vector<CVec3> expected;
+  friend void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TrimTest : public ::testing::TestWithParam<TrimCase> {};

@@ -53,6 +53,7 @@ struct LengthCase {
   std::vector<CVec3> points;
   float s;
   CVec3 expected;
+  friend void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PointAtLengthTest : public ::testing::TestWithParam<LengthCase> {};
@@ -99,6 +100,7 @@ struct ResampleCase {
   std::vector<CVec3> points;
   int n;
   std::vector<CVec3> expected;
+  friend void PrintTo(const ResampleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ResampleTest : public ::testing::TestWithParam<ResampleCase> {};
