@@ -29,9 +29,12 @@ void CImage::Resize(int newWidth, int newHeight) {
   Free();
   if (newWidth < 0) newWidth = 0;
   if (newHeight < 0) newHeight = 0;
-  long long bytes = (long long)newWidth * newHeight * bytesPerPixel;
-  // Sizes, strides and counts are 32-bit in files and callers.
-  if (bytes > INT_MAX) throw std::bad_alloc();
+  // Sizes, strides and counts are 32-bit in files and callers (a row of an
+  // empty image too). The pixel count is checked before it is multiplied by
+  // the pixel size, which could take it past 64 bits.
+  const long long count = (long long)newWidth * newHeight;
+  if (count > INT_MAX / bytesPerPixel || newWidth > INT_MAX / bytesPerPixel) throw std::bad_alloc();
+  long long bytes = count * bytesPerPixel;
   width = newWidth;
   height = newHeight;
   stride = newWidth * bytesPerPixel;
@@ -77,9 +80,11 @@ bool CImage::ReadImgFile(const char* fileName) {
             fread(header, 1, sizeof(header), f) == sizeof(header);
   long long w = ok ? (LONG)LoadLE32(header + 12) : -1;
   long long h = ok ? (LONG)LoadLE32(header + 16) : -1;
-  // The file must hold the rows the header claims, at this image's pixel size.
-  long long need = w * h * bytesPerPixel;
-  ok = ok && w >= 0 && h >= 0 && need <= INT_MAX && need <= fileSize - (long long)kImgHeaderSize;
+  // The file must hold the rows the header claims, at this image's pixel size
+  // (the count is bounded before it is multiplied, so it cannot wrap).
+  ok = ok && w >= 0 && h >= 0 && w * h <= INT_MAX / bytesPerPixel && w <= INT_MAX / bytesPerPixel;
+  long long need = ok ? w * h * bytesPerPixel : 0;
+  ok = ok && need <= fileSize - (long long)kImgHeaderSize;
   if (!ok) {
     fclose(f);
     Free();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -54,6 +55,11 @@ TEST(ImageLifeCycle, ImpossibleSizesGiveNoBuffer) {
   EXPECT_EQ(img.pixelCount, 0);
   EXPECT_THROW(img.Resize(100000, 100000), std::bad_alloc);
   EXPECT_EQ(img.pixels, nullptr);
+  // Counts whose byte size passes 64 bits, and rows too wide for a stride.
+  EXPECT_THROW(img.Resize(INT_MAX, INT_MAX), std::bad_alloc);
+  EXPECT_THROW(img.Resize(INT_MAX, 0), std::bad_alloc);
+  EXPECT_EQ(img.pixels, nullptr);
+  EXPECT_EQ(img.stride, 0);
 }
 
 TEST(ImageLifeCycle, CopyFromAnEmptyOrForeignImageLeavesTheDestination) {

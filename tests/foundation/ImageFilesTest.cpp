@@ -315,6 +315,18 @@ TEST_F(ImageFiles, ImgHeaderMustFitTheFile) {
     EXPECT_FALSE(img.ReadImgFile(Path("bad.img").c_str())) << c.what;
     EXPECT_EQ(img.pixels, nullptr) << c.what;
   }
+  // Sizes whose byte count wraps when multiplied out.
+  const uint32_t wrapping[][2] = {{0x7FFFFFFF, 0x7FFFFFFF}, {0x7FFFFFFF, 0}};
+  for (const auto& size : wrapping) {
+    Bytes b = good;
+    Put32(b, 12, size[0]);
+    Put32(b, 16, size[1]);
+    Write("bad.img", b);
+    CImageFN<1> img;
+    EXPECT_FALSE(img.ReadImgFile(Path("bad.img").c_str())) << size[0] << " x " << size[1];
+    EXPECT_EQ(img.pixels, nullptr);
+    EXPECT_EQ(img.width, 0);
+  }
   // A file that cannot be opened leaves the image as it was.
   CImageFN<1> img;
   img.Resize(1, 1);
