@@ -231,7 +231,10 @@ bool ParseValueLine(const std::string& line, RegValue& v) {
   if (line.size() < 3 || line[0] != '"') return false;
   size_t close = line.find('"', 1);
   if (close == std::string::npos || close + 1 >= line.size() || line[close + 1] != '=') return false;
-  if (!Unescape(line.substr(1, close - 1), v.name) || v.name.size() > kMaxValueNameLength) return false;
+  // Names are C strings in every call: one holding a NUL could never be named.
+  if (!Unescape(line.substr(1, close - 1), v.name) || v.name.size() > kMaxValueNameLength ||
+      v.name.find('\0') != std::string::npos)
+    return false;
   std::string rest = line.substr(close + 2);
   if (rest.compare(0, 4, "sz:\"") == 0) {
     if (rest.size() < 5 || rest.back() != '"') return false;
@@ -310,7 +313,7 @@ void LoadStore(RegStore& s) {
         for (size_t i = 1; sound && i < comps.size(); ++i) {
           std::string name;
           sound = Unescape(comps[i], name) && !name.empty() && name.size() <= kMaxKeyNameLength &&
-                  name.find('\\') == std::string::npos;
+                  name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
           parts.push_back(name);
         }
         if (sound) {

@@ -215,6 +215,33 @@ TEST_F(RegistryStore, ChangesReplaceTheFileWithoutLeavingTemporaries) {
   EXPECT_NE(ReadStoreFile().find("\"n\"=dword:00000004"), std::string::npos);
 }
 
+// A name holding a NUL, escaped or raw, could never be opened by name.
+TEST_F(RegistryStore, NamesHoldingNulAreRefused) {
+  static const char kFile[] =
+      "[HKEY_CURRENT_USER\\Software\\A%00B]\n\"in escaped\"=dword:00000001\n"
+      "[HKEY_CURRENT_USER\\Software\\Raw\0Nul]\n\"in raw\"=dword:00000001\n"
+      "[HKEY_CURRENT_USER\\Software\\Good]\n\"x%00y\"=dword:00000001\n"
+      "\"raw\0name\"=dword:00000001\n\"kept\"=dword:00000002\n";
+  WriteStoreFile(std::string(kFile, sizeof kFile - 1));
+  RegistryReload();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+  char name[64];
+  DWORD cch = sizeof(name);
+  ASSERT_EQ(RegEnumKeyEx(key, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_STREQ(name, "Good");
+  cch = sizeof(name);
+  EXPECT_EQ(RegEnumKeyEx(key, 1, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  RegCloseKey(key);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Good", 0, KEY_READ, &key), ERROR_SUCCESS);
+  cch = sizeof(name);
+  ASSERT_EQ(RegEnumValue(key, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_STREQ(name, "kept");
+  cch = sizeof(name);
+  EXPECT_EQ(RegEnumValue(key, 1, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  RegCloseKey(key);
+}
+
 TEST_F(RegistryStore, DamagedFileIsReadAsFarAsItIsSound) {
   WriteStoreFile(
       "\"orphan\"=dword:00000001\n"
