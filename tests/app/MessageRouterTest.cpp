@@ -428,3 +428,37 @@ TEST_F(RouterTest, AThrowingHandlerStillRestoresTheListener) {
   EXPECT_THROW(router->Execute("!Thrower:X"), std::runtime_error);
   EXPECT_EQ(router->GetCurrentListener(), &misc);
 }
+
+TEST_F(RouterTest, NestedInstantsAreRecordedInsideTheOuterLine) {
+  class Forwarder : public CSMessageListener {
+   public:
+    int OnMessage(const std::string& c, const std::string& a) override {
+      GetMessageRouter()->Execute("!UndoManager:SaveEditItem:" + a);
+      return 0;
+    }
+    std::string GetName() override { return "Forwarder"; }
+  } forwarder;
+  forwarder.Register();
+  const std::string path = Record("nested.txt");
+  router->SetListener("Forwarder");
+  router->Send("Do:It");
+  router->Send("Again:2");
+  EXPECT_EQ(ReadWholeFile(path),
+            "SetListener:Forwarder\nDo:It\nstartInstant\nSetListener:UndoManager\nSaveEditItem:It\nendInstant\n\n"
+            "Again:2\nstartInstant\nSetListener:UndoManager\nSaveEditItem:2\nendInstant\n\n");
+  EXPECT_EQ(router->GetCurrentListener(), &forwarder);
+  EXPECT_EQ(undo.log, (std::vector<std::string>{"SaveEditItem|It", "SaveEditItem|2"}));
+}
+
+TEST_F(RouterTest, StartingAnotherPlaybackClosesTheFirst) {
+  WriteWholeFile(folder.Path("one.txt"), "SetListener:Misc\nOne:1\nOne:2\n");
+  WriteWholeFile(folder.Path("two.txt"), "Two:1\n");
+  ASSERT_TRUE(router->StartPlayback(folder.Path("one.txt")));
+  router->PlaybackStep();
+  router->PlaybackStep();
+  ASSERT_TRUE(router->StartPlayback(folder.Path("two.txt")));
+  EXPECT_EQ(GetReplayState().lineCounter, 0);
+  while (router->PlaybackStep()) {
+  }
+  EXPECT_EQ(misc.log, (std::vector<std::string>{"One|1", "Two|1"}));
+}
