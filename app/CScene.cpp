@@ -67,7 +67,7 @@ CScene::CScene() {
 }
 
 CScene::~CScene() {
-  DeleteAllItems();
+  RemoveAllItems(true);
   if (g_scene == this) g_scene = nullptr;
 }
 
@@ -642,14 +642,18 @@ void CScene::PostLoad() {
 bool CScene::ReadModelFile(const std::string& path) {
   CFile file;
   if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) return false;
+  return ReadModel(&file);
+}
+
+bool CScene::ReadModel(CFile* file) {
   const size_t before = items.size();
   bool ok = false;
   try {
     DWORD id = 0, version = 0;
     ULONGLONG end = 0;
-    PeekChunkHeader(&file, id, version, end);
+    PeekChunkHeader(file, id, version, end);
     if (id == kChunkId) {
-      ReadChunk(&file);
+      ReadChunk(file);
       ok = true;
     }
   } catch (const CException&) {

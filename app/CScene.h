@@ -97,6 +97,9 @@ class CScene : public CChunker, public CSMessageListener {
 
   // Files.
   bool ReadModelFile(const std::string& path);
+  // Reads a model file from the stream's position; false (and nothing
+  // added) when the root is not "Vorl" or the file is damaged.
+  bool ReadModel(CFile* file);
   bool WriteModelFile(const std::string& path);
   void OpenWithDialog(bool open);
   void SaveWithDialog();

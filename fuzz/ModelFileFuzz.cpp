@@ -1,0 +1,23 @@
+// libFuzzer target: the model-file reader over arbitrary bytes. Every input
+// must either read or leave the scene as it was, without crashing, hanging
+// or allocating what the data cannot hold.
+#include <cstddef>
+#include <cstdint>
+
+#include "app/CEditItem.h"
+#include "app/CScene.h"
+#include "platform/mfc/CMemFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static CScene* scene = new CScene();
+  CMemFile file(const_cast<BYTE*>(data), static_cast<UINT>(size), 0);
+  const size_t before = scene->items.size();
+  if (!scene->ReadModel(&file) && scene->items.size() != before) __builtin_trap();
+  for (CEditItem* item : scene->items) {
+    item->GetDisplayName();
+    item->GetCentre();
+  }
+  scene->NextItemId();
+  scene->DeleteAllItems();
+  return 0;
+}
