@@ -56,6 +56,8 @@ struct CheckCase {
   bool available;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
 class FormatCheckTest : public Direct3DTest, public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(FormatCheckTest, CheckDeviceFormat) {

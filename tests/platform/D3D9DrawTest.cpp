@@ -78,9 +78,13 @@ struct CullCase {
   bool drawn;
 };
 
+void PrintTo(const CullCase& c, std::ostream* os) {
+  *os << "cull " << c.cull << (c.clockwise ? " clockwise" : " counter-clockwise");
+}
+
 class CullTest : public DeviceTest, public ::testing::WithParamInterface<CullCase> {};
 
-TEST_P(CullTest, CullModeDecidesBySceenWinding) {
+TEST_P(CullTest, CullModeDecidesByScreenWinding) {
   const CullCase& c = GetParam();
   dev->SetRenderState(D3DRS_CULLMODE, c.cull);
   // On screen (y down): (8,8) -> (56,8) -> (8,56) turns clockwise.
@@ -173,6 +177,10 @@ struct AlphaCase {
   bool drawn;
 };
 
+void PrintTo(const AlphaCase& c, std::ostream* os) {
+  *os << "func " << c.func << " ref " << c.ref << " alpha " << c.alpha;
+}
+
 class AlphaTestTest : public DeviceTest, public ::testing::WithParamInterface<AlphaCase> {};
 
 TEST_P(AlphaTestTest, ComparesEightBitAlphaWithReference) {
@@ -221,9 +229,12 @@ TEST_F(DrawTest, ClipPlaneRemovesTheNegativeSide) {
   dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
   dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+  // Pre-transformed vertices are not clipped by user planes.
+  DrawRect(0, 0, 8, 8, 0xFF00FF00);
   auto px = ReadBackBuffer();
   EXPECT_EQ(0u, Rgb(At(px, 10, 32)));
   EXPECT_EQ(0xFFFFFFu, Rgb(At(px, 50, 32)));
+  EXPECT_EQ(0x00FF00u, Rgb(At(px, 4, 4)));
 }
 
 TEST_F(DrawTest, DirectionalLightShadesByNormal) {
@@ -290,6 +301,10 @@ struct IndexCase {
   D3DFORMAT format;
   bool userMemory;
 };
+
+void PrintTo(const IndexCase& c, std::ostream* os) {
+  *os << (c.format == D3DFMT_INDEX16 ? "16-bit" : "32-bit") << (c.userMemory ? " user memory" : " buffers");
+}
 
 class IndexedTest : public DeviceTest, public ::testing::WithParamInterface<IndexCase> {};
 
@@ -478,6 +493,52 @@ TEST_F(DrawTest, LinearTableFogBlendsTowardsFogColour) {
   DrawRect(0, 0, 8, 8, 0xFFFF0000);
   auto px = ReadBackBuffer();
   EXPECT_TRUE(Near(Rgb(At(px, 4, 4)), 0xBF0040, 3)) << std::hex << At(px, 4, 4);
+}
+
+}  // namespace
+
+namespace {
+
+class ConventionTest : public DeviceTest {};
+
+// Clip space depth runs from 0 to 1 as in Direct3D: a vertex at z = -0.25
+// lies in front of the near plane and is clipped.
+TEST_F(ConventionTest, DepthRangeIsZeroToOne) {
+  struct V {
+    float x, y, z;
+    DWORD c;
+  };
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  V nearQuad[4] = {{-1, 1, -0.25f, 0xFFFF0000}, {0, 1, -0.25f, 0xFFFF0000}, {-1, -1, -0.25f, 0xFFFF0000},
+                   {0, -1, -0.25f, 0xFFFF0000}};
+  V inside[4] = {{0, 1, 0.25f, 0xFF00FF00}, {1, 1, 0.25f, 0xFF00FF00}, {0, -1, 0.25f, 0xFF00FF00},
+                 {1, -1, 0.25f, 0xFF00FF00}};
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nearQuad, sizeof(V));
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, inside, sizeof(V));
+  auto px = ReadBackBuffer();
+  EXPECT_EQ(0u, Rgb(At(px, 16, 32)));
+  EXPECT_EQ(0x00FF00u, Rgb(At(px, 48, 32)));
+}
+
+// Texture rows are stored top row first: v = 0 samples the first row given.
+TEST_F(ConventionTest, TextureRowZeroIsAtVZero) {
+  IDirect3DTexture9* tex = nullptr;
+  ASSERT_EQ(D3D_OK, dev->CreateTexture(1, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
+  D3DLOCKED_RECT lr;
+  tex->LockRect(0, &lr, nullptr, 0);
+  static_cast<DWORD*>(lr.pBits)[0] = 0xFFFF0000;
+  *reinterpret_cast<DWORD*>(static_cast<uint8_t*>(lr.pBits) + lr.Pitch) = 0xFF0000FF;
+  tex->UnlockRect(0);
+  dev->SetTexture(0, tex);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  DrawTexRect(0, 0, 8, 8, 0xFFFFFFFF);
+  auto px = ReadBackBuffer();
+  EXPECT_EQ(0xFF0000u, Rgb(At(px, 4, 1)));
+  EXPECT_EQ(0x0000FFu, Rgb(At(px, 4, 6)));
+  dev->SetTexture(0, nullptr);
+  tex->Release();
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ struct OpCase {
   DWORD expected;  // RGB
 };
 
+void PrintTo(const OpCase& c, std::ostream* os) { *os << c.name; }
+
 class StageOpTest : public DeviceTest, public ::testing::WithParamInterface<OpCase> {};
 
 TEST_P(StageOpTest, ColourOperation) {

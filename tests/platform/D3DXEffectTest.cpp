@@ -242,6 +242,8 @@ struct BrokenCase {
   const char* message;  // part of the error text
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
 class BrokenEffectTest : public DeviceTest, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenEffectTest, CreationFailsWithTheMessage) {

@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <sys/resource.h>
 #include <png.h>
 #include <string>
 
 #include "D3DTestUtil.h"
+#include "platform/d3dx9/D3DXImageFile.h"
 #include "platform/d3dx9/d3dx9.h"
 
 using namespace d3dtest;
@@ -308,6 +310,8 @@ struct FileCase {
   DWORD texels[4];  // expected A8R8G8B8, top row first
 };
 
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
 class ColourFileTest : public TextureFileTest, public ::testing::WithParamInterface<FileCase> {};
 
 TEST_P(ColourFileTest, TexelsArriveTopRowFirst) {
@@ -426,6 +430,8 @@ struct SampleCase {
   DWORD clear;
 };
 
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
+
 class SampledFormatTest : public DeviceTest, public ::testing::WithParamInterface<SampleCase> {};
 
 TEST_P(SampledFormatTest, SampledColour) {
@@ -539,6 +545,35 @@ TEST_F(TextureFileTest, HeadersAnnouncingMoreThanTheFileHoldsFail) {
   bmp[11] = 0xFF;
   EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileInMemory(dev, bmp.data(), (UINT)bmp.size(), &tex)));
 }
+
+// A TGA header announcing 8192 x 8192 at 32 bits (256 MB of pixels) with a
+// single pixel or packet after it: refused before memory for the claim is
+// taken. Each case runs in its own process, so the peak starts afresh.
+class TgaClaimTest : public ::testing::TestWithParam<uint8_t> {};
+
+long PeakResidentKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_P(TgaClaimTest, HugeClaimIsRefusedWithoutAllocating) {
+  Bytes tga = {0, 0, GetParam(), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Put16(tga, 8192);
+  Put16(tga, 8192);
+  tga.push_back(32);
+  tga.push_back(0);
+  tga.push_back(0xFF);  // a repeat packet of 128 in the run-length form
+  Put32(tga, 0xFF102030);
+  const long before = PeakResidentKb();
+  D3DXImage image;
+  std::string error;
+  EXPECT_FALSE(CD3DXImageFile::Decode(tga.data(), tga.size(), &image, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tga, TgaClaimTest, ::testing::Values(uint8_t{2}, uint8_t{10}));
 
 TEST_F(TextureFileTest, FileOnDiskLoadsThroughThePath) {
   Bytes f = Tga(2, 32, true);
