@@ -193,6 +193,11 @@ bool CD3DXImageFile::DecodeTga(const uint8_t* d, size_t n, D3DXImage* out, std::
     f = D3DFMT_L8;
   }
   size_t count = (size_t)w * h;
+  // Before anything is allocated: plain pixels must all be there, and each
+  // run-length packet (a byte and at least one pixel) covers 128 at most.
+  const size_t left = at <= n ? n - at : 0;
+  if (!rle && count * pb > left) return Fail(err, "truncated TGA pixels");
+  if (rle && (count + 127) / 128 * (1 + pb) > left) return Fail(err, "truncated TGA packets");
   std::vector<uint8_t> raw(count * pb);
   if (!rle) {
     if (at > n || raw.size() > n - at) return Fail(err, "truncated TGA pixels");

@@ -549,7 +549,7 @@ TEST_F(TextureFileTest, HeadersAnnouncingMoreThanTheFileHoldsFail) {
 // A TGA header announcing 8192 x 8192 at 32 bits (256 MB of pixels) with a
 // single pixel or packet after it: refused before memory for the claim is
 // taken. Each case runs in its own process, so the peak starts afresh.
-class TgaClaimTest : public ::testing::TestWithParam<uint8_t> {};
+class TgaClaimTest : public ::testing::TestWithParam<int> {};
 
 long PeakResidentKb() {
   rusage usage{};
@@ -558,7 +558,7 @@ long PeakResidentKb() {
 }
 
 TEST_P(TgaClaimTest, HugeClaimIsRefusedWithoutAllocating) {
-  Bytes tga = {0, 0, GetParam(), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Bytes tga = {0, 0, (uint8_t)GetParam(), 0, 0, 0, 0, 0, 0, 0, 0, 0};
   Put16(tga, 8192);
   Put16(tga, 8192);
   tga.push_back(32);
@@ -573,7 +573,7 @@ TEST_P(TgaClaimTest, HugeClaimIsRefusedWithoutAllocating) {
   EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tga, TgaClaimTest, ::testing::Values(uint8_t{2}, uint8_t{10}));
+INSTANTIATE_TEST_SUITE_P(Tga, TgaClaimTest, ::testing::Values(2, 10));  // plain, run-length
 
 TEST_F(TextureFileTest, FileOnDiskLoadsThroughThePath) {
   Bytes f = Tga(2, 32, true);
