@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "app/MessageArgs.h"  // the argument parsers every listener uses
+
 class CSMessageListener {
  public:
   // A listener that goes away is forgotten by the router, so that a script
