@@ -4,6 +4,7 @@
 
 #include "app/AppServices.h"
 #include "app/MessageArgs.h"
+#include "curves/ChunkBody.h"
 #include "curves/CurveServices.h"
 #include "curves/StrokeReshape.h"
 #include "foundation/ArchiveVec.h"
@@ -48,6 +49,8 @@ void CEditCurve::Save(CFile* file) {
 }
 
 void CEditCurve::Load(CFile* file) {
+  // The fields are fixed: a shorter body would be read from the child chunk.
+  if (ChunkBodyBytesAvailable(file) < 17) AfxThrowArchiveException(CArchiveException::endOfFile);
   CArchive ar(file, CArchive::load, 4096);
   ar >> hasDrawDir;
   ArchiveReadVec3(ar, drawDir);

@@ -494,6 +494,31 @@ int CPolyLine::NearestSegmentToPoint(const CVec3& p, float& s) const {
   return result;
 }
 
+int CPolyLine::FindCrossings(const CPolyLine& other, float tolerance, int maxCount, std::vector<CVec3>& out,
+                             const CVec3* viewDir) const {
+  int found = 0;
+  const size_t first = out.size();
+  for (int i = 0; i + 1 < GetCount() && found < maxCount; ++i) {
+    for (int j = 0; j + 1 < other.GetCount() && found < maxCount; ++j) {
+      CVec3 here, there;
+      if (viewDir) {
+        ClosestPointsOfSegmentsInView(m_points[i], m_points[i + 1], other[j], other[j + 1], *viewDir, &here, &there);
+      } else {
+        ClosestPointsOfSegments(m_points[i], m_points[i + 1], other[j], other[j + 1], &here, &there);
+      }
+      CVec3 gap = there - here;
+      if (viewDir) RemoveComponent(gap, *viewDir);
+      if (!(gap.Length() < tolerance)) continue;
+      const bool known = std::any_of(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                                     [&](const CVec3& c) { return (c - here).Length() < 2.1f * tolerance; });
+      if (known) continue;
+      out.push_back(here);
+      ++found;
+    }
+  }
+  return found;
+}
+
 // ---------------------------------------------------------------------------
 // Frames
 

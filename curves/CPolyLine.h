@@ -101,6 +101,12 @@ class CPolyLine : public CChunker {
   void NearestPointToRay(const SRay& ray, CVec3& out) const;
   void NearestDistanceToRay(const SRay& ray, float& distance, float& lineParam) const;
   int NearestSegmentToPoint(const CVec3& p, float& s) const;
+  // Points of this polyline where it passes within the tolerance of the
+  // other, measured in space or, given a unit view direction, across it. A
+  // crossing within 2.1 tolerances of one already found counts once; at most
+  // maxCount are appended. Returns the number appended.
+  int FindCrossings(const CPolyLine& other, float tolerance, int maxCount, std::vector<CVec3>& out,
+                    const CVec3* viewDir = nullptr) const;
 
   // Frames along the curve.
   int BuildFrames(std::vector<SCurveFrame>& out, const CVec3& sweepAxis, float twist, bool startNewPiece,

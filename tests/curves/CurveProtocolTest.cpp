@@ -12,6 +12,7 @@
 #include "app/CScene.h"
 #include "curves/CEditCurve.h"
 #include "curves/StrokeReshape.h"
+#include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
 
 namespace {
@@ -353,6 +354,17 @@ TEST(CurveItem, ChunkBytes) {
   EXPECT_EQ(back.drawDir, CVec3(0, 0, 1));
   EXPECT_EQ(back.reserved, 7u);
   EXPECT_EQ(back.points.GetPoints(), (std::vector<CVec3>{{1, 2, 3}}));
+}
+
+TEST(CurveItem, ABodyShorterThanItsFieldsIsRejected) {
+  // The body cut to 10 bytes; the polyline child follows it.
+  std::vector<BYTE> bytes(kCurveChunk.begin(), kCurveChunk.begin() + 26);
+  bytes.insert(bytes.end(), kCurveChunk.begin() + 33, kCurveChunk.end());
+  bytes[8] = static_cast<BYTE>(bytes.size());
+  bytes[12] = 26;
+  CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+  CEditCurve c;
+  EXPECT_THROW(c.ReadChunk(&file), CArchiveException);
 }
 
 TEST(CurveItem, ConstructionCloneAndCopy) {

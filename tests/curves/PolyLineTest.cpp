@@ -409,3 +409,33 @@ TEST_F(PolyLineDrawing, TwoColourBlendsByPointIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PolyLinePicking, CrossingsInSpaceAndSeenAlongAView) {
+  const CPolyLine across = MakeLine({{0, 0, 0}, {10, 0, 0}});
+  // Passes over the first line at x = 5, one unit above it in z.
+  const CPolyLine over = MakeLine({{5, -5, 1}, {5, 5, 1}});
+  std::vector<CVec3> crossings;
+  EXPECT_EQ(across.FindCrossings(over, 0.5f, 10, crossings), 0);
+  const CVec3 view(0, 0, 1);
+  EXPECT_EQ(across.FindCrossings(over, 0.5f, 10, crossings, &view), 1);
+  ASSERT_EQ(crossings.size(), 1u);
+  EXPECT_VEC3_NEAR(crossings[0], CVec3(5, 0, 0), 1e-5f);
+
+  // A zigzag crosses the line at x = 2.5 and 3.5 and comes back to end on it
+  // at 2.5, which is found already.
+  const CPolyLine zigzag = MakeLine({{2, -1, 0}, {3, 1, 0}, {4, -1, 0}, {2.5f, 0, 0}});
+  crossings.clear();
+  EXPECT_EQ(across.FindCrossings(zigzag, 0.1f, 10, crossings), 2);
+  ASSERT_EQ(crossings.size(), 2u);
+  EXPECT_VEC3_NEAR(crossings[0], CVec3(2.5f, 0, 0), 1e-5f);
+  EXPECT_VEC3_NEAR(crossings[1], CVec3(3.5f, 0, 0), 1e-5f);
+  crossings.clear();
+  EXPECT_EQ(across.FindCrossings(zigzag, 0.1f, 1, crossings), 1);
+  // With a tolerance of 0.5 the two are within 2.1 tolerances: one crossing.
+  crossings.clear();
+  EXPECT_EQ(across.FindCrossings(zigzag, 0.5f, 10, crossings), 1);
+}
+
+}  // namespace
