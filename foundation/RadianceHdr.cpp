@@ -100,7 +100,8 @@ bool ReadHeader(FILE* f, long long& width, long long& height) {
   res[n] = 0;
   long long h = 0, w = 0;
   if (sscanf(res, "-Y %lld +X %lld", &h, &w) != 2) return false;
-  if (w <= 0 || h <= 0 || w > kMaxWidth || w * h > kMaxPixels) return false;
+  // Divided rather than multiplied: a height near the top of the range would wrap.
+  if (w <= 0 || h <= 0 || w > kMaxWidth || h > kMaxPixels / w) return false;
   width = w;
   height = h;
   return true;

@@ -422,6 +422,7 @@ TEST_F(ImageFiles, HdrDamagedFilesFail) {
       {"literals too long", file("#?RADIANCE\n\n-Y 1 +X 8\n", {2, 2, 0, 8, 9, 1})},
       {"huge claim", file("#?RADIANCE\n\n-Y 100000 +X 100000\n", pixel)},
       {"large claim, little data", file("#?RADIANCE\n\n-Y 30000 +X 4000\n", pixel)},
+      {"height whose pixel count wraps", file("#?RADIANCE\n\n-Y 9223372036854775807 +X 59\n", pixel)},
   };
   for (const Case& c : cases) {
     Write("bad.hdr", c.bytes);
