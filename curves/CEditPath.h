@@ -58,6 +58,9 @@ class CEditPath : public CEditBase {
   void Reshape(int mode) { points.Reshape(mode); }
   bool IsHidden() const { return (flags & kCurveHidden) != 0; }
 
+  // Registers the curve kinds with the item factory (at start-up).
+  static void RegisterItemClasses();
+
   // The hooks of the move, rotate and scale tools, in the order added.
   static std::vector<Hook>& GetHooks();
 

@@ -10,6 +10,8 @@
 #include "app/CEditItem.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
+#include "app/ItemFactory.h"
+#include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
 #include "curves/StrokeReshape.h"
 #include "platform/mfc/CException.h"
@@ -395,6 +397,18 @@ TEST(CurveItem, ConstructionCloneAndCopy) {
   EXPECT_EQ(target.points.GetCount(), 3);
   EXPECT_EQ(c.GetCentre(), CVec3(1, 0, 0));
   EXPECT_EQ(CEditCurve().GetCentre(), CVec3(0, 0, 0));
+}
+
+TEST(CurveItem, TheFactoryMakesBothCurveKinds) {
+  CEditPath::RegisterItemClasses();
+  std::unique_ptr<CEditBase> curve(CreateEditItem(0xED170004));
+  std::unique_ptr<CEditBase> bezier(CreateEditItem(0xED170015));
+  ASSERT_NE(dynamic_cast<CEditCurve*>(curve.get()), nullptr);
+  ASSERT_NE(dynamic_cast<CEditBezier*>(bezier.get()), nullptr);
+  EXPECT_EQ(curve->ChunkId(), 0xED170004u);
+  EXPECT_EQ(bezier->ChunkId(), 0xED170015u);
+  // Curves are not scene items.
+  EXPECT_EQ(CreateSceneItem(0xED170004), nullptr);
 }
 
 class CurveItemDrawing : public CurveServicesFixture {};
