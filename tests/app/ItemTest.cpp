@@ -215,6 +215,43 @@ TEST_F(ItemTest, OutlineColours) {
   EXPECT_EQ(other.a, 0.5f);
 }
 
+TEST_F(ItemTest, SelectionBoxLinesRunFromCornersToMiddles) {
+  struct Line {
+    CVec3 a, b;
+    DWORD ca, cb;
+  };
+  std::vector<Line> lines;
+  GetSceneServices().addLitLine = [&](const CVec3& a, const CVec3& b, DWORD ca, DWORD cb) {
+    lines.push_back({a, b, ca, cb});
+  };
+  std::set<int> options = {kOptShowBoxObjects};
+  GetAppServices().miscOption = [&](int o) { return options.count(o) > 0; };
+  BoxItem* box = AddBox(1);
+  box->SetBounds(CVec3(0, 0, 0), CVec3(2, 4, 6));
+  box->DrawHighlight(box);
+  EXPECT_TRUE(lines.empty());  // not selected
+  scene.SelectOnly(box);
+  box->DrawHighlight(box);
+  ASSERT_EQ(lines.size(), 24u);
+  for (const Line& l : lines) {
+    EXPECT_EQ(l.ca, 0x44884400u);
+    EXPECT_EQ(l.cb, 0x22442200u);
+    // The far end is the middle of an edge: exactly one coordinate halfway.
+    const int middles = (l.b.x == 1) + (l.b.y == 2) + (l.b.z == 3);
+    EXPECT_EQ(middles, 1);
+  }
+  lines.clear();
+  GetSceneServices().isLassoDragging = [] { return true; };
+  box->DrawHighlight(box);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].ca, 0x88FF8800u);
+  EXPECT_EQ(lines[0].cb, 0x447F4400u);
+  options = {kOptShowBoxGroups};
+  lines.clear();
+  box->DrawHighlight(box);
+  EXPECT_TRUE(lines.empty());  // groups have their own switch
+}
+
 // ---- bus commands ----
 
 class ItemCommandTest : public ItemTest {
