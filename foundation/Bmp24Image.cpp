@@ -62,7 +62,8 @@ bool Bmp24Image::Read(const char* fileName) {
   bool ok = fileSize >= kFileHeaderSize && fseek(f, 0, SEEK_SET) == 0 && fread(file, 1, sizeof(file), f) == sizeof(file);
   // Only what this reader understands: "BM", an info header of at least 40
   // bytes, 24 bits per pixel, no compression, bottom-up rows that the file
-  // holds in full after the data offset.
+  // holds in full after the data offset. The row count is bounded by division,
+  // as the byte count could pass 64 bits.
   long long w = 0, h = 0, offset = 0, infoSize = 0, rowBytes = 0;
   if (ok) {
     infoSize = LoadLE32(file + 14);
@@ -71,7 +72,7 @@ bool Bmp24Image::Read(const char* fileName) {
     h = (LONG)LoadLE32(file + 22);
     rowBytes = (w * 3 + 3) & ~3LL;
     ok = file[0] == 'B' && file[1] == 'M' && infoSize >= kInfoHeaderSize && LoadLE16(file + 28) == 24 &&
-         LoadLE32(file + 30) == 0 && w > 0 && h > 0 && offset >= 14 + infoSize && rowBytes * h <= INT_MAX &&
+         LoadLE32(file + 30) == 0 && w > 0 && h > 0 && offset >= 14 + infoSize && h <= INT_MAX / rowBytes &&
          offset + rowBytes * h <= fileSize;
   }
   BYTE* rows = nullptr;

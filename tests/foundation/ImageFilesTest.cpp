@@ -171,6 +171,16 @@ TEST_F(ImageFiles, BmpReaderRefusesWhatItCannotRead) {
   }
 }
 
+TEST_F(ImageFiles, BmpSizesWhoseByteCountWrapsAreRefused) {
+  Bytes b = kGolden5x1;
+  Put32(b, 18, 0x7FFFFFFF);
+  Put32(b, 22, 0x7FFFFFFF);
+  Write("wrap.bmp", b);
+  Bmp24Image bmp;
+  EXPECT_FALSE(bmp.Read(Path("wrap.bmp").c_str()));
+  EXPECT_EQ(bmp.pixels, nullptr);
+}
+
 TEST_F(ImageFiles, BmpReaderHonoursTheDataOffsetAndLargerInfoHeaders) {
   // A 124-byte info header and a gap before the rows.
   Bytes b(14 + 124 + 6, 0);
