@@ -33,6 +33,21 @@ GLuint MakeGLTexture(D3DFORMAT format, UINT width, UINT height, UINT levels) {
   return t;
 }
 
+// Byte offset of a locked rectangle's first pixel (or block); false when the
+// rectangle is empty or leaves the level.
+bool LockOffset(D3DFORMAT format, UINT w, UINT h, const RECT* r, size_t* offset) {
+  *offset = 0;
+  if (!r) return true;
+  if (r->left < 0 || r->top < 0 || r->right > (LONG)w || r->bottom > (LONG)h || r->left >= r->right ||
+      r->top >= r->bottom)
+    return false;
+  D3D9FormatInfo fi = D3D9Format::Info(format);
+  size_t pitch = D3D9Format::Pitch(format, w);
+  *offset = fi.compressed ? (size_t)(r->top / 4) * pitch + (size_t)(r->left / 4) * fi.blockBytes
+                          : (size_t)r->top * pitch + (size_t)r->left * fi.bytesPerPixel;
+  return true;
+}
+
 UINT FullChain(UINT w, UINT h) {
   UINT n = 1;
   while (w > 1 || h > 1) {
@@ -114,7 +129,6 @@ HRESULT CD3D9Texture::LockRect(UINT Level, D3DLOCKED_RECT* lr, const RECT* r, DW
   if (!lr || Level >= m_levels || m_locked[Level]) return D3DERR_INVALIDCALL;
   UINT w = LevelWidth(Level), h = LevelHeight(Level);
   UINT pitch = D3D9Format::Pitch(m_format, w);
-  D3D9FormatInfo fi = D3D9Format::Info(m_format);
   uint8_t* base;
   if (IsRenderTarget()) {
     m_staging.assign(D3D9Format::LevelSize(m_format, w, h), 0);
@@ -125,15 +139,7 @@ HRESULT CD3D9Texture::LockRect(UINT Level, D3DLOCKED_RECT* lr, const RECT* r, DW
     base = m_data[Level].data();
   }
   size_t offset = 0;
-  if (r) {
-    if (r->left < 0 || r->top < 0 || r->right > (LONG)w || r->bottom > (LONG)h || r->left >= r->right ||
-        r->top >= r->bottom)
-      return D3DERR_INVALIDCALL;
-    if (fi.compressed)
-      offset = (size_t)(r->top / 4) * pitch + (size_t)(r->left / 4) * fi.blockBytes;
-    else
-      offset = (size_t)r->top * pitch + (size_t)r->left * fi.bytesPerPixel;
-  }
+  if (!LockOffset(m_format, w, h, r, &offset)) return D3DERR_INVALIDCALL;
   lr->Pitch = (INT)pitch;
   lr->pBits = base + offset;
   m_locked[Level] = true;
@@ -232,17 +238,12 @@ HRESULT CD3D9Surface::GetDesc(D3DSURFACE_DESC* d) {
   return D3D_OK;
 }
 
+CD3D9Device* CD3D9Surface::Owner() const { return m_texture ? m_texture->Owner() : m_device; }
+
 bool CD3D9Surface::ReadPixels(uint8_t* out, size_t size) {
   GLuint gl = GLName();
   if (!gl) return false;
-  CD3D9Device* dev = m_device;
-  if (m_texture) {
-    IDirect3DDevice9* d = nullptr;
-    m_texture->GetDevice(&d);
-    dev = D3D9DeviceFrom(d);
-    d->Release();
-  }
-  dev->MakeCurrent();
+  Owner()->MakeCurrent();
   return ReadGL(gl, GLLevel(), m_format, m_width, m_height, out, size);
 }
 
@@ -253,16 +254,9 @@ HRESULT CD3D9Surface::LockRect(D3DLOCKED_RECT* lr, const RECT* r, DWORD Flags) {
     m_data.assign(D3D9Format::LevelSize(m_format, m_width, m_height), 0);
     if (!ReadPixels(m_data.data(), m_data.size())) return D3DERR_INVALIDCALL;
   }
-  D3D9FormatInfo fi = D3D9Format::Info(m_format);
   UINT pitch = D3D9Format::Pitch(m_format, m_width);
   size_t offset = 0;
-  if (r) {
-    if (r->left < 0 || r->top < 0 || r->right > (LONG)m_width || r->bottom > (LONG)m_height ||
-        r->left >= r->right || r->top >= r->bottom)
-      return D3DERR_INVALIDCALL;
-    offset = fi.compressed ? (size_t)(r->top / 4) * pitch + (size_t)(r->left / 4) * fi.blockBytes
-                           : (size_t)r->top * pitch + (size_t)r->left * fi.bytesPerPixel;
-  }
+  if (!LockOffset(m_format, m_width, m_height, r, &offset)) return D3DERR_INVALIDCALL;
   lr->Pitch = (INT)pitch;
   lr->pBits = m_data.data() + offset;
   m_locked = true;
@@ -276,14 +270,7 @@ HRESULT CD3D9Surface::UnlockRect() {
   m_locked = false;
   if (m_kind != Plain && !(m_lockFlags & D3DLOCK_READONLY)) {
     D3D9FormatInfo fi = D3D9Format::Info(m_format);
-    CD3D9Device* dev = m_device;
-    if (m_texture) {
-      IDirect3DDevice9* d = nullptr;
-      m_texture->GetDevice(&d);
-      dev = D3D9DeviceFrom(d);
-      d->Release();
-    }
-    dev->MakeCurrent();
+    Owner()->MakeCurrent();
     glTextureSubImage2D(GLName(), GLLevel(), 0, 0, (GLsizei)m_width, (GLsizei)m_height, fi.format, fi.type,
                         m_data.data());
   }

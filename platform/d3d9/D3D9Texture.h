@@ -32,6 +32,7 @@ class CD3D9Texture : public CD3D9Unknown<IDirect3DTexture9> {
   UINT LevelWidth(UINT level) const;
   UINT LevelHeight(UINT level) const;
   bool IsRenderTarget() const { return (m_usage & D3DUSAGE_RENDERTARGET) != 0; }
+  CD3D9Device* Owner() const { return m_device; }
   // Uploads one level's system-memory copy to OpenGL.
   void UploadLevel(UINT level);
 
@@ -82,6 +83,7 @@ class CD3D9Surface : public CD3D9Unknown<IDirect3DSurface9> {
   bool ReadPixels(uint8_t* out, size_t size);
 
  private:
+  CD3D9Device* Owner() const;
   CD3D9Device* m_device;
   Kind m_kind;
   CD3D9Texture* m_texture = nullptr;

@@ -542,3 +542,61 @@ TEST_F(ConventionTest, TextureRowZeroIsAtVZero) {
 }
 
 }  // namespace
+
+namespace {
+
+class TextureLockTest : public DeviceTest {};
+
+TEST_F(TextureLockTest, SubRectangleLocksPointIntoTheLevel) {
+  IDirect3DTexture9* tex = nullptr;
+  ASSERT_EQ(D3D_OK, dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
+  D3DLOCKED_RECT lr;
+  RECT r{1, 2, 3, 4};
+  ASSERT_EQ(D3D_OK, tex->LockRect(0, &lr, &r, 0));
+  EXPECT_EQ(16, lr.Pitch);
+  *static_cast<DWORD*>(lr.pBits) = 0xFFABCDEF;
+  tex->UnlockRect(0);
+  ASSERT_EQ(D3D_OK, tex->LockRect(0, &lr, nullptr, D3DLOCK_READONLY));
+  EXPECT_EQ(0xFFABCDEFu, *reinterpret_cast<DWORD*>(static_cast<uint8_t*>(lr.pBits) + 2 * 16 + 1 * 4));
+  // A second lock of the same level fails until it is unlocked.
+  D3DLOCKED_RECT again;
+  EXPECT_EQ(D3DERR_INVALIDCALL, tex->LockRect(0, &again, nullptr, 0));
+  tex->UnlockRect(0);
+  RECT outside{2, 2, 5, 3};
+  EXPECT_EQ(D3DERR_INVALIDCALL, tex->LockRect(0, &lr, &outside, 0));
+  RECT empty{2, 2, 2, 3};
+  EXPECT_EQ(D3DERR_INVALIDCALL, tex->LockRect(0, &lr, &empty, 0));
+  EXPECT_EQ(D3DERR_INVALIDCALL, tex->UnlockRect(0));
+  tex->Release();
+}
+
+TEST_F(TextureLockTest, CompressedLevelsLockInBlocks) {
+  IDirect3DTexture9* tex = nullptr;
+  ASSERT_EQ(D3D_OK, dev->CreateTexture(8, 8, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex, nullptr));
+  EXPECT_EQ(4u, tex->GetLevelCount());
+  D3DLOCKED_RECT whole, part;
+  ASSERT_EQ(D3D_OK, tex->LockRect(0, &whole, nullptr, 0));
+  EXPECT_EQ(16, whole.Pitch);  // two blocks of 8 bytes per block row
+  tex->UnlockRect(0);
+  RECT r{4, 4, 8, 8};
+  ASSERT_EQ(D3D_OK, tex->LockRect(0, &part, &r, 0));
+  EXPECT_EQ(24, static_cast<uint8_t*>(part.pBits) - static_cast<uint8_t*>(whole.pBits));
+  tex->UnlockRect(0);
+  // The 1 x 1 level still holds one whole block.
+  ASSERT_EQ(D3D_OK, tex->LockRect(3, &whole, nullptr, 0));
+  EXPECT_EQ(8, whole.Pitch);
+  tex->UnlockRect(3);
+  tex->Release();
+}
+
+TEST_F(TextureLockTest, BadCreationArgumentsFail) {
+  IDirect3DTexture9* tex = nullptr;
+  EXPECT_EQ(D3DERR_INVALIDCALL, dev->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
+  EXPECT_EQ(D3DERR_INVALIDCALL, dev->CreateTexture(4, 4, 1, 0, D3DFMT_D24S8, D3DPOOL_MANAGED, &tex, nullptr));
+  EXPECT_EQ(D3DERR_INVALIDCALL,
+            dev->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
+  EXPECT_EQ(D3DERR_INVALIDCALL, dev->CreateTexture(4, 4, 1, 0, (D3DFORMAT)12345, D3DPOOL_MANAGED, &tex, nullptr));
+  EXPECT_EQ(nullptr, tex);
+}
+
+}  // namespace
