@@ -264,6 +264,18 @@ TextureMapping CEditItem::MakeTextureMapping() const {
   return t;
 }
 
+void CEditItem::WriteExportMesh(void* objState) {
+  WriteExportMeshPass(objState, 0);
+  if (TestFlag(kItemSymmetrical)) WriteExportMeshPass(objState, 1);
+}
+
+void CEditItem::WriteExportMeshPass(void* objState, int pass) {
+  std::unique_ptr<CEditItem> mesh(CreateExportMesh());
+  if (!mesh) return;
+  if (auto& write = GetSceneServices().writeObj) write(mesh.get(), objState, pass);
+  if (mesh.get() == this) mesh.release();
+}
+
 bool CEditItem::IsSelected() {
   CScene* scene = GetScene();
   return scene && scene->IsSelected(this);

@@ -177,6 +177,10 @@ class CEditItem : public CEditBase {
   bool CopyEffectiveMaterial(CMaterial& out);
   void SetEffectiveMaterial(const CMaterial& material, bool withPaintedLayers);
   TextureMapping MakeTextureMapping() const;
+  // Writes the item into the OBJ export in progress (its writer's state),
+  // once more mirrored when the item is symmetrical.
+  void WriteExportMesh(void* objState);
+  void WriteExportMeshPass(void* objState, int pass);
   bool IsSelected();
   bool IsInSelectedGroup();
   static std::vector<MessageHook>& GetMessageHooks();

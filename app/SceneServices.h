@@ -35,6 +35,9 @@ struct SSceneServices {
   // The exports ("File" words) and the "Anim" words that the scene hands
   // over, as command and argument.
   std::function<void(const std::string&, const std::string&)> handOver;
+  // Writes an export mesh into the OBJ export in progress (CEditQuad::WriteObj);
+  // pass 1 is the mirrored copy.
+  std::function<void(CEditItem*, void*, int)> writeObj;
   // Runs a mesh operation of an item (CMisc::InvokeHandler).
   std::function<void(const std::function<void()>&, const std::string&)> invokeHandler;
 

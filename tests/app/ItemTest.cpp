@@ -206,6 +206,23 @@ TEST_F(ItemTest, ConversionNeedsThreeVerticesAndATriangle) {
   EXPECT_EQ(unregistered.ConvertToDynaMesh(), nullptr);
 }
 
+TEST_F(ItemTest, ExportWritesAMirroredPassForSymmetricalItems) {
+  std::vector<std::pair<size_t, int>> written;
+  GetSceneServices().writeObj = [&](CEditItem* mesh, void*, int pass) {
+    written.push_back({static_cast<MeshSinkItem*>(mesh)->positions.size(), pass});
+  };
+  BoxItem item;
+  item.triangles = 1;
+  item.vertices = 4;
+  item.WriteExportMesh(nullptr);
+  item.SetFlag(kItemSymmetrical, true);
+  item.WriteExportMesh(nullptr);
+  EXPECT_EQ(written, (std::vector<std::pair<size_t, int>>{{4, 0}, {4, 0}, {4, 1}}));
+  BoxItem empty;
+  empty.WriteExportMesh(nullptr);
+  EXPECT_EQ(written.size(), 3u);
+}
+
 TEST_F(ItemTest, OutlineColours) {
   BoxItem item;
   const SItemColour active = item.GetColours(true), other = item.GetColours(false);

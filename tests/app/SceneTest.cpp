@@ -107,6 +107,24 @@ TEST_F(SceneTest, DeleteSelectedTakesGroupMembersAlong) {
   EXPECT_TRUE(SelectedIds().empty());
 }
 
+TEST_F(SceneTest, DeletionsLeaveUndoRecords) {
+  scene.Register();
+  AddBox(1);
+  AddBox(2);
+  AddBox(3);
+  Send("!Scene:SelectItem:2");
+  Send("!Scene:Delete:Selected");
+  EXPECT_EQ(ItemIds(), (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(undo.GetUndoText(), "Undo DeleteSelection");
+  scene.SelectOnly(scene.FindItemById(1));
+  scene.AddToSelection(scene.FindItemById(3));
+  scene.OnDeleteObject();
+  EXPECT_TRUE(scene.items.empty());
+  EXPECT_EQ(undo.GetUndoText(), "Undo Delete");
+  undo.Undo();
+  EXPECT_EQ(ItemIds(), (std::vector<int32_t>{3}));
+}
+
 TEST_F(SceneTest, LockedItemsArePassedOverByPickAndSelectAll) {
   scene.Register();
   BoxItem* locked = AddBox(1);
