@@ -340,6 +340,13 @@ bool CD3DXImageFile::DecodePng(const uint8_t* d, size_t n, D3DXImage* out, std::
     png_image_free(&img);
     return Fail(err, "bad PNG size");
   }
+  // Deflate packs at most 1032 bytes into one, and the pixels of a 1-bit
+  // palette image grow 32 times when expanded: a claim beyond that cannot be
+  // backed by this file, so nothing is allocated for it.
+  if (PNG_IMAGE_SIZE(img) / 32 > (png_alloc_size_t)n * 1032) {
+    png_image_free(&img);
+    return Fail(err, "PNG size claim larger than its data");
+  }
   D3DFORMAT f = (img.format & PNG_FORMAT_FLAG_ALPHA) ? D3DFMT_A8R8G8B8
                 : (img.format & PNG_FORMAT_FLAG_COLOR) ? D3DFMT_X8R8G8B8
                                                        : D3DFMT_L8;

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 #include <sys/resource.h>
 #include <png.h>
+#include <zlib.h>
 #include <string>
 
 #include "D3DTestUtil.h"
@@ -574,6 +575,34 @@ TEST_P(TgaClaimTest, HugeClaimIsRefusedWithoutAllocating) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tga, TgaClaimTest, ::testing::Values(2, 10));  // plain, run-length
+
+// The same for a PNG whose header claims 8192 x 8192 colour pixels while its
+// compressed data holds a few bytes.
+TEST(PngClaimTest, HugeClaimIsRefusedWithoutAllocating) {
+  auto chunk = [](Bytes& b, const char* type, const Bytes& data) {
+    for (int i = 3; i >= 0; --i) b.push_back((uint8_t)(data.size() >> (8 * i)));
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    b.insert(b.end(), body.begin(), body.end());
+    uint32_t crc = (uint32_t)crc32(0, body.data(), (uInt)body.size());
+    for (int i = 3; i >= 0; --i) b.push_back((uint8_t)(crc >> (8 * i)));
+  };
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr = {0, 0, 0x20, 0, 0, 0, 0x20, 0, 8, 6, 0, 0, 0};  // 8192 x 8192, 8-bit RGBA
+  chunk(png, "IHDR", ihdr);
+  Bytes zeros(64, 0), packed(128);
+  uLongf packedSize = (uLongf)packed.size();
+  compress(packed.data(), &packedSize, zeros.data(), (uLong)zeros.size());
+  packed.resize(packedSize);
+  chunk(png, "IDAT", packed);
+  chunk(png, "IEND", {});
+  const long before = PeakResidentKb();
+  D3DXImage image;
+  std::string error;
+  EXPECT_FALSE(CD3DXImageFile::Decode(png.data(), png.size(), &image, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
+}
 
 TEST_F(TextureFileTest, FileOnDiskLoadsThroughThePath) {
   Bytes f = Tga(2, 32, true);
