@@ -495,6 +495,34 @@ TEST_F(DrawTest, LinearTableFogBlendsTowardsFogColour) {
   EXPECT_TRUE(Near(Rgb(At(px, 4, 4)), 0xBF0040, 3)) << std::hex << At(px, 4, 4);
 }
 
+TEST_F(DrawTest, LinearVertexFogUsesCameraSpaceDepth) {
+  struct V {
+    float x, y, z;
+    DWORD c;
+  };
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+  dev->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00);
+  float start = 0.0f, end = 1.0f;
+  DWORD s, e;
+  memcpy(&s, &start, 4);
+  memcpy(&e, &end, 4);
+  dev->SetRenderState(D3DRS_FOGSTART, s);
+  dev->SetRenderState(D3DRS_FOGEND, e);
+  D3DMATRIX view{};
+  view._11 = view._22 = view._33 = view._44 = 1;
+  view._43 = 0.25f;  // the camera-space depth is z + 0.25 = 0.5: half fogged
+  dev->SetTransform(D3DTS_VIEW, &view);
+  V q[4] = {{-1, 1, 0.25f, 0xFFFF0000}, {1, 1, 0.25f, 0xFFFF0000}, {-1, -1, 0.25f, 0xFFFF0000},
+            {1, -1, 0.25f, 0xFFFF0000}};
+  dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+  auto px = ReadBackBuffer();
+  EXPECT_TRUE(Near(Rgb(At(px, 32, 32)), 0x808000, 3)) << std::hex << At(px, 32, 32);
+}
+
 }  // namespace
 
 namespace {
