@@ -261,6 +261,59 @@ TEST_F(DrawTest, DirectionalLightShadesByNormal) {
   EXPECT_EQ(0u, Rgb(At(px, 48, 32)));
 }
 
+struct LightCase {
+  const char* name;
+  D3DLIGHTTYPE type;
+  float range;
+  float att0, att1;
+  float phi;        // spot outer cone, radians
+  float dirX;       // spot direction (dirX, 0, 1)
+  DWORD expected;   // RGB at the quad's centre, lit straight on from 1 unit away
+};
+
+void PrintTo(const LightCase& c, std::ostream* os) { *os << c.name; }
+
+class LightTest : public DeviceTest, public ::testing::WithParamInterface<LightCase> {};
+
+TEST_P(LightTest, PointAndSpotLightsAttenuate) {
+  const LightCase& c = GetParam();
+  struct V {
+    float x, y, z, nx, ny, nz;
+  };
+  D3DLIGHT9 light{};
+  light.Type = c.type;
+  light.Diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+  light.Position = D3DVECTOR{0, 0, -0.5f};  // one unit in front of the quad at z = 0.5
+  light.Direction = D3DVECTOR{c.dirX, 0, 1};
+  light.Range = c.range;
+  light.Attenuation0 = c.att0;
+  light.Attenuation1 = c.att1;
+  light.Theta = c.phi * 0.5f;
+  light.Phi = c.phi;
+  light.Falloff = 1.0f;
+  D3DMATERIAL9 mat{};
+  mat.Diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+  dev->SetLight(0, &light);
+  dev->LightEnable(0, TRUE);
+  dev->SetMaterial(&mat);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+  // A small quad around the centre, facing the light.
+  V q[4] = {{-0.05f, 0.05f, 0.5f, 0, 0, -1}, {0.05f, 0.05f, 0.5f, 0, 0, -1}, {-0.05f, -0.05f, 0.5f, 0, 0, -1},
+            {0.05f, -0.05f, 0.5f, 0, 0, -1}};
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+  auto px = ReadBackBuffer();
+  EXPECT_TRUE(Near(Rgb(At(px, 32, 32)), c.expected, 3)) << c.name << std::hex << " " << At(px, 32, 32);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lights, LightTest,
+    ::testing::Values(LightCase{"point, constant attenuation 2", D3DLIGHT_POINT, 10, 2, 0, 0, 0, 0x808080},
+                      LightCase{"point, linear attenuation", D3DLIGHT_POINT, 10, 0, 1, 0, 0, 0xFFFFFF},
+                      LightCase{"point out of range", D3DLIGHT_POINT, 0.5f, 1, 0, 0, 0, 0x000000},
+                      LightCase{"spot inside its cone", D3DLIGHT_SPOT, 10, 1, 0, 1.0f, 0, 0xFFFFFF},
+                      LightCase{"spot aimed outside its cone", D3DLIGHT_SPOT, 10, 1, 0, 1.0f, 1.0f, 0x000000}));
+
 TEST_F(DrawTest, VertexBufferDrawsAndLockKeepsEarlierContents) {
   IDirect3DVertexBuffer9* vb = nullptr;
   ASSERT_EQ(D3D_OK, dev->CreateVertexBuffer(6 * sizeof(TLVertex), D3DUSAGE_WRITEONLY, kTLFVF, D3DPOOL_MANAGED, &vb,
