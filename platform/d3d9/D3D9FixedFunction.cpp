@@ -62,6 +62,23 @@ uint8_t ColourSource(DWORD src, bool colorVertex, const D3D9VertexInputs& in) {
   return 0;
 }
 
+// Stages before the first disabled one; each passes one coordinate set.
+int ActiveStages(const D3D9FixedKey& k) {
+  int n = 0;
+  while (n < 8 && k.st[n].colorOp && k.st[n].colorOp != D3DTOP_DISABLE) ++n;
+  return n;
+}
+
+// Only what the fragment stage reads is interpolated.
+std::string Varyings(const D3D9FixedKey& k, const char* dir) {
+  std::string q = k.flat ? "flat " : "";
+  std::string d = dir;
+  std::string s = q + d + " vec4 vColor0;\n" + q + d + " vec4 vColor1;\n";
+  if (ActiveStages(k)) s += d + " vec4 vTex[" + std::to_string(ActiveStages(k)) + "];\n";
+  if (k.fogSource == 1) s += d + " float vFogDist;\n";
+  return s;
+}
+
 bool UsesArg(const D3D9FixedKey::Stage& st, int sel) {
   for (int k = 0; k < 3; ++k)
     if ((st.carg[k] & D3DTA_SELECTMASK) == sel || (st.aarg[k] & D3DTA_SELECTMASK) == sel) return true;
@@ -239,8 +256,7 @@ std::string Source(uint8_t src) {
 
 std::string CD3D9FixedFunction::VertexBody(const D3D9FixedKey& k) {
   std::string s = kFixedBlock;
-  std::string q = k.flat ? "flat " : "";
-  s += q + "out vec4 vColor0;\n" + q + "out vec4 vColor1;\nout vec4 vTex[8];\nout float vFogDist;\n";
+  s += Varyings(k, "out");
   s += "void main() {\n  vec4 pos = inPosition;\n  vec3 P = vec3(0.0);\n  vec3 N = vec3(0.0);\n";
   if (k.rhw) {
     // Screen pixels with Direct3D's pixel centres at whole coordinates (half a
@@ -252,8 +268,8 @@ std::string CD3D9FixedFunction::VertexBody(const D3D9FixedKey& k) {
         "  float z = uDepthRange.y != uDepthRange.x ? (pos.z - uDepthRange.x) / (uDepthRange.y - uDepthRange.x)"
         " : 0.0;\n"
         "  gl_Position = vec4(ndc * w, z * w, w);\n"
-        "  for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = 1.0;\n"
-        "  vFogDist = w;\n";
+        "  for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = 1.0;\n";
+    if (k.fogSource == 1) s += "  vFogDist = w;\n";
   } else {
     s += k.xyzw ? "  vec4 p4 = pos;\n" : "  vec4 p4 = vec4(pos.xyz, 1.0);\n";
     s +=
@@ -262,7 +278,7 @@ std::string CD3D9FixedFunction::VertexBody(const D3D9FixedKey& k) {
         "  gl_Position = p4 * uWVP;\n"
         "  gl_Position.xy += vorla_PixelFix.xy * gl_Position.w;\n";
     if (k.clipPlanes) s += "  for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(wp, uClip[i]);\n";
-    s += k.rangeFog ? "  vFogDist = length(P);\n" : "  vFogDist = abs(P.z);\n";
+    if (k.fogSource == 1) s += k.rangeFog ? "  vFogDist = length(P);\n" : "  vFogDist = abs(P.z);\n";
     if (k.normal) {
       s += "  N = (vec4(inNormal, 0.0) * uNormalMat).xyz;\n";
       if (k.normalize) s += "  if (dot(N, N) > 0.0) N = normalize(N);\n";
@@ -306,7 +322,6 @@ std::string CD3D9FixedFunction::VertexBody(const D3D9FixedKey& k) {
     s += k.diffuse ? "  vColor0 = inColor0;\n" : "  vColor0 = vec4(1.0);\n";
     s += k.specular ? "  vColor1 = inColor1;\n" : "  vColor1 = vec4(0.0);\n";
   }
-  s += "  for (int i = 0; i < 8; ++i) vTex[i] = vec4(0.0);\n";
   for (int i = 0; i < 8 && k.st[i].colorOp != D3DTOP_DISABLE && k.st[i].colorOp; ++i) {
     const auto& st = k.st[i];
     std::string n = N(i);
@@ -346,8 +361,7 @@ std::string CD3D9FixedFunction::VertexBody(const D3D9FixedKey& k) {
 
 std::string CD3D9FixedFunction::FragmentBody(const D3D9FixedKey& k) {
   std::string s = kFixedBlock;
-  std::string q = k.flat ? "flat " : "";
-  s += q + "in vec4 vColor0;\n" + q + "in vec4 vColor1;\nin vec4 vTex[8];\nin float vFogDist;\n";
+  s += Varyings(k, "in");
   for (int i = 0; i < 8 && k.st[i].colorOp && k.st[i].colorOp != D3DTOP_DISABLE; ++i)
     if (k.st[i].hasTex) s += "layout(binding = " + N(i) + ") uniform sampler2D vorla_Tex" + N(i) + ";\n";
   s +=
