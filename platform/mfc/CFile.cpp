@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/win32/FilePath.h"
 
@@ -16,7 +18,14 @@ CFile::CFile(const char* fileName, UINT openFlags) {
 }
 
 CFile::~CFile() {
-  if (m_hFile >= 0) ::close(m_hFile);
+  if (m_hFile >= 0) {
+    try {
+      FlushWindow();
+    } catch (const CException&) {
+      // A destructor cannot report it; Close() is the place that does.
+    }
+    ::close(m_hFile);
+  }
 }
 
 BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
@@ -49,19 +58,24 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     return fail(EACCES);
   }
   m_hFile = fd;
+  m_canWrite = (openFlags & 3) != modeRead;
+  m_pos = 0;
+  m_windowStart = 0;
+  m_windowLen = 0;
+  m_dirtyLo = m_dirtyHi = 0;
   return TRUE;
 }
 
 void CFile::ThrowErrno(int err) const { CFileException::ThrowErrno(err, m_strFileName); }
 
-// Moves all `count` bytes unless the system reports the end (0 bytes);
-// interrupted calls are retried.
-template <typename Call>
-UINT CFile::Transfer(Call call, UINT count) {
+void CFile::CheckOpen() const {
   if (m_hFile < 0) AfxThrowFileException(CFileException::invalidFile, -1, m_strFileName);
+}
+
+UINT CFile::ReadAt(BYTE* buffer, UINT count, ULONGLONG at) {
   UINT done = 0;
   while (done < count) {
-    ssize_t n = call(done);
+    ssize_t n = ::pread(m_hFile, buffer + done, count - done, static_cast<off_t>(at + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno);
@@ -72,57 +86,165 @@ UINT CFile::Transfer(Call call, UINT count) {
   return done;
 }
 
+void CFile::WriteAt(const BYTE* buffer, size_t count, ULONGLONG at) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(m_hFile, buffer + done, count - done, static_cast<off_t>(at + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    if (n == 0) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName);
+    done += static_cast<size_t>(n);
+  }
+}
+
+void CFile::FlushWindow() {
+  if (m_dirtyLo >= m_dirtyHi) return;
+  const size_t lo = m_dirtyLo, hi = m_dirtyHi;
+  m_dirtyLo = m_dirtyHi = 0;
+  WriteAt(m_window.data() + lo, hi - lo, m_windowStart + lo);
+}
+
+void CFile::DropWindow() {
+  m_windowStart = m_pos;
+  m_windowLen = 0;
+  m_dirtyLo = m_dirtyHi = 0;
+}
+
 UINT CFile::Read(void* buffer, UINT count) {
+  CheckOpen();
   BYTE* p = static_cast<BYTE*>(buffer);
-  return Transfer([&](UINT done) { return ::read(m_hFile, p + done, count - done); }, count);
+  UINT done = 0;
+  while (done < count) {
+    if (m_pos >= m_windowStart && m_pos < m_windowStart + m_windowLen) {
+      const size_t offset = static_cast<size_t>(m_pos - m_windowStart);
+      const UINT n = static_cast<UINT>(std::min<size_t>(count - done, m_windowLen - offset));
+      std::memcpy(p + done, m_window.data() + offset, n);
+      m_pos += n;
+      done += n;
+      continue;
+    }
+    FlushWindow();
+    const UINT rest = count - done;
+    if (rest >= kWindowSize) {
+      // Large reads go straight to the caller's memory.
+      DropWindow();
+      const UINT got = ReadAt(p + done, rest, m_pos);
+      m_pos += got;
+      done += got;
+      break;
+    }
+    if (m_window.size() < kWindowSize) m_window.resize(kWindowSize);
+    m_windowStart = m_pos;
+    m_windowLen = ReadAt(m_window.data(), static_cast<UINT>(kWindowSize), m_pos);
+    if (m_windowLen == 0) break;  // end of file
+  }
+  return done;
 }
 
 void CFile::Write(const void* buffer, UINT count) {
+  CheckOpen();
+  // Refused at once, as the system would, not later when the window is written.
+  if (!m_canWrite) ThrowErrno(EBADF);
   const BYTE* p = static_cast<const BYTE*>(buffer);
-  if (Transfer([&](UINT done) { return ::write(m_hFile, p + done, count - done); }, count) != count)
-    AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName);
+  UINT done = 0;
+  while (done < count) {
+    // Bytes may land anywhere in the window or extend it at its end.
+    if (m_pos >= m_windowStart && m_pos <= m_windowStart + m_windowLen &&
+        m_pos < m_windowStart + kWindowSize) {
+      if (m_window.size() < kWindowSize) m_window.resize(kWindowSize);
+      const size_t offset = static_cast<size_t>(m_pos - m_windowStart);
+      const UINT n = static_cast<UINT>(std::min<size_t>(count - done, kWindowSize - offset));
+      std::memcpy(m_window.data() + offset, p + done, n);
+      if (m_dirtyLo >= m_dirtyHi) {
+        m_dirtyLo = offset;
+        m_dirtyHi = offset + n;
+      } else {
+        m_dirtyLo = std::min(m_dirtyLo, offset);
+        m_dirtyHi = std::max(m_dirtyHi, offset + n);
+      }
+      m_windowLen = std::max(m_windowLen, offset + n);
+      m_pos += n;
+      done += n;
+      continue;
+    }
+    FlushWindow();
+    const UINT rest = count - done;
+    if (rest >= kWindowSize) {
+      WriteAt(p + done, rest, m_pos);
+      m_pos += rest;
+      DropWindow();
+      break;
+    }
+    DropWindow();
+  }
 }
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
-  if (m_hFile < 0) AfxThrowFileException(CFileException::invalidFile, -1, m_strFileName);
-  int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : from == end ? SEEK_END : -1;
-  if (whence < 0) AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName);
-  off_t pos = ::lseek(m_hFile, static_cast<off_t>(offset), whence);
-  if (pos < 0) AfxThrowFileException(CFileException::badSeek, errno, m_strFileName);
-  return static_cast<ULONGLONG>(pos);
+  CheckOpen();
+  LONGLONG base;
+  switch (from) {
+    case begin: base = 0; break;
+    case current: base = static_cast<LONGLONG>(m_pos); break;
+    case end: base = static_cast<LONGLONG>(GetLength()); break;
+    default: AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName);
+  }
+  const LONGLONG target = base + offset;
+  if (target < 0) AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName);
+  m_pos = static_cast<ULONGLONG>(target);
+  return m_pos;
 }
 
 ULONGLONG CFile::GetPosition() const {
-  if (m_hFile < 0) AfxThrowFileException(CFileException::invalidFile, -1, m_strFileName);
-  off_t pos = ::lseek(m_hFile, 0, SEEK_CUR);
-  if (pos < 0) AfxThrowFileException(CFileException::badSeek, errno, m_strFileName);
-  return static_cast<ULONGLONG>(pos);
+  CheckOpen();
+  return m_pos;
 }
 
 ULONGLONG CFile::GetLength() const {
-  if (m_hFile < 0) AfxThrowFileException(CFileException::invalidFile, -1, m_strFileName);
+  CheckOpen();
   struct stat st;
   if (fstat(m_hFile, &st) != 0) ThrowErrno(errno);
-  return static_cast<ULONGLONG>(st.st_size);
+  // Bytes still waiting in the window count too.
+  const ULONGLONG windowEnd = m_windowStart + m_windowLen;
+  return std::max<ULONGLONG>(static_cast<ULONGLONG>(st.st_size), m_dirtyLo < m_dirtyHi ? windowEnd : 0);
 }
 
 void CFile::SetLength(ULONGLONG newLength) {
-  if (m_hFile < 0) AfxThrowFileException(CFileException::invalidFile, -1, m_strFileName);
+  CheckOpen();
+  FlushWindow();
+  DropWindow();
   if (::ftruncate(m_hFile, static_cast<off_t>(newLength)) != 0) ThrowErrno(errno);
 }
 
-// Writes go straight to the system, so there is nothing of ours to push out.
-void CFile::Flush() {}
+void CFile::Flush() {
+  CheckOpen();
+  FlushWindow();
+}
 
 void CFile::Close() {
   if (m_hFile < 0) return;
   int fd = m_hFile;
+  try {
+    FlushWindow();
+  } catch (const CException&) {
+    m_hFile = -1;
+    ::close(fd);
+    throw;
+  }
   m_hFile = -1;
   if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
 }
 
 void CFile::Abort() {
-  if (m_hFile >= 0) ::close(m_hFile);
+  if (m_hFile >= 0) {
+    try {
+      FlushWindow();
+    } catch (const CException&) {
+      // Abort never throws.
+    }
+    ::close(m_hFile);
+  }
   m_hFile = -1;
 }
 

@@ -1,7 +1,12 @@
 // MFC-style binary file over a POSIX descriptor. Every path goes through
 // NativePath, so Windows-style names open here. Failures throw CFileException
-// by value.
+// by value. Reads and writes go through one 64 KiB window so that the many
+// small transfers and seeks of chunked files do not each become a system call;
+// what other code sees (positions, lengths, file contents after Flush, Close
+// or destruction) is the same as for direct calls.
 #pragma once
+#include <vector>
+
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CString.h"
 #include "platform/win32/win32.h"
@@ -57,9 +62,24 @@ class CFile {
  protected:
   void SetFilePath(const char* fileName) { m_strFileName = fileName ? fileName : ""; }
   [[noreturn]] void ThrowErrno(int err) const;
-  template <typename Call>
-  UINT Transfer(Call call, UINT count);
+  void CheckOpen() const;
+  // Writes the window's changed bytes to the file.
+  void FlushWindow();
+  // Forgets the window (after its bytes were written).
+  void DropWindow();
+  // pread/pwrite of exactly `count` bytes unless the file ends first.
+  UINT ReadAt(BYTE* buffer, UINT count, ULONGLONG at);
+  void WriteAt(const BYTE* buffer, size_t count, ULONGLONG at);
 
   int m_hFile = -1;
   CString m_strFileName;
+
+ private:
+  static constexpr size_t kWindowSize = 64 * 1024;
+  std::vector<BYTE> m_window;   // holds the file's bytes [m_windowStart, m_windowStart + m_windowLen)
+  ULONGLONG m_windowStart = 0;
+  size_t m_windowLen = 0;
+  size_t m_dirtyLo = 0, m_dirtyHi = 0;  // changed bytes of the window; empty when lo == hi
+  ULONGLONG m_pos = 0;
+  bool m_canWrite = false;
 };
