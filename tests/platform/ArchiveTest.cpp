@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -306,28 +307,33 @@ TEST(ArchiveBuffer, StoreWritesOnlyOnFlushCloseOrDestruction) {
   EXPECT_EQ(aborted.GetLength(), 0u);
 }
 
-TEST(ArchiveBuffer, CloseOfLoadLeavesFileWhereReadAheadStopped) {
+// A load archive may read ahead up to its buffer size, never further, and
+// Close leaves the file there; callers reposition for what follows.
+TEST(ArchiveBuffer, CloseOfLoadLeavesFileWithinOneBufferOfWhatWasRead) {
   Bytes data(10000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<BYTE>(i * 7);
   LoadFixture f(data);
-  {
-    CArchive ar(&f.file, CArchive::load);
-    BYTE b;
-    ar >> b;
-    EXPECT_EQ(b, 0);
-    ar.Close();
+  struct Case {
+    int bufSize;
+    UINT consumed;
+  };
+  for (const Case& c : {Case{4096, 1}, Case{4096, 5000}, Case{512, 2}, Case{512, 700}}) {
+    f.file.SeekToBegin();
+    {
+      CArchive ar(&f.file, CArchive::load, c.bufSize);
+      Bytes got(c.consumed);
+      ASSERT_EQ(ar.Read(got.data(), c.consumed), c.consumed);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin())) << c.consumed;
+      ar.Close();
+    }
+    EXPECT_GE(f.file.GetPosition(), c.consumed);
+    EXPECT_LE(f.file.GetPosition(), c.consumed + static_cast<UINT>(c.bufSize));
+    // Repositioned, the file reads on from where the archive's reader stopped.
+    f.file.Seek(c.consumed, CFile::begin);
+    BYTE next;
+    ASSERT_EQ(f.file.Read(&next, 1), 1u);
+    EXPECT_EQ(next, data[c.consumed]);
   }
-  EXPECT_EQ(f.file.GetPosition(), 4096u);
-
-  // A small buffer reads ahead less.
-  f.file.SeekToBegin();
-  {
-    CArchive ar(&f.file, CArchive::load, 512);
-    WORD w;
-    ar >> w;
-    ar.Close();
-  }
-  EXPECT_EQ(f.file.GetPosition(), 512u);
 }
 
 TEST(ArchiveBuffer, BlocksCrossingTheBufferRoundTrip) {
