@@ -373,6 +373,14 @@ TEST(ArchiveText, LinesEndAtLfOrCrLf) {
   while (ar.ReadString(line)) lines.push_back(line.str());
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", "last"}));
 
+  // Lines longer than the buffer, and a "\r\n" split across two refills.
+  const std::string longLines = std::string(15, 'a') + "\r\n" + std::string(40, 'b') + "\n";
+  LoadFixture g(Bytes(longLines.begin(), longLines.end()));
+  CArchive small(&g.file, CArchive::load, 16);
+  lines.clear();
+  while (small.ReadString(line)) lines.push_back(line.str());
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string(15, 'a'), std::string(40, 'b')}));
+
   EXPECT_EQ(Store([](CArchive& a) { a.WriteString("a\nb"); }), (Bytes{'a', '\n', 'b'}));
 }
 }  // namespace
