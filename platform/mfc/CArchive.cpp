@@ -66,9 +66,12 @@ void CArchive::Flush() {
   m_pFile->Flush();
 }
 
+// Closing hands the buffered bytes to the file but does not ask the file to
+// push its own buffer out: chunk bodies close an archive per chunk, and the
+// file writes its window when it is flushed, closed or destroyed.
 void CArchive::Close() {
   if (m_bClosed) return;
-  Flush();
+  if (IsStoring()) FlushStore();
   m_bClosed = true;
 }
 
