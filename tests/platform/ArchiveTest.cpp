@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,27 @@ TEST(ArchiveString, DamagedPrefixes) {
   };
   for (const Damage& c : cases) {
     EXPECT_EQ(LoadCause(c.data, [](CArchive& ar) { CString s; ar >> s; }), c.cause) << c.name;
+  }
+}
+
+TEST(ArchiveString, RandomBytesNeverYieldMoreThanTheData) {
+  std::mt19937 random(1234);
+  for (int round = 0; round < 3000; ++round) {
+    Bytes data(random() % 48);
+    for (BYTE& b : data) b = static_cast<BYTE>(random() % 4 == 0 ? 0xFF : random());
+    LoadFixture f(data);
+    CArchive ar(&f.file, CArchive::load, 16);
+    size_t total = 0;
+    try {
+      for (int i = 0; i < 64; ++i) {
+        CString s;
+        ar >> s;
+        total += static_cast<size_t>(s.GetLength());
+      }
+    } catch (const CArchiveException& e) {
+      EXPECT_TRUE(e.m_cause == CArchiveException::endOfFile || e.m_cause == CArchiveException::genericException);
+    }
+    EXPECT_LE(total, data.size()) << "round " << round;
   }
 }
 
