@@ -1,6 +1,8 @@
 #include "curves/CurveServices.h"
 
 #include "app/MessageArgs.h"
+#include "app/SceneServices.h"
+#include "curves/CEditCurve.h"
 
 SCurveServices& GetCurveServices() {
   static SCurveServices services;
@@ -10,8 +12,10 @@ SCurveServices& GetCurveServices() {
 namespace CurveService {
 
 int AddOverlayLine(const CVec3& a, const CVec3& b, DWORD colour) {
-  auto& f = GetCurveServices().addOverlayLine;
-  return f ? f(a, b, colour) : 0;
+  if (auto& f = GetCurveServices().addOverlayLine) return f(a, b, colour);
+  // The batch the scene's items draw into, when only that one is installed.
+  if (auto& f = GetSceneServices().addOverlayLine) f(a, b, colour);
+  return 0;
 }
 
 void AddOverlayLineColours(const CVec3& a, const CVec3& b, DWORD colourA, DWORD colourB) {
@@ -39,8 +43,10 @@ void RebuildCurrentItem() {
 }
 
 CEditCurve* ScratchCurve() {
-  auto& f = GetCurveServices().scratchCurve;
-  return f ? f() : nullptr;
+  if (auto& f = GetCurveServices().scratchCurve) return f();
+  // The scene's "?ScratchCurve" target is the same curve.
+  if (auto& f = GetSceneServices().scratchCurve) return dynamic_cast<CEditCurve*>(f());
+  return nullptr;
 }
 
 CVec3 RotationPivot() {

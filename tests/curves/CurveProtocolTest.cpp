@@ -11,6 +11,7 @@
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/ItemFactory.h"
+#include "app/SceneServices.h"
 #include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
 #include "curves/StrokeReshape.h"
@@ -100,6 +101,21 @@ TEST_F(CurveProtocol, AStrokeIsDrawnIntoTheScratchCurve) {
   EXPECT_EQ(scratch.points.GetCount(), 3);  // kept, only hidden
   ASSERT_FALSE(redrawMasks.empty());
   EXPECT_EQ(redrawMasks.back(), 1u);
+}
+
+TEST_F(CurveProtocol, TheScenesScratchCurveTargetServesTheRedraw) {
+  // Only the scene's target is installed: "?ScratchCurve" lines and the
+  // redraw reach the same curve.
+  GetCurveServices().scratchCurve = nullptr;
+  GetSceneServices().scratchCurve = [this] { return &scratch; };
+  curve.hasDrawDir = 0;
+  router.Execute("!?ScratchCurve:Drawing:Prepare");
+  router.Execute("!?ScratchCurve:SetFreeDir:0,0,1");
+  for (const char* p : {"0,1,0", "1,2,0", "2,1,0"}) router.Execute(std::string("!?ScratchCurve:AddPoint:") + p);
+  ToCurve("ReDraw:");
+  GetSceneServices() = SSceneServices();
+  ASSERT_EQ(curve.points.GetCount(), 3);
+  EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 2, 0), 1e-5f);
 }
 
 TEST_F(CurveProtocol, PrepareModesSetWhereTheScratchCurveIsShown) {
