@@ -1,6 +1,7 @@
 // Shared by the fuzz targets whose readers take a file name or a FILE: the
 // input is written to a file in a private folder made once per run.
 #pragma once
+#include <ftw.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,6 +12,15 @@
 
 namespace fuzz {
 
+inline const std::string& ScratchFolder();
+
+inline void RemoveScratchFolder() {
+  nftw(
+      ScratchFolder().c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+      FTW_DEPTH | FTW_PHYS);
+}
+
+// Made on first use and removed with everything in it when the run ends.
 inline const std::string& ScratchFolder() {
   static const std::string folder = [] {
     const char* tmp = getenv("TMPDIR");
@@ -18,6 +28,8 @@ inline const std::string& ScratchFolder() {
     if (!mkdtemp(pattern.data())) abort();
     return pattern;
   }();
+  static const bool removeAtExit = atexit(RemoveScratchFolder) == 0;
+  (void)removeAtExit;
   return folder;
 }
 
