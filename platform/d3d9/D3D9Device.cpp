@@ -20,6 +20,7 @@ namespace {
 CD3D9Device* g_current = nullptr;  // the device whose context is current
 constexpr size_t kStreamSize = 8u << 20;
 constexpr float kEdgeNudge = 1.0f / 256.0f;  // pixels
+constexpr float kMaxPointSize = 64.0f;         // as the device caps report
 
 DWORD FloatBits(float f) {
   DWORD d;
@@ -103,6 +104,22 @@ bool Primitive(D3DPRIMITIVETYPE type, UINT count, GLenum* mode, UINT* vertices) 
     case D3DPT_TRIANGLEFAN: *mode = GL_TRIANGLE_FAN; *vertices = count + 2; return true;
     default: return false;
   }
+}
+
+D3D9PrimClass PrimClass(GLenum mode) {
+  if (mode == GL_POINTS) return kPrimPoints;
+  if (mode == GL_LINES || mode == GL_LINE_STRIP) return kPrimLines;
+  return kPrimTriangles;
+}
+
+// Points are POINTSIZE pixels wide (scaling off), held within POINTSIZE_MIN
+// and POINTSIZE_MAX and the device's largest point.
+float PointSize(const DWORD* rs) {
+  float size = BitsFloat(rs[D3DRS_POINTSIZE]);
+  size = std::max(size, BitsFloat(rs[D3DRS_POINTSIZE_MIN]));
+  size = std::min(size, BitsFloat(rs[D3DRS_POINTSIZE_MAX]));
+  size = std::min(size, kMaxPointSize);
+  return size >= 1.0f ? size : 1.0f;  // also catches NaN
 }
 
 struct Attrib {
@@ -288,6 +305,8 @@ HRESULT CD3D9Device::Create(SDL_Window* window, D3DPRESENT_PARAMETERS* pp) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  // Sprite coordinates start at the top row, which is OpenGL's lowest here.
+  glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
   glCreateFramebuffers(1, &m_fbo);
   glCreateVertexArrays(1, &m_vao);
   glBindVertexArray(m_vao);
@@ -1160,7 +1179,7 @@ void CD3D9Device::ApplyRenderStates() {
     if (rs[D3DRS_CLIPPING] && ((rs[D3DRS_CLIPPLANEENABLE] >> i) & 1)) glEnable(GL_CLIP_DISTANCE0 + i);
     else glDisable(GL_CLIP_DISTANCE0 + i);
   }
-  glPointSize(std::max(1.0f, BitsFloat(rs[D3DRS_POINTSIZE])));
+  glPointSize(PointSize(rs));
   m_rsDirty = false;
 }
 
@@ -1269,6 +1288,9 @@ bool CD3D9Device::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* 
   GLuint program = m_programOverride;
   if (!program) {
     GLuint& fixedProgram = m_fixedProgram;
+    // Wrapping and sprites make the program depend on the primitive type.
+    D3D9PrimClass prim = PrimClass(mode);
+    if (m_fixedPrim && m_fixedPrim != prim) m_fixedDirty = true;
     if (m_fixedDirty) {
       bool has[8], sig[8];
       for (int i = 0; i < 8; ++i) {
@@ -1276,7 +1298,9 @@ bool CD3D9Device::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* 
         has[i] = t != nullptr;
         sig[i] = t && t->Format() == D3DFMT_V8U8;
       }
-      fixedProgram = m_fixed->Program(CD3D9FixedFunction::MakeKey(m_state, inputs, has, sig));
+      D3D9FixedKey key = CD3D9FixedFunction::MakeKey(m_state, inputs, has, sig, prim);
+      m_fixedPrim = key.prim;
+      fixedProgram = m_fixed->Program(key);
       m_fixedDirty = false;
     }
     program = fixedProgram;

@@ -177,6 +177,7 @@ class CD3D9Device : public CD3D9Unknown<IDirect3DDevice9> {
   unsigned m_boundProgram = 0;
   D3D9VertexInputs m_inputs;
   unsigned m_fixedProgram = 0;
+  uint8_t m_fixedPrim = 0;  // the primitive the fixed program was keyed for, when it matters
 };
 
 // The device behind an interface pointer made by this library (null otherwise).

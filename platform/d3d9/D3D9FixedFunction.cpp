@@ -69,13 +69,19 @@ int ActiveStages(const D3D9FixedKey& k) {
   return n;
 }
 
-// Only what the fragment stage reads is interpolated.
-std::string Varyings(const D3D9FixedKey& k, const char* dir) {
+// Only what the fragment stage reads is interpolated. Fixed locations let a
+// geometry stage sit between the two under names of its own; `array` gives
+// its per-vertex inputs, `prefix` its output names.
+std::string Varyings(const D3D9FixedKey& k, const char* dir, const char* prefix = "v", bool array = false) {
   std::string q = k.flat ? "flat " : "";
-  std::string d = dir;
-  std::string s = q + d + " vec4 vColor0;\n" + q + d + " vec4 vColor1;\n";
-  if (ActiveStages(k)) s += d + " vec4 vTex[" + std::to_string(ActiveStages(k)) + "];\n";
-  if (k.fogSource == 1) s += d + " float vFogDist;\n";
+  std::string d = std::string(dir) + " ", p = prefix, a = array ? "[]" : "";
+  auto at = [](int loc) { return "layout(location = " + std::to_string(loc) + ") "; };
+  std::string s = at(0) + q + d + "vec4 " + p + "Color0" + a + ";\n" + at(1) + q + d + "vec4 " + p + "Color1" + a + ";\n";
+  if (int n = ActiveStages(k)) {
+    std::string count = "[" + std::to_string(n) + "]";
+    s += at(2) + d + "vec4 " + p + "Tex" + (array ? "[]" + count : count) + ";\n";
+  }
+  if (k.fogSource == 1) s += at(10) + d + "float " + p + "FogDist" + a + ";\n";
   return s;
 }
 
@@ -93,7 +99,7 @@ CD3D9FixedFunction::~CD3D9FixedFunction() {
 }
 
 D3D9FixedKey CD3D9FixedFunction::MakeKey(const D3D9State& s, const D3D9VertexInputs& in, const bool hasTex[8],
-                                         const bool signedTex[8]) {
+                                         const bool signedTex[8], D3D9PrimClass prim) {
   D3D9FixedKey k;
   memset(&k, 0, sizeof k);
   k.rhw = in.rhw;
@@ -153,6 +159,17 @@ D3D9FixedKey CD3D9FixedFunction::MakeKey(const D3D9State& s, const D3D9VertexInp
     st.hasTex = hasTex[i];
     st.signedTex = signedTex[i];
   }
+  bool anyWrap = false;
+  for (int i = 0; i < ActiveStages(k); ++i) {
+    k.wrap[i] = (uint8_t)(s.rs[D3DRS_WRAP0 + i] & 0xF);
+    anyWrap = anyWrap || k.wrap[i];
+  }
+  bool sprite = s.rs[D3DRS_POINTSPRITEENABLE] != 0;
+  // The key names the primitive whenever it changes the program, so that the
+  // device builds a new key when the primitive type changes.
+  if (anyWrap || sprite) k.prim = prim;
+  k.pointSprite = sprite && prim == kPrimPoints;
+  if (prim == kPrimPoints) memset(k.wrap, 0, sizeof k.wrap);  // a point has nothing to interpolate
   return k;
 }
 
@@ -418,7 +435,10 @@ std::string CD3D9FixedFunction::FragmentBody(const D3D9FixedKey& k) {
     const auto& st = k.st[i];
     std::string n = N(i);
     bool bumpOp = st.colorOp == D3DTOP_BUMPENVMAP || st.colorOp == D3DTOP_BUMPENVMAPLUMINANCE;
-    s += "  {\n    vec2 tc = vTex[" + n + "].xy" + (prevBump ? " + bump" : "") + ";\n";
+    // Point sprites run every stage's coordinates from (0, 0) at the top left
+    // to (1, 1) at the bottom right.
+    std::string base = k.pointSprite ? "gl_PointCoord" : "vTex[" + n + "].xy";
+    s += "  {\n    vec2 tc = " + base + (prevBump ? " + bump" : "") + ";\n";
     bool sample = st.hasTex && (bumpOp || UsesArg(st, D3DTA_TEXTURE) || st.colorOp == D3DTOP_BLENDTEXTUREALPHA ||
                                 st.colorOp == D3DTOP_BLENDTEXTUREALPHAPM || st.alphaOp == D3DTOP_BLENDTEXTUREALPHA);
     s += sample ? "    vec4 tex = texture(vorla_Tex" + n + ", tc);\n" : "    vec4 tex = vec4(1.0);\n";
@@ -474,13 +494,56 @@ std::string CD3D9FixedFunction::FragmentBody(const D3D9FixedKey& k) {
   return s;
 }
 
+std::string CD3D9FixedFunction::GeometrySource(const D3D9FixedKey& k) {
+  int stages = ActiveStages(k);
+  bool any = false;
+  for (int i = 0; i < stages; ++i) any = any || k.wrap[i];
+  if (!any || (k.prim != kPrimLines && k.prim != kPrimTriangles)) return std::string();
+  const bool tri = k.prim == kPrimTriangles;
+  const std::string count = tri ? "3" : "2";
+  std::string s = "#version 450 core\n";
+  s += tri ? "layout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;\n"
+           : "layout(lines) in;\nlayout(line_strip, max_vertices = 2) out;\n";
+  s += Varyings(k, "in", "v", true);
+  s += Varyings(k, "out", "g");
+  s += "void main() {\n  vec4 t[" + count + "][" + N(stages) + "];\n";
+  s += "  for (int v = 0; v < " + count + "; ++v)\n    for (int i = 0; i < " + N(stages) +
+       "; ++i) t[v][i] = vTex[v][i];\n";
+  // A wrapped coordinate lies on a circle of circumference 1: every vertex
+  // moves by whole turns to the nearest copy of its value around the first
+  // vertex's, so interpolation runs the short way round.
+  for (int i = 0; i < stages; ++i) {
+    if (!k.wrap[i]) continue;
+    std::string mask = "bvec4(";
+    for (int c = 0; c < 4; ++c) mask += std::string((k.wrap[i] >> c) & 1 ? "true" : "false") + (c < 3 ? ", " : ")");
+    s += "  for (int v = 1; v < " + count + "; ++v) {\n"
+         "    vec4 d = t[v][" + N(i) + "] - t[0][" + N(i) + "];\n"
+         "    t[v][" + N(i) + "] = mix(t[v][" + N(i) + "], t[0][" + N(i) + "] + d - floor(d + 0.5), " + mask + ");\n"
+         "  }\n";
+  }
+  s += "  for (int v = 0; v < " + count + "; ++v) {\n"
+       "    gl_Position = gl_in[v].gl_Position;\n"
+       "    gl_ClipDistance[0] = gl_in[v].gl_ClipDistance[0];\n"
+       "    gl_ClipDistance[1] = gl_in[v].gl_ClipDistance[1];\n"
+       "    gl_ClipDistance[2] = gl_in[v].gl_ClipDistance[2];\n"
+       "    gl_ClipDistance[3] = gl_in[v].gl_ClipDistance[3];\n"
+       "    gl_ClipDistance[4] = gl_in[v].gl_ClipDistance[4];\n"
+       "    gl_ClipDistance[5] = gl_in[v].gl_ClipDistance[5];\n"
+       "    gColor0 = vColor0[v];\n    gColor1 = vColor1[v];\n"
+       "    for (int i = 0; i < " + N(stages) + "; ++i) gTex[i] = t[v][i];\n";
+  if (k.fogSource == 1) s += "    gFogDist = vFogDist[v];\n";
+  s += "    EmitVertex();\n  }\n  EndPrimitive();\n}\n";
+  return s;
+}
+
 unsigned CD3D9FixedFunction::Program(const D3D9FixedKey& key) {
   std::string k(reinterpret_cast<const char*>(&key), sizeof key);
   auto it = m_cache.find(k);
   if (it != m_cache.end()) return it->second;
   std::string log;
   unsigned p = D3D9ShaderCode::Build(D3D9ShaderCode::VertexSource("", VertexBody(key), false),
-                                     D3D9ShaderCode::FragmentSource("", FragmentBody(key)), &log);
+                                     GeometrySource(key), D3D9ShaderCode::FragmentSource("", FragmentBody(key)),
+                                     &log);
   if (!p) fprintf(stderr, "Vorla: fixed-function program failed: %s\n", log.c_str());
   m_cache.emplace(std::move(k), p);
   return p;

@@ -8,6 +8,9 @@
 #include <unordered_map>
 #include "platform/d3d9/D3D9StateBlock.h"
 
+// The kind of primitive a draw makes, as rasterisation sees it.
+enum D3D9PrimClass : uint8_t { kPrimPoints = 1, kPrimLines = 2, kPrimTriangles = 3 };
+
 // What the current vertex format supplies.
 struct D3D9VertexInputs {
   bool rhw = false, xyzw = false, normal = false, diffuse = false, specular = false;
@@ -25,6 +28,11 @@ struct D3D9FixedKey {
   struct Stage {
     uint8_t colorOp, alphaOp, carg[3], aarg[3], result, tcIndex, tcMode, ttff, projected, hasTex, signedTex;
   } st[8];
+  // Set only when the state makes the primitive matter (wrapping, sprites),
+  // so ordinary drawing shares one program across primitive types.
+  uint8_t prim;         // D3D9PrimClass, or 0
+  uint8_t pointSprite;  // points take their texture coordinates across the sprite
+  uint8_t wrap[8];      // D3DWRAP_* bits of each stage's coordinates (lines and triangles)
 };
 #pragma pack(pop)
 
@@ -48,12 +56,15 @@ class CD3D9FixedFunction {
   // The key of a state; `signedTex` tells per stage whether its texture holds
   // signed values.
   static D3D9FixedKey MakeKey(const D3D9State& s, const D3D9VertexInputs& in, const bool hasTex[8],
-                              const bool signedTex[8]);
+                              const bool signedTex[8], D3D9PrimClass prim = kPrimTriangles);
   static void FillUniforms(const D3D9State& s, D3D9FixedUniforms* u);
   // The program for a key, built on first use (0 when it does not build).
   unsigned Program(const D3D9FixedKey& key);
   static std::string VertexBody(const D3D9FixedKey& k);
   static std::string FragmentBody(const D3D9FixedKey& k);
+  // The geometry stage that wraps texture coordinates the short way round
+  // within each primitive; empty when the key needs none.
+  static std::string GeometrySource(const D3D9FixedKey& k);
   size_t CachedPrograms() const { return m_cache.size(); }
 
  private:

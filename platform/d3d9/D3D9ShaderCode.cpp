@@ -55,7 +55,11 @@ GLuint Compile(GLenum kind, const std::string& src, std::string* log) {
   GLint ok = 0;
   glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
   if (!ok) {
-    if (log) *log += (kind == GL_VERTEX_SHADER ? "vertex shader: " : "pixel shader: ") + Log(sh, false);
+    if (log)
+      *log += (kind == GL_VERTEX_SHADER     ? "vertex shader: "
+               : kind == GL_GEOMETRY_SHADER ? "geometry shader: "
+                                            : "pixel shader: ") +
+              Log(sh, false);
     glDeleteShader(sh);
     return 0;
   }
@@ -111,17 +115,27 @@ std::string D3D9ShaderCode::FragmentSource(const std::string& common, const std:
 }
 
 unsigned D3D9ShaderCode::Build(const std::string& vs, const std::string& fs, std::string* log) {
+  return Build(vs, std::string(), fs, log);
+}
+
+unsigned D3D9ShaderCode::Build(const std::string& vs, const std::string& gs, const std::string& fs,
+                               std::string* log) {
   GLuint v = Compile(GL_VERTEX_SHADER, vs, log);
-  GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fs, log) : 0;
-  if (!v || !f) {
+  GLuint g = (v && !gs.empty()) ? Compile(GL_GEOMETRY_SHADER, gs, log) : 0;
+  bool geometryOk = gs.empty() || g;
+  GLuint f = (v && geometryOk) ? Compile(GL_FRAGMENT_SHADER, fs, log) : 0;
+  if (!v || !geometryOk || !f) {
     if (v) glDeleteShader(v);
+    if (g) glDeleteShader(g);
     return 0;
   }
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
+  if (g) glAttachShader(p, g);
   glAttachShader(p, f);
   glLinkProgram(p);
   glDeleteShader(v);
+  if (g) glDeleteShader(g);
   glDeleteShader(f);
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);

@@ -26,4 +26,6 @@ class D3D9ShaderCode {
   static std::string FragmentSource(const std::string& common, const std::string& body);
   // Compiles and links; 0 and the compiler's log on failure.
   static unsigned Build(const std::string& vs, const std::string& fs, std::string* log);
+  // As above with a complete geometry shader between them (none when empty).
+  static unsigned Build(const std::string& vs, const std::string& gs, const std::string& fs, std::string* log);
 };
