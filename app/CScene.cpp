@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -10,7 +11,6 @@
 
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
-#include "app/CEditProxy.h"
 #include "app/CThumbnail.h"
 #include "app/CUndoManager.h"
 #include "app/ItemFactory.h"
@@ -776,14 +776,18 @@ void CScene::RenumberMergedItems() {
       item->SetFlag(kItemParentRenumbered, true);
     }
   }
-  // Each reference is replaced once: a new id that equals another old id
-  // must not be mapped again.
-  for (CEditItem* item : merged) {
-    CEditProxy* proxy = item->AsProxy();
-    if (!proxy) continue;
-    auto target = newIds.find(proxy->targetId);
-    if (target != newIds.end()) item->RemapItemId(target->first, target->second);
-  }
+  // Every merged item re-points its references (proxy targets and any
+  // other ids it holds). Each reference is replaced once: the ids go through
+  // stand-in values first, so a new id that equals another old id is not
+  // mapped again.
+  std::vector<std::pair<int32_t, int32_t>> changes;
+  for (const auto& entry : newIds)
+    if (entry.first != entry.second) changes.push_back(entry);
+  const auto standIn = [](size_t k) { return INT32_MIN + static_cast<int32_t>(k); };
+  for (CEditItem* item : merged)
+    for (size_t k = 0; k < changes.size(); ++k) item->RemapItemId(changes[k].first, standIn(k));
+  for (CEditItem* item : merged)
+    for (size_t k = 0; k < changes.size(); ++k) item->RemapItemId(standIn(k), changes[k].second);
 }
 
 void CScene::ClearMergeMarks() {

@@ -250,6 +250,44 @@ TEST_F(ModelFileTest, MergeRenumbersIdsParentsAndTargets) {
   EXPECT_EQ(currentPath, path);
 }
 
+// An item that refers to another item by id, as action items do.
+class LinkItem : public BoxItem {
+ public:
+  explicit LinkItem(int32_t target) : link(target) {}
+  void RemapItemId(int32_t oldId, int32_t newId) override {
+    if (link == oldId) link = newId;
+  }
+  int32_t link;
+};
+
+// Merged items with old ids 5 and 4 (each naming the other) get 4 and 5:
+// the references swap with them, and are not mapped a second time.
+TEST_F(ModelFileTest, MergeRepointsEveryMergedItemsReferencesOnce) {
+  AddBox(1);
+  AddBox(2);
+  auto* before = new LinkItem(4);
+  before->group.SetId(3);
+  scene.AppendItem(before);
+  scene.mergeBaseId = scene.NextItemId();
+  scene.MarkItemsBeforeMerge();
+  auto* first = new LinkItem(4);
+  first->group.SetId(5);
+  auto* second = new LinkItem(5);
+  second->group.SetId(4);
+  auto* outside = new LinkItem(2);  // not a merged id: stays
+  outside->group.SetId(-1);
+  scene.AppendItem(first);
+  scene.AppendItem(second);
+  scene.AppendItem(outside);
+  scene.RenumberMergedItems();
+  scene.ClearMergeMarks();
+  EXPECT_EQ(ItemIds(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(first->link, 5);
+  EXPECT_EQ(second->link, 4);
+  EXPECT_EQ(outside->link, 2);
+  EXPECT_EQ(before->link, 4);  // items already present are never re-pointed
+}
+
 TEST_F(ModelFileTest, ReaderSkipsSolidsUnknownChildrenAndNewerChunks) {
   const std::string path = folder.Path("mixed.vrl");
   Bytes unknown;
