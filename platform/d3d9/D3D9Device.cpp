@@ -1298,9 +1298,9 @@ bool CD3D9Device::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* 
         has[i] = t != nullptr;
         sig[i] = t && t->Format() == D3DFMT_V8U8;
       }
-      D3D9FixedKey key = CD3D9FixedFunction::MakeKey(m_state, inputs, has, sig, prim);
-      m_fixedPrim = key.prim;
-      fixedProgram = m_fixed->Program(key);
+      m_fixedKey = CD3D9FixedFunction::MakeKey(m_state, inputs, has, sig, prim);
+      m_fixedPrim = m_fixedKey.prim;
+      fixedProgram = m_fixed->Program(m_fixedKey);
       m_fixedDirty = false;
     }
     program = fixedProgram;
@@ -1329,11 +1329,46 @@ bool CD3D9Device::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* 
   return true;
 }
 
+bool CD3D9Device::BeginLastPixels(unsigned glMode, UINT n) {
+  if ((glMode != GL_LINES && glMode != GL_LINE_STRIP) || !m_state.rs[D3DRS_LASTPIXEL] || n < 2) return false;
+  m_lastEnds.clear();
+  if (glMode == GL_LINES)
+    for (UINT i = 1; i < n; i += 2) m_lastEnds.push_back((int)i);
+  else
+    m_lastEnds.push_back((int)n - 1);
+  m_lastCounts.assign(m_lastEnds.size(), 1);
+  GLuint program = m_programOverride;
+  if (!program) {
+    // The line's own program, without what only lines or only sprites need.
+    D3D9FixedKey k = m_fixedKey;
+    if (k.prim) {
+      k.prim = kPrimPoints;
+      k.pointSprite = 0;
+      memset(k.wrap, 0, sizeof k.wrap);
+    }
+    program = m_fixed->Program(k);
+    if (!program) return false;
+  }
+  if (program != m_boundProgram) {
+    glUseProgram(program);
+    m_boundProgram = program;
+  }
+  glPointSize(1.0f);
+  return true;
+}
+
+void CD3D9Device::EndLastPixels() { glPointSize(PointSize(m_state.rs)); }
+
 HRESULT CD3D9Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) {
   GLuint mode, n;
   if (!m_state.streams[0].buffer) return D3DERR_INVALIDCALL;
   if (!PrepareDraw(PrimitiveType, PrimitiveCount, nullptr, 0, 0, &mode, &n)) return D3DERR_INVALIDCALL;
   glDrawArrays(mode, (GLint)StartVertex, (GLsizei)n);
+  if (BeginLastPixels(mode, n)) {
+    for (int& e : m_lastEnds) e += (int)StartVertex;
+    glMultiDrawArrays(GL_POINTS, m_lastEnds.data(), m_lastCounts.data(), (GLsizei)m_lastEnds.size());
+    EndLastPixels();
+  }
   return D3D_OK;
 }
 
@@ -1346,8 +1381,18 @@ HRESULT CD3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexI
   UINT isz = ib->Format() == D3DFMT_INDEX32 ? 4 : 2;
   if ((size_t)(startIndex + n) * isz > ib->Store().Size()) return D3DERR_INVALIDCALL;
   glVertexArrayElementBuffer(m_vao, ib->Store().GLName());
-  glDrawElementsBaseVertex(mode, (GLsizei)n, isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>((uintptr_t)startIndex * isz), BaseVertexIndex);
+  GLenum itype = isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+  glDrawElementsBaseVertex(mode, (GLsizei)n, itype, reinterpret_cast<const void*>((uintptr_t)startIndex * isz),
+                           BaseVertexIndex);
+  if (BeginLastPixels(mode, n)) {
+    m_lastOffsets.clear();
+    for (int e : m_lastEnds)
+      m_lastOffsets.push_back(reinterpret_cast<const void*>((uintptr_t)(startIndex + (UINT)e) * isz));
+    m_lastBases.assign(m_lastEnds.size(), BaseVertexIndex);
+    glMultiDrawElementsBaseVertex(GL_POINTS, m_lastCounts.data(), itype, m_lastOffsets.data(),
+                                  (GLsizei)m_lastEnds.size(), m_lastBases.data());
+    EndLastPixels();
+  }
   return D3D_OK;
 }
 
@@ -1363,6 +1408,10 @@ HRESULT CD3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primit
                    &n))
     return D3DERR_INVALIDCALL;
   glDrawArrays(mode, 0, (GLsizei)n);
+  if (BeginLastPixels(mode, n)) {
+    glMultiDrawArrays(GL_POINTS, m_lastEnds.data(), m_lastCounts.data(), (GLsizei)m_lastEnds.size());
+    EndLastPixels();
+  }
   return D3D_OK;
 }
 
@@ -1385,7 +1434,13 @@ HRESULT CD3D9Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT
   size_t off;
   GLuint buf = StreamUpload(1, pIndexData, (size_t)n * isz, &off);
   glVertexArrayElementBuffer(m_vao, buf);
-  glDrawElements(mode, (GLsizei)n, isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                 reinterpret_cast<const void*>((uintptr_t)off));
+  GLenum itype = isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+  glDrawElements(mode, (GLsizei)n, itype, reinterpret_cast<const void*>((uintptr_t)off));
+  if (BeginLastPixels(mode, n)) {
+    m_lastOffsets.clear();
+    for (int e : m_lastEnds) m_lastOffsets.push_back(reinterpret_cast<const void*>(off + (uintptr_t)e * isz));
+    glMultiDrawElements(GL_POINTS, m_lastCounts.data(), itype, m_lastOffsets.data(), (GLsizei)m_lastEnds.size());
+    EndLastPixels();
+  }
   return D3D_OK;
 }

@@ -137,6 +137,11 @@ class CD3D9Device : public CD3D9Unknown<IDirect3DDevice9> {
   bool PrepareDraw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* upVertices, UINT upStride, UINT upBytes,
                    UINT* glMode, UINT* vertexCount);
   unsigned StreamUpload(int ring, const void* data, size_t bytes, size_t* offset);
+  // Direct3D fills the last pixel of every line (D3DRS_LASTPIXEL, on by
+  // default); OpenGL never does. These pick the line ends of a draw of n
+  // vertices and ready a one-pixel point draw of them; false when none is due.
+  bool BeginLastPixels(unsigned glMode, UINT n);
+  void EndLastPixels();
   void UpdateDeviceUniforms();
   void UpdateFixedUniforms();
   template <class T>
@@ -178,6 +183,10 @@ class CD3D9Device : public CD3D9Unknown<IDirect3DDevice9> {
   D3D9VertexInputs m_inputs;
   unsigned m_fixedProgram = 0;
   uint8_t m_fixedPrim = 0;  // the primitive the fixed program was keyed for, when it matters
+  D3D9FixedKey m_fixedKey{};
+  std::vector<int> m_lastEnds, m_lastCounts;
+  std::vector<const void*> m_lastOffsets;
+  std::vector<int> m_lastBases;
 };
 
 // The device behind an interface pointer made by this library (null otherwise).

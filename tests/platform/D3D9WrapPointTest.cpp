@@ -2,6 +2,8 @@
 // pixel coverage and sprite texture coordinates, read back from the device.
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "D3DTestUtil.h"
 
@@ -350,4 +352,142 @@ TEST_F(PointSpriteTest, WrapStateSurvivesAPointDraw) {
   bands->Release();
 }
 
+
+// ---- Lines, fans and point lists as the immediate drawing layer sends them ----
+
+enum class Path { kUser, kBuffer, kIndexedUser, kIndexedBuffer };
+
+struct Span {
+  UINT x0, y0, x1, y1;  // inclusive
+};
+
+struct PrimCase {
+  const char* name;
+  D3DPRIMITIVETYPE type;
+  UINT count;
+  std::vector<std::pair<float, float>> points;
+  Path path;
+  BOOL lastPixel;
+  std::vector<Span> covered;
+};
+
+void PrintTo(const PrimCase& c, std::ostream* os) { *os << c.name; }
+
+class PrimitiveTest : public DeviceTest, public ::testing::WithParamInterface<PrimCase> {};
+
+// Screen vertices with colour and texture coordinates, 28 bytes each.
+TEST_P(PrimitiveTest, CoversDirect3DsPixels) {
+  const PrimCase& c = GetParam();
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetRenderState(D3DRS_LASTPIXEL, c.lastPixel);
+  std::vector<TLTexVertex> v;
+  for (auto& p : c.points) v.push_back({p.first, p.second, 0.5f, 1, 0xFFFFFFFF, 0, 0});
+  // Indexed paths read the vertices in reverse order through the indices.
+  std::vector<WORD> idx;
+  std::vector<TLTexVertex> rev(v.rbegin(), v.rend());
+  for (size_t i = 0; i < v.size(); ++i) idx.push_back((WORD)(v.size() - 1 - i));
+  ASSERT_EQ(sizeof(TLTexVertex), 28u);
+  dev->SetFVF(kTLTexFVF);
+  const UINT bytes = (UINT)(v.size() * sizeof(TLTexVertex));
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  HRESULT hr = E_FAIL;
+  switch (c.path) {
+    case Path::kUser:
+      hr = dev->DrawPrimitiveUP(c.type, c.count, v.data(), sizeof(TLTexVertex));
+      break;
+    case Path::kIndexedUser:
+      hr = dev->DrawIndexedPrimitiveUP(c.type, 0, (UINT)v.size(), c.count, idx.data(), D3DFMT_INDEX16, rev.data(),
+                                       sizeof(TLTexVertex));
+      break;
+    case Path::kBuffer:
+    case Path::kIndexedBuffer: {
+      // One leading vertex, so that the start vertex and base index count.
+      std::vector<TLTexVertex> data = c.path == Path::kBuffer ? v : rev;
+      data.insert(data.begin(), TLTexVertex{60, 60, 0.5f, 1, 0xFFFFFFFF, 0, 0});
+      ASSERT_EQ(D3D_OK, dev->CreateVertexBuffer(bytes + 28, D3DUSAGE_WRITEONLY, kTLTexFVF, D3DPOOL_MANAGED, &vb,
+                                                nullptr));
+      void* p = nullptr;
+      vb->Lock(0, 0, &p, 0);
+      memcpy(p, data.data(), bytes + 28);
+      vb->Unlock();
+      dev->SetStreamSource(0, vb, 0, sizeof(TLTexVertex));
+      if (c.path == Path::kBuffer) {
+        hr = dev->DrawPrimitive(c.type, 1, c.count);
+      } else {
+        std::vector<WORD> ibData = idx;
+        ibData.insert(ibData.begin(), 0);
+        ASSERT_EQ(D3D_OK, dev->CreateIndexBuffer((UINT)ibData.size() * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                                 D3DPOOL_MANAGED, &ib, nullptr));
+        ib->Lock(0, 0, &p, 0);
+        memcpy(p, ibData.data(), ibData.size() * 2);
+        ib->Unlock();
+        dev->SetIndices(ib);
+        hr = dev->DrawIndexedPrimitive(c.type, 1, 0, (UINT)v.size(), 1, c.count);
+      }
+      break;
+    }
+  }
+  EXPECT_EQ(D3D_OK, hr);
+  auto px = ReadBackBuffer();
+  for (UINT y = 0; y < kSize; ++y)
+    for (UINT x = 0; x < kSize; ++x) {
+      bool inside = false;
+      for (const Span& s : c.covered) inside = inside || (x >= s.x0 && x <= s.x1 && y >= s.y0 && y <= s.y1);
+      EXPECT_EQ(inside ? 0xFFFFFFu : 0u, Rgb(At(px, x, y))) << x << "," << y;
+    }
+  dev->SetStreamSource(0, nullptr, 0, 0);
+  dev->SetIndices(nullptr);
+  if (vb) vb->Release();
+  if (ib) ib->Release();
+}
+
+const std::vector<std::pair<float, float>> kTwoLines = {{2, 5}, {10, 5}, {12, 2}, {12, 8}};
+const std::vector<std::pair<float, float>> kStrip = {{2, 5}, {10, 5}, {10, 12}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrimitiveTest,
+    ::testing::Values(
+        // Lines include their last pixel unless D3DRS_LASTPIXEL is off.
+        PrimCase{"LineList", D3DPT_LINELIST, 2, kTwoLines, Path::kUser, TRUE, {{2, 5, 10, 5}, {12, 2, 12, 8}}},
+        PrimCase{"LineListNoLastPixel", D3DPT_LINELIST, 2, kTwoLines, Path::kUser, FALSE,
+                 {{2, 5, 9, 5}, {12, 2, 12, 7}}},
+        PrimCase{"LineListFromBuffer", D3DPT_LINELIST, 2, kTwoLines, Path::kBuffer, TRUE,
+                 {{2, 5, 10, 5}, {12, 2, 12, 8}}},
+        PrimCase{"LineListIndexed", D3DPT_LINELIST, 2, kTwoLines, Path::kIndexedUser, TRUE,
+                 {{2, 5, 10, 5}, {12, 2, 12, 8}}},
+        PrimCase{"LineListIndexedBuffer", D3DPT_LINELIST, 2, kTwoLines, Path::kIndexedBuffer, TRUE,
+                 {{2, 5, 10, 5}, {12, 2, 12, 8}}},
+        PrimCase{"LineListOnlyGivenCount", D3DPT_LINELIST, 1, kTwoLines, Path::kUser, TRUE, {{2, 5, 10, 5}}},
+        PrimCase{"LineStrip", D3DPT_LINESTRIP, 2, kStrip, Path::kUser, TRUE, {{2, 5, 10, 5}, {10, 5, 10, 12}}},
+        PrimCase{"LineStripNoLastPixel", D3DPT_LINESTRIP, 2, kStrip, Path::kUser, FALSE,
+                 {{2, 5, 10, 5}, {10, 5, 10, 11}}},
+        PrimCase{"LineStripFromBuffer", D3DPT_LINESTRIP, 2, kStrip, Path::kBuffer, TRUE,
+                 {{2, 5, 10, 5}, {10, 5, 10, 12}}},
+        PrimCase{"TriangleFan", D3DPT_TRIANGLEFAN, 2, {{4, 4}, {12, 4}, {12, 12}, {4, 12}}, Path::kUser, TRUE,
+                 {{4, 4, 11, 11}}},
+        PrimCase{"PointList", D3DPT_POINTLIST, 2, {{3, 3}, {20, 7}}, Path::kUser, TRUE,
+                 {{3, 3, 3, 3}, {20, 7, 20, 7}}}),
+    [](const ::testing::TestParamInfo<PrimCase>& i) { return std::string(i.param.name); });
+
+// Wrapped texture coordinates and a sprite state leave a line's last pixel
+// with the line's own colour.
+TEST_F(PointSpriteTest, LastPixelOfAWrappedLine) {
+  IDirect3DTexture9* bands = Bands(dev, true);
+  ASSERT_NE(nullptr, bands);
+  dev->SetTexture(0, bands);
+  dev->SetRenderState(D3DRS_WRAP0, D3DWRAP_U);
+  dev->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+  TLTexVertex v[2] = {{2, 5, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f}, {10, 5, 0.5f, 1, 0xFFFFFFFF, 0.9f, 0.5f}};
+  dev->SetFVF(kTLTexFVF);
+  ASSERT_EQ(D3D_OK, dev->DrawPrimitiveUP(D3DPT_LINELIST, 1, v, sizeof(TLTexVertex)));
+  auto px = ReadBackBuffer();
+  EXPECT_EQ(Rgb(kMiddle), Rgb(At(px, 2, 5)));
+  EXPECT_EQ(Rgb(kEdge), Rgb(At(px, 10, 5)));
+  EXPECT_EQ(0u, Rgb(At(px, 11, 5)));
+  bands->Release();
+}
+
 }  // namespace
+
