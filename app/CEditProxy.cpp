@@ -26,8 +26,15 @@ CEditProxy::CEditProxy() {
 CEditItem* CEditProxy::GetTarget() {
   CScene* scene = GetScene();
   CEditItem* target = scene ? scene->FindItemById(targetId) : nullptr;
-  // A proxy that names itself would recurse forever.
+  // A proxy that names itself, or a ring of proxies naming each other (a
+  // damaged file), would recurse forever.
   if (!target || target == this) return CEditStub::Get();
+  CEditItem* next = target;
+  for (size_t steps = 0; CEditProxy* link = next->AsProxy(); ++steps) {
+    if (link == this || steps > scene->items.size()) return CEditStub::Get();
+    next = scene->FindItemById(link->targetId);
+    if (!next) break;
+  }
   return target;
 }
 

@@ -56,6 +56,22 @@ TEST_F(ProxyTest, ProxyThatNamesItselfUsesTheStub) {
   EXPECT_EQ(proxy->GetTarget(), CEditStub::Get());
 }
 
+// Two proxies naming each other (only a damaged file holds such a pair)
+// answer like a missing target instead of recursing without end.
+TEST_F(ProxyTest, ProxiesNamingEachOtherUseTheStub) {
+  auto* other = new CEditProxy();
+  other->group.SetId(3);
+  other->targetId = 2;
+  scene.AppendItem(other);
+  proxy->targetId = 3;
+  EXPECT_EQ(proxy->GetTarget(), CEditStub::Get());
+  EXPECT_EQ(other->GetTypeName(), "Stub");
+  EXPECT_EQ(proxy->GetTriangleCount(), 0);
+  // A proxy of a proxy of a box still reaches through to the box.
+  other->targetId = 1;
+  EXPECT_EQ(proxy->GetTypeName(), "Box");
+}
+
 TEST_F(ProxyTest, PicksMoveTheRayIntoTargetSpace) {
   target->hitT = 4;
   D3DXMatrixTranslation(&proxy->instanceMatrix, 10, 0, 0);
