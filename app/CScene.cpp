@@ -829,9 +829,10 @@ std::string NextIncrementPath(const std::string& path) {
 }
 
 std::string AutosavePathFor(const std::string& path) {
-  size_t end = path.size() >= 4 ? path.size() - 4 : 0;
+  // The scan starts at the fourth character from the end, itself included.
+  const size_t start = path.size() >= 4 ? path.size() - 4 + 1 : 0;
   std::string folder;
-  for (size_t i = end; i-- > 0;) {
+  for (size_t i = start; i-- > 0;) {
     if (path[i] == '\\' || path[i] == '/') {
       folder = path.substr(0, i + 1);
       break;

@@ -364,6 +364,8 @@ TEST(ScenePaths, AutosavePath) {
       {"lamp.vrl", "_AutoSave.vrl"},
       {"/home/u/m/lamp.vrl", "/home/u/m/_AutoSave.vrl"},
       {"dir/.vrl", "dir/_AutoSave.vrl"},
+      {"a/b/c/xyz", "a/b/c/_AutoSave.vrl"},  // a separator four from the end counts
+      {"a/b", "_AutoSave.vrl"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(AutosavePathFor(in), out) << in;
 }
