@@ -92,8 +92,10 @@ int32_t NextNameNumber(const std::string& base, const std::vector<std::string>& 
     if (n.size() <= base.size() || n.compare(0, base.size(), base) != 0) continue;
     const std::string rest = n.substr(base.size());
     if (rest.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (rest.size() > 10) continue;
-    const int64_t value = std::stoll(rest);
+    // Leading zeros do not make a number too large.
+    const size_t first = std::min(rest.find_first_not_of('0'), rest.size() - 1);
+    if (rest.size() - first > 10) continue;
+    const int64_t value = std::stoll(rest.substr(first));
     if (value > 0x7FFFFFFF) continue;
     largest = std::max(largest, value);
   }
@@ -120,8 +122,14 @@ float CObjProperties::GetResolutionFraction() const {
 }
 
 void CObjProperties::SetResolutionFraction(float fraction) {
-  const int value = static_cast<int>(fraction * fraction * 252.0f + 4.0f);
-  resolution = std::clamp(value, kMinResolution, kMaxResolution);
+  // Limited before the conversion: a huge or undefined fraction from a
+  // script line must not reach the integer conversion.
+  const float value = fraction * fraction * 252.0f + 4.0f;
+  if (!(value < static_cast<float>(kMaxResolution))) {
+    resolution = std::isnan(value) ? kMinResolution : kMaxResolution;
+    return;
+  }
+  resolution = std::clamp(static_cast<int>(value), kMinResolution, kMaxResolution);
 }
 
 int CObjProperties::GetBlendMode() const {

@@ -164,7 +164,11 @@ TEST_F(ObjPropertiesTest, SetParamIgnoresIndicesOutOfRange) {
 }
 
 TEST_F(ObjPropertiesTest, ResolutionFraction) {
-  const std::pair<float, int> sets[] = {{0.0f, 4}, {1.0f, 256}, {0.5f, 67}, {2.0f, 256}, {-0.5f, 67}};
+  // Fractions far outside the slider (a script line can carry any number)
+  // end at the limits instead of wrapping through the integer conversion.
+  const std::pair<float, int> sets[] = {{0.0f, 4},      {1.0f, 256},      {0.5f, 67},      {2.0f, 256},
+                                        {-0.5f, 67},    {1e20f, 256},     {-1e30f, 256},   {INFINITY, 256},
+                                        {NAN, 4}};
   for (const auto& [fraction, resolution] : sets) {
     CObjProperties p;
     p.SetResolutionFraction(fraction);
@@ -221,6 +225,8 @@ TEST_F(ObjPropertiesTest, NextNameNumberRules) {
       {{"Lathe2147483648", "Lathe2"}, 3},
       {{"Lathe2147483647"}, 2147483647},
       {{"Lathe007"}, 8},
+      {{"Lathe0000000000012"}, 13},  // leading zeros: the value still fits
+      {{"Lathe000"}, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(NextNameNumber("Lathe", c.names), c.next);
 }
