@@ -8,6 +8,7 @@
 #include "app/CEditNode.h"
 #include "app/CEditProxy.h"
 #include "app/CScene.h"
+#include "app/CTextureLibrary.h"
 #include "app/CUndoManager.h"
 #include "app/ItemDrawing.h"
 #include "app/ItemFactory.h"
@@ -66,7 +67,7 @@ bool RendererSwitchOn(int which) {
 
 IDirect3DTexture9* TextureOfSlot(int32_t slot) {
   auto& f = GetSceneServices().texture;
-  return f ? f(slot) : nullptr;
+  return f ? f(slot) : GetTextureLibrary().GetTexture(slot);
 }
 
 int32_t DefaultBumpSlot() {
@@ -650,7 +651,8 @@ void CEditItem::SelectTechnique(CEditItem* owner, bool bump, int pass) {
   }
   if (choice.bindBump) {
     effect->SetFloat("gBumpStrength", prm[2]);
-    effect->SetTexture("txBump", TextureOfSlot(mat->textureSlots[5]));
+    // Bump mapping reads the normal map derived from the layer, not its colours.
+    effect->SetTexture("txBump", GetTextureLibrary().GetNormalMap(mat->textureSlots[5]));
   }
   if (choice.hdr) {
     float l[9] = {};

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "FakeTexture.h"
 #include "SceneTestItems.h"
 
 namespace {
@@ -500,7 +501,10 @@ class RecordingEffect : public IItemEffect {
   void SetFloat(const char* name, float v) override { floats[name] = v; }
   void SetVector(const char* name, const D3DXVECTOR4& v) override { vectors[name] = v; }
   void SetMatrix(const char* name, const D3DXMATRIX& m) override { matrices[name] = m; }
-  void SetTexture(const char* name, IDirect3DTexture9*) override { textures.push_back(name); }
+  void SetTexture(const char* name, IDirect3DTexture9* texture) override {
+    textures.push_back(name);
+    bound[name] = texture;
+  }
   UINT Begin() override { return passes; }
   void BeginPass(UINT) override {}
   void CommitChanges() override { ++commits; }
@@ -511,6 +515,7 @@ class RecordingEffect : public IItemEffect {
   std::map<std::string, D3DXVECTOR4> vectors;
   std::map<std::string, D3DXMATRIX> matrices;
   std::vector<std::string> textures;
+  std::map<std::string, IDirect3DTexture9*> bound;
   UINT passes = 1;
   int commits = 0;
 };
@@ -614,6 +619,32 @@ TEST_F(ItemDrawTest, ColoursAndHdrVectors) {
   EXPECT_FLOAT_EQ(effect.vectors["gHDR1"].w, 8.0f);
   EXPECT_FLOAT_EQ(effect.vectors["gHDR3"].y, 0.125f);
   EXPECT_EQ(std::find(effect.textures.begin(), effect.textures.end(), "txLight0"), effect.textures.end());
+}
+
+TEST_F(ItemDrawTest, LayersBindLibraryTexturesAndBumpItsNormalMap) {
+  CTextureLibrary& library = GetTextureLibrary();
+  library.Reset();
+  auto* plain = new FakeTexture(4);
+  auto* bumpy = new FakeTexture(4);
+  auto* normal = new FakeTexture(1);
+  library.Register("plain", plain, D3DXIMAGE_INFO{});
+  const int bumpSlot = library.Register("bumpy", bumpy, D3DXIMAGE_INFO{});
+  IDirect3DTexture9* normalSource = nullptr;
+  GetAppServices().createNormalMapTexture = [&](IDirect3DTexture9* from) -> IDirect3DTexture9* {
+    normalSource = from;
+    return normal;
+  };
+  GetSceneServices().defaultBumpSlot = [] { return 0; };
+  for (int32_t& slot : box.material.textureSlots) slot = 0;
+  box.material.textureSlots[5] = bumpSlot;
+  box.Draw(0);
+  EXPECT_EQ(effect.technique, "TechMeshBump");
+  EXPECT_EQ(effect.bound["txBump"], normal);
+  EXPECT_EQ(normalSource, bumpy);
+  EXPECT_EQ(effect.bound["txImage0"], plain);
+  EXPECT_EQ(effect.bound["txLight0"], plain);
+  library.Reset();
+  EXPECT_EQ(FakeTexture::Live(), 0);
 }
 
 TEST_F(ItemDrawTest, WithoutShadersTheEffectIsNotTouched) {
