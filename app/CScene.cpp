@@ -222,6 +222,19 @@ CEditItem* FindSceneTreeRowAt(float y, float top, float rowHeight) {
   return found;
 }
 
+namespace {
+CEditItem* g_sceneTreeActive = nullptr;
+}
+
+CEditItem* SceneTreeActiveItem() { return g_sceneTreeActive; }
+
+CEditItem* FindSceneTreeItemAt(const POINT& point, const SSceneTreePanel& panel) {
+  CScene* scene = GetScene();
+  g_sceneTreeActive = scene ? scene->GetSelectedItem() : nullptr;
+  if (!panel.contains || !panel.contains(point)) return nullptr;
+  return FindSceneTreeRowAt(static_cast<float>(point.y) + panel.scrollOffset, panel.originY, panel.rowHeight);
+}
+
 DWORD EdgeFadeAlpha(float y, float limit1, float limit2) {
   float alpha;
   if (y <= limit1 - 16) alpha = 0;

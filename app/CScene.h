@@ -140,6 +140,18 @@ void WalkSceneTree(const std::function<bool(CEditItem*, int depth)>& visit);
 // The item of the scene-tree row that strictly contains height y (rows of
 // rowHeight from top; folded groups hide their members), or none.
 CEditItem* FindSceneTreeRowAt(float y, float top, float rowHeight);
+// What the scene-tree panel supplies when it asks for the item under a point.
+struct SSceneTreePanel {
+  std::function<bool(const POINT&)> contains;  // the panel's own hit test
+  float originY = 0;                           // top of the first row
+  float scrollOffset = 0;
+  float rowHeight = 0;
+};
+// First remembers the active item for the panel's drawing (see
+// SceneTreeActiveItem); then the item of the row under the point, or none
+// when the point lies outside the panel.
+CEditItem* FindSceneTreeItemAt(const POINT& point, const SSceneTreePanel& panel);
+CEditItem* SceneTreeActiveItem();
 // Alpha (bits 24 to 31) of a row at height y between the fade limits.
 DWORD EdgeFadeAlpha(float y, float limit1, float limit2);
 

@@ -283,6 +283,27 @@ TEST_F(SceneTest, SceneTreeRowsSkipFoldedGroups) {
   EXPECT_EQ(FindSceneTreeRowAt(25, 0, 10), nullptr);
 }
 
+TEST_F(SceneTest, SceneTreeItemAtAPointOfThePanel) {
+  AddBox(1);
+  AddBox(2, 1);
+  BoxItem* third = AddBox(3);
+  scene.SelectOnly(third);
+  SSceneTreePanel panel;
+  panel.contains = [](const POINT& p) { return p.x >= 0 && p.x < 100; };
+  panel.originY = 20;
+  panel.scrollOffset = 10;
+  panel.rowHeight = 10;
+  // The query height is the point's y plus the scroll: 15 + 10 lies in the
+  // first row (20 to 30), 22 + 10 in the second.
+  ASSERT_NE(FindSceneTreeItemAt(POINT{5, 15}, panel), nullptr);
+  EXPECT_EQ(FindSceneTreeItemAt(POINT{5, 15}, panel)->GetId(), 1);
+  ASSERT_NE(FindSceneTreeItemAt(POINT{5, 22}, panel), nullptr);
+  EXPECT_EQ(FindSceneTreeItemAt(POINT{5, 22}, panel)->GetId(), 2);
+  scene.SelectOnly(scene.FindItemById(2));
+  EXPECT_EQ(FindSceneTreeItemAt(POINT{200, 15}, panel), nullptr);  // outside the panel
+  EXPECT_EQ(SceneTreeActiveItem(), scene.FindItemById(2));          // still remembered
+}
+
 TEST_F(SceneTest, EdgeFadeAlpha) {
   struct Case {
     float y;
