@@ -171,7 +171,8 @@ std::string FloatToStringTrimmed(float value) {
   const Digits17 d17 = GetDigits17(magnitude);
   int p = 0;
   std::string digits = RoundDigits(d17, d17.decpt + 8, p);
-  if (digits.empty()) return s + "0.";
+  // Every decimal rounded away: the eight places still show.
+  if (digits.empty()) return s + "0.00000000";
   if (p > 0) {
     s += digits.substr(0, static_cast<size_t>(p));
     std::string rest = digits.substr(static_cast<size_t>(p));

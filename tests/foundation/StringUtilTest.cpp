@@ -118,8 +118,10 @@ struct TrimmedCase {
 
 const TrimmedCase kTrimmedCases[] = {
     {12.5f, "12.5"},   {100.0f, "100"},           {0.05f, "0.05"},   {123456.75f, "123456.75"},
-    {1.0f / 3.0f, "0.33333334"}, {0.0f, "0."},    {-1.5f, "-1.5"},   {1e-9f, "0."},
+    {1.0f / 3.0f, "0.33333334"}, {0.0f, "0."},    {-1.5f, "-1.5"},   {1e-9f, "0.00000000"},
     {6e-9f, "0.00000001"},       {0.5f, "0.5"},   {-0.25f, "-0.25"}, {1e10f, "10000000000"},
+    // Rounded to nothing at eight decimals: the places stay, and so does the sign.
+    {4.9e-9f, "0.00000000"},     {-2e-9f, "-0.00000000"},
 };
 
 void PrintTo(const TrimmedCase& c, std::ostream* os) { *os << c.text << "_from_" << c.value; }
