@@ -64,12 +64,11 @@ void WalkDefinitionLines(const char* data, size_t n, Report report) {
     size_t spaceRun = kNone;  // first space of the run just before i
     while (i < n && data[i] != '\r' && data[i] != '\n') {
       const char c = data[i];
+      // Every quote counts, those in a comment too, so an odd one there
+      // carries into the following lines.
+      if (c == '"') inQuotes = !inQuotes;
       if (cut == kNone) {
-        if (c == '"') {
-          inQuotes = !inQuotes;
-        } else if (c == comment && !inQuotes) {
-          cut = spaceRun != kNone ? spaceRun : i;
-        }
+        if (c == comment && !inQuotes) cut = spaceRun != kNone ? spaceRun : i;
         if (c == ' ') {
           if (spaceRun == kNone) spaceRun = i;
         } else {

@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"pound_comment_char", "ITEM#1 \xA3 note\n\xA3 all\n", '\xA3', {"ITEM#1"}},
         LinesCase{"hash_is_text_with_pound", "# not a comment\n", '\xA3', {"# not a comment"}},
         LinesCase{"quotes_carry_over_lines", "\"abc\n#def\"\nX # y\n", '#', {"\"abc", "X"}},
+        LinesCase{"quote_in_comment_counts", "A # say \"hi\nB # c\"\nC # d\n", '#', {"A", "B # c\"", "C"}},
+        LinesCase{"quote_in_comment_line_counts", "# \"\nE # x\"\nD # e\n", '#', {"E # x\"", "D"}},
         LinesCase{"braces_menu", "MENU {\n  SAVE\n}\n", '#', {"MENU {", "SAVE", "}"}},
         LinesCase{"nul_ends_text", std::string("A\nB\0C\nD", 7), '#', {"A", "B"}},
         LinesCase{"empty_file", "", '#', {}}));
