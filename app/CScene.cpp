@@ -565,10 +565,8 @@ int CScene::OnMessage(const std::string& command, const std::string& argument) {
   } else if (command == "SelectAll") {
     if (argument == "All") SelectAll();
   } else if (command == "Cycle") {
-    // "Next" walks back through the tree and "Prev" forward; recorded
-    // scripts depend on it.
-    if (argument == "Next") Cycle(-1);
-    else if (argument == "Prev") Cycle(+1);
+    if (argument == "Next") Cycle(+1);
+    else if (argument == "Prev") Cycle(-1);
   } else if (command == "Swap") {
     Swap();
   } else if (command == "Close") {

@@ -34,9 +34,10 @@ void SpatialVisitor::Run()
         return;
     root->QuerySphere(this, m_Centre, m_Radius);
     if (MeshOptionOn(MISC_MIRROR_SCULPT_BRUSHES)) {
-        // The mirrored centre stays: later distance calls measure from it,
-        // as the adaptive mesh's own region visitors do.
+        CVec3 real = m_Centre;
         m_Centre.x = -m_Centre.x;
         root->QuerySphere(this, m_Centre, m_Radius);
+        // Later distance calls measure against the real centre.
+        m_Centre = real;
     }
 }

@@ -35,9 +35,11 @@ void SpatialVisitorPill::Run()
         return;
     root->QueryCapsule(this, m_P0, m_P1, m_Radius);
     if (MeshOptionOn(MISC_MIRROR_SCULPT_BRUSHES)) {
-        // The mirrored segment stays, like the sphere visitor's centre.
+        CVec3 r0 = m_P0, r1 = m_P1;
         m_P0.x = -m_P0.x;
         m_P1.x = -m_P1.x;
         root->QueryCapsule(this, m_P0, m_P1, m_Radius);
+        m_P0 = r0;
+        m_P1 = r1;
     }
 }

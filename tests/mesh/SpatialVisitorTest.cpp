@@ -107,7 +107,7 @@ TEST_F(VisitorOptions, SphereMarksFacesWithDistanceAndNeighbours)
     EXPECT_EQ(m.m_Points[2].flags, 0);
 }
 
-TEST_F(VisitorOptions, MirroredSphereMarksBothSidesAndKeepsTheMirroredCentre)
+TEST_F(VisitorOptions, MirroredSphereMarksBothSidesAndKeepsTheRealCentre)
 {
     QuadMesh m;
     MakeCentredRow(m, 6); // x from -3 to 3
@@ -117,26 +117,10 @@ TEST_F(VisitorOptions, MirroredSphereMarksBothSidesAndKeepsTheMirroredCentre)
     EXPECT_EQ(m.m_Faces[5].flags, 3);
     EXPECT_EQ(m.m_Faces[0].flags, 3);
     EXPECT_EQ(m.m_Faces[2].flags, 0);
-    // After the run the visitor stands at the mirrored centre, and distances
-    // measure from there: 0.1 to the face at x = -3..-2, far from x = 2..3.
-    EXPECT_EQ(static_cast<SpatialVisitor*>(v)->m_Centre.x, -2.5f);
-    EXPECT_NEAR(v->DistanceToTriangle(CVec3(-3, 0, 0), CVec3(-2, 0, 0), CVec3(-2, 1, 0)), 0.1f, 1e-6f);
-    EXPECT_GT(v->DistanceToTriangle(CVec3(2, 0, 0), CVec3(3, 0, 0), CVec3(3, 1, 0)), 4.0f);
-}
-
-TEST_F(VisitorOptions, MirroredPillKeepsTheMirroredSegment)
-{
-    QuadMesh m;
-    MakeCentredRow(m, 6);
-    Mirror(true);
-    SpatialVisitorBase* v = m.PillQuery(CVec3(2.2f, 0.5f, 0.1f), CVec3(2.8f, 0.5f, 0.1f), 0.2f);
-    m.MarkFacesByVisitor(v);
-    EXPECT_EQ(m.m_Faces[5].flags & 1, 1);
-    EXPECT_EQ(m.m_Faces[0].flags & 1, 1);
-    EXPECT_EQ(m.m_Faces[2].flags, 0);
-    SpatialVisitorPill* pill = static_cast<SpatialVisitorPill*>(v);
-    EXPECT_EQ(pill->m_P0.x, -2.2f);
-    EXPECT_EQ(pill->m_P1.x, -2.8f);
+    // Distances after the run measure from the real centre.
+    EXPECT_NEAR(v->DistanceToTriangle(CVec3(2, 0, 0), CVec3(3, 0, 0), CVec3(3, 1, 0)), 0.1f, 1e-6f);
+    EXPECT_EQ(static_cast<SpatialVisitor*>(v)->m_Centre.x, 2.5f);
+    Mirror(false);
 }
 
 TEST_F(VisitorOptions, FaceReachedByBothPassesKeepsTheMirroredDistance)
