@@ -42,6 +42,14 @@ IDirect3DTexture9* Bands(IDirect3DDevice9* dev, bool alongU) {
   });
 }
 
+void IdentityTransforms(IDirect3DDevice9* dev) {
+  D3DMATRIX id{};
+  id._11 = id._22 = id._33 = id._44 = 1;
+  dev->SetTransform(D3DTS_WORLD, &id);
+  dev->SetTransform(D3DTS_VIEW, &id);
+  dev->SetTransform(D3DTS_PROJECTION, &id);
+}
+
 // ---- Wrapping ----
 
 enum class Prim { kTriangles, kLines };
@@ -108,11 +116,7 @@ TEST_P(WrapTest, CoordinateTakesTheExpectedWayRound) {
     dev->SetFVF(kTLTexFVF);
     hr = dev->DrawPrimitiveUP(D3DPT_LINELIST, 1, v, sizeof(TLTexVertex));
   } else if (c.extra == Extra::kTransformed) {
-    D3DMATRIX id{};
-    id._11 = id._22 = id._33 = id._44 = 1;
-    dev->SetTransform(D3DTS_WORLD, &id);
-    dev->SetTransform(D3DTS_VIEW, &id);
-    dev->SetTransform(D3DTS_PROJECTION, &id);
+    IdentityTransforms(dev);
     // Clip space -1..1 covers the target; y up.
     TexVertex v[4];
     const float px[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
@@ -188,14 +192,6 @@ struct Vertex {  // D3DFVF_XYZ | D3DFVF_DIFFUSE
   float x, y, z;
   DWORD color;
 };
-
-void IdentityTransforms(IDirect3DDevice9* dev) {
-  D3DMATRIX id{};
-  id._11 = id._22 = id._33 = id._44 = 1;
-  dev->SetTransform(D3DTS_WORLD, &id);
-  dev->SetTransform(D3DTS_VIEW, &id);
-  dev->SetTransform(D3DTS_PROJECTION, &id);
-}
 
 TEST_P(PointSizeTest, CoversExactlyTheExpectedPixels) {
   const PointCase& c = GetParam();
