@@ -246,7 +246,7 @@ void CSMessageRouter::StartRecording() {
 
 void CSMessageRouter::ChoosePlaybackFile() {
   CFileDialog dialog(TRUE, "txt", AppService::RecentPath(kScriptPathEntry, kDefaultScriptPath).c_str(),
-                     OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kScriptFilter);
+                     OFN_HIDEREADONLY, kScriptFilter);
   if (dialog.DoModal() != IDOK) return;
   const std::string path = dialog.GetPathName().str();
   AppService::SetRecentPath(kScriptPathEntry, path);
