@@ -25,10 +25,11 @@ IDirect3DDevice9* MakeDevice(UINT width, UINT height) {
   pp.hDeviceWindow = wnd;
   pp.Windowed = TRUE;
   IDirect3DDevice9* device = nullptr;
-  if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, wnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                               &device)))
-    return nullptr;
-  return device;
+  const HRESULT hr =
+      d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, wnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device);
+  // The device holds its own reference to the object that made it.
+  d3d->Release();
+  return SUCCEEDED(hr) ? device : nullptr;
 }
 
 // A 128 x 96 frame: red left of x = 64, blue from it. The capture takes the
