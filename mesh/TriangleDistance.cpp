@@ -93,10 +93,18 @@ float SegmentSegmentDistanceSquared(const CVec3& p0, const CVec3& p1, const CVec
     }
     CVec3 w = q0 - p0;
     float wd1 = MeshDot(w, d1), wd2 = MeshDot(w, d2);
-    float s = (wd1 - c * wd2) / denom;
-    float t = (wd2 - c * wd1) / (c * c - 1.0f);
-    s = std::clamp(s, 0.0f, l1);
-    t = std::clamp(t, 0.0f, l2);
+    // Nearest points of the two lines, then clamped to the segments. Clamping
+    // s and t each on its own can land far from the nearest pair, so t
+    // follows the clamped s, and s follows t again when t had to be clamped.
+    float s = std::clamp((wd1 - c * wd2) / denom, 0.0f, l1);
+    float t = c * s - wd2;
+    if (t < 0.0f) {
+        t = 0.0f;
+        s = std::clamp(wd1, 0.0f, l1);
+    } else if (t > l2) {
+        t = l2;
+        s = std::clamp(wd1 + c * l2, 0.0f, l1);
+    }
     return MeshLengthSq(p0 + d1 * s - (q0 + d2 * t));
 }
 

@@ -72,6 +72,10 @@ TEST(TriangleDistance, SegmentSegmentDistances)
         {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {1, 2, 0}, 4.0f},         // parallel, overlapping
         {{0, 0, 0}, {1, 0, 0}, {3, 1, 0}, {5, 1, 0}, 5.0f},         // parallel, apart
         {{0, 0, 0}, {1, 0, 0}, {1, 3, 0}, {-1, 3, 0}, 9.0f},        // antiparallel
+        // Lines meet beyond both segments: end P1 lies nearest to the inside
+        // of Q, at (4.4, 1.2), not to its end Q0.
+        {{0, 0, 0}, {4, 0, 0}, {5, 1, 0}, {2, 2, 0}, 1.6f},
+        {{5, 1, 0}, {2, 2, 0}, {0, 0, 0}, {4, 0, 0}, 1.6f},
         {{0, 0, 0}, {0, 0, 0}, {-1, 2, 0}, {1, 2, 0}, 4.0f},        // a point against a segment
         {{0, 0, 0}, {0, 0, 0}, {3, 4, 0}, {3, 4, 0}, 25.0f},        // two points
     };
