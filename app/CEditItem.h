@@ -3,6 +3,7 @@
 // the material and the bounds, the default behaviour of the item operations,
 // the item bus commands and the shaded drawing through the shared effect.
 #pragma once
+#include "mesh/MeshRecords.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,13 +37,6 @@ constexpr DWORD kItemMarkedForDeletion = 0x4000000;
 constexpr DWORD kItemWasSelectedOnCopy = 0x8000000;
 
 // The 40-byte render vertex the mesh fills write.
-struct MeshRenderVertex {
-  float x, y, z;
-  float nx, ny, nz;
-  float u, v;
-  DWORD colour;
-  float mask;
-};
 
 // The texture-coordinate transform of an item: rotation and scale about
 // (0.5, 0.5), then an offset.

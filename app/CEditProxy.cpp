@@ -108,8 +108,7 @@ void CEditProxy::FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVe
   target->FillRenderMesh(item, indices, vertices, baseIndex, reserved, argb);
   const int count = target->GetVertexCount();
   for (int i = 0; i < count; ++i) {
-    const CVec3 p = TransformPoint(CVec3(vertices[i].x, vertices[i].y, vertices[i].z), instanceMatrix);
-    vertices[i].x = p.x, vertices[i].y = p.y, vertices[i].z = p.z;
+    vertices[i].pos = TransformPoint(vertices[i].pos, instanceMatrix);
   }
 }
 

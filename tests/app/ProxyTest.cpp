@@ -129,9 +129,9 @@ TEST_F(ProxyTest, FillTransformsPositionsOnly) {
   std::vector<uint32_t> indices(3);
   std::vector<MeshRenderVertex> vertices(3);
   proxy->FillRenderMesh(proxy, indices.data(), vertices.data(), 0, 0, 0xFF00FF00);
-  EXPECT_EQ(vertices[2].x, 4);
-  EXPECT_EQ(vertices[2].z, 12);
-  EXPECT_EQ(vertices[2].nx, 1);
+  EXPECT_EQ(vertices[2].pos.x, 4);
+  EXPECT_EQ(vertices[2].pos.z, 12);
+  EXPECT_EQ(vertices[2].normal.x, 1);
 }
 
 TEST_F(ProxyTest, DisplayNameAndRemap) {

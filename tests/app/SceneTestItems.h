@@ -44,10 +44,10 @@ class BoxItem : public CEditItem {
   void FillRenderMesh(CEditItem*, uint32_t* indices, MeshRenderVertex* out, int base, int, DWORD argb) override {
     for (int i = 0; i < triangles * 3; ++i) indices[i] = static_cast<uint32_t>(base + i % vertices);
     for (int i = 0; i < vertices; ++i) {
-      out[i].x = static_cast<float>(i);
-      out[i].y = 2.0f * i;
-      out[i].z = 3.0f * i;
-      out[i].nx = 1;
+      out[i].pos.x = static_cast<float>(i);
+      out[i].pos.y = 2.0f * i;
+      out[i].pos.z = 3.0f * i;
+      out[i].normal.x = 1;
       out[i].colour = argb;
     }
   }
@@ -86,7 +86,7 @@ class MeshSinkItem : public CEditItem {
   void Rebuild(CEditItem*, bool) override { ++rebuilds; }
   void SetMeshData(const uint32_t*, const MeshRenderVertex* v, int count, int, bool) override {
     positions.clear();
-    for (int i = 0; i < count; ++i) positions.push_back(CVec3(v[i].x, v[i].y, v[i].z));
+    for (int i = 0; i < count; ++i) positions.push_back(v[i].pos);
     firstColour = count ? v[0].colour : 0;
   }
   void TransformGeometry(const D3DXMATRIX& m, const D3DXMATRIX*) override {
