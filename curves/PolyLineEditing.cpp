@@ -29,9 +29,8 @@ void CPolyLine::Trim(int node) {
   const float total = GetLength();
   const float head = GetLengthUpTo(node);
   if (head > total - head) {
-    // Points 0 .. node stay, but a trim always cuts: the last point goes even
-    // when the node is the last point.
-    m_points.resize(static_cast<size_t>(std::min(node + 1, count - 1)));
+    // Points 0 .. node stay; the node itself is kept even when it is the last.
+    m_points.resize(static_cast<size_t>(node) + 1);
   } else {
     const int drop = node >= 2 ? node - 1 : 1;
     m_points.erase(m_points.begin(), m_points.begin() + drop);

@@ -138,7 +138,7 @@ TEST_F(CurveProtocol, TrimThroughTheSelectedCurve) {
     int count;
     float firstX;
   };
-  for (const Case& c : {Case{"3", 4, 0}, Case{"1", 4, 1}, Case{"4", 4, 0}, Case{"5", 5, 0}, Case{"-1", 5, 0},
+  for (const Case& c : {Case{"3", 4, 0}, Case{"1", 4, 1}, Case{"4", 5, 0}, Case{"5", 5, 0}, Case{"-1", 5, 0},
                         Case{"4294967295", 5, 0}, Case{"abc", 4, 1}}) {
     SCOPED_TRACE(c.arg);
     curve.points = MakeLine(Row(5));
@@ -338,7 +338,7 @@ TEST_F(CurveProtocol, AScriptReplaysAStrokeAndATrim) {
   int steps = 0;
   while (router.PlaybackStep() && steps < 100) ++steps;
   std::remove(path.c_str());
-  EXPECT_EQ(curve.points.GetPoints(), Row(3));
+  EXPECT_EQ(curve.points.GetPoints(), Row(4));
 }
 
 // A curve with hasDrawDir 1, drawDir (0, 0, 1), reserved 7 and the one point

@@ -42,8 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                  AlongX({0.1f, 1.1f, 2.1f, 3.1f})},
         TrimCase{"middle_keeps_the_tail_from_the_point_before", AlongX({0, 1, 2, 3, 10}), 3, AlongX({2, 3, 10})},
         TrimCase{"equal_halves_keep_the_tail", AlongX({0, 1, 2, 3, 4}), 2, AlongX({1, 2, 3, 4})},
-        // A trim always cuts: at the last point, that point goes.
-        TrimCase{"last_node_drops_the_last_point", AlongX({0, 1, 2, 3, 4}), 4, AlongX({0, 1, 2, 3})},
+        // Trimming at the last point keeps it: the user kept points 0 .. node.
+        TrimCase{"last_node_keeps_every_point", AlongX({0, 1, 2, 3, 4}), 4, AlongX({0, 1, 2, 3, 4})},
         TrimCase{"two_points_unchanged", AlongX({0, 1}), 1, AlongX({0, 1})},
         // Node numbers come from bus lines and scripts.
         TrimCase{"node_past_the_end_ignored", AlongX({0, 1, 2, 3, 4}), 5, AlongX({0, 1, 2, 3, 4})},
