@@ -30,7 +30,12 @@ CArchive::CArchive(CFile* file, UINT mode, int bufSize, void* buf)
   if (bufSize < 16) bufSize = 4096;
   m_nBufSize = static_cast<UINT>(bufSize);
   m_bUserBuf = buf != nullptr;
-  m_lpBufStart = m_bUserBuf ? static_cast<BYTE*>(buf) : new BYTE[m_nBufSize];
+  if (m_bUserBuf)
+    m_lpBufStart = static_cast<BYTE*>(buf);
+  else if (m_nBufSize <= kInlineBufSize)
+    m_lpBufStart = m_inlineBuf;
+  else
+    m_lpBufStart = new BYTE[m_nBufSize];
   m_lpBufCur = m_lpBufStart;
   m_lpBufMax = IsStoring() ? m_lpBufStart + m_nBufSize : m_lpBufStart;
 }
@@ -43,7 +48,7 @@ CArchive::~CArchive() {
       // A destructor cannot report it; Close() is the place that does.
     }
   }
-  if (!m_bUserBuf) delete[] m_lpBufStart;
+  if (!m_bUserBuf && m_lpBufStart != m_inlineBuf) delete[] m_lpBufStart;
 }
 
 void CArchive::ThrowArchive(int cause) const {
@@ -86,7 +91,10 @@ void CArchive::FillBuffer(UINT needed) {
   if (left) memmove(m_lpBufStart, m_lpBufCur, left);
   m_lpBufCur = m_lpBufStart;
   m_lpBufMax = m_lpBufStart + left;
-  m_lpBufMax += m_pFile->Read(m_lpBufMax, m_nBufSize - left);
+  const UINT room = m_nBufSize - left;
+  const UINT ask = m_bFilled ? room : std::min(room, std::max(needed - left, 64u));
+  m_bFilled = true;
+  m_lpBufMax += m_pFile->Read(m_lpBufMax, ask);
 }
 
 UINT CArchive::Read(void* buffer, UINT count) {
@@ -265,19 +273,31 @@ CArchive& CArchive::operator<<(const CString& v) {
 
 CArchive& CArchive::operator<<(const char* v) { return *this << CString(v); }
 
-#define VORLA_ARCHIVE_VALUE(Type, Size)     \
-  CArchive& CArchive::operator<<(Type v) {  \
-    BYTE b[Size];                           \
-    PutLE(b, v, Size);                      \
-    Write(b, Size);                         \
-    return *this;                           \
-  }                                         \
-  CArchive& CArchive::operator>>(Type& v) { \
-    if (!IsLoading()) ThrowArchive(CArchiveException::writeOnly); \
-    BYTE b[Size];                           \
-    ReadExact(b, Size);                     \
-    v = static_cast<Type>(GetLE(b, Size));  \
-    return *this;                           \
+// Values that fit in what the buffer holds (or has room for) go straight
+// through it; the rest take the general path with its refills and checks.
+#define VORLA_ARCHIVE_VALUE(Type, Size)                                      \
+  CArchive& CArchive::operator<<(Type v) {                                   \
+    if (IsStoring() && !m_bClosed && m_lpBufMax - m_lpBufCur >= (Size)) {    \
+      PutLE(m_lpBufCur, v, Size);                                            \
+      m_lpBufCur += (Size);                                                  \
+      return *this;                                                          \
+    }                                                                        \
+    BYTE b[Size];                                                            \
+    PutLE(b, v, Size);                                                       \
+    Write(b, Size);                                                          \
+    return *this;                                                            \
+  }                                                                          \
+  CArchive& CArchive::operator>>(Type& v) {                                  \
+    if (!IsLoading()) ThrowArchive(CArchiveException::writeOnly);            \
+    if (!m_bClosed && m_lpBufMax - m_lpBufCur >= (Size)) {                   \
+      v = static_cast<Type>(GetLE(m_lpBufCur, Size));                        \
+      m_lpBufCur += (Size);                                                  \
+      return *this;                                                          \
+    }                                                                        \
+    BYTE b[Size];                                                            \
+    ReadExact(b, Size);                                                      \
+    v = static_cast<Type>(GetLE(b, Size));                                   \
+    return *this;                                                            \
   }
 
 VORLA_ARCHIVE_VALUE(BYTE, 1)

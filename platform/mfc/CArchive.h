@@ -87,7 +87,14 @@ class CArchive {
   BYTE* m_lpBufStart;
   BYTE* m_lpBufCur;
   BYTE* m_lpBufMax;
+  // The first refill of a load archive asks for a little only, so that the
+  // short body of a small chunk does not pull a whole buffer through memory.
+  bool m_bFilled = false;
   UINT m_nBufSize;
   bool m_bUserBuf;
   bool m_bClosed = false;
+  // Chunk bodies open an archive each with the usual 4096 bytes: keep that
+  // buffer inside the object instead of on the heap.
+  static constexpr UINT kInlineBufSize = 4096;
+  BYTE m_inlineBuf[kInlineBufSize];
 };
