@@ -555,6 +555,21 @@ HRESULT CD3DXEffect::End() {
   return D3D_OK;
 }
 
+// Video-memory textures held by parameters would keep the device from being
+// reset: they are let go, and the program sets them again after the reset.
+HRESULT CD3DXEffect::OnLostDevice() {
+  for (auto& p : m_params) {
+    if (!p.texture || p.texture->GetType() != D3DRTYPE_TEXTURE) continue;
+    D3DSURFACE_DESC d;
+    if (SUCCEEDED(static_cast<IDirect3DTexture9*>(p.texture)->GetLevelDesc(0, &d)) && d.Pool == D3DPOOL_DEFAULT) {
+      p.texture->Release();
+      p.texture = nullptr;
+      p.dirty = true;
+    }
+  }
+  return D3D_OK;
+}
+
 HRESULT CD3DXEffect::SetFloats(D3DXHANDLE h, const float* v, size_t n, bool wholeElements) {
   Param* p = FindParam(h);
   if (!p || !v) return D3DERR_INVALIDCALL;

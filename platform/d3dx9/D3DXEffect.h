@@ -31,7 +31,7 @@ class CD3DXEffect : public CD3D9Unknown<ID3DXEffect> {
   HRESULT CommitChanges() override;
   HRESULT EndPass() override;
   HRESULT End() override;
-  HRESULT OnLostDevice() override { return D3D_OK; }
+  HRESULT OnLostDevice() override;
   HRESULT OnResetDevice() override { return D3D_OK; }
   HRESULT SetValue(D3DXHANDLE h, LPCVOID pData, UINT Bytes) override;
   HRESULT GetValue(D3DXHANDLE h, LPVOID pData, UINT Bytes) override;

@@ -299,4 +299,56 @@ TEST_F(DeviceTest, EffectFileMissingFails) {
   EXPECT_EQ(nullptr, fx);
 }
 
+// Runs last in this program: it resets the shared device. The program sets a
+// render-target texture (its shadow map) into the effect, releases its own
+// reference on device loss after OnLostDevice, and then resets the device.
+class EffectResetTest : public EffectTest {};
+
+TEST_F(EffectResetTest, LostDeviceLetsGoOfDefaultPoolTexturesSoResetSucceeds) {
+  IDirect3DTexture9* rt = nullptr;
+  ASSERT_EQ(D3D_OK, dev->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt,
+                                       nullptr));
+  IDirect3DTexture9* managed = nullptr;
+  ASSERT_EQ(D3D_OK, dev->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr));
+  D3DXMATRIX id = Identity();
+  fx->SetMatrix("g_mWVP", &id);
+  ASSERT_EQ(D3D_OK, fx->SetTexture("txImage0", rt));
+  RunTechnique("TechTex");
+  rt->Release();
+  EXPECT_EQ(D3D_OK, fx->OnLostDevice());
+  ReleaseShared();
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = kSize;
+  pp.BackBufferHeight = kSize;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.Windowed = TRUE;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  EXPECT_EQ(D3D_OK, dev->Reset(&pp));
+  AcquireShared();
+  EXPECT_EQ(D3D_OK, fx->OnResetDevice());
+  IDirect3DBaseTexture9* held = nullptr;
+  EXPECT_EQ(D3D_OK, fx->GetTexture("txImage0", &held));
+  EXPECT_EQ(nullptr, held);
+  if (held) held->Release();
+  // A managed texture survives the loss and is still set.
+  ASSERT_EQ(D3D_OK, fx->SetTexture("txImage0", managed));
+  ASSERT_EQ(D3D_OK, fx->OnLostDevice());
+  fx->OnResetDevice();
+  EXPECT_EQ(D3D_OK, fx->GetTexture("txImage0", &held));
+  EXPECT_EQ(managed, held);
+  if (held) held->Release();
+  fx->SetTexture("txImage0", nullptr);
+  managed->Release();
+  // The effect draws as before.
+  D3DXVECTOR4 col(0.0f, 1.0f, 0.0f, 1.0f);
+  fx->SetVector("gCol0", &col);
+  fx->SetFloat("gScale", 1.0f);
+  D3DXVECTOR4 list[3] = {};
+  fx->SetVectorArray("gList", list, 3);
+  RunTechnique("TechColour");
+  EXPECT_EQ(0x00FF00u, Rgb(At(ReadBackBuffer(), 16, 32)));
+}
+
 }  // namespace
