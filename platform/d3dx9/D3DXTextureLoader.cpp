@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "platform/d3d9/D3D9Format.h"
+#include "platform/win32/FilePath.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ bool Storable(D3DFORMAT f) {
 
 bool CD3DXTextureLoader::ReadFile(const char* path, std::vector<uint8_t>* data) {
   if (!path) return false;
-  FILE* f = fopen(path, "rb");
+  FILE* f = NativeFOpen(path, "rb");
   if (!f) return false;
   data->clear();
   uint8_t buf[65536];

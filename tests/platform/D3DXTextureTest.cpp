@@ -7,6 +7,8 @@
 
 #include <jpeglib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <png.h>
 #include <zlib.h>
 #include <string>
@@ -619,6 +621,29 @@ TEST_F(TextureFileTest, FileOnDiskLoadsThroughThePath) {
   EXPECT_EQ(2u, tex->GetLevelCount());  // 2 x 2 and 1 x 1
   tex->Release();
   remove(path.c_str());
+}
+
+// Names stored by the Windows build use '\\' and any case.
+TEST_F(TextureFileTest, WindowsStyleNameFindsTheFile) {
+  Bytes f = Tga(2, 32, true);
+  std::string dir = testing::TempDir() + "VorlaTexDir";
+  mkdir(dir.c_str(), 0700);
+  std::string path = dir + "/Shot.TGA";
+  FILE* fp = fopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, fp);
+  fwrite(f.data(), 1, f.size(), fp);
+  fclose(fp);
+  std::string windowsName = testing::TempDir() + "vorlatexdir\\shot.tga";
+  D3DXIMAGE_INFO info{};
+  EXPECT_EQ(D3D_OK, D3DXGetImageInfoFromFileA(windowsName.c_str(), &info));
+  IDirect3DTexture9* tex = nullptr;
+  EXPECT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(dev, windowsName.c_str(), 0, 0, 0, 0, D3DFMT_A8R8G8B8,
+                                                 D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr,
+                                                 &tex));
+  EXPECT_EQ(2u, info.Width);
+  if (tex) tex->Release();
+  remove(path.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
