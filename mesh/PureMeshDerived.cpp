@@ -90,10 +90,15 @@ void PureMesh::ApplyDisplacement(CEditItem* item)
 }
 
 namespace {
-int32_t Wrap(int64_t i, int32_t n)
+// The non-negative remainder of a whole number; taken in floating point so
+// that coordinates beyond the integer range still land on a texel.
+int32_t Wrap(double i, int32_t n)
 {
-    int64_t r = i % n;
-    return int32_t(r < 0 ? r + n : r);
+    double r = std::fmod(i, double(n));
+    if (r < 0)
+        r += n;
+    int32_t k = int32_t(r);
+    return k >= n ? 0 : k;
 }
 } // namespace
 
@@ -116,8 +121,8 @@ void PureMesh::DisplaceFromMap(float scale, float bias, const TexelView* tex)
         // Floor, so that negative coordinates blend with the texel below them.
         double fx0 = std::floor(double(x)), fy0 = std::floor(double(y));
         float fx = float(x - fx0), fy = float(y - fy0);
-        int32_t x0 = Wrap(int64_t(fx0), W), x1 = Wrap(int64_t(fx0) + 1, W);
-        int32_t r0 = Wrap(int64_t(fy0), H), r1 = Wrap(int64_t(fy0) + 1, H);
+        int32_t x0 = Wrap(fx0, W), x1 = (x0 + 1) % W;
+        int32_t r0 = Wrap(fy0, H), r1 = (r0 + 1) % H;
         float value = ((1 - fx) * texel(x0, r0) + fx * texel(x1, r0)) * (1 - fy) +
                       ((1 - fx) * texel(x0, r1) + fx * texel(x1, r1)) * fy;
         d.pos = p->pos + p->normal * ((value + bias) * scale);

@@ -63,6 +63,21 @@ TEST(DisplaceFromMap, BilinearSamplesWithWrapping)
     }
 }
 
+TEST(DisplaceFromMap, HugeCoordinatesWrapLikeSmallOnes)
+{
+    // Far beyond the 64-bit integer range every float is a whole number; the
+    // column is still that number modulo the width.
+    Map map(3, 1, {10, 20, 30});
+    for (float u : {1e30f / 3, -1e30f / 3, 4e20f}) {
+        float x = u * 3.0f;
+        double col = std::fmod(double(x), 3.0);
+        if (col < 0)
+            col += 3;
+        OneVertex one(u, 0.0f);
+        EXPECT_NEAR(one.Displace(map), 10.0f * float(col + 1), 1e-3f) << u;
+    }
+}
+
 TEST(DisplaceFromMap, MidGreyWithBiasLeavesPositionsAndNoTextureChangesNothing)
 {
     QuadMesh m;
