@@ -10,6 +10,7 @@
 
 #include "platform/d3d9/D3D9Device.h"
 #include "platform/d3d9/D3D9ShaderCode.h"
+#include "platform/d3d9/D3D9StateBlock.h"
 #include "platform/d3dx9/D3DXBuffer.h"
 #include "platform/d3dx9/D3DXTextureLoader.h"
 
@@ -481,7 +482,21 @@ HRESULT CD3DXEffect::FindNextValidTechnique(D3DXHANDLE h, D3DXHANDLE* pNext) {
 
 HRESULT CD3DXEffect::Begin(UINT* pPasses, DWORD Flags) {
   if (!m_current || m_begun) return D3DERR_INVALIDCALL;
-  if (!(Flags & D3DXFX_DONOTSAVESTATE)) m_device->CreateStateBlock(D3DSBT_ALL, &m_saved);
+  if (!(Flags & D3DXFX_DONOTSAVESTATE)) {
+    // Only what the technique's passes and samplers change is put back by End.
+    D3D9StateMask mask;
+    for (auto& pass : m_current->passes)
+      for (auto& st : pass.states) mask.rs.set(st.first);
+    if (!(Flags & D3DXFX_DONOTSAVESAMPLERSTATE))
+      for (auto& p : m_params) {
+        if (p.kind != kSampler || p.stage < 0 || p.stage >= D3D9_MAX_SAMPLERS) continue;
+        mask.textures.set((size_t)p.stage);
+        for (auto& st : p.samplerStates) mask.samp.set((size_t)p.stage * D3DSAMP_COUNT + st.first);
+      }
+    auto* block = new CD3D9StateBlock(m_device, mask);
+    block->Capture();
+    m_saved = block;
+  }
   m_begun = true;
   if (pPasses) *pPasses = (UINT)m_current->passes.size();
   return D3D_OK;

@@ -214,6 +214,38 @@ TEST_F(EffectTest, PassStatesApplyAndEndRestoresThem) {
   EXPECT_TRUE(Near(Rgb(At(px, 16, 32)), 0x7F7F7F, 2)) << std::hex << At(px, 16, 32);  // two additive passes
 }
 
+// End puts back only what the technique changed: states the caller sets
+// between Begin and End stay.
+TEST_F(EffectTest, EndKeepsStatesTheEffectDoesNotTouch) {
+  IDirect3DTexture9* tex = nullptr;
+  ASSERT_EQ(D3D_OK, dev->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+  fx->SetTechnique("TechColour");
+  ASSERT_EQ(D3D_OK, fx->Begin(nullptr, 0));
+  fx->BeginPass(0);
+  dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678);
+  dev->SetTexture(5, tex);
+  D3DXMATRIX world = Identity();
+  world._41 = 3.0f;
+  dev->SetTransform(D3DTS_WORLD, &world);
+  fx->EndPass();
+  fx->End();
+  DWORD v = 0;
+  dev->GetRenderState(D3DRS_CULLMODE, &v);
+  EXPECT_EQ((DWORD)D3DCULL_CW, v);  // set by the pass, restored
+  dev->GetRenderState(D3DRS_TEXTUREFACTOR, &v);
+  EXPECT_EQ(0x12345678u, v);
+  IDirect3DBaseTexture9* bound = nullptr;
+  dev->GetTexture(5, &bound);
+  EXPECT_EQ(tex, bound);
+  if (bound) bound->Release();
+  D3DMATRIX got{};
+  dev->GetTransform(D3DTS_WORLD, &got);
+  EXPECT_EQ(3.0f, got._41);
+  dev->SetTexture(5, nullptr);
+  tex->Release();
+}
+
 TEST_F(EffectTest, DeviceAlphaTestAppliesToEffectOutput) {
   D3DXMATRIX id = Identity();
   fx->SetMatrix("g_mWVP", &id);
