@@ -61,6 +61,18 @@ TEST(BezierFit, EndsAreKeptBitForBitAndABentStrokeBulgesToItsSide) {
   EXPECT_NEAR(control[1].z, 0.25f, 1e-6f);
 }
 
+// Expected control points worked out independently in double precision:
+// chord-length parameters, tangents from points 2 and 6 of nine, and the
+// 2 x 2 least-squares system solved by Cramer's rule.
+TEST(BezierFit, InnerControlPointsSolveTheLeastSquaresSystem) {
+  const std::vector<CVec3> stroke = {{0, 0, 0},   {1, 2, 0.5f}, {2, 3, 1},      {3, 3.5f, 1}, {4, 3.6f, 1},
+                                     {5, 3.4f, 1}, {6, 2.8f, 0.5f}, {7, 1.5f, 0}, {8, 0, 0}};
+  const CPolyLine control = FitCubicBezier(stroke);
+  ASSERT_EQ(control.GetCount(), 4);
+  EXPECT_VEC3_NEAR(control[1], CVec3(2.9893380f, 4.4840070f, 1.4946690f), 1e-4f);
+  EXPECT_VEC3_NEAR(control[2], CVec3(4.8370918f, 4.4280715f, 0.7907271f), 1e-4f);
+}
+
 TEST(BezierFit, AStraightStrokeFitsOnItsLine) {
   std::vector<CVec3> straight;
   for (int i = 0; i < 9; ++i) straight.push_back({i * 0.5f, 1, 0});
