@@ -36,8 +36,12 @@ class CEditPath : public CEditBase {
   virtual CPolyLine* GetPolyLine() { return &points; }
   virtual CEditBezier* AsBezier() { return nullptr; }
   // The first and last points; the curve must have one.
-  virtual CVec3 GetStartPoint() const { return points[0]; }
-  virtual CVec3 GetEndPoint() const { return points[points.GetCount() - 1]; }
+  // The ends of the curve; the origin for an empty curve (a damaged file can
+  // hold one).
+  virtual CVec3 GetStartPoint() const { return points.GetCount() > 0 ? points[0] : CVec3(0, 0, 0); }
+  virtual CVec3 GetEndPoint() const {
+    return points.GetCount() > 0 ? points[points.GetCount() - 1] : CVec3(0, 0, 0);
+  }
   // Mid-point of the ends; zero for an empty curve.
   virtual CVec3 GetCentre() const;
   // Nearest approach of the pick ray to the curve and the ray parameter there.

@@ -194,3 +194,15 @@ TEST(BezierItemChunk, WritesPointsThenPathAndRebuildsThePointsOnLoad) {
 }
 
 }  // namespace
+
+// A curve with no points (a Bezier chunk whose path has no segments loads as
+// one) answers its ends without reading past the empty point list.
+TEST(EmptyCurve, EndsAreTheOrigin) {
+  CEditCurve curve;
+  ASSERT_EQ(curve.points.GetCount(), 0);
+  const CVec3 start = curve.GetStartPoint();
+  const CVec3 end = curve.GetEndPoint();
+  EXPECT_EQ(start.x, 0.0f);
+  EXPECT_EQ(start.y, 0.0f);
+  EXPECT_EQ(end.z, 0.0f);
+}
