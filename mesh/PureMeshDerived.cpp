@@ -79,14 +79,16 @@ void PureMesh::ApplyDisplacement(CEditItem* item)
     DWORD passes = h.displacementPasses ? h.displacementPasses(item) : 0;
     if (std::fabs(s) > 1e-9f && passes == 0)
         passes = 1;
-    for (DWORD i = 0; i < passes; ++i) {
-        TexelView view;
-        if (!h.lockDisplacementMap || !h.lockDisplacementMap(item, &view))
-            return;
-        DisplaceFromMap(s / float(passes), -0.5f, &view);
-        if (h.unlockDisplacementMap)
-            h.unlockDisplacementMap(item);
-    }
+    if (passes == 0)
+        return;
+    // Every pass starts again from the vertex positions, so the passes all
+    // give the same result: one is enough, however large the stored count.
+    TexelView view;
+    if (!h.lockDisplacementMap || !h.lockDisplacementMap(item, &view))
+        return;
+    DisplaceFromMap(s / float(passes), -0.5f, &view);
+    if (h.unlockDisplacementMap)
+        h.unlockDisplacementMap(item);
 }
 
 namespace {

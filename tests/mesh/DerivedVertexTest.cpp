@@ -207,3 +207,29 @@ TEST(DerivedVertices, ItemHooksDecideWhatIsBuilt)
     EXPECT_FALSE(m.NeedsTangents(item)); // shaders off
     h = saved;
 }
+
+TEST(DerivedVertices, AHugeStoredPassCountStillTakesOnePass)
+{
+    // The pass count comes from the item's stored properties; a damaged file
+    // may hold billions. The result is that of one pass at strength s / P.
+    QuadMesh m;
+    MakeGrid(m, 1, 1);
+    m.ComputeNormals(nullptr, true);
+    MeshItemHooks& h = GetMeshItemHooks();
+    MeshItemHooks saved = h;
+    static Map map(2, 2, {255, 255, 255, 255});
+    static int locks;
+    locks = 0;
+    h.hasDisplacementMap = [](const CEditItem*) { return true; };
+    h.floatParam = [](const CEditItem*, int i) { return i == 0 ? 1e9f : 0.0f; };
+    h.displacementPasses = [](const CEditItem*) { return DWORD(0xFFFFFFFFu); };
+    h.lockDisplacementMap = [](const CEditItem*, TexelView* out) {
+        *out = map.view;
+        return ++locks <= 3; // bounded, so that a pass per stored count cannot hang the test
+    };
+    CEditItem* item = reinterpret_cast<CEditItem*>(&m);
+    m.UpdateDisplacedVertices(item);
+    EXPECT_EQ(locks, 1);
+    EXPECT_NEAR(m.m_Derived[2].pos.z, 1e9f / 4294967295.0f * 0.5f, 1e-6f);
+    h = saved;
+}
