@@ -19,6 +19,9 @@ namespace {
 
 const size_t kMaxKeyNameLength = 255;
 const size_t kMaxValueNameLength = 16383;
+// Levels below a root; a deeper tree from a damaged file would exhaust the
+// stack of the recursive save and clean-up.
+const size_t kMaxKeyDepth = 512;
 
 struct RegValue {
   std::string name;
@@ -308,7 +311,7 @@ void LoadStore(RegStore& s) {
         int root = -1;
         for (int r = 0; r < 3; ++r)
           if (comps[0] == kRootNames[r]) root = r;
-        bool sound = root >= 0;
+        bool sound = root >= 0 && comps.size() - 1 <= kMaxKeyDepth;
         parts.clear();
         for (size_t i = 1; sound && i < comps.size(); ++i) {
           std::string name;

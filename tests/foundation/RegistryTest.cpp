@@ -308,6 +308,31 @@ TEST_F(RegistryStore, RandomGarbageNeverCrashesTheReader) {
   }
 }
 
+TEST_F(RegistryStore, KeyLinesNestedBeyondTheRegistryDepthAreRefused) {
+  // A damaged file must not build a tree so deep that saving, deleting or
+  // dropping it runs out of stack.
+  std::string deep = "[HKEY_CURRENT_USER\\Deep";
+  for (int i = 0; i < 300000; ++i) deep += "\\a";
+  std::string fine = "[HKEY_CURRENT_USER\\Fine";
+  for (int i = 0; i < 510; ++i) fine += "\\a";
+  WriteStoreFile(deep + "]\n\"v\"=dword:00000001\n" + fine + "]\n\"w\"=dword:00000002\n");
+  RegistryReload();
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Deep\\a", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  std::string finePath = "Fine";
+  for (int i = 0; i < 510; ++i) finePath += "\\a";
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, finePath.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD v = 0, size = 4, type = 0;
+  EXPECT_EQ(RegQueryValueEx(key, "w", nullptr, &type, (BYTE*)&v, &size), ERROR_SUCCESS);
+  EXPECT_EQ(v, 2u);
+  RegCloseKey(key);
+  // A change rewrites the whole tree; the next load drops it all.
+  HKEY other = Create(HKEY_CURRENT_USER, "Software\\Other");
+  RegCloseKey(other);
+  RegistryReload();
+  EXPECT_TRUE(CVORegistry(HKEY_CURRENT_USER, "Fine", false).DeleteSubKey("a"));
+}
+
 // The wrapper.
 
 TEST_F(RegistryWrapper, ReadStringWithDefaultStoresTheDefault) {
