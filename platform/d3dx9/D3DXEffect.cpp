@@ -570,9 +570,14 @@ HRESULT CD3DXEffect::End() {
   return D3D_OK;
 }
 
-// Video-memory textures held by parameters would keep the device from being
-// reset: they are let go, and the program sets them again after the reset.
+// Video-memory textures held by parameters and the saved state block would
+// keep the device from being reset: they are let go, and the program sets the
+// textures again after the reset.
 HRESULT CD3DXEffect::OnLostDevice() {
+  if (m_saved) {
+    m_saved->Release();
+    m_saved = nullptr;
+  }
   for (auto& p : m_params) {
     if (!p.texture || p.texture->GetType() != D3DRTYPE_TEXTURE) continue;
     D3DSURFACE_DESC d;

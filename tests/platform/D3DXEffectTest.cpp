@@ -347,6 +347,7 @@ TEST_F(EffectResetTest, LostDeviceLetsGoOfDefaultPoolTexturesSoResetSucceeds) {
   ASSERT_EQ(D3D_OK, fx->SetTexture("txImage0", rt));
   RunTechnique("TechTex");
   rt->Release();
+  ASSERT_EQ(D3D_OK, fx->Begin(nullptr, 0));  // lost while its state is saved
   EXPECT_EQ(D3D_OK, fx->OnLostDevice());
   ReleaseShared();
   D3DPRESENT_PARAMETERS pp{};
@@ -360,6 +361,7 @@ TEST_F(EffectResetTest, LostDeviceLetsGoOfDefaultPoolTexturesSoResetSucceeds) {
   EXPECT_EQ(D3D_OK, dev->Reset(&pp));
   AcquireShared();
   EXPECT_EQ(D3D_OK, fx->OnResetDevice());
+  EXPECT_EQ(D3D_OK, fx->End());
   IDirect3DBaseTexture9* held = nullptr;
   EXPECT_EQ(D3D_OK, fx->GetTexture("txImage0", &held));
   EXPECT_EQ(nullptr, held);
