@@ -1379,7 +1379,7 @@ HRESULT CD3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexI
   GLuint mode, n;
   if (!PrepareDraw(Type, primCount, nullptr, 0, 0, &mode, &n)) return D3DERR_INVALIDCALL;
   UINT isz = ib->Format() == D3DFMT_INDEX32 ? 4 : 2;
-  if ((size_t)(startIndex + n) * isz > ib->Store().Size()) return D3DERR_INVALIDCALL;
+  if (((size_t)startIndex + n) * isz > ib->Store().Size()) return D3DERR_INVALIDCALL;
   glVertexArrayElementBuffer(m_vao, ib->Store().GLName());
   GLenum itype = isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
   glDrawElementsBaseVertex(mode, (GLsizei)n, itype, reinterpret_cast<const void*>((uintptr_t)startIndex * isz),

@@ -350,6 +350,25 @@ TEST_F(DrawTest, LockOutsideTheBufferFails) {
   vb->Release();
 }
 
+// The index range check must not wrap round for a start near the top of the
+// 32-bit range.
+TEST_F(DrawTest, IndexedDrawPastTheIndexBufferFails) {
+  IDirect3DVertexBuffer9* vb = nullptr;
+  ASSERT_EQ(D3D_OK, dev->CreateVertexBuffer(3 * sizeof(TLVertex), 0, kTLFVF, D3DPOOL_MANAGED, &vb, nullptr));
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(D3D_OK, dev->CreateIndexBuffer(6, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr));
+  dev->SetFVF(kTLFVF);
+  dev->SetStreamSource(0, vb, 0, sizeof(TLVertex));
+  dev->SetIndices(ib);
+  EXPECT_EQ(D3D_OK, dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1));
+  EXPECT_EQ(D3DERR_INVALIDCALL, dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 1, 1));
+  EXPECT_EQ(D3DERR_INVALIDCALL, dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0xFFFFFFFEu, 1));
+  dev->SetStreamSource(0, nullptr, 0, 0);
+  dev->SetIndices(nullptr);
+  ib->Release();
+  vb->Release();
+}
+
 struct IndexCase {
   D3DFORMAT format;
   bool userMemory;
