@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/win32/FilePath.h"
 
@@ -115,19 +116,25 @@ bool ReadRadianceHdr(const char* fileName, RadianceImage& image) {
   if (!f) return false;
   long long w = 0, h = 0;
   bool ok = ReadHeader(f, w, h);
-  if (ok) {
-    std::vector<unsigned char> line((size_t)w * 4);
-    for (long long y = 0; ok && y < h; ++y) {
-      ok = ReadScanline(f, line.data(), (int)w);
-      if (!ok) break;
-      size_t base = image.pixels.size();
-      image.pixels.resize(base + (size_t)w * 3);
-      float* d = image.pixels.data() + base;
-      for (long long x = 0; x < w; ++x, d += 3) {
-        const unsigned char* p = line.data() + x * 4;
-        for (int c = 0; c < 3; ++c) d[c] = (float)ldexp(p[c] / 256.0, (int)p[3] - 128);
+  // A small run-length file can still decode to more pixels than memory holds:
+  // that is a failed read, not the end of the program.
+  try {
+    if (ok) {
+      std::vector<unsigned char> line((size_t)w * 4);
+      for (long long y = 0; ok && y < h; ++y) {
+        ok = ReadScanline(f, line.data(), (int)w);
+        if (!ok) break;
+        size_t base = image.pixels.size();
+        image.pixels.resize(base + (size_t)w * 3);
+        float* d = image.pixels.data() + base;
+        for (long long x = 0; x < w; ++x, d += 3) {
+          const unsigned char* p = line.data() + x * 4;
+          for (int c = 0; c < 3; ++c) d[c] = (float)ldexp(p[c] / 256.0, (int)p[3] - 128);
+        }
       }
     }
+  } catch (const std::bad_alloc&) {
+    ok = false;
   }
   fclose(f);
   if (!ok) {

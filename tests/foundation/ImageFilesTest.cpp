@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -625,3 +626,27 @@ TEST_F(ImageFiles, PngDamagedFilesFailWithoutCrashing) {
 }
 
 }  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Repeat runs let a 2 KB file decode to 1.5 GiB of floats (128 lines of 2^20
+// pixels). With memory limited, the read must fail, not end the program.
+TEST_F(ImageFiles, HdrThatDecodesBeyondMemoryFails) {
+  Bytes b = HdrHeader("-Y 128 +X 1048576");
+  for (int y = 0; y < 128; ++y) {
+    // One pixel, then repeats of 255, 255 << 8 and 15 << 16: the rest of the line.
+    Append(b, {128, 64, 32, 129, 1, 1, 1, 255, 1, 1, 1, 255, 1, 1, 1, 15});
+  }
+  Write("huge.hdr", b);
+  const std::string path = Path("huge.hdr");
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 1024ull << 20;
+        setrlimit(RLIMIT_AS, &limit);
+        RadianceImage img;
+        const bool ok = ReadRadianceHdr(path.c_str(), img);
+        std::exit(!ok && img.pixels.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
