@@ -395,6 +395,15 @@ bool CD3DXImageFile::DecodeJpeg(const uint8_t* d, size_t n, D3DXImage* out, std:
     jpeg_destroy_decompress(&cinfo);
     return Fail(err, "bad JPEG size");
   }
+  // Huffman-coded data spends at least one bit on every 8 x 8 block, so a file
+  // far smaller than its block count cannot hold the picture its header
+  // claims: refuse it before allocating for that picture.
+  const unsigned long long blocks =
+      (unsigned long long)((cinfo.image_width + 7) / 8) * ((cinfo.image_height + 7) / 8);
+  if (!cinfo.arith_code && (unsigned long long)n * 16 < blocks) {
+    jpeg_destroy_decompress(&cinfo);
+    return Fail(err, "damaged JPEG data");
+  }
   D3DFORMAT f = cinfo.jpeg_color_space == JCS_GRAYSCALE ? D3DFMT_L8 : D3DFMT_X8R8G8B8;
   cinfo.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&cinfo);

@@ -647,3 +647,27 @@ TEST_F(TextureFileTest, WindowsStyleNameFindsTheFile) {
 }
 
 }  // namespace
+
+// The same for a JPEG whose frame header is patched to 8192 x 8192 while its
+// scan still holds the few blocks of a 16 x 16 picture.
+TEST(JpegClaimTest, HugeClaimIsRefusedWithoutAllocating) {
+  Bytes jpeg = Jpeg();
+  size_t sof = 0;
+  for (size_t i = 0; i + 8 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      sof = i;
+      break;
+    }
+  ASSERT_NE(sof, 0u);
+  // Marker, length (2), precision (1), then height and width, big-endian.
+  jpeg[sof + 5] = 0x20;
+  jpeg[sof + 6] = 0x00;
+  jpeg[sof + 7] = 0x20;
+  jpeg[sof + 8] = 0x00;
+  const long before = PeakResidentKb();
+  D3DXImage image;
+  std::string error;
+  EXPECT_FALSE(CD3DXImageFile::Decode(jpeg.data(), jpeg.size(), &image, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
+}
