@@ -200,7 +200,9 @@ void CEditCurve::RedrawFromScratch(bool detail) {
   CEditCurve stroke;
   scratch->CopyCurveData(stroke);
   RedrawFrom(stroke, smooth, detail);
-  if (kept.hasDrawDir && Cross(kept.drawDir, stroke.drawDir).Length() > 0.1f) {
+  // A curve that had no shape (fewer than two points) has none to restore:
+  // a second pass would flatten the stroke onto its old drawing direction.
+  if (kept.hasDrawDir && kept.points.GetCount() >= 2 && Cross(kept.drawDir, stroke.drawDir).Length() > 0.1f) {
     // Across its old drawing direction the curve takes its old shape again;
     // its depth along that direction comes from the first pass.
     RedrawFrom(kept, smooth, detail);
@@ -213,7 +215,8 @@ void CEditCurve::RedrawFrom(const CEditCurve& stroke, bool smooth, bool detail) 
   const CPolyLine a = points;
   CPolyLine b = stroke.points;
   const CVec3 v = stroke.drawDir;
-  if (detail) {
+  // Without an old curve to merge into, the stroke is taken whole.
+  if (detail && a.GetCount() >= 2) {
     CPolyLine merged;
     merged.Oversketch(a, b, v, smooth, false);
     b = merged;

@@ -238,6 +238,27 @@ TEST_F(CurveProtocol, RedrawOntoAnEmptyCurveTakesTheStroke) {
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 2, 0), 1e-5f);
 }
 
+TEST_F(CurveProtocol, RedrawOntoANewCurveWithoutAShapeTakesTheStroke) {
+  // A new curve still carries its drawing direction (1, 0, 0); the stroke is
+  // drawn across it from the front.
+  const std::vector<CVec3> stroke = {{0, 1, 0}, {1, 2, 0}, {2, 1, 0}};
+  for (const char* line : {"ReDraw:", "DetReDraw:"}) {
+    for (int oldCount : {0, 1}) {
+      SCOPED_TRACE(std::string(line) + " onto " + std::to_string(oldCount) + " points");
+      const CEditCurve fresh;
+      curve.points.Clear();
+      curve.drawDir = fresh.drawDir;
+      curve.hasDrawDir = fresh.hasDrawDir;
+      if (oldCount == 1) curve.points.AddPoint({5, 5, 0});
+      scratch.points = MakeLine(stroke);
+      scratch.drawDir = CVec3(0, 0, 1);
+      ToCurve(line);
+      ASSERT_EQ(curve.points.GetCount(), 3);
+      for (int i = 0; i < 3; ++i) EXPECT_VEC3_NEAR(curve.points[i], stroke[i], 1e-5f);
+    }
+  }
+}
+
 TEST_F(CurveProtocol, NumbersThatAreNotFiniteDoNotBreakTheCommands) {
   ToScratch({"Drawing:Prepare", "SetFreeDir:nan,0,1", "AddPoint:nan,0,0", "AddPoint:1,inf,0", "AddPoint:2,0,0"});
   ASSERT_EQ(scratch.points.GetCount(), 3);
