@@ -398,7 +398,8 @@ void CEditItem::AddToOstraMap() {
 
 namespace {
 
-void AddMergeResult(CEditItem* quad) {
+// A merge clears the undo history; a Boolean leaves it as it was.
+void AddMergeResult(CEditItem* quad, bool clearUndo) {
   CScene* scene = GetScene();
   if (!quad || !scene) {
     delete quad;
@@ -407,6 +408,7 @@ void AddMergeResult(CEditItem* quad) {
   quad->group.SetId(scene->NextItemId());
   scene->AddItem(quad);
   delete quad;
+  if (!clearUndo) return;
   if (CUndoManager* undo = GetUndoManager()) undo->Clear();
 }
 
@@ -425,7 +427,7 @@ void CEditItem::MergeSmooth() {
   CollectSelectedItemsExcept(items, nullptr);
   auto& merge = GetSceneServices().mergeItems;
   if (!merge) return;
-  AddMergeResult(merge(items, g_quickSolid));
+  AddMergeResult(merge(items, g_quickSolid), true);
 }
 
 void CEditItem::MergeQuick() {
@@ -443,7 +445,7 @@ void CEditItem::BooleanWithChildren(int operation) {
   }
   auto& boolean = GetSceneServices().booleanItems;
   if (!boolean) return;
-  AddMergeResult(boolean(this, others, operation));
+  AddMergeResult(boolean(this, others, operation), false);
 }
 
 // ---- bus commands ----

@@ -439,6 +439,44 @@ TEST_F(ItemCommandTest, MergeAddsTheResultWithANewId) {
   EXPECT_EQ(scene.GetSelectedItem()->GetId(), 5);
 }
 
+TEST_F(ItemCommandTest, BooleanAddsItsResultButOnlyAMergeClearsTheUndoHistory) {
+  AddBox(4);
+  auto selectBoth = [&] {
+    scene.SelectOnly(box);
+    scene.AddToSelection(scene.FindItemById(4));
+  };
+  auto hasRecords = [&] {
+    for (int i = 0; i < CUndoManager::kSlots; ++i)
+      if (undo.GetState(i)) return true;
+    return false;
+  };
+  std::vector<int> operations;
+  std::vector<int32_t> children;
+  GetSceneServices().booleanItems = [&](CEditItem* a, const std::vector<CEditItem*>& c, int op) -> CEditItem* {
+    EXPECT_EQ(a, box);
+    operations.push_back(op);
+    for (CEditItem* i : c) children.push_back(i->GetId());
+    return new MeshSinkItem();
+  };
+  GetSceneServices().mergeItems = [](const std::vector<CEditItem*>&, bool) -> CEditItem* {
+    return new MeshSinkItem();
+  };
+  undo.SaveItemModify(box, "Edit");
+  ASSERT_TRUE(hasRecords());
+  selectBoth();
+  box->OnMessage("Mesh", "SSub");
+  selectBoth();
+  box->OnMessage("Mesh", "SAnd");
+  EXPECT_EQ(operations, (std::vector<int>{0, 1}));
+  EXPECT_EQ(children, (std::vector<int32_t>{4, 4}));
+  EXPECT_EQ(ItemIds(), (std::vector<int32_t>{1, 4, 5, 6}));
+  EXPECT_TRUE(hasRecords());
+  selectBoth();
+  box->OnMessage("Mesh", "SMerge");
+  EXPECT_EQ(ItemIds(), (std::vector<int32_t>{1, 4, 5, 6, 7}));
+  EXPECT_FALSE(hasRecords());
+}
+
 // ---- drawing ----
 
 TEST(ItemTechnique, ChoiceRules) {
