@@ -273,6 +273,9 @@ void CEditItem::WriteExportMesh(void* objState) {
 void CEditItem::WriteExportMeshPass(void* objState, int pass) {
   std::unique_ptr<CEditItem> mesh(CreateExportMesh());
   if (!mesh) return;
+  // The file shows the material the item is drawn with, which may be another
+  // item's; the export mesh only carries the item's own.
+  if (mesh.get() != this) mesh->material.CopyAll(*GetEffectiveMaterial());
   if (auto& write = GetSceneServices().writeObj) write(mesh.get(), objState, pass);
   if (mesh.get() == this) mesh.release();
 }

@@ -224,6 +224,23 @@ TEST_F(ItemTest, ExportWritesAMirroredPassForSymmetricalItems) {
   EXPECT_EQ(written.size(), 3u);
 }
 
+TEST_F(ItemTest, ExportCarriesTheEffectiveMaterial) {
+  BoxItem item, styleSource;
+  item.triangles = 1;
+  item.vertices = 3;
+  item.material.textureSlots[0] = 3;
+  styleSource.material.textureSlots[0] = 9;
+  styleSource.material.SetColour(1, 0.25f, 0.5f, 0.75f, 1);
+  GetSceneServices().effectiveMaterial = [&](CEditItem* i) { return i == &item ? &styleSource.material : nullptr; };
+  std::vector<std::pair<int32_t, float>> written;
+  GetSceneServices().writeObj = [&](CEditItem* mesh, void*, int) {
+    written.push_back({mesh->material.textureSlots[0], mesh->material.colours[1].g});
+  };
+  item.WriteExportMesh(nullptr);
+  EXPECT_EQ(written, (std::vector<std::pair<int32_t, float>>{{9, 0.5f}}));
+  EXPECT_EQ(item.material.textureSlots[0], 3);
+}
+
 TEST_F(ItemTest, OutlineColours) {
   BoxItem item;
   const SItemColour active = item.GetColours(true), other = item.GetColours(false);
