@@ -1,9 +1,8 @@
 // The texture library and the blend states on the Direct3D stand-in, headless.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "AppTestSupport.h"
+#include "D3DTestUtil.h"
 #include "ChunkBytes.h"
 #include "app/AppServices.h"
 #include "app/CMaterial.h"
@@ -11,30 +10,6 @@
 #include "app/CTextureLibrary.h"
 
 namespace {
-
-IDirect3DDevice9* SharedDevice() {
-  static IDirect3DDevice9* device = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!d3d) return static_cast<IDirect3DDevice9*>(nullptr);
-    HWND window = D3D9CreateHiddenWindow(32, 32);
-    if (!window) return static_cast<IDirect3DDevice9*>(nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 32;
-    pp.BackBufferHeight = 32;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window;
-    pp.Windowed = TRUE;
-    IDirect3DDevice9* created = nullptr;
-    if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                 &pp, &created)))
-      return static_cast<IDirect3DDevice9*>(nullptr);
-    return created;
-  }();
-  return device;
-}
 
 // A 4 x 4 24-bit BMP of one colour (blue, green, red bytes).
 Bytes SolidBmp(uint8_t b, uint8_t g, uint8_t r) {
@@ -51,7 +26,7 @@ class TextureDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProcessState();
-    device = SharedDevice();
+    device = d3dtest::Device();
     if (!device) GTEST_SKIP() << "no Direct3D device here";
     std::filesystem::create_directories(folder.Root() / "maps");
     const Bytes bmp = SolidBmp(0x10, 0x20, 0x30);
