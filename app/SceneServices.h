@@ -67,7 +67,7 @@ struct SSceneServices {
   // Overlay line batch: a lit line with a colour at each end, a plain line,
   // and the matrix the batch applies (none clears it).
   std::function<void(const CVec3&, const CVec3&, DWORD, DWORD)> addLitLine;
-  std::function<void(const CVec3&, const CVec3&, DWORD)> addOverlayLine;
+  std::function<int(const CVec3&, const CVec3&, DWORD)> addOverlayLine;  // the line's index in the batch
   std::function<void(const D3DXMATRIX*)> setOverlayMatrix;
 
   // Input.

@@ -12,10 +12,8 @@ SCurveServices& GetCurveServices() {
 namespace CurveService {
 
 int AddOverlayLine(const CVec3& a, const CVec3& b, DWORD colour) {
-  if (auto& f = GetCurveServices().addOverlayLine) return f(a, b, colour);
-  // The batch the scene's items draw into, when only that one is installed.
-  if (auto& f = GetSceneServices().addOverlayLine) f(a, b, colour);
-  return 0;
+  auto& f = GetSceneServices().addOverlayLine;
+  return f ? f(a, b, colour) : 0;
 }
 
 void AddOverlayLineColours(const CVec3& a, const CVec3& b, DWORD colourA, DWORD colourB) {
@@ -43,10 +41,9 @@ void RebuildCurrentItem() {
 }
 
 CEditCurve* ScratchCurve() {
-  if (auto& f = GetCurveServices().scratchCurve) return f();
-  // The scene's "?ScratchCurve" target is the same curve.
-  if (auto& f = GetSceneServices().scratchCurve) return dynamic_cast<CEditCurve*>(f());
-  return nullptr;
+  // The scene's "?ScratchCurve" target.
+  auto& f = GetSceneServices().scratchCurve;
+  return f ? dynamic_cast<CEditCurve*>(f()) : nullptr;
 }
 
 CVec3 RotationPivot() {

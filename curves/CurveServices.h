@@ -1,7 +1,8 @@
 // What the curves ask of the renderer, the "Misc" commands, the tools and the
 // paint box. Those subsystems install their operations here when they start;
 // an operation nobody installed does nothing and queries answer zero, none or
-// the documented start values.
+// the documented start values. The scratch curve and the overlay line batch
+// are the scene's hooks (app/SceneServices.h): the curves use those.
 #pragma once
 #include <functional>
 #include <string>
@@ -14,7 +15,6 @@ class CEditBezier;
 
 struct SCurveServices {
   // Renderer: the frame's overlay batches.
-  std::function<int(const CVec3&, const CVec3&, DWORD)> addOverlayLine;                // COverlayBatch::AddLine
   std::function<void(const CVec3&, const CVec3&, DWORD, DWORD)> addOverlayLineColours;  // COverlayBatch::AddLineColours
   std::function<void(const CVec3&, DWORD)> addOverlayPoint;                           // COverlayBatch::AddPoint
   std::function<void()> requestSelectedItemRebuild;                                   // RequestSelectedItemRebuild
@@ -23,7 +23,6 @@ struct SCurveServices {
   // "Misc" commands.
   std::function<void()> markCurrentItemDirty;   // CMisc::MarkCurrentItemDirty
   std::function<void()> rebuildCurrentItem;     // CMisc::RebuildCurrentItem
-  std::function<CEditCurve*()> scratchCurve;    // the scratch curve ("?ScratchCurve")
   std::function<CVec3()> rotationPivot;         // pivot of "Rotate" and "WidgitRotate"
   std::function<CVec3()> rotationAxis;          // their axis
   std::function<int()> reshapeMode;             // CMisc::reshapeMode: the mode of range reshaping ("RuleEnd")

@@ -39,7 +39,7 @@ class CurveProtocol : public CurveServicesFixture {
     CEditCurve::ResetDrawingState();
     CEditPath::GetHooks().clear();
     auto& s = GetCurveServices();
-    s.scratchCurve = [this] { return &scratch; };
+    GetSceneServices().scratchCurve = [this] { return &scratch; };
     s.markCurrentItemDirty = [this] { ++dirtyMarks; };
     s.rebuildCurrentItem = [this] { ++rebuilds; };
     s.requestSelectedItemRebuild = [this] { ++selectedRebuilds; };
@@ -106,7 +106,6 @@ TEST_F(CurveProtocol, AStrokeIsDrawnIntoTheScratchCurve) {
 TEST_F(CurveProtocol, TheScenesScratchCurveTargetServesTheRedraw) {
   // Only the scene's target is installed: "?ScratchCurve" lines and the
   // redraw reach the same curve.
-  GetCurveServices().scratchCurve = nullptr;
   GetSceneServices().scratchCurve = [this] { return &scratch; };
   curve.hasDrawDir = 0;
   router.Execute("!?ScratchCurve:Drawing:Prepare");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/SceneServices.h"
 #include "platform/mfc/CMemFile.h"
 
 CPolyLine MakeLine(std::initializer_list<CVec3> points) { return MakeLine(std::vector<CVec3>(points)); }
@@ -30,7 +31,7 @@ std::vector<BYTE> ChunkBytes(CChunker& chunk) {
 void CurveServicesFixture::SetUp() {
   auto& s = GetCurveServices();
   s = SCurveServices();
-  s.addOverlayLine = [this](const CVec3& a, const CVec3& b, DWORD c) {
+  GetSceneServices().addOverlayLine = [this](const CVec3& a, const CVec3& b, DWORD c) {
     lines.push_back({a, b, c, c});
     return static_cast<int>(lines.size() * 2);
   };
@@ -38,4 +39,7 @@ void CurveServicesFixture::SetUp() {
   s.addOverlayPoint = [this](const CVec3& p, DWORD c) { points.push_back({p, c}); };
 }
 
-void CurveServicesFixture::TearDown() { GetCurveServices() = SCurveServices(); }
+void CurveServicesFixture::TearDown() {
+  GetCurveServices() = SCurveServices();
+  GetSceneServices() = SSceneServices();
+}
