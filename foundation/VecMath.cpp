@@ -10,14 +10,6 @@ bool InRange(float x, float lo, float hi) { return lo <= x && x <= hi; }
 
 float AbsDifferenceOfAbs(float a, float b) { return std::fabs(std::fabs(a) - std::fabs(b)); }
 
-float Dot(const CVec3& a, const CVec3& b) { return D3DXVec3Dot(&a, &b); }
-
-CVec3 Cross(const CVec3& a, const CVec3& b) {
-  CVec3 out;
-  D3DXVec3Cross(&out, &a, &b);
-  return out;
-}
-
 float AbsDot(const CVec3& a, const CVec3& b) { return std::fabs(Dot(a, b)); }
 
 float PerpendicularLength(const CVec3& v, const CVec3& u) {

@@ -9,8 +9,12 @@ float Square(float x);
 bool InRange(float x, float lo, float hi);
 float AbsDifferenceOfAbs(float a, float b);
 float AbsDot(const CVec3& a, const CVec3& b);
-float Dot(const CVec3& a, const CVec3& b);
-CVec3 Cross(const CVec3& a, const CVec3& b);
+inline float Dot(const CVec3& a, const CVec3& b) { return D3DXVec3Dot(&a, &b); }
+inline CVec3 Cross(const CVec3& a, const CVec3& b) {
+  CVec3 out;
+  D3DXVec3Cross(&out, &a, &b);
+  return out;
+}
 // Length of v without its component along the unit vector u.
 float PerpendicularLength(const CVec3& v, const CVec3& u);
 // v -= u (u . v); u is unit length.

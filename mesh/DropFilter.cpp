@@ -6,7 +6,7 @@ DropFilter::DropFilter(const std::vector<CEditItem*>& targets, const CVec3& plan
     : m_Targets(false), m_PlanePoint(planePoint), m_PlaneNormal(viewDirection)
 {
     m_Targets.AddItems(targets);
-    float len = MeshLength(m_PlaneNormal);
+    float len = m_PlaneNormal.Length();
     if (len != 0)
         m_PlaneNormal /= len;
 }

@@ -17,7 +17,7 @@ GuidedDropFilter::~GuidedDropFilter()
 CVec3* GuidedDropFilter::Filter(CVec3* out, const CVec3& p)
 {
     CVec3 d = m_GuideCentre - p;
-    float len = MeshLength(d);
+    float len = d.Length();
     if (len < 1e-9f) {
         *out = p;
         return out;
@@ -28,6 +28,6 @@ CVec3* GuidedDropFilter::Filter(CVec3* out, const CVec3& p)
     CVec3 g, t;
     m_Guide.ClosestPoint(&g, ray);
     m_Others.ClosestPoint(&t, ray);
-    *out = p + n * (MeshDot(t - p, n) - MeshDot(g - p, n));
+    *out = p + n * (Dot(t - p, n) - Dot(g - p, n));
     return out;
 }

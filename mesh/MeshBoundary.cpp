@@ -84,10 +84,10 @@ void PureMesh::ExpandBounds(float x)
         float c = (range - d) / range;
         float amount = (1 - c * c) * x;
         CVec3 u = v->pos - q;
-        float len = MeshLength(u);
+        float len = u.Length();
         if (len != 0)
             u /= len;
-        CVec3 t = u - v->normal * MeshDot(v->normal, u);
+        CVec3 t = u - v->normal * Dot(v->normal, u);
         v->pos += t * amount;
     }
 }

@@ -22,5 +22,5 @@ void PureFilter::Apply(PureFilter* filter, PureMesh* mesh)
 
 CVec3 ProjectOntoPlane(const CVec3& planePoint, const CVec3& n, const CVec3& q)
 {
-    return q + n * MeshDot(planePoint - q, n);
+    return q + n * Dot(planePoint - q, n);
 }

@@ -97,7 +97,7 @@ void PureMesh::GetBounds(float* box)
 
 float TriangleArea(const CVec3& p0, const CVec3& p1, const CVec3& p2)
 {
-    return 0.5f * MeshLength(MeshCross(p1 - p0, p2 - p0));
+    return 0.5f * Cross(p1 - p0, p2 - p0).Length();
 }
 
 float PureMesh::SurfaceArea()

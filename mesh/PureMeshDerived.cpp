@@ -232,7 +232,7 @@ void PureMesh::BuildTangents(const float* st)
     }
     for (int32_t k = 0; k < nuv; ++k) {
         for (CVec3* v : {&m_Tangents[k].tangent, &m_Tangents[k].bitangent}) {
-            float l2 = MeshLengthSq(*v);
+            float l2 = Dot(*v, *v);
             if (l2 != 0)
                 *v /= std::sqrt(l2);
         }

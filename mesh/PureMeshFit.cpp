@@ -168,7 +168,7 @@ float SphereModelError(PureMesh* mesh, const float* s, const int32_t* cand, int3
         const QPoint* v = mesh->Vertex(cand[i]);
         if (mesh->m_MaskActive && !(v->mask > 0))
             continue;
-        double e = double(MeshLength(v->pos - centre)) - s[3];
+        double e = double((v->pos - centre).Length()) - s[3];
         sum += e * e;
     }
     return float(sum);
@@ -196,7 +196,7 @@ void PureMesh::FitPlane()
     if (!RobustFit(pl, PlaneModelFromPoints, PlaneModelError, 4, 3))
         return;
     CVec3 n(pl[0], pl[1], pl[2]);
-    MoveWeighted(this, [&](const CVec3& p) { return p - n * (MeshDot(n, p) + pl[3]); });
+    MoveWeighted(this, [&](const CVec3& p) { return p - n * (Dot(n, p) + pl[3]); });
 }
 
 CVec3 PureMesh::FitVector()
@@ -253,7 +253,7 @@ void PureMesh::FitSphere()
     CVec3 centre(s[0], s[1], s[2]);
     MoveWeighted(this, [&](const CVec3& p) {
         CVec3 d = p - centre;
-        float len = MeshLength(d);
+        float len = d.Length();
         if (len == 0)
             return centre;
         return centre + d * (s[3] / len);

@@ -112,7 +112,8 @@ SpatialVisitorBase* PureMesh::SphereQuery(const CVec3& centre, float radius)
 
 SpatialVisitorBase* PureMesh::PillQuery(const CVec3& p0, const CVec3& p1, float radius)
 {
-    if (MeshLengthSq(p1 - p0) < 1e-9f)
+    const CVec3 edge = p1 - p0;
+    if (Dot(edge, edge) < 1e-9f)
         return SphereQuery(p0, radius);
     SpatialVisitorPill& v = StaticPillVisitor();
     v.SetQuery(this, p0, p1, radius);
@@ -142,7 +143,7 @@ namespace {
 void PrepareRay(const CVec3& origin, const CVec3& direction, float* ray)
 {
     CVec3 d = direction;
-    float len = MeshLength(d);
+    float len = d.Length();
     if (len != 0.0f)
         d /= len;
     ray[0] = origin.x, ray[1] = origin.y, ray[2] = origin.z;
@@ -197,7 +198,7 @@ float PureMesh::TexelStretch(int32_t a, int32_t b, int32_t c, const CVec3& p0, c
         return CVec3(m_UVPoints[i].u, m_UVPoints[i].v, 0);
     };
     CVec3 A = at(a), B = at(b), C = at(c);
-    float uvLen = MeshLength(B - A) + MeshLength(C - B) + MeshLength(A - C);
-    float len = MeshLength(p1 - p0) + MeshLength(p2 - p1) + MeshLength(p0 - p2);
+    float uvLen = (B - A).Length() + (C - B).Length() + (A - C).Length();
+    float len = (p1 - p0).Length() + (p2 - p1).Length() + (p0 - p2).Length();
     return len < 1e-9f ? 0.0f : uvLen / len;
 }

@@ -8,9 +8,9 @@ void ClosestPointOnTriangle(CVec3& out, const CVec3& p, const CVec3& a, const CV
 {
     CVec3 ab = b - a, ac = c - a;
     CVec3 ap = p - a, bp = p - b, cp = p - c;
-    float d1 = MeshDot(ab, ap), d2 = MeshDot(ac, ap);
-    float d3 = MeshDot(ab, bp), d4 = MeshDot(ac, bp);
-    float d5 = MeshDot(ab, cp), d6 = MeshDot(ac, cp);
+    float d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+    float d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+    float d5 = Dot(ab, cp), d6 = Dot(ac, cp);
     if (d1 <= 0 && d2 <= 0) {
         out = a;
         return;
@@ -52,7 +52,8 @@ bool PointTriangleWithin(const CVec3& centre, float radius, const CVec3& a, cons
 {
     CVec3 q;
     ClosestPointOnTriangle(q, centre, a, b, c);
-    float d2 = MeshLengthSq(centre - q);
+    const CVec3 gap = centre - q;
+    float d2 = Dot(gap, gap);
     if (closest)
         *closest = q;
     if (distSq)
@@ -64,7 +65,7 @@ float PointTriangleDistance(const CVec3& p, const CVec3& a, const CVec3& b, cons
 {
     CVec3 q;
     ClosestPointOnTriangle(q, p, a, b, c);
-    return MeshLength(p - q);
+    return (p - q).Length();
 }
 
 namespace {
@@ -78,12 +79,12 @@ float PointSegmentDistanceSquared(const CVec3& p, const CVec3& a, const CVec3& b
 float SegmentSegmentDistanceSquared(const CVec3& p0, const CVec3& p1, const CVec3& q0, const CVec3& q1)
 {
     CVec3 d1 = p1 - p0, d2 = q1 - q0;
-    float l1 = MeshLength(d1), l2 = MeshLength(d2);
+    float l1 = d1.Length(), l2 = d2.Length();
     float c = 0, denom = 0;
     if (l1 > 1e-9f && l2 > 1e-9f) {
         d1 /= l1;
         d2 /= l2;
-        c = MeshDot(d1, d2);
+        c = Dot(d1, d2);
         denom = 1.0f - c * c;
     }
     if (!(denom > 1e-6f)) {
@@ -92,7 +93,7 @@ float SegmentSegmentDistanceSquared(const CVec3& p0, const CVec3& p1, const CVec
                         std::min(PointSegmentDistanceSquared(q0, p0, p1), PointSegmentDistanceSquared(q1, p0, p1)));
     }
     CVec3 w = q0 - p0;
-    float wd1 = MeshDot(w, d1), wd2 = MeshDot(w, d2);
+    float wd1 = Dot(w, d1), wd2 = Dot(w, d2);
     // Nearest points of the two lines, then clamped to the segments. Clamping
     // s and t each on its own can land far from the nearest pair, so t
     // follows the clamped s, and s follows t again when t had to be clamped.
@@ -105,7 +106,8 @@ float SegmentSegmentDistanceSquared(const CVec3& p0, const CVec3& p1, const CVec
         t = l2;
         s = std::clamp(wd1 + c * l2, 0.0f, l1);
     }
-    return MeshLengthSq(p0 + d1 * s - (q0 + d2 * t));
+    const CVec3 gap = p0 + d1 * s - (q0 + d2 * t);
+    return Dot(gap, gap);
 }
 
 float SegmentTriangleEdgesDistanceSquared(const CVec3& p0, const CVec3& p1, const CVec3& a, const CVec3& b, const CVec3& c)
@@ -125,5 +127,5 @@ bool SegmentTriangleWithin(const CVec3& p0, const CVec3& p1, float radius, const
 
 float TriangleAreaSquaredTimesFour(const CVec3& a, const CVec3& b, const CVec3& c)
 {
-    return MeshLengthSq(MeshCross(b - a, c - a));
+    return Dot(Cross(b - a, c - a), Cross(b - a, c - a));
 }
