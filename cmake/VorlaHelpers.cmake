@@ -26,7 +26,6 @@ function(vorla_tests folder)
     set(exe test_${folder}_${stem})
     add_executable(${exe} ${t} ${_support})
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-    target_compile_definitions(${exe} PRIVATE VORLA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
     gtest_discover_tests(${exe}
       TEST_PREFIX "${folder}."
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
