@@ -86,30 +86,34 @@ void CObjProperties::Load(CFile* file) {
   ar.Close();
 }
 
+int64_t NameNumber(const std::string& base, const std::string& n) {
+  if (n.size() <= base.size() || n.compare(0, base.size(), base) != 0) return -1;
+  // Leading zeros do not make a number too large.
+  size_t first = base.size();
+  while (first + 1 < n.size() && n[first] == '0') ++first;
+  if (n.size() - first > 10) return -1;
+  int64_t value = 0;
+  for (size_t i = first; i < n.size(); ++i) {
+    if (n[i] < '0' || n[i] > '9') return -1;
+    value = value * 10 + (n[i] - '0');
+  }
+  return value > 0x7FFFFFFF ? -1 : value;
+}
+
+int32_t NextNameNumberAfter(int64_t largest) {
+  // Saturates rather than wrapping past the largest 32-bit number.
+  return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(largest, 0) + 1, 0x7FFFFFFF));
+}
+
 int32_t NextNameNumber(const std::string& base, const std::vector<std::string>& names) {
   int64_t largest = 0;
-  for (const std::string& n : names) {
-    if (n.size() <= base.size() || n.compare(0, base.size(), base) != 0) continue;
-    const std::string rest = n.substr(base.size());
-    if (rest.find_first_not_of("0123456789") != std::string::npos) continue;
-    // Leading zeros do not make a number too large.
-    const size_t first = std::min(rest.find_first_not_of('0'), rest.size() - 1);
-    if (rest.size() - first > 10) continue;
-    const int64_t value = std::stoll(rest.substr(first));
-    if (value > 0x7FFFFFFF) continue;
-    largest = std::max(largest, value);
-  }
-  // Saturates rather than wrapping past the largest 32-bit number.
-  return static_cast<int32_t>(std::min<int64_t>(largest + 1, 0x7FFFFFFF));
+  for (const std::string& n : names) largest = std::max(largest, NameNumber(base, n));
+  return NextNameNumberAfter(largest);
 }
 
 void CObjProperties::SetUniqueName(const std::string& base) {
-  std::vector<std::string> names;
-  if (CScene* scene = GetScene()) {
-    scene->BeginIteration();
-    while (CEditItem* item = scene->NextVisibleItem()) names.push_back(item->properties.name);
-  }
-  name = base + std::to_string(NextNameNumber(base, names));
+  CScene* scene = GetScene();
+  name = base + std::to_string(scene ? scene->NextNameNumber(base) : NextNameNumber(base, {}));
 }
 
 void CObjProperties::SetParam(int index, float value) {

@@ -80,6 +80,10 @@ class CObjProperties : public CChunker {
 // The next number for `base` among `names`: names that are `base` followed
 // only by digits count, values that do not fit 32 bits are ignored.
 int32_t NextNameNumber(const std::string& base, const std::vector<std::string>& names);
+// The number that `name` carries after `base` (only digits, fitting 32 bits),
+// else -1; and the next number after the largest of them.
+int64_t NameNumber(const std::string& base, const std::string& name);
+int32_t NextNameNumberAfter(int64_t largest);
 
 // The ArchiveString form of a text inside a chunk body.
 void ReadArchiveString(CArchive& ar, std::string& text);

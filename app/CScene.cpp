@@ -11,6 +11,7 @@
 
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
+#include "app/CTextureLibrary.h"
 #include "app/CThumbnail.h"
 #include "app/CUndoManager.h"
 #include "app/ItemFactory.h"
@@ -164,6 +165,31 @@ CEditItem* CScene::NextSelectedItem() {
     if (item->IsSelected() || item->IsInSelectedGroup()) return item;
   }
   return nullptr;
+}
+
+int32_t CScene::NextNameNumber(const std::string& base) {
+  if (!m_nameNumbersKept) {
+    int64_t largest = 0;
+    for (CEditItem* item : items)
+      if (ItemShown(item)) largest = std::max(largest, NameNumber(base, item->properties.name));
+    return NextNameNumberAfter(largest);
+  }
+  // Items that arrived since the last question are final by now: the read
+  // finishes an item before it makes the next.
+  for (; m_nameNumbersSeen < items.size(); ++m_nameNumbersSeen) {
+    CEditItem* item = items[m_nameNumbersSeen];
+    if (!ItemShown(item)) continue;
+    for (auto& [known, largest] : m_nameNumbers)
+      largest = std::max(largest, NameNumber(known, item->properties.name));
+  }
+  auto found = m_nameNumbers.find(base);
+  if (found == m_nameNumbers.end()) {
+    int64_t largest = 0;
+    for (size_t i = 0; i < m_nameNumbersSeen; ++i)
+      if (ItemShown(items[i])) largest = std::max(largest, NameNumber(base, items[i]->properties.name));
+    found = m_nameNumbers.emplace(base, largest).first;
+  }
+  return NextNameNumberAfter(found->second);
 }
 
 CEditItem* CScene::NextVisibleItem() {
@@ -658,8 +684,28 @@ bool CScene::ReadModelFile(const std::string& path) {
   return ReadModel(&file);
 }
 
+// Keeps the scene's name numbers for the duration of one read.
+class NameNumberScope {
+ public:
+  explicit NameNumberScope(CScene& scene) : m_scene(scene) {
+    m_scene.m_nameNumbers.clear();
+    m_scene.m_nameNumbersSeen = 0;
+    m_scene.m_nameNumbersKept = true;
+  }
+  ~NameNumberScope() {
+    m_scene.m_nameNumbersKept = false;
+    m_scene.m_nameNumbers.clear();
+  }
+
+ private:
+  CScene& m_scene;
+};
+
 bool CScene::ReadModel(CFile* file) {
   const size_t before = items.size();
+  NameNumberScope names(*this);
+  CTextureLibrary::ReadScope textures(GetTextureLibrary());
+  NativePathListingScope listings;
   bool ok = false;
   try {
     DWORD id = 0, version = 0;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ class CScene : public CChunker, public CSMessageListener {
   int32_t NextItemId() const;
   CSMessageListener* ResolveSelectionListener(SelectionKind kind);
   void GetSelectedGroupBounds(float box[6]);
+
+  // One more than the largest number that shown items named `base` + digits
+  // carry (the default name of a new item).
+  int32_t NextNameNumber(const std::string& base);
 
   // One cursor for the whole process; iterations do not nest.
   void BeginIteration() { m_cursor = 0; }
@@ -125,6 +130,12 @@ class CScene : public CChunker, public CSMessageListener {
   bool ShouldSave(CEditItem* item);
 
   size_t m_cursor = 0;
+  // While a model file is read, the largest number of each asked name base,
+  // kept up to date as items arrive, so that new items do not scan every name.
+  friend class NameNumberScope;
+  bool m_nameNumbersKept = false;
+  size_t m_nameNumbersSeen = 0;
+  std::map<std::string, int64_t> m_nameNumbers;
 };
 
 CScene* GetScene();

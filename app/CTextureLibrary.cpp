@@ -1,7 +1,5 @@
 #include "app/CTextureLibrary.h"
 
-#include <cctype>
-
 #include "app/AppServices.h"
 #include "platform/win32/FilePath.h"
 
@@ -13,9 +11,10 @@ void SafeRelease(T*& p) {
   p = nullptr;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+// Keys are compared in ASCII lower case, whatever the locale.
+void LowerInPlace(std::string& s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
 std::string KeyOf(const std::string& name) {
@@ -27,9 +26,16 @@ std::string KeyOf(const std::string& name) {
 }  // namespace
 
 void MakePathRelativeToBase(std::string& path) {
-  path = Lower(path);
-  std::string base = Lower(AppService::UserDataFolder());
-  while (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.pop_back();
+  LowerInPlace(path);
+  // The folder rarely changes: its lower-case form is made again only then.
+  static std::string lastFolder, base;
+  const std::string folder = AppService::UserDataFolder();
+  if (folder != lastFolder) {
+    lastFolder = folder;
+    base = folder;
+    LowerInPlace(base);
+    while (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.pop_back();
+  }
   if (base.empty() || path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return;
   const char separator = path[base.size()];
   if (separator == '/' || separator == '\\') path.erase(0, base.size() + 1);
@@ -51,6 +57,8 @@ void CTextureLibrary::Reset() {
   }
   count = 0;
   slotByName.clear();
+  m_readAnswers.clear();
+  m_readResults.clear();
   m_cloneCounter = 0;
 }
 
@@ -76,21 +84,64 @@ int CTextureLibrary::FallbackOrZero(const std::string& name, const std::string& 
 }
 
 int CTextureLibrary::GetOrLoad(const std::string& name, const std::string& fallback) {
-  const auto known = slotByName.find(KeyOf(name));
-  if (known != slotByName.end()) return known->second;
-  if (count >= kSlots) return FallbackOrZero(name, fallback);
-  AppService::ChangeToUserDataFolder();
-  return Load(name, fallback);
+  // Within a read scope every answer is fixed once given (see ReadScope).
+  std::string asked;
+  if (m_readScopes > 0) {
+    asked.reserve(name.size() + fallback.size() + 2);
+    asked.append("G").append(name).append(1, '\0').append(fallback);
+    const auto given = m_readResults.find(asked);
+    if (given != m_readResults.end()) return given->second;
+  }
+  const int slot = GetOrLoadUncached(name, fallback);
+  if (m_readScopes > 0) m_readResults.emplace(std::move(asked), slot);
+  return slot;
 }
 
 int CTextureLibrary::Load(const std::string& name, const std::string& fallback) {
-  AppService::ChangeToUserDataFolder();
+  std::string asked;
+  if (m_readScopes > 0) {
+    asked.reserve(name.size() + fallback.size() + 2);
+    asked.append("L").append(name).append(1, '\0').append(fallback);
+    const auto given = m_readResults.find(asked);
+    if (given != m_readResults.end()) return given->second;
+  }
+  const int slot = LoadKey(name, KeyOf(name), fallback);
+  if (m_readScopes > 0) m_readResults.emplace(std::move(asked), slot);
+  return slot;
+}
+
+int CTextureLibrary::GetOrLoadUncached(const std::string& name, const std::string& fallback) {
   const std::string key = KeyOf(name);
+  const auto known = slotByName.find(key);
+  if (known != slotByName.end()) return known->second;
+  if (count >= kSlots) return FallbackOrZero(name, fallback);
+  AppService::ChangeToUserDataFolder();
+  return LoadKey(name, key, fallback);
+}
+
+int CTextureLibrary::ReadAnswer(const std::string& key) const {
+  if (m_readScopes == 0) return -1;
+  const auto found = m_readAnswers.find(key);
+  return found == m_readAnswers.end() ? -1 : (found->second ? 1 : 0);
+}
+
+void CTextureLibrary::KeepReadAnswer(const std::string& key, bool found) {
+  if (m_readScopes > 0) m_readAnswers[key] = found;
+}
+
+int CTextureLibrary::LoadKey(const std::string& name, const std::string& key, const std::string& fallback) {
+  AppService::ChangeToUserDataFolder();
+  const int answer = ReadAnswer(key);
   // A known key keeps its own slot, also once the table is full.
   const auto known = slotByName.find(key);
-  if (known != slotByName.end()) return Reload(key, known->second, fallback);
+  if (known != slotByName.end()) {
+    if (answer == 1) return known->second;
+    if (answer == 0) return FallbackOrZero(key, fallback);
+    return Reload(key, known->second, fallback);
+  }
   if (count >= kSlots) return FallbackOrZero(name, fallback);
   if (!key.empty() && key[0] == '!') return 0;
+  if (answer == 0) return FallbackOrZero(name, fallback);
 
   const int slot = count++;
   slotByName[key] = slot;
@@ -100,11 +151,13 @@ int CTextureLibrary::Load(const std::string& name, const std::string& fallback) 
     names[slot] = key;
     imageInfos[slot] = info;
     SafeRelease(normalMaps[slot]);
+    KeepReadAnswer(key, true);
     return slot;
   }
   textures[slot] = nullptr;
   --count;
   slotByName.erase(key);
+  KeepReadAnswer(key, false);
   return FallbackOrZero(name, fallback);
 }
 
@@ -117,9 +170,11 @@ int CTextureLibrary::Reload(const std::string& key, int slot, const std::string&
   if (SUCCEEDED(CreateTexture(key, 0, D3DFMT_UNKNOWN, &info, &textures[slot])) && textures[slot]) {
     names[slot] = key;
     imageInfos[slot] = info;
+    KeepReadAnswer(key, true);
     return slot;
   }
   textures[slot] = nullptr;
+  KeepReadAnswer(key, false);
   return FallbackOrZero(key, fallback);
 }
 

@@ -43,6 +43,27 @@ class CTextureLibrary {
   int GetCount() const { return count; }
 
   void SetLoader(Loader loader) { m_loader = std::move(loader); }
+
+  // While one is alive (a model file being read), each file is looked for on
+  // disk once: a file found missing stays missing and a loaded one is not read
+  // again until the last scope ends. A file that appears later is found by
+  // the next read. Since no file is read twice, the slot a request gets is
+  // fixed too, and the same request is answered from memory.
+  class ReadScope {
+   public:
+    explicit ReadScope(CTextureLibrary& library) : m_library(library) { ++m_library.m_readScopes; }
+    ~ReadScope() {
+      if (--m_library.m_readScopes == 0) {
+        m_library.m_readAnswers.clear();
+        m_library.m_readResults.clear();
+      }
+    }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+   private:
+    CTextureLibrary& m_library;
+  };
   // Releases everything and starts empty again.
   void Reset();
 
@@ -56,12 +77,23 @@ class CTextureLibrary {
  private:
   static bool Valid(int slot) { return slot >= 0 && slot < kSlots; }
   int FallbackOrZero(const std::string& name, const std::string& fallback);
+  int GetOrLoadUncached(const std::string& name, const std::string& fallback);
+  // Load of a name whose key is already known.
+  int LoadKey(const std::string& name, const std::string& key, const std::string& fallback);
   int Reload(const std::string& key, int slot, const std::string& fallback);
   HRESULT CreateTexture(const std::string& key, UINT mipLevels, D3DFORMAT format, D3DXIMAGE_INFO* info,
                         IDirect3DTexture9** texture);
 
+  // The answer of an earlier disk read of `key` in the current read scope:
+  // 1 found, 0 missing, -1 not asked yet.
+  int ReadAnswer(const std::string& key) const;
+  void KeepReadAnswer(const std::string& key, bool found);
+
   Loader m_loader;
   int m_cloneCounter = 0;
+  int m_readScopes = 0;
+  std::unordered_map<std::string, bool> m_readAnswers;
+  std::unordered_map<std::string, int> m_readResults;  // "G" or "L", name, NUL, fallback
 };
 
 CTextureLibrary& GetTextureLibrary();

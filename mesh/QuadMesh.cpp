@@ -171,10 +171,11 @@ void QuadMesh::Compact()
 {
     DeleteSpatialIndex();
     int32_t np = m_Points.GetSize();
+    QPoint* pts = m_Points.GetData();
     std::vector<int32_t> pointMap(static_cast<size_t>(np));
     int32_t kept = 0;
     for (int32_t i = 0; i < np; ++i)
-        pointMap[i] = (m_Points[i].flags & 1) ? -1 : kept++;
+        pointMap[i] = (pts[i].flags & 1) ? -1 : kept++;
     auto mapPoint = [&](int32_t v) { return (v >= 0 && v < np) ? pointMap[v] : -1; };
 
     int32_t nuv = m_UVPoints.count;
@@ -186,7 +187,6 @@ void QuadMesh::Compact()
     }
 
     // New indices never exceed old ones, so records move down in place.
-    QPoint* pts = m_Points.GetData();
     for (int32_t i = 0; i < np; ++i)
         if (pointMap[i] >= 0)
             pts[pointMap[i]] = pts[i];
@@ -194,9 +194,10 @@ void QuadMesh::Compact()
 
     if (m_Colours.count > 0) {
         int32_t nc = m_Colours.count;
+        DWORD* colours = &m_Colours[0];
         for (int32_t i = 0; i < np && i < nc; ++i)
             if (pointMap[i] >= 0)
-                m_Colours[pointMap[i]] = m_Colours[i];
+                colours[pointMap[i]] = colours[i];
         m_Colours.SetSize(kept);
     }
 
@@ -322,19 +323,19 @@ void QuadMesh::Triangulate()
     int32_t n = old.GetSize(), out = 0;
     for (int32_t f = 0; f < n; ++f)
         out += src[f].IsTriangle() ? 1 : 2;
-    m_Faces.SetSize(out);
-    QFace* dst = m_Faces.GetData();
+    // Appended one by one: sizing first would clear every record only to
+    // overwrite it.
+    m_Faces.Reserve(out);
     for (int32_t f = 0; f < n; ++f) {
         const QFace& q = src[f];
         if (q.IsTriangle()) {
-            *dst++ = q;
+            m_Faces.Add(q);
             continue;
         }
-        dst->SetTriangle(q.v[0], q.v[1], q.v[2], q.uv[0], q.uv[1], q.uv[2]);
-        dst->queryDist = q.queryDist;
-        ++dst;
-        dst->SetTriangle(q.v[2], q.v[3], q.v[0], q.uv[2], q.uv[3], q.uv[0]);
-        dst->queryDist = q.queryDist;
-        ++dst;
+        QFace t = q;
+        t.SetTriangle(q.v[0], q.v[1], q.v[2], q.uv[0], q.uv[1], q.uv[2]);
+        m_Faces.Add(t);
+        t.SetTriangle(q.v[2], q.v[3], q.v[0], q.uv[2], q.uv[3], q.uv[0]);
+        m_Faces.Add(t);
     }
 }

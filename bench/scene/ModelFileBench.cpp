@@ -136,6 +136,46 @@ void Open(benchmark::State& state, void (*fill)(CScene&)) {
   std::remove(path.c_str());
 }
 
+// Walks a chunk tree with nothing but CChunker: every chunk is read through
+// an archive, its body copied out, and every child visited.
+class TreeWalker : public CChunker {
+ public:
+  DWORD ChunkId() const override { return 0; }
+  DWORD ChunkVersion() const override { return 1; }
+  void Save(CFile*) override {}
+  void Load(CFile* file) override {
+    CArchive ar(file, CArchive::load);
+    BYTE body[64];
+    benchmark::DoNotOptimize(ar.Read(body, sizeof body));
+    ar.Close();
+  }
+  CChunker* CreateChild(DWORD, DWORD) override {
+    m_children.push_back(std::make_unique<TreeWalker>());
+    return m_children.back().get();
+  }
+
+ private:
+  std::vector<std::unique_ptr<TreeWalker>> m_children;
+};
+
+void ChunkTreeOpen(benchmark::State& state, void (*fill)(CScene&)) {
+  RegisterItemClass(kItemLathe, [] { return new BigItem(); });
+  std::string path;
+  {
+    CScene scene;
+    fill(scene);
+    path = ScratchPath("tree");
+    scene.WriteModelFile(path);
+  }
+  for (auto _ : state) {
+    CFile file(path.c_str(), CFile::modeRead | CFile::typeBinary);
+    TreeWalker root;
+    root.ReadChunk(&file);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize(path)));
+  std::remove(path.c_str());
+}
+
 // The same number of bytes written and read with the C library.
 size_t SceneBytes(void (*fill)(CScene&)) {
   CScene scene;
@@ -170,6 +210,7 @@ BENCHMARK_CAPTURE(Save, items_1000, FillManyItems)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(PlainSave, items_1000, FillManyItems)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Open, items_1000, FillManyItems)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlainOpen, items_1000, FillManyItems)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ChunkTreeOpen, items_1000, FillManyItems)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Save, item_50MB, FillBigItem)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlainSave, item_50MB, FillBigItem)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Open, item_50MB, FillBigItem)->Unit(benchmark::kMillisecond);

@@ -236,8 +236,11 @@ CArchive& CArchive::operator>>(CString& v) {
   ULONGLONG length = ReadStringLength(charSize);
   if (length > static_cast<ULONGLONG>(INT_MAX)) ThrowArchive(CArchiveException::endOfFile);
   ULONGLONG bytes = length * static_cast<ULONGLONG>(charSize);
-  ULONGLONG remaining = KnownRemaining();
-  if (remaining != kUnknown && bytes > remaining) ThrowArchive(CArchiveException::endOfFile);
+  // A text that the buffer already holds needs no question to the file.
+  if (bytes > static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur)) {
+    const ULONGLONG remaining = KnownRemaining();
+    if (remaining != kUnknown && bytes > remaining) ThrowArchive(CArchiveException::endOfFile);
+  }
 
   std::string raw;
   while (raw.size() < bytes) {

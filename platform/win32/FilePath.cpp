@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -22,20 +23,37 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+thread_local int listingScopes = 0;
+thread_local std::map<std::string, std::vector<std::string>> keptListings;
+
+std::vector<std::string> ReadListing(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) names.emplace_back(e->d_name);
+  closedir(d);
+  return names;
+}
+
 // The entry of `dir` that matches `name` without regard to case; when several
 // do, the smallest name wins so the answer does not depend on directory order.
 bool FindNoCase(const std::string& dir, const std::string& name, std::string& found) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return false;
+  std::vector<std::string> fresh;
+  const std::vector<std::string>* listing = &fresh;
+  if (listingScopes > 0) {
+    auto kept = keptListings.find(dir);
+    if (kept == keptListings.end()) kept = keptListings.emplace(dir, ReadListing(dir)).first;
+    listing = &kept->second;
+  } else {
+    fresh = ReadListing(dir);
+  }
   bool any = false;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry(e->d_name);
+  for (const std::string& entry : *listing) {
     if (EqualNoCase(entry, name) && (!any || entry < found)) {
-      found.assign(entry);
+      found = entry;
       any = true;
     }
   }
-  closedir(d);
   return any;
 }
 }  // namespace
@@ -80,4 +98,10 @@ std::string NativePath(const std::string& path) {
 
 FILE* NativeFOpen(const std::string& path, const char* mode) {
   return fopen(NativePath(path).c_str(), mode);
+}
+
+NativePathListingScope::NativePathListingScope() { ++listingScopes; }
+
+NativePathListingScope::~NativePathListingScope() {
+  if (--listingScopes == 0) keptListings.clear();
 }

@@ -12,3 +12,14 @@ std::string NativePath(const std::string& path);
 
 // fopen through NativePath, for the C standard I/O readers and writers.
 FILE* NativeFOpen(const std::string& path, const char* mode);
+
+// While one is alive on a thread, the folder listings that NativePath scans
+// for names that differ in case are kept, so the files of one model read do
+// not scan the same folder again. Listings are dropped when the last ends.
+class NativePathListingScope {
+ public:
+  NativePathListingScope();
+  ~NativePathListingScope();
+  NativePathListingScope(const NativePathListingScope&) = delete;
+  NativePathListingScope& operator=(const NativePathListingScope&) = delete;
+};

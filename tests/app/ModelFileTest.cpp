@@ -477,3 +477,46 @@ TEST_F(ModelFileTest, TruncatedFilesNeverCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_defaultNames;
+
+// A group node under another chunk id that notes the default name it was
+// given before the file's name replaced it.
+class NameRecorder : public CEditNode {
+ public:
+  NameRecorder() { g_defaultNames.push_back(properties.name); }
+  DWORD ChunkId() const override { return kItemSketch; }
+};
+
+}  // namespace
+
+// Items made while a file is read get the same default names as a scan of
+// the shown items would give them, counting the items read so far.
+TEST_F(ModelFileTest, DefaultNamesDuringAReadCountTheItemsReadSoFar) {
+  RegisterItemClass(kItemSketch, [] { return new NameRecorder(); });
+  AddNode(1, "Group5");
+  AddNode(2, "Group2");
+  AddNode(3, "Group9")->SetFlag(kItemHidden, true);
+  AddNode(4, "Group007");
+  auto* first = new NameRecorder();
+  first->group.SetId(5);
+  first->properties.name = "Group40";
+  scene.AppendItem(first);
+  auto* second = new NameRecorder();
+  second->group.SetId(6);
+  second->properties.name = "Other";
+  scene.AppendItem(second);
+  const std::string path = folder.Path("names.vrl");
+  ASSERT_TRUE(scene.WriteModelFile(path));
+  scene.DeleteAllItems();
+
+  g_defaultNames.clear();
+  ASSERT_TRUE(scene.ReadModelFile(path));
+  EXPECT_EQ(g_defaultNames, (std::vector<std::string>{"Group8", "Group41"}));
+  // After the read the full scan gives the same answer.
+  CEditNode after;
+  EXPECT_EQ(after.properties.name, "Group41");
+  RegisterItemClass(kItemSketch, nullptr);
+}

@@ -194,3 +194,36 @@ TEST_F(TextureLibraryTest, DestructionReleasesEverything) {
   }
   EXPECT_EQ(FakeTexture::Live(), 0);
 }
+
+// While a model file is read, each file is looked for once; the next read
+// looks again, so a file that appeared in between is found.
+TEST_F(TextureLibraryTest, ReadScopeAsksTheDiskOncePerFile) {
+  int missingSlot = -1, reloadedSlot = -1;
+  {
+    CTextureLibrary::ReadScope scope(library);
+    const int white = library.Load("./maps/white.jpg", "./maps/white.jpg");
+    for (int i = 0; i < 3; ++i) {
+      missingSlot = library.Load("./maps/late.jpg", "./maps/white.jpg");
+      EXPECT_EQ(missingSlot, white);
+      reloadedSlot = library.Load("./maps/white.jpg", "./maps/white.jpg");
+      EXPECT_EQ(reloadedSlot, white);
+      EXPECT_EQ(library.GetOrLoad("./maps/late.jpg", "./maps/white.jpg"), white);
+    }
+    EXPECT_EQ(loader.reads["./maps/late.jpg"], 1);
+    EXPECT_EQ(loader.reads["./maps/white.jpg"], 1);
+  }
+  WriteWholeFile(folder.Path("maps/late.jpg"), "x");
+  {
+    CTextureLibrary::ReadScope scope(library);
+    const int late = library.Load("./maps/late.jpg", "./maps/white.jpg");
+    EXPECT_NE(late, missingSlot);
+    EXPECT_EQ(library.GetName(late), "./maps/late.jpg");
+    EXPECT_EQ(library.Load("./maps/white.jpg", "./maps/white.jpg"), reloadedSlot);
+  }
+  EXPECT_EQ(loader.reads["./maps/late.jpg"], 2);
+  EXPECT_EQ(loader.reads["./maps/white.jpg"], 2);
+  // Outside a read every Load goes to the disk again.
+  library.Load("./maps/white.jpg", "./maps/white.jpg");
+  library.Load("./maps/white.jpg", "./maps/white.jpg");
+  EXPECT_EQ(loader.reads["./maps/white.jpg"], 4);
+}

@@ -80,4 +80,18 @@ TEST_F(FilePathTest, FOpenGoesThroughThePathFunction) {
   EXPECT_TRUE(fs::exists(dir + "/Data/new.txt"));
   EXPECT_EQ(NativeFOpen(dir + "/data/missing/x.txt", "rb"), nullptr);
 }
+// Within one listing scope a folder is listed once: a file added to it later
+// is matched by case only after the scope ends.
+TEST_F(FilePathTest, ListingScopeKeepsFolderListings) {
+  {
+    NativePathListingScope scope;
+    EXPECT_EQ(NativePath(dir + "/data/sub/file.txt"), dir + "/Data/Sub/File.TXT");
+    std::ofstream(dir + "/Data/Sub/Late.TXT") << "late";
+    EXPECT_EQ(NativePath(dir + "/data/sub/late.txt"), dir + "/Data/Sub/late.txt");
+    // An exact name needs no listing at all.
+    EXPECT_EQ(NativePath(dir + "/Data/Sub/Late.TXT"), dir + "/Data/Sub/Late.TXT");
+  }
+  EXPECT_EQ(NativePath(dir + "/data/sub/late.txt"), dir + "/Data/Sub/Late.TXT");
+}
+
 }  // namespace
