@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/BulkMemory.h"
 #include "platform/win32/FilePath.h"
 
 namespace {
@@ -78,6 +79,7 @@ bool Bmp24Image::Read(const char* fileName) {
   BYTE* rows = nullptr;
   if (ok) {
     rows = new BYTE[(size_t)(rowBytes * h)];
+    AdviseBulkFill(rows, (size_t)(rowBytes * h));
     ok = fseek(f, (long)offset, SEEK_SET) == 0 && fread(rows, 1, (size_t)(rowBytes * h), f) == (size_t)(rowBytes * h);
   }
   fclose(f);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/Bmp24Image.h"
+#include "foundation/BulkMemory.h"
 #include "platform/win32/FilePath.h"
 
 namespace {
@@ -39,7 +40,11 @@ void CImage::Resize(int newWidth, int newHeight) {
   height = newHeight;
   stride = newWidth * bytesPerPixel;
   pixelCount = newWidth * newHeight;
-  if (bytes > 0) pixels = new BYTE[(size_t)bytes]();
+  if (bytes > 0) {
+    pixels = new BYTE[(size_t)bytes];
+    AdviseBulkFill(pixels, (size_t)bytes);
+    memset(pixels, 0, (size_t)bytes);
+  }
 }
 
 void CImage::CopyFrom(const CImage& source) {

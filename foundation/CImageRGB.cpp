@@ -23,16 +23,29 @@ bool SameRgbPair(const CImageRGB& a, const CImageRGB& b) { return a.pixels && b.
 bool CImageRGB::LoadFile(const char* fileName) {
   Bmp24Image file;
   if (!file.Read(fileName)) return false;
-  Resize(file.width, file.height);
-  for (int y = 0; y < height; ++y) {
+  // Rows without padding are already this image's layout: the file's buffer
+  // is taken over and only red and blue change places. Padded rows go to a
+  // buffer that is not cleared first, since every byte is written.
+  BYTE* target = file.pixels;
+  const size_t rowBytes = (size_t)file.width * 3;
+  if ((size_t)file.stride != rowBytes) target = new BYTE[rowBytes * file.height];
+  for (int y = 0; y < file.height; ++y) {
     const BYTE* s = file.pixels + (size_t)y * file.stride;
-    BYTE* d = PixelAt(0, y);
-    for (int x = 0; x < width; ++x, s += 3, d += 3) {
-      d[0] = s[2];
+    BYTE* d = target + (size_t)y * rowBytes;
+    for (int x = 0; x < file.width; ++x, s += 3, d += 3) {
+      const BYTE blue = s[0];
       d[1] = s[1];
-      d[2] = s[0];
+      d[0] = s[2];
+      d[2] = blue;
     }
   }
+  if (target == file.pixels) file.pixels = nullptr;
+  Free();
+  pixels = target;
+  width = file.width;
+  height = file.height;
+  stride = (int)rowBytes;
+  pixelCount = file.width * file.height;
   return true;
 }
 

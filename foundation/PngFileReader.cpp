@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdlib>
 
+#include "foundation/BulkMemory.h"
 #include "platform/win32/FilePath.h"
 
 // libpng reports errors by a long jump back into these functions, so they
@@ -118,6 +119,7 @@ BYTE* PngFileReader::ReadImage(double displayExponent, int* channels, DWORD* row
     return nullptr;
   }
   g_png.image = (BYTE*)malloc(bytesPerRow * g_png.height);
+  AdviseBulkFill(g_png.image, bytesPerRow * g_png.height);
   g_png.rows = (png_bytep*)malloc(sizeof(png_bytep) * g_png.height);
   if (!g_png.image || !g_png.rows) {
     free(g_png.image);

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "foundation/BulkMemory.h"
+
 // Growable array with the collection interface the polygon mesh uses; an index
 // outside the array raises std::invalid_argument instead of touching memory.
 template <typename T>
@@ -22,7 +24,13 @@ public:
     T& GetAt(int32_t i) { return m_Items[Check(i)]; }
     T* GetData() { return m_Items.data(); }
     const T* GetData() const { return m_Items.data(); }
-    void Reserve(int32_t n) { m_Items.reserve(size_t(n < 0 ? 0 : n)); }
+    // Storage for records about to be appended; large blocks are faulted in
+    // as large pages.
+    void Reserve(int32_t n)
+    {
+        m_Items.reserve(size_t(n < 0 ? 0 : n));
+        AdviseBulkFill(m_Items.data() + m_Items.size(), (m_Items.capacity() - m_Items.size()) * sizeof(T));
+    }
     void Swap(MeshArray& other) { m_Items.swap(other.m_Items); }
 
 private:

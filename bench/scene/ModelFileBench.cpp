@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/CEditNode.h"
 #include "app/CScene.h"
 #include "app/ItemFactory.h"
+#include "foundation/BulkMemory.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 
@@ -24,16 +26,17 @@ std::string ScratchPath(const char* stem) {
   return std::string("/tmp/vorla_bench_scene_") + stem + "_" + std::to_string(getpid()) + ".vrl";
 }
 
-// A child chunk holding the item's data as one block.
+// A child chunk holding the item's data as one block, read as a big mesh
+// item reads its records: straight into storage that is not cleared first.
 class BlobChunk : public CChunker {
  public:
-  explicit BlobChunk(std::vector<BYTE>* data) : m_data(data) {}
+  explicit BlobChunk(std::unique_ptr<BYTE[]>* data, UINT* size) : m_data(data), m_size(size) {}
   DWORD ChunkId() const override { return kBlobId; }
   DWORD ChunkVersion() const override { return 1; }
   void Save(CFile* file) override {
     CArchive ar(file, CArchive::store);
-    ar << static_cast<unsigned>(m_data->size());
-    ar.Write(m_data->data(), static_cast<UINT>(m_data->size()));
+    ar << static_cast<unsigned>(*m_size);
+    ar.Write(m_data->get(), *m_size);
     ar.Close();
   }
   void Load(CFile* file) override {
@@ -41,13 +44,17 @@ class BlobChunk : public CChunker {
     unsigned n = 0;
     ar >> n;
     if (n > file->GetLength()) AfxThrowArchiveException(CArchiveException::endOfFile);
-    m_data->resize(n);
-    if (ar.Read(m_data->data(), n) != n) AfxThrowArchiveException(CArchiveException::endOfFile);
+    std::unique_ptr<BYTE[]> block(new BYTE[n]);
+    AdviseBulkFill(block.get(), n);
+    if (ar.Read(block.get(), n) != n) AfxThrowArchiveException(CArchiveException::endOfFile);
     ar.Close();
+    *m_data = std::move(block);
+    *m_size = n;
   }
 
  private:
-  std::vector<BYTE>* m_data;
+  std::unique_ptr<BYTE[]>* m_data;
+  UINT* m_size;
 };
 
 // An item with a large data block, as a big mesh item would have.
@@ -58,15 +65,16 @@ class BigItem : public CEditItem {
   void Rebuild(CEditItem*, bool) override {}
   void SaveChildren(CFile* file) override {
     CEditItem::SaveChildren(file);
-    BlobChunk(&data).WriteChunk(file);
+    BlobChunk(&data, &size).WriteChunk(file);
   }
   CChunker* CreateChild(DWORD id, DWORD version) override {
     if (CChunker* child = CEditItem::CreateChild(id, version)) return child;
     if (id != kBlobId) return nullptr;
-    m_reader = std::make_unique<BlobChunk>(&data);
+    m_reader = std::make_unique<BlobChunk>(&data, &size);
     return m_reader.get();
   }
-  std::vector<BYTE> data;
+  std::unique_ptr<BYTE[]> data;
+  UINT size = 0;
 
  private:
   std::unique_ptr<BlobChunk> m_reader;
@@ -83,7 +91,9 @@ void FillManyItems(CScene& scene) {
 void FillBigItem(CScene& scene) {
   auto* big = new BigItem();
   big->group.SetId(1);
-  big->data.assign(kBigBytes, 0x5A);
+  big->data.reset(new BYTE[kBigBytes]);
+  std::memset(big->data.get(), 0x5A, kBigBytes);
+  big->size = kBigBytes;
   scene.AppendItem(big);
 }
 
