@@ -565,8 +565,9 @@ int CScene::OnMessage(const std::string& command, const std::string& argument) {
   } else if (command == "SelectAll") {
     if (argument == "All") SelectAll();
   } else if (command == "Cycle") {
-    if (argument == "Next") Cycle(+1);
-    else if (argument == "Prev") Cycle(-1);
+    // Recorded scripts rely on this pairing: "Next" steps backward in tree order.
+    if (argument == "Next") Cycle(-1);
+    else if (argument == "Prev") Cycle(+1);
   } else if (command == "Swap") {
     Swap();
   } else if (command == "Close") {

@@ -90,7 +90,8 @@ class CScene : public CChunker, public CSMessageListener {
   void SelectItemsOfParent(int32_t id);
   void PickItem(const SRay& ray);
   void SelectInRegion(const std::function<bool(const CVec3&)>& contains);
-  // +1 selects the next item in scene-tree order, -1 the previous one.
+  // +1 selects the item after the active one in scene-tree order, -1 the
+  // one before it ("Cycle:Next" sends -1).
   void Cycle(int direction);
   void Swap();
   void CloseObject();

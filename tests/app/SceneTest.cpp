@@ -42,7 +42,8 @@ TEST_F(SceneTest, SelectCommandsFollowIds) {
   EXPECT_TRUE(SelectedIds().empty());
 }
 
-// Next steps forward in scene-tree order and Prev backward, both wrapping.
+// Next steps to the item before the active one in scene-tree order and Prev
+// to the one after it, both wrapping; recorded scripts rely on this order.
 TEST_F(SceneTest, CycleStepsThroughTheTree) {
   scene.Register();
   AddBox(1);
@@ -53,8 +54,8 @@ TEST_F(SceneTest, CycleStepsThroughTheTree) {
     const char* direction;
     int32_t expected;
   };
-  const Case cases[] = {{2, "Next", 3}, {3, "Next", 1}, {0, "Next", 1}, {2, "Prev", 1},
-                        {1, "Prev", 3}, {0, "Prev", 3}};
+  const Case cases[] = {{2, "Next", 1}, {1, "Next", 3}, {0, "Next", 3}, {2, "Prev", 3},
+                        {3, "Prev", 1}, {0, "Prev", 1}};
   for (const Case& c : cases) {
     scene.SelectOnly(c.active ? scene.FindItemById(c.active) : nullptr);
     Send(std::string("!Scene:Cycle:") + c.direction);
