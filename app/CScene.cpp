@@ -341,12 +341,11 @@ void CScene::DeleteAllItems() {
 
 void CScene::RemoveAllItems(bool quiet) {
   selection.Clear();
-  for (CEditItem* item : items) {
-    ClearUndoHistory();
-    delete item;
-  }
+  for (CEditItem* item : items) delete item;
   items.clear();
   selection.Clear();
+  // Also for an empty scene: no old record may reach the next model.
+  ClearUndoHistory();
   if (!quiet) {
     AppService::MarkAllViews();
     if (auto& f = GetSceneServices().resetViews) f();

@@ -299,6 +299,18 @@ TEST_F(UndoTest, SelectionModifyCapturesItemsThatNameThemselves) {
   }
 }
 
+// Emptying the scene (opening a file, "Clear") leaves no record that could
+// bring an old item into the new scene, also when there was nothing to remove.
+TEST_F(UndoTest, EmptyingTheSceneClearsTheHistory) {
+  for (int itemsBefore : {0, 2}) {
+    for (int i = 0; i < itemsBefore; ++i) Add(i, i + 1);
+    undo.SaveItemCreate(1);
+    scene.RemoveAllItems(false);
+    EXPECT_TRUE(scene.items.empty());
+    EXPECT_EQ(undo.GetUndoText(), "Undo not Available") << itemsBefore << " items";
+  }
+}
+
 TEST_F(UndoTest, TextureRecordKeepsACopy) {
   std::vector<BYTE> pixels = {1, 2, 3, 4, 5};
   undo.SaveTexture(7, pixels.data(), 5, "Image Action");
