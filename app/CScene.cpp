@@ -100,6 +100,11 @@ bool CScene::SelectedItemIsQuad() const {
   return active && active->AsQuad();
 }
 
+CEditQuad* CScene::GetSelectedQuad() const {
+  CEditItem* active = GetSelectedItem();
+  return active ? active->AsQuad() : nullptr;
+}
+
 bool CScene::IsSelected(const CEditItem* item) const {
   for (CEditItem* entry : selection.Items()) {
     if (entry == item) return true;

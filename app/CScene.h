@@ -15,6 +15,7 @@
 
 class CEditBase;
 class CEditItem;
+class CEditQuad;
 
 // The router's dynamic targets.
 enum class SelectionKind { Object = 0, Curve = 1, Item = 2, ScratchCurve = 3, Texture = 4, Multi = 5 };
@@ -52,6 +53,8 @@ class CScene : public CChunker, public CSMessageListener {
   bool SelectedItemIsMesh() const;
   bool SelectedItemIsDyna() const;
   bool SelectedItemIsQuad() const;
+  // The active item as a quad mesh item, or none.
+  CEditQuad* GetSelectedQuad() const;
   bool IsSelected(const CEditItem* item) const;
   bool IsInSelection(const CEditItem* item) const { return selection.Contains(item); }
   CEditItem* FindItemById(int32_t id) const;

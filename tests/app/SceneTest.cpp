@@ -75,6 +75,27 @@ TEST_F(SceneTest, CycleFollowsGroupsParentsFirst) {
   EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{3}));
 }
 
+// The quad query answers for the active item (the last selected) only.
+TEST_F(SceneTest, SelectedQuadIsTheActiveItemsQuad) {
+  // Answers its own address as its quad: the test only compares the pointer.
+  class QuadLike : public BoxItem {
+   public:
+    CEditQuad* AsQuad() override { return reinterpret_cast<CEditQuad*>(this); }
+  };
+  auto* quad = new QuadLike();
+  quad->group.SetId(1);
+  scene.AppendItem(quad);
+  BoxItem* box = AddBox(2);
+  EXPECT_EQ(scene.GetSelectedQuad(), nullptr);
+  scene.SelectOnly(quad);
+  EXPECT_EQ(scene.GetSelectedQuad(), reinterpret_cast<CEditQuad*>(quad));
+  EXPECT_TRUE(scene.SelectedItemIsMesh());
+  scene.AddToSelection(box);
+  EXPECT_EQ(scene.GetSelectedQuad(), nullptr);
+  scene.AddToSelection(quad);  // selected again: active once more
+  EXPECT_EQ(scene.GetSelectedQuad(), reinterpret_cast<CEditQuad*>(quad));
+}
+
 TEST_F(SceneTest, ParentLoopsDoNotHangTheTreeWalk) {
   AddBox(1, 2);
   AddBox(2, 1);
