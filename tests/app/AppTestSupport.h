@@ -45,6 +45,16 @@ class TestItem : public CEditItem {
     ++rebuilds;
     needsRebuild = 0;
   }
+  // Never written to a file: no type the factory knows.
+  DWORD ChunkId() const override { return 0xFFFFFFFF; }
+  std::string GetTypeName() override { return ""; }
+  std::string GetEditTitle() override { return ""; }
+  int GetIconIndex() override { return 72; }
+  int GetCurveCount() override { return 0; }
+  int GetMaxCurveCount() override { return 0; }
+  void DrawOverlay(CEditItem*) override {}
+  void RenderMesh(CEditItem*) override {}
+  void RenderEdges() override {}
 
   int value;
   int rebuilds = 0;

@@ -39,6 +39,12 @@ class BoxItem : public CEditItem {
     needsRebuild = 0;
   }
   std::string GetTypeName() override { return "Box"; }
+  std::string GetEditTitle() override { return "Box"; }
+  int GetIconIndex() override { return 72; }
+  int GetCurveCount() override { return 0; }
+  int GetMaxCurveCount() override { return 0; }
+  void DrawOverlay(CEditItem*) override {}
+  void RenderMesh(CEditItem*) override {}
   int GetTriangleCount() override { return triangles; }
   int GetVertexCount() override { return vertices; }
   void FillRenderMesh(CEditItem*, uint32_t* indices, MeshRenderVertex* out, int base, int, DWORD argb) override {
@@ -84,6 +90,14 @@ class MeshSinkItem : public CEditItem {
     return copy;
   }
   void Rebuild(CEditItem*, bool) override { ++rebuilds; }
+  std::string GetTypeName() override { return "Mesh"; }
+  std::string GetEditTitle() override { return "Mesh"; }
+  int GetIconIndex() override { return 72; }
+  int GetCurveCount() override { return 0; }
+  int GetMaxCurveCount() override { return 0; }
+  void DrawOverlay(CEditItem*) override {}
+  void RenderMesh(CEditItem*) override {}
+  void RenderEdges() override {}
   void SetMeshData(const uint32_t*, const MeshRenderVertex* v, int count, int, bool) override {
     positions.clear();
     for (int i = 0; i < count; ++i) positions.push_back(v[i].pos);

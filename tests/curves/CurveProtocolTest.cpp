@@ -26,6 +26,15 @@ class CurveOwner : public CEditItem {
   explicit CurveOwner(CEditCurve* c) : curve(c) {}
   CEditItem* Clone() override { return new CurveOwner(curve); }
   void Rebuild(CEditItem*, bool) override {}
+  DWORD ChunkId() const override { return 0xFFFFFFFF; }
+  std::string GetTypeName() override { return "CurveOwner"; }
+  std::string GetEditTitle() override { return "CurveOwner"; }
+  int GetIconIndex() override { return 72; }
+  int GetCurveCount() override { return 1; }
+  int GetMaxCurveCount() override { return -1; }
+  void DrawOverlay(CEditItem*) override {}
+  void RenderMesh(CEditItem*) override {}
+  void RenderEdges() override {}
   CSMessageListener* GetCurrentCurveListener() override { return curve; }
   CEditCurve* curve;
 };
