@@ -22,7 +22,7 @@
 #include "app/SceneServices.h"
 
 // A box-shaped item stored under the lathe's id so that files round-trip.
-class BoxItem : public CEditItem {
+class BoxItem : public PlainTestItem {
  public:
   BoxItem() { properties.SetUniqueName("Box"); }
   DWORD ChunkId() const override { return kItemLathe; }
@@ -39,12 +39,6 @@ class BoxItem : public CEditItem {
     needsRebuild = 0;
   }
   std::string GetTypeName() override { return "Box"; }
-  std::string GetEditTitle() override { return "Box"; }
-  int GetIconIndex() override { return 72; }
-  int GetCurveCount() override { return 0; }
-  int GetMaxCurveCount() override { return 0; }
-  void DrawOverlay(CEditItem*) override {}
-  void RenderMesh(CEditItem*) override {}
   int GetTriangleCount() override { return triangles; }
   int GetVertexCount() override { return vertices; }
   void FillRenderMesh(CEditItem*, uint32_t* indices, MeshRenderVertex* out, int base, int, DWORD argb) override {
@@ -80,7 +74,7 @@ class BoxItem : public CEditItem {
 };
 
 // Stands in for the quad mesh item: keeps what a conversion gives it.
-class MeshSinkItem : public CEditItem {
+class MeshSinkItem : public PlainTestItem {
  public:
   DWORD ChunkId() const override { return kItemQuad; }
   CEditItem* Clone() override {
@@ -91,13 +85,6 @@ class MeshSinkItem : public CEditItem {
   }
   void Rebuild(CEditItem*, bool) override { ++rebuilds; }
   std::string GetTypeName() override { return "Mesh"; }
-  std::string GetEditTitle() override { return "Mesh"; }
-  int GetIconIndex() override { return 72; }
-  int GetCurveCount() override { return 0; }
-  int GetMaxCurveCount() override { return 0; }
-  void DrawOverlay(CEditItem*) override {}
-  void RenderMesh(CEditItem*) override {}
-  void RenderEdges() override {}
   void SetMeshData(const uint32_t*, const MeshRenderVertex* v, int count, int, bool) override {
     positions.clear();
     for (int i = 0; i < count; ++i) positions.push_back(v[i].pos);
