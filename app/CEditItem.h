@@ -64,9 +64,9 @@ class CEditItem : public CEditBase {
   ~CEditItem() override;
 
   // --- chunk operations ---
-  // Item classes report their ItemTypeId; the neutral answers here serve
-  // items that are never written.
-  DWORD ChunkId() const override { return 0xFFFFFFFF; }
+  // Every item class reports its own ItemTypeId: an item without one would
+  // be dropped on reload.
+  DWORD ChunkId() const override = 0;
   DWORD ChunkVersion() const override { return 1; }
   void Save(CFile* file) override;
   void Load(CFile* file) override;
@@ -113,10 +113,10 @@ class CEditItem : public CEditBase {
   virtual void EndBrushStroke() {}
   virtual std::string GetClassTag() { return "BASECLAS"; }
   virtual void Rebuild(CEditItem* requester, bool full) = 0;
-  virtual void DrawOverlay(CEditItem* onBehalf) {}
+  virtual void DrawOverlay(CEditItem* onBehalf) = 0;
   virtual void DrawHighlight(CEditItem* onBehalf);
-  virtual void RenderMesh(CEditItem* onBehalf) {}
-  virtual void RenderEdges() {}
+  virtual void RenderMesh(CEditItem* onBehalf) = 0;
+  virtual void RenderEdges() = 0;
   virtual void PickDistance(const SRay& ray, float& distance, float& t);
   virtual void PickMeshDistance(const SRay& ray, float& marker, float& t);
   virtual bool RayHit(const SRay& ray, float& t, CVec3& point) { return false; }
@@ -127,20 +127,21 @@ class CEditItem : public CEditBase {
   virtual void MultiplyMatrix(const D3DXMATRIX& m, const D3DXMATRIX* ignored) { localMatrix = localMatrix * m; }
   virtual bool CommitEdits() { return true; }
   virtual bool IsDiscardable(CEditItem* item) { return false; }
-  virtual std::string GetTypeName() { return ""; }
-  virtual int GetIconIndex() { return 72; }
+  virtual std::string GetTypeName() = 0;
+  virtual int GetIconIndex() = 0;
   virtual bool IsBone() { return false; }
   virtual CVec3 GetCentre();
   virtual CVec3 GetPivot() { return GetCentre(); }
-  virtual int GetCurveCount() { return 0; }
+  virtual int GetCurveCount() = 0;
   virtual CEditBase* GetCurve(int index) { return nullptr; }
-  virtual int GetMaxCurveCount() { return 0; }
+  // The most curves the item takes: -1 no limit; drawing tools stop there.
+  virtual int GetMaxCurveCount() = 0;
   virtual const char* GetTechniqueName() { return nullptr; }
   virtual CSMessageListener* GetCurrentCurveListener() { return nullptr; }
   virtual void Write3dsChunks(CFile* file) {}
   virtual void WriteClaylingMap(const std::string& fileName);
   virtual void AddToOstraMap();
-  virtual std::string GetEditTitle() { return GetTypeName(); }
+  virtual std::string GetEditTitle() = 0;
   virtual void ShowContextMenu(int argument) {}
   virtual int GetPrimitiveCount() { return 0; }
   virtual void Draw(int pass, CEditItem* owner = nullptr);

@@ -12,7 +12,11 @@ class CEditNode : public CEditItem {
 
   CEditItem* Clone() override;
   std::string GetClassTag() override { return "EDITNODE"; }
+  // A node has no geometry: nothing to build or draw.
   void Rebuild(CEditItem* requester, bool full) override {}
+  void DrawOverlay(CEditItem* onBehalf) override {}
+  void RenderMesh(CEditItem* onBehalf) override {}
+  void RenderEdges() override {}
   CEditItem* GetMeshItem() override { return nullptr; }
   void UpdateGroupBounds() override;
   CVec3 GetCentre() override;

@@ -25,6 +25,9 @@ class CEditStub : public CEditItem {
   int GetVertexCount() override { return 0; }
   CVec3 GetCentre() override { return CVec3(0, 0, 0); }
   void Rebuild(CEditItem*, bool) override {}
+  void DrawOverlay(CEditItem*) override {}
+  void RenderMesh(CEditItem*) override {}
+  void RenderEdges() override {}
   void PickDistance(const SRay&, float& distance, float& t) override { distance = t = 1e14f; }
   void PickMeshDistance(const SRay&, float& marker, float& t) override { marker = t = 1e14f; }
 };

@@ -40,10 +40,8 @@ void ReportScriptFailure(const char* what, const std::string& path) {
   AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
-// A character that may stand next to a blank that replay drops.
-bool IsNumberOrSeparator(char c) {
-  return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == ',' || c == ':';
-}
+// What the argument parsers split lists and point lists on.
+bool IsArgumentSeparator(char c) { return c == ',' || c == ':'; }
 
 }  // namespace
 
@@ -346,8 +344,6 @@ void CSMessageRouter::ThrottlePlaybackRedraw() {
 }
 
 std::string StripScriptBlanks(const std::string& line, bool wholeLineIsArgument) {
-  // The command word loses every blank; so does the argument, except runs of
-  // blanks inside words of text ("SetName:My Thing").
   size_t argStart = 0;
   if (!wholeLineIsArgument) {
     const size_t colon = line.find(':');
@@ -366,14 +362,13 @@ std::string StripScriptBlanks(const std::string& line, bool wholeLineIsArgument)
     }
     size_t end = i;
     while (end < n && line[end] == ' ') ++end;
-    const bool inside = i > argStart && end < n;
-    if (inside) {
-      const char before = line[i - 1];
-      const char after = line[end];
-      const bool textual = !(IsNumberOrSeparator(before) && IsNumberOrSeparator(after)) &&
-                           before != ',' && before != ':' && after != ',' && after != ':';
-      if (textual) out.append(line, i, end - i);
-    }
+    // The colon that ends the command word is not an argument separator: a
+    // name may begin with a blank.
+    const bool atLineStart = i == 0;
+    const bool atLineEnd = end == n;
+    const bool afterSeparator = i > argStart && IsArgumentSeparator(line[i - 1]);
+    const bool beforeSeparator = end < n && IsArgumentSeparator(line[end]);
+    if (!atLineStart && !atLineEnd && !afterSeparator && !beforeSeparator) out.append(line, i, end - i);
     i = end;
   }
   return out;

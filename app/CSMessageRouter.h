@@ -87,7 +87,9 @@ class CSMessageRouter {
 
 CSMessageRouter* GetMessageRouter();
 
-// Removes the blanks of a replayed data line, except those inside a text
-// argument: a run of blanks survives only between two characters of the
-// argument that are neither separators (',' ':') nor parts of a number.
+// Removes the blanks of a replayed data line that a recording cannot have
+// meant: every blank of the command word, blanks at the ends of the line and
+// blanks next to the separators the argument parsers split on (',' ':').
+// Every other blank of the argument is kept, so that names replay as typed
+// ("SetName:Leg 2 3", "SetName: Leg").
 std::string StripScriptBlanks(const std::string& line, bool wholeLineIsArgument);

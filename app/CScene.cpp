@@ -101,6 +101,11 @@ bool CScene::SelectedItemIsQuad() const {
   return active && active->AsQuad();
 }
 
+CEditQuad* CScene::GetSelectedQuad() const {
+  CEditItem* active = GetSelectedItem();
+  return active ? active->AsQuad() : nullptr;
+}
+
 bool CScene::IsSelected(const CEditItem* item) const {
   for (CEditItem* entry : selection.Items()) {
     if (entry == item) return true;
@@ -367,12 +372,11 @@ void CScene::DeleteAllItems() {
 
 void CScene::RemoveAllItems(bool quiet) {
   selection.Clear();
-  for (CEditItem* item : items) {
-    ClearUndoHistory();
-    delete item;
-  }
+  for (CEditItem* item : items) delete item;
   items.clear();
   selection.Clear();
+  // Also for an empty scene: no old record may reach the next model.
+  ClearUndoHistory();
   if (!quiet) {
     AppService::MarkAllViews();
     if (auto& f = GetSceneServices().resetViews) f();
@@ -591,8 +595,9 @@ int CScene::OnMessage(const std::string& command, const std::string& argument) {
   } else if (command == "SelectAll") {
     if (argument == "All") SelectAll();
   } else if (command == "Cycle") {
-    if (argument == "Next") Cycle(+1);
-    else if (argument == "Prev") Cycle(-1);
+    // Recorded scripts rely on this pairing: "Next" steps backward in tree order.
+    if (argument == "Next") Cycle(-1);
+    else if (argument == "Prev") Cycle(+1);
   } else if (command == "Swap") {
     Swap();
   } else if (command == "Close") {

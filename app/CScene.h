@@ -16,6 +16,7 @@
 
 class CEditBase;
 class CEditItem;
+class CEditQuad;
 
 // The router's dynamic targets.
 enum class SelectionKind { Object = 0, Curve = 1, Item = 2, ScratchCurve = 3, Texture = 4, Multi = 5 };
@@ -53,6 +54,8 @@ class CScene : public CChunker, public CSMessageListener {
   bool SelectedItemIsMesh() const;
   bool SelectedItemIsDyna() const;
   bool SelectedItemIsQuad() const;
+  // The active item as a quad mesh item, or none.
+  CEditQuad* GetSelectedQuad() const;
   bool IsSelected(const CEditItem* item) const;
   bool IsInSelection(const CEditItem* item) const { return selection.Contains(item); }
   CEditItem* FindItemById(int32_t id) const;
@@ -95,7 +98,8 @@ class CScene : public CChunker, public CSMessageListener {
   void SelectItemsOfParent(int32_t id);
   void PickItem(const SRay& ray);
   void SelectInRegion(const std::function<bool(const CVec3&)>& contains);
-  // +1 selects the next item in scene-tree order, -1 the previous one.
+  // +1 selects the item after the active one in scene-tree order, -1 the
+  // one before it ("Cycle:Next" sends -1).
   void Cycle(int direction);
   void Swap();
   void CloseObject();

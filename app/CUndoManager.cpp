@@ -121,10 +121,11 @@ CUndoSelectionModify::~CUndoSelectionModify() {
 }
 
 void CUndoSelectionModify::Capture() {
-  CScene* scene = GetScene();
-  if (!scene) return;
-  scene->BeginIteration();
-  while (CEditItem* item = scene->NextSelectedItem()) {
+  // Gathered before cloning: a clone may name itself through the scene's
+  // one item cursor, which would end this walk after the first item.
+  std::vector<CEditItem*> selected;
+  CollectSelectedItemsExcept(selected, nullptr);
+  for (CEditItem* item : selected) {
     CUndoEditItemModify* record = new CUndoEditItemModify;
     record->Capture(item);
     records.push_back(record);

@@ -242,6 +242,8 @@ void CPolyLine::Resample(int n) {
         out[placed++] = m_points[k + 1] - seg * (walked / a);
       }
     }
+    // Float drift can stop the walk a point or more short of n - 1.
+    for (; placed < n - 1; ++placed) out[placed] = m_points.back();
     out[n - 1] = m_points.back();
   }
   m_points.swap(out);

@@ -27,7 +27,9 @@ CVec3 QuadricSurface::Project(const CVec3& pt) const
         double glen = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
         if (!(glen >= 1e-9))
             break;
-        double s = f0 / glen;
+        // Newton step along the gradient: a step of |f| / |grad f| would
+        // overshoot far points to the other side of the surface.
+        double s = f0 / (glen * glen);
         double q[3], r[3];
         for (int a = 0; a < 3; ++a) {
             q[a] = p[a] - s * g[a];

@@ -12,7 +12,7 @@ struct QuadricSurface
 
     // f(p): the implicit function, zero on the surface.
     double Evaluate(double x, double y, double z) const;
-    // A point on or near the surface, by at most 16 gradient steps.
+    // A point on or near the surface, by at most 16 Newton steps along the gradient.
     CVec3 Project(const CVec3& p) const;
 };
 

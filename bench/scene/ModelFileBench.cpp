@@ -63,6 +63,14 @@ class BigItem : public CEditItem {
   DWORD ChunkId() const override { return kItemLathe; }
   CEditItem* Clone() override { return nullptr; }
   void Rebuild(CEditItem*, bool) override {}
+  std::string GetTypeName() override { return "Big"; }
+  std::string GetEditTitle() override { return "Big"; }
+  int GetIconIndex() override { return 72; }
+  int GetCurveCount() override { return 0; }
+  int GetMaxCurveCount() override { return 0; }
+  void DrawOverlay(CEditItem*) override {}
+  void RenderMesh(CEditItem*) override {}
+  void RenderEdges() override {}
   void SaveChildren(CFile* file) override {
     CEditItem::SaveChildren(file);
     BlobChunk(&data, &size).WriteChunk(file);

@@ -27,8 +27,23 @@ class LoggingListener : public CSMessageListener {
   std::vector<std::string>* m_shared;
 };
 
+// The answers every item class must give, neutral: a type the factory does
+// not know (never written), no curves taken, nothing drawn.
+class PlainTestItem : public CEditItem {
+ public:
+  DWORD ChunkId() const override { return 0xFFFFFFFF; }
+  std::string GetTypeName() override { return ""; }
+  std::string GetEditTitle() override { return GetTypeName(); }
+  int GetIconIndex() override { return 72; }
+  int GetCurveCount() override { return 0; }
+  int GetMaxCurveCount() override { return 0; }
+  void DrawOverlay(CEditItem*) override {}
+  void RenderMesh(CEditItem*) override {}
+  void RenderEdges() override {}
+};
+
 // A scene item with a value and a log, enough to clone and restore.
-class TestItem : public CEditItem {
+class TestItem : public PlainTestItem {
  public:
   explicit TestItem(int value = 0, std::vector<std::string>* sharedLog = nullptr)
       : value(value), m_shared(sharedLog) {}

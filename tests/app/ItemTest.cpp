@@ -2,13 +2,73 @@
 // conversions, the item bus commands, and the drawing rules.
 #include <map>
 #include <set>
+#include <type_traits>
 
 #include "FakeTexture.h"
 #include "SceneTestItems.h"
+#include "app/CEditNode.h"
+#include "app/CEditProxy.h"
+#include "app/CEditStub.h"
 
 namespace {
 
 class ItemTest : public SceneFixture {};
+
+// Each class below gives every operation an item class must answer except
+// one; leaving any of them out must keep the class abstract, so that a new
+// item class cannot fall back on a silent default (and, say, be dropped on
+// reload for want of a chunk id or refuse curves for want of a limit).
+#define ITEM_OP_ChunkId DWORD ChunkId() const override { return kItemLathe; }
+#define ITEM_OP_GetTypeName std::string GetTypeName() override { return "T"; }
+#define ITEM_OP_GetIconIndex int GetIconIndex() override { return 1; }
+#define ITEM_OP_GetCurveCount int GetCurveCount() override { return 0; }
+#define ITEM_OP_GetMaxCurveCount int GetMaxCurveCount() override { return 0; }
+#define ITEM_OP_GetEditTitle std::string GetEditTitle() override { return "T"; }
+#define ITEM_OP_DrawOverlay void DrawOverlay(CEditItem*) override {}
+#define ITEM_OP_RenderMesh void RenderMesh(CEditItem*) override {}
+#define ITEM_OP_RenderEdges void RenderEdges() override {}
+#define ITEM_WITH(name, a, b, c, d, e, f, g, h)          \
+  class name : public CEditItem {                        \
+   public:                                               \
+    CEditItem* Clone() override { return nullptr; }      \
+    void Rebuild(CEditItem*, bool) override {}           \
+    ITEM_OP_##a ITEM_OP_##b ITEM_OP_##c ITEM_OP_##d      \
+    ITEM_OP_##e ITEM_OP_##f ITEM_OP_##g ITEM_OP_##h      \
+  };
+ITEM_WITH(NoChunkId, GetTypeName, GetIconIndex, GetCurveCount, GetMaxCurveCount, GetEditTitle, DrawOverlay,
+          RenderMesh, RenderEdges)
+ITEM_WITH(NoTypeName, ChunkId, GetIconIndex, GetCurveCount, GetMaxCurveCount, GetEditTitle, DrawOverlay,
+          RenderMesh, RenderEdges)
+ITEM_WITH(NoIconIndex, ChunkId, GetTypeName, GetCurveCount, GetMaxCurveCount, GetEditTitle, DrawOverlay,
+          RenderMesh, RenderEdges)
+ITEM_WITH(NoCurveCount, ChunkId, GetTypeName, GetIconIndex, GetMaxCurveCount, GetEditTitle, DrawOverlay,
+          RenderMesh, RenderEdges)
+ITEM_WITH(NoMaxCurveCount, ChunkId, GetTypeName, GetIconIndex, GetCurveCount, GetEditTitle, DrawOverlay,
+          RenderMesh, RenderEdges)
+ITEM_WITH(NoEditTitle, ChunkId, GetTypeName, GetIconIndex, GetCurveCount, GetMaxCurveCount, DrawOverlay,
+          RenderMesh, RenderEdges)
+ITEM_WITH(NoDrawOverlay, ChunkId, GetTypeName, GetIconIndex, GetCurveCount, GetMaxCurveCount, GetEditTitle,
+          RenderMesh, RenderEdges)
+ITEM_WITH(NoRenderMesh, ChunkId, GetTypeName, GetIconIndex, GetCurveCount, GetMaxCurveCount, GetEditTitle,
+          DrawOverlay, RenderEdges)
+ITEM_WITH(NoRenderEdges, ChunkId, GetTypeName, GetIconIndex, GetCurveCount, GetMaxCurveCount, GetEditTitle,
+          DrawOverlay, RenderMesh)
+
+TEST(ItemClassContract, EveryClassAnswersTheOperationsWithoutDefault) {
+  EXPECT_TRUE(std::is_abstract_v<NoChunkId>);
+  EXPECT_TRUE(std::is_abstract_v<NoTypeName>);
+  EXPECT_TRUE(std::is_abstract_v<NoIconIndex>);
+  EXPECT_TRUE(std::is_abstract_v<NoCurveCount>);
+  EXPECT_TRUE(std::is_abstract_v<NoMaxCurveCount>);
+  EXPECT_TRUE(std::is_abstract_v<NoEditTitle>);
+  EXPECT_TRUE(std::is_abstract_v<NoDrawOverlay>);
+  EXPECT_TRUE(std::is_abstract_v<NoRenderMesh>);
+  EXPECT_TRUE(std::is_abstract_v<NoRenderEdges>);
+  // The landed classes answer all of them.
+  EXPECT_FALSE(std::is_abstract_v<CEditNode>);
+  EXPECT_FALSE(std::is_abstract_v<CEditProxy>);
+  EXPECT_FALSE(std::is_abstract_v<CEditStub>);
+}
 
 TEST_F(ItemTest, NewItemDefaults) {
   BoxItem item;

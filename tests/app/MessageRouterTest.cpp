@@ -162,12 +162,16 @@ TEST_F(RouterTest, ReplaysAScriptInOrder) {
   EXPECT_EQ(log, (std::vector<std::string>{"Scene>SelectItem|3", "Misc>Edit|Undo", "Scene>SelectAdd|4"}));
 }
 
+// Blanks go from the command word, the ends of the line and beside the list
+// separators; every blank between two characters of the argument stays.
 TEST_F(RouterTest, ReplayRemovesBlanksButKeepsText) {
   const std::pair<const char*, const char*> cases[] = {
       {"SetName:My Thing", "SetName|My Thing"},
-      {"Select: 12 , 3", "Select|12,3"},
-      {" Set Name :  Two  Words ", "SetName|Two  Words"},
-      {"Move:1 2", "Move|12"},
+      {"SetName:Leg 2 3", "SetName|Leg 2 3"},
+      {"SetName: Leg", "SetName| Leg"},
+      {"Select:12 , 3", "Select|12,3"},
+      {"Points:1 , 2 : 3,4 ", "Points|1,2:3,4"},
+      {" Set Name :Two  Words ", "SetName|Two  Words"},
       {"Layer:Layer 2", "Layer|Layer 2"},
   };
   for (const auto& [line, expected] : cases) {
@@ -179,7 +183,7 @@ TEST_F(RouterTest, ReplayRemovesBlanksButKeepsText) {
 }
 
 TEST_F(RouterTest, ReplayPutsTheBlockPrefixBack) {
-  Replay("SetListener:Misc\nSTART:Paint\n0.5,0.25\n1 , 2\nEND:Paint\nAfter:1\n");
+  Replay("SetListener:Misc\nSTART:Paint\n0.5,0.25\n 1 , 2\nEND:Paint\nAfter:1\n");
   EXPECT_EQ(misc.log, (std::vector<std::string>{"START|Paint", "Paint|0.5,0.25", "Paint|1,2", "END|Paint",
                                                 "After|1"}));
 }
@@ -201,7 +205,7 @@ TEST_F(RouterTest, RecordedSessionReplaysTheSameMessages) {
   router->SetListener("Scene");
   router->Execute("SelectItem:2");
   router->Execute("!UndoManager:SaveEditItem:SetName");
-  router->Execute("!Misc:SetName:My Thing");
+  router->Execute("!Misc:SetName: Leg 2 3");
   router->StartBlock("Stroke");
   router->SendPointList({CVec2(0.5f, 1.0f), CVec2(2.0f, -0.25f)});
   router->SendFloat(0.125f);
@@ -210,7 +214,7 @@ TEST_F(RouterTest, RecordedSessionReplaysTheSameMessages) {
   EXPECT_EQ(ReadWholeFile(path),
             "SetListener:Scene\nSelectItem:2\n"
             "startInstant\nSetListener:UndoManager\nSaveEditItem:SetName\nendInstant\n\n"
-            "startInstant\nSetListener:Misc\nSetName:My Thing\nendInstant\n\n"
+            "startInstant\nSetListener:Misc\nSetName: Leg 2 3\nendInstant\n\n"
             "START:Stroke\n0.5,1.:2.,-0.25\n0.125\nEND:Stroke\n");
   const std::vector<std::string> live = log;
   log.clear();

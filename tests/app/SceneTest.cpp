@@ -42,7 +42,8 @@ TEST_F(SceneTest, SelectCommandsFollowIds) {
   EXPECT_TRUE(SelectedIds().empty());
 }
 
-// Next steps forward in scene-tree order and Prev backward, both wrapping.
+// Next steps to the item before the active one in scene-tree order and Prev
+// to the one after it, both wrapping; recorded scripts rely on this order.
 TEST_F(SceneTest, CycleStepsThroughTheTree) {
   scene.Register();
   AddBox(1);
@@ -53,8 +54,8 @@ TEST_F(SceneTest, CycleStepsThroughTheTree) {
     const char* direction;
     int32_t expected;
   };
-  const Case cases[] = {{2, "Next", 3}, {3, "Next", 1}, {0, "Next", 1}, {2, "Prev", 1},
-                        {1, "Prev", 3}, {0, "Prev", 3}};
+  const Case cases[] = {{2, "Next", 1}, {1, "Next", 3}, {0, "Next", 3}, {2, "Prev", 3},
+                        {3, "Prev", 1}, {0, "Prev", 1}};
   for (const Case& c : cases) {
     scene.SelectOnly(c.active ? scene.FindItemById(c.active) : nullptr);
     Send(std::string("!Scene:Cycle:") + c.direction);
@@ -72,6 +73,27 @@ TEST_F(SceneTest, CycleFollowsGroupsParentsFirst) {
   scene.SelectOnly(scene.FindItemById(1));
   scene.Cycle(+1);
   EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{3}));
+}
+
+// The quad query answers for the active item (the last selected) only.
+TEST_F(SceneTest, SelectedQuadIsTheActiveItemsQuad) {
+  // Answers its own address as its quad: the test only compares the pointer.
+  class QuadLike : public BoxItem {
+   public:
+    CEditQuad* AsQuad() override { return reinterpret_cast<CEditQuad*>(this); }
+  };
+  auto* quad = new QuadLike();
+  quad->group.SetId(1);
+  scene.AppendItem(quad);
+  BoxItem* box = AddBox(2);
+  EXPECT_EQ(scene.GetSelectedQuad(), nullptr);
+  scene.SelectOnly(quad);
+  EXPECT_EQ(scene.GetSelectedQuad(), reinterpret_cast<CEditQuad*>(quad));
+  EXPECT_TRUE(scene.SelectedItemIsMesh());
+  scene.AddToSelection(box);
+  EXPECT_EQ(scene.GetSelectedQuad(), nullptr);
+  scene.AddToSelection(quad);  // selected again: active once more
+  EXPECT_EQ(scene.GetSelectedQuad(), reinterpret_cast<CEditQuad*>(quad));
 }
 
 TEST_F(SceneTest, ParentLoopsDoNotHangTheTreeWalk) {

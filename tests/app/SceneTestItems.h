@@ -22,7 +22,7 @@
 #include "app/SceneServices.h"
 
 // A box-shaped item stored under the lathe's id so that files round-trip.
-class BoxItem : public CEditItem {
+class BoxItem : public PlainTestItem {
  public:
   BoxItem() { properties.SetUniqueName("Box"); }
   DWORD ChunkId() const override { return kItemLathe; }
@@ -74,7 +74,7 @@ class BoxItem : public CEditItem {
 };
 
 // Stands in for the quad mesh item: keeps what a conversion gives it.
-class MeshSinkItem : public CEditItem {
+class MeshSinkItem : public PlainTestItem {
  public:
   DWORD ChunkId() const override { return kItemQuad; }
   CEditItem* Clone() override {
@@ -84,6 +84,7 @@ class MeshSinkItem : public CEditItem {
     return copy;
   }
   void Rebuild(CEditItem*, bool) override { ++rebuilds; }
+  std::string GetTypeName() override { return "Mesh"; }
   void SetMeshData(const uint32_t*, const MeshRenderVertex* v, int count, int, bool) override {
     positions.clear();
     for (int i = 0; i < count; ++i) positions.push_back(v[i].pos);

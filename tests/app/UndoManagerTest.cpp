@@ -7,6 +7,8 @@
 #include "app/AppServices.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
+#include "app/CEditNode.h"
+#include "app/CEditProxy.h"
 #include "app/CUndoManager.h"
 
 namespace {
@@ -262,6 +264,51 @@ TEST_F(UndoTest, SelectionModifyRestoresEverySelectedItem) {
   undo.Undo();
   EXPECT_EQ(Values(), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(undo.GetCount(), 0);
+}
+
+// Items that name themselves when cloned walk the scene's item cursor; the
+// capture must still reach every selected item.
+TEST_F(UndoTest, SelectionModifyCapturesItemsThatNameThemselves) {
+  class NamedItem : public TestItem {
+   public:
+    explicit NamedItem(int value) : TestItem(value) { properties.SetUniqueName("Curve"); }
+    CEditItem* Clone() override {
+      NamedItem* copy = new NamedItem(value);
+      copy->CopyBaseFrom(*this);
+      return copy;
+    }
+  };
+  std::vector<CEditItem*> made = {new CEditNode(), new CEditProxy(), new NamedItem(7), new CEditNode()};
+  for (size_t i = 0; i < made.size(); ++i) {
+    made[i]->group.SetId(static_cast<int32_t>(i + 1));
+    scene.items.push_back(made[i]);
+    scene.selection.Add(made[i]);
+  }
+  router.Execute("!UndoManager:SaveSelection:Move");
+  const auto* record = dynamic_cast<const CUndoSelectionModify*>(undo.GetState(undo.GetIndex()));
+  ASSERT_NE(record, nullptr);
+  std::vector<int32_t> ids;
+  for (const CUndoEditItemModify* r : record->records) ids.push_back(r->itemId);
+  EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4}));
+  for (CEditItem* item : made) item->localMatrix._41 = 5;
+  undo.Undo();
+  ASSERT_EQ(scene.items.size(), 4u);
+  for (size_t i = 0; i < scene.items.size(); ++i) {
+    EXPECT_EQ(scene.items[i]->GetId(), static_cast<int32_t>(i + 1));
+    EXPECT_EQ(scene.items[i]->localMatrix._41, 0) << "item " << i + 1 << " was not restored";
+  }
+}
+
+// Emptying the scene (opening a file, "Clear") leaves no record that could
+// bring an old item into the new scene, also when there was nothing to remove.
+TEST_F(UndoTest, EmptyingTheSceneClearsTheHistory) {
+  for (int itemsBefore : {0, 2}) {
+    for (int i = 0; i < itemsBefore; ++i) Add(i, i + 1);
+    undo.SaveItemCreate(1);
+    scene.RemoveAllItems(false);
+    EXPECT_TRUE(scene.items.empty());
+    EXPECT_EQ(undo.GetUndoText(), "Undo not Available") << itemsBefore << " items";
+  }
 }
 
 TEST_F(UndoTest, TextureRecordKeepsACopy) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "CurveTestUtil.h"
 #include "app/AppServices.h"
@@ -15,6 +17,7 @@
 #include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
 #include "curves/StrokeReshape.h"
+#include "foundation/VecMath.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
 
@@ -26,6 +29,15 @@ class CurveOwner : public CEditItem {
   explicit CurveOwner(CEditCurve* c) : curve(c) {}
   CEditItem* Clone() override { return new CurveOwner(curve); }
   void Rebuild(CEditItem*, bool) override {}
+  DWORD ChunkId() const override { return 0xFFFFFFFF; }
+  std::string GetTypeName() override { return "CurveOwner"; }
+  std::string GetEditTitle() override { return "CurveOwner"; }
+  int GetIconIndex() override { return 72; }
+  int GetCurveCount() override { return 1; }
+  int GetMaxCurveCount() override { return -1; }
+  void DrawOverlay(CEditItem*) override {}
+  void RenderMesh(CEditItem*) override {}
+  void RenderEdges() override {}
   CSMessageListener* GetCurrentCurveListener() override { return curve; }
   CEditCurve* curve;
 };
@@ -403,6 +415,36 @@ TEST(CurveItem, ABodyShorterThanItsFieldsIsRejected) {
   CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
   CEditCurve c;
   EXPECT_THROW(c.ReadChunk(&file), CArchiveException);
+}
+
+// A stroke drawn in a plane takes that plane's normal, turned the way the
+// stroke turns, whatever the plane; the drawn-direction switch is left alone.
+TEST(CurveItem, APlanarStrokeGivesItsPlanesNormal) {
+  struct Case {
+    CVec3 u, w;  // the plane's axes; the stroke turns from u towards w
+  };
+  const Case cases[] = {
+      {{1, 0, 0}, {0, 1, 0}},
+      {{0, 1, 0}, {1, 0, 0}},
+      {{1, 0, 0}, {0, 0.6f, 0.8f}},
+      {{0.48f, 0.6f, 0.64f}, {0.8f, 0, -0.6f}},
+  };
+  for (const Case& c : cases) {
+    const CVec3 n = Cross(c.u, c.w);
+    SCOPED_TRACE(testing::Message() << "normal " << n.x << "," << n.y << "," << n.z);
+    std::vector<CVec3> points;
+    for (int i = 0; i < 40; ++i) {  // three quarters of a turn about (2, -1, 3)
+      const double t = 1.5 * 3.14159265358979 * i / 39;
+      points.push_back(CVec3(2, -1, 3) + c.u * static_cast<float>(std::cos(t)) + c.w * static_cast<float>(std::sin(t)));
+    }
+    CEditCurve curve(MakeLine(points), CVec3(1, 0, 0));
+    curve.hasDrawDir = 0;
+    curve.UpdatePlaneNormal();
+    EXPECT_NEAR(curve.drawDir.x, n.x, 1e-4f);
+    EXPECT_NEAR(curve.drawDir.y, n.y, 1e-4f);
+    EXPECT_NEAR(curve.drawDir.z, n.z, 1e-4f);
+    EXPECT_EQ(curve.hasDrawDir, 0);
+  }
 }
 
 TEST(CurveItem, ConstructionCloneAndCopy) {

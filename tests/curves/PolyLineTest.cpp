@@ -128,6 +128,27 @@ INSTANTIATE_TEST_SUITE_P(
         ResampleCase{"zero_length_repeats_first", {{1, 1, 1}, {1, 1, 1}}, 4, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Float drift can end the walk before every point is placed; the points it
+// did not reach must sit at the end of the curve, not at the origin.
+TEST(PolyLineResample, LargeUpSamplingLeavesNoPointBehind) {
+  struct Case {
+    float length;
+    int n;
+  };
+  for (const Case& c : {Case{1, 10970}, Case{3, 21937}, Case{10, 20940}, Case{0.3f, 19943}}) {
+    SCOPED_TRACE(testing::Message() << "length " << c.length << " n " << c.n);
+    CPolyLine line = MakeLine({{0, 0, 0}, {c.length, 0, 0}});
+    line.Resample(c.n);
+    ASSERT_EQ(line.GetCount(), c.n);
+    for (int i = 1; i < c.n; ++i) {
+      ASSERT_GE(line[i].x, line[i - 1].x) << "point " << i << " went back";
+      ASSERT_LE(line[i].x, c.length) << "point " << i;
+    }
+    EXPECT_GT(line[c.n - 2].x, 0.99f * c.length);
+    EXPECT_EQ(line[c.n - 1], CVec3(c.length, 0, 0));
+  }
+}
+
 TEST(PolyLineResample, KeepsEndsBitForBit) {
   CPolyLine line = MakeLine(ArcPoints({0.3f, -0.7f, 0}, 1.7f, 0.1, 2.9, 23));
   const CVec3 first = line[0], last = line[22];

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "CurveTestUtil.h"
 #include "curves/BezierMath.h"
@@ -220,6 +221,55 @@ TEST(StrokeRecognition, NamesTheShapeItApplies) {
   circle[119] = circle[0];
   EXPECT_EQ(ClassifyStrokeShape(circle), "B_LOOP_CIRCLE");
   EXPECT_EQ(circle.GetCount(), 64);
+}
+
+// A closed wobbly loop: 64 points on r = 1 + wobble sin(5 t), then the first
+// point again.
+CPolyLine WobblyLoop(double wobble) {
+  std::vector<CVec3> points;
+  for (int i = 0; i < 64; ++i) {
+    const double t = 2 * kPiD * i / 64;
+    const double r = 1 + wobble * std::sin(5 * t);
+    points.emplace_back(static_cast<float>(r * std::cos(t)), static_cast<float>(r * std::sin(t)), 0.0f);
+  }
+  points.push_back(points[0]);
+  return MakeLine(points);
+}
+
+// A closed stroke is tried as a circle and an ellipse only, and accepted up
+// to a relative error of 0.08 (0.04 for open strokes). Wobble 0.4 scores
+// about 0.06 as an ellipse (an arc would fit it within 0.01 were it tried);
+// wobble 0.6 scores about 0.086 and is left alone.
+TEST(StrokeRecognition, ClosedStrokesAreLoopsAcceptedUpToTheWiderLimit) {
+  CPolyLine accepted = WobblyLoop(0.4);
+  EXPECT_EQ(ClassifyStrokeShape(accepted), "B_LOOP_ELIPSE");
+  EXPECT_EQ(accepted.GetCount(), 64);
+  EXPECT_EQ(accepted[63], accepted[0]);
+
+  const CPolyLine original = WobblyLoop(0.6);
+  CPolyLine refused(original);
+  EXPECT_EQ(ClassifyStrokeShape(refused), "");
+  ASSERT_EQ(refused.GetCount(), original.GetCount());
+  for (int i = 0; i < original.GetCount(); ++i) ASSERT_EQ(refused[i], original[i]) << i;
+}
+
+// A zigzag on a gentle wave: no mode scores below 0.02 before the last, and
+// "Fair" (mode 11) scores best (about 0.022), so it reshapes the stroke and
+// reports the same empty text as a refusal.
+TEST(StrokeRecognition, FairWinsWithAnEmptyName) {
+  std::vector<CVec3> points;
+  for (int i = 0; i < 100; ++i) {
+    const float x = static_cast<float>(i) / 99;
+    points.emplace_back(x, 0.3f * std::sin(3.0f * x) + (i % 2 ? 0.02f : -0.02f), 0.0f);
+  }
+  const CPolyLine original = MakeLine(points);
+  CPolyLine faired(original);
+  faired.Reshape(B_FAIR);
+  CPolyLine stroke(original);
+  EXPECT_EQ(ClassifyStrokeShape(stroke), "");
+  ASSERT_EQ(stroke.GetCount(), faired.GetCount());
+  for (int i = 0; i < stroke.GetCount(); ++i) ASSERT_EQ(stroke[i], faired[i]) << i;
+  EXPECT_NE(stroke[1], original[1]);
 }
 
 TEST(StrokeRecognition, AStrokeWithoutPointsIsAnInvalidArgument) {

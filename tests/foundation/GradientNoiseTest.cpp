@@ -94,4 +94,28 @@ TEST_F(GradientNoiseTest, MarbleAtOriginIsTheBandOfTheMidValue) {
   EXPECT_NEAR(stone.z, (1 - a) * 0.1f, 1e-6f);
 }
 
+// Away from the lattice each octave contributes its own scale and weight:
+// 1/32 with 4/15, 1/64 with 8/15, 1/16 with 2/15, 1/8 with 1/15. Multiples of
+// 32 put every octave but 1/64 on the lattice (noise 0 there), so the first
+// points show that octave's weight alone; the others mix all four.
+TEST_F(GradientNoiseTest, MarbleWeighsEachOctaveByItsScale) {
+  const float weights[4] = {4.0f / 15, 8.0f / 15, 2.0f / 15, 1.0f / 15};
+  const float scales[4] = {1.0f / 32, 1.0f / 64, 1.0f / 16, 1.0f / 8};
+  const CVec3 points[] = {CVec3(32, 32, 32), CVec3(-32, 96, 160), CVec3(13.7f, -40.25f, 77.9f),
+                          CVec3(5.5f, 3.25f, -1.75f), CVec3(-250.3f, 120.6f, 3.3f)};
+  for (const CVec3& pt : points) {
+    SCOPED_TRACE(testing::Message() << pt.x << "," << pt.y << "," << pt.z);
+    float sum = 0;
+    for (int k = 0; k < 4; ++k) {
+      const double n = noise.Noise(pt.x * scales[k], pt.y * scales[k], pt.z * scales[k]);
+      sum += weights[k] * static_cast<float>(n * 0.5 + 0.5);
+    }
+    const float d = 5.0f * (3.0f - 2.0f * sum) * sum * sum;
+    const float expected = d - std::floor(d);
+    EXPECT_NEAR(noise.Marble(pt), expected, 1e-5f);
+  }
+  // The isolated octave really is off its mid value there.
+  EXPECT_GT(std::fabs(noise.Noise(0.5, 0.5, 0.5)), 0.05);
+}
+
 }  // namespace

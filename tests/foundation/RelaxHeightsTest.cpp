@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -332,6 +333,34 @@ TEST(RelaxPreviews, GreyShadingByNormal) {
   }
   out.ShadeGlossy(normals);
   EXPECT_EQ(out.PixelAt(0, 0)[0], 0);  // no reflection towards the viewer
+}
+
+// Glossy shading with the light along +x: r = 2 n.x n.z; the four highlight
+// powers of max(0, r) weigh 0.15, 0.25, 0.15 and 0.02, the back light
+// max(0, -r) squared weighs 0.04. Greys worked out by hand.
+TEST(RelaxPreviews, GlossyShadingByNormal) {
+  struct Case {
+    float n[3];
+    BYTE grey;
+  };
+  const Case cases[] = {
+      {{0.7071068f, 0, 0.7071068f}, 145},   // r = 1: (0.15 + 0.25 + 0.15 + 0.02) * 256 = 145.9
+      {{-0.7071068f, 0, 0.7071068f}, 10},   // r = -1: 0.04 * 256 = 10.24
+      {{0.6f, 0, 0.8f}, 11},                // r = 0.96: 0.15 * 0.96^40 + 0.02 * 0.96^4, times 256 = 11.85
+      {{0.8f, 0, -0.6f}, 9},                // r = -0.96: 0.04 * 0.9216 * 256 = 9.44
+      {{0, 0.6f, 0.8f}, 0},                 // no x: no reflection
+  };
+  const int count = static_cast<int>(std::size(cases));
+  CImageFN<3> normals;
+  normals.Resize(count, 1);
+  for (int i = 0; i < count; ++i) memcpy(normals.At(i, 0), cases[i].n, sizeof(cases[i].n));
+  CImageRGB out;
+  out.ShadeGlossy(normals);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(out.PixelAt(i, 0)[0], cases[i].grey) << i;
+    EXPECT_EQ(out.PixelAt(i, 0)[1], cases[i].grey) << i;
+    EXPECT_EQ(out.PixelAt(i, 0)[2], cases[i].grey) << i;
+  }
 }
 
 TEST(RelaxPreviews, SphereMapShadingOfAFlatSphereScalesBy255Squared) {

@@ -1,4 +1,5 @@
 #include "MeshTestUtil.h"
+#include "mesh/QuadricSurface.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
@@ -178,4 +179,26 @@ TEST_F(Fit, TheSameSeedGivesTheSameFit)
     other.FitSphere();
     for (int i = 0; i < 30; ++i)
         ASSERT_EQ(mesh.m_Points[i].pos, other.m_Points[i].pos);
+}
+
+// Far points on spheres of several radii land on the near side of the
+// sphere, on the ray from the centre through the point.
+TEST(QuadricProject, FarPointsReachTheSphereAlongTheirOwnDirection)
+{
+    const CVec3 directions[] = {CVec3(1, 0, 0), CVec3(0, -1, 0), CVec3(0.6f, 0, 0.8f), CVec3(-0.48f, 0.6f, -0.64f)};
+    for (float radius : {0.5f, 1.0f, 3.0f, 40.0f}) {
+        QuadricSurface sphere;
+        sphere.valid = 1;
+        sphere.c[0] = sphere.c[1] = sphere.c[2] = 1.0 / (double(radius) * radius);
+        for (const CVec3& d : directions) {
+            for (float distance : {1.5f, 10.0f, 100.0f}) {
+                const CVec3 far = d * (radius * distance);
+                const CVec3 p = sphere.Project(far);
+                SCOPED_TRACE(testing::Message() << "radius " << radius << " distance " << distance);
+                EXPECT_NEAR(p.x, d.x * radius, 1e-4f * radius);
+                EXPECT_NEAR(p.y, d.y * radius, 1e-4f * radius);
+                EXPECT_NEAR(p.z, d.z * radius, 1e-4f * radius);
+            }
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -207,4 +208,65 @@ TEST(MeshOctree, SphereOverlapsBoxAndClamp)
     EXPECT_FALSE(SphereOverlapsBox(lo, hi, CVec3(2, 0.5f, 0.5f), 0.99f));
     EXPECT_TRUE(SphereOverlapsBox(lo, hi, CVec3(0.5f, 0.5f, 0.5f), 0.0f));
     EXPECT_EQ(ClampToBox(CVec3(-1, 0.5f, 3), lo, hi), CVec3(0, 0.5f, 1));
+}
+
+// Random vertex moves, small ones that keep most faces in their leaves and
+// large ones that send faces up the tree or out of the root, each followed by
+// the incremental update: the index must still hold every face once, in the
+// leaf it names, and a sphere query must reach every face whose box the
+// sphere touches, as a walk over all faces finds them.
+TEST(MeshOctree, UpdateAfterRandomMovesAnswersAsBruteForce)
+{
+    QuadMesh m;
+    MakeGrid(m, 12, 12, 0.5f);
+    m.RebuildSpatialIndex();
+    std::mt19937 gen(2024);
+    std::uniform_int_distribution<int32_t> pick(0, int32_t(m.m_Points.GetSize()) - 1);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int rebuilds = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        for (int32_t f = 0; f < m.FaceCount(); ++f)
+            m.m_Faces[f].flags = 0;
+        std::set<int32_t> moved;
+        const float reach = round % 10 == 9 ? 12.0f : (round % 3 == 0 ? 1.5f : 0.1f);
+        for (int k = 0; k < 8; ++k) {
+            const int32_t p = pick(gen);
+            m.m_Points[p].pos += CVec3(unit(gen), unit(gen), unit(gen)) * reach;
+            moved.insert(p);
+        }
+        for (int32_t f = 0; f < m.FaceCount(); ++f) {
+            const QFace& face = m.m_Faces[f];
+            for (int i = 0; i < face.CornerCount(); ++i)
+                if (moved.count(face.v[i]))
+                    m.m_Faces[f].flags = 1;
+        }
+        MeshOctreeNode* rootBefore = m.SpatialIndex();
+        m.UpdateSpatialIndex();
+        rebuilds += m.SpatialIndex() != rootBefore;
+        ExpectIndexConsistent(m);
+        for (int q = 0; q < 6; ++q) {
+            const CVec3 c(3 + 4 * unit(gen), 3 + 4 * unit(gen), 2 * unit(gen));
+            const float r = 0.2f + 1.5f * std::fabs(unit(gen));
+            Collect got;
+            m.SpatialIndex()->QuerySphere(&got, c, r);
+            const std::set<int32_t> candidates(got.seen.begin(), got.seen.end());
+            ASSERT_EQ(candidates.size(), got.seen.size()); // no face twice
+            for (int32_t f = 0; f < m.FaceCount(); ++f) {
+                const QFace& face = m.m_Faces[f];
+                CVec3 lo = m.m_Points[face.v[0]].pos, hi = lo;
+                for (int i = 1; i < face.CornerCount(); ++i) {
+                    const CVec3& p = m.m_Points[face.v[i]].pos;
+                    lo = CVec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+                    hi = CVec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+                }
+                const float dx = std::max({lo.x - c.x, 0.0f, c.x - hi.x});
+                const float dy = std::max({lo.y - c.y, 0.0f, c.y - hi.y});
+                const float dz = std::max({lo.z - c.z, 0.0f, c.z - hi.z});
+                if (dx * dx + dy * dy + dz * dz <= r * r)
+                    ASSERT_TRUE(candidates.count(f)) << "face " << f << " missed";
+            }
+        }
+    }
+    EXPECT_GT(rebuilds, 0); // the far moves did leave the root
 }
