@@ -86,12 +86,12 @@ TEST_F(SceneTest, ParentLoopsDoNotHangTheTreeWalk) {
 
 TEST_F(SceneTest, DeleteSelectedWithNothingSelectedStillRefreshes) {
   scene.Register();
-  int rebuilt = 0;
-  GetAppServices().rebuildSceneTree = [&] { ++rebuilt; };
-  AddBox(1);
+  CEditItem* box = AddBox(1);
+  scene.AppendItem(new BoxItem());  // not in the tree until the next rebuild
   Send("!Scene:Delete:Selected");
-  EXPECT_EQ(scene.items.size(), 1u);
-  EXPECT_EQ(rebuilt, 1);
+  EXPECT_EQ(scene.items.size(), 2u);
+  EXPECT_NE(misc.GetSceneTree().FindNode(box), nullptr);
+  EXPECT_NE(misc.GetSceneTree().FindNode(scene.items.back()), nullptr);
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(frames.back(), "del");
 }
@@ -318,8 +318,7 @@ TEST_F(SceneTest, RayToLocalOnlyWhilePosing) {
   const SRay ray(CVec3(5, 1, 0), CVec3(0, 2, 0));
   SRay same = TransformRayToLocal(ray, m);
   EXPECT_EQ(same.origin.x, 5);
-  bool posing = true;
-  GetAppServices().miscOption = [&](int option) { return option == kOptPosing && posing; };
+  OnlyOptions({kOptPosing});
   SRay local = TransformRayToLocal(ray, m);
   EXPECT_FLOAT_EQ(local.origin.x, 0);
   EXPECT_FLOAT_EQ(local.dir.y, 2);  // not renormalised

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
 #include "curves/StrokeReshape.h"
+#include "exchange/CMisc.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
 
@@ -23,11 +25,12 @@ namespace {
 // A scene item whose current curve is the one under test.
 class CurveOwner : public CEditItem {
  public:
-  explicit CurveOwner(CEditCurve* c) : curve(c) {}
-  CEditItem* Clone() override { return new CurveOwner(curve); }
-  void Rebuild(CEditItem*, bool) override {}
+  CurveOwner(CEditCurve* c, int* rebuilds) : curve(c), rebuilds(rebuilds) {}
+  CEditItem* Clone() override { return new CurveOwner(curve, rebuilds); }
+  void Rebuild(CEditItem*, bool) override { ++*rebuilds; }
   CSMessageListener* GetCurrentCurveListener() override { return curve; }
   CEditCurve* curve;
+  int* rebuilds;
 };
 
 // A router and a scene whose selected item owns `curve`, the scratch curve
@@ -40,19 +43,19 @@ class CurveProtocol : public CurveServicesFixture {
     CEditPath::GetHooks().clear();
     auto& s = GetCurveServices();
     GetSceneServices().scratchCurve = [this] { return &scratch; };
-    s.markCurrentItemDirty = [this] { ++dirtyMarks; };
-    s.rebuildCurrentItem = [this] { ++rebuilds; };
     s.requestSelectedItemRebuild = [this] { ++selectedRebuilds; };
-    s.reshapeMode = [this] { return reshapeMode; };
     s.pickedNode = [this] { return pickedNode; };
-    s.rotationPivot = [this] { return pivot; };
-    s.rotationAxis = [] { return CVec3(0, 0, 1); };
     s.brushFalloffSettings = [this](int record) { return record == 2 ? moveSettings : rotateSettings; };
     auto& app = GetAppServices();
     app.requestRedraw = [this](DWORD mask) { redrawMasks.push_back(mask); };
-    app.miscOption = [this](int option) { return options[option]; };
-    scene.AppendItem(new CurveOwner(&curve));
-    scene.SelectOnly(scene.items.back());
+    // The "Misc" object holds the rotation pivot and axis and the options
+    // (all off here).
+    router.Execute("!Misc:SetRotationAxis:0,0,1");
+    std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
+    owner = new CurveOwner(&curve, &rebuilds);
+    owner->needsRebuild = 0;
+    scene.AppendItem(owner);
+    scene.SelectOnly(owner);
   }
   void TearDown() override {
     GetAppServices() = SAppServices();
@@ -70,15 +73,14 @@ class CurveProtocol : public CurveServicesFixture {
 
   CSMessageRouter router;
   CScene scene;
+  CMisc misc;
+  CurveOwner* owner = nullptr;  // the scene's; its rebuild flag shows the dirty marks
   CEditCurve curve;
   CEditCurve scratch;
-  int dirtyMarks = 0, rebuilds = 0, selectedRebuilds = 0;
-  int reshapeMode = B_LINE;
+  int rebuilds = 0, selectedRebuilds = 0;
   int pickedNode = 0;
-  CVec3 pivot{0, 0, 0};
   CVec3 moveSettings{0, 0, 0}, rotateSettings{0, 0, 0};
   std::vector<DWORD> redrawMasks;
-  std::map<int, bool> options;
 };
 
 std::vector<CVec3> Row(int n, float z = 0) {
@@ -141,11 +143,12 @@ TEST_F(CurveProtocol, TrimThroughTheSelectedCurve) {
                         Case{"4294967295", 5, 0}, Case{"abc", 4, 1}}) {
     SCOPED_TRACE(c.arg);
     curve.points = MakeLine(Row(5));
+    owner->needsRebuild = 0;
     ToCurve(std::string("Trim:") + c.arg);
     ASSERT_EQ(curve.points.GetCount(), c.count);
     EXPECT_EQ(curve.points[0].x, c.firstX);
+    EXPECT_EQ(owner->needsRebuild, 1);  // marked dirty
   }
-  EXPECT_EQ(dirtyMarks, 7);
   EXPECT_EQ(redrawMasks.back(), 7u);
   EXPECT_EQ(router.GetCurrentListener(), nullptr);  // the instant message restored it
 }
@@ -176,7 +179,7 @@ TEST_F(CurveProtocol, RedrawAlongTheSameDirectionTakesTheStroke) {
   ToCurve("ReDraw:");
   EXPECT_EQ(curve.points.GetPoints(), scratch.points.GetPoints());
   EXPECT_EQ(rebuilds, 1);
-  EXPECT_EQ(dirtyMarks, 1);
+  EXPECT_EQ(owner->needsRebuild, 1);
 }
 
 TEST_F(CurveProtocol, RedrawKeepsTheOldDepthAlongTheStrokeDirection) {
@@ -273,13 +276,13 @@ TEST_F(CurveProtocol, NumbersThatAreNotFiniteDoNotBreakTheCommands) {
 }
 
 TEST_F(CurveProtocol, SmoothDrawingTidiesTheStrokeBeforeTheRedraw) {
-  options[0] = true;
+  misc.OptionBytes()[OPT_DRAW_SMOOTH_LINES] = 1;
   curve.points = MakeLine(Row(5));
   curve.hasDrawDir = 0;
   scratch.points = MakeLine(ArcPoints({0, 0, 0}, 1, 0, 3, 40));
   ToCurve("ReDraw:");
   EXPECT_EQ(scratch.points.GetCount(), 128);  // Tidy smooths to at least 128 points
-  options[2] = true;  // lazy drawing turns smoothing off
+  misc.OptionBytes()[OPT_DRAW_LAZY] = 1;  // lazy drawing turns smoothing off
   EXPECT_FALSE(IsSmoothDrawing());
 }
 
@@ -293,7 +296,7 @@ TEST_F(CurveProtocol, WidgitMoveAccumulatesAtThePickedNode) {
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);
   EXPECT_EQ(curve.hasDrawDir, 0);
   EXPECT_EQ(selectedRebuilds, 2);
-  EXPECT_EQ(dirtyMarks, 2);
+  EXPECT_EQ(owner->needsRebuild, 1);
 }
 
 TEST_F(CurveProtocol, WidgitRotateTurnsTheDragStartShapeByTheWholeAngle) {
@@ -308,7 +311,7 @@ TEST_F(CurveProtocol, WidgitRotateTurnsTheDragStartShapeByTheWholeAngle) {
 
 TEST_F(CurveProtocol, RotateTurnsTheWholeCurveAboutThePivot) {
   curve.points = MakeLine({{2, 0, 0}, {1, 0, 0}});
-  pivot = CVec3(1, 0, 0);
+  router.Execute("!Misc:SetTransformCentre:1,0,0");
   ToCurve("Rotate:1.5707964");
   EXPECT_VEC3_NEAR(curve.points[0], CVec3(1, 1, 0), 1e-6f);
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);
