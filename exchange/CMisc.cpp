@@ -18,7 +18,6 @@
 namespace {
 
 CMisc* g_misc = nullptr;
-BYTE* g_options = nullptr;
 
 // The root of the scene tree outlives the listener, so that lookups made
 // while the program shuts down find an empty tree.
@@ -126,10 +125,7 @@ void FillIndexRange(std::vector<int32_t>& indices, int32_t first, int32_t end) {
 }
 
 CMisc::CMisc() : m_tree(RootNode()) {
-  if (!g_misc) {
-    g_misc = this;
-    g_options = m_options;
-  }
+  if (!g_misc) g_misc = this;
   WriteOptionDefaults(m_options);
   if (g_misc == this) {
     m_tree.Reset();
@@ -146,7 +142,6 @@ CMisc::~CMisc() {
   if (g_misc == this) {
     m_tree.Reset();
     g_misc = nullptr;
-    g_options = nullptr;
   }
 }
 
@@ -265,21 +260,12 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
   } else if (c == "Do") {
     if (a == "Transform") DoTransform(false);
     else if (a == "Rotation") DoTransform(true);
-  } else if (c == "Rotate") {
-    if (ReadAxis(a, v)) {
-      RotateSelection(v);
-      AppService::RequestRedraw(7);
-    }
-  } else if (c == "Distribute") {
-    if (ReadAxis(a, v)) {
-      DistributeSelection(v);
-      AppService::RequestRedraw(7);
-    }
-  } else if (c == "Mirror") {
-    if (ReadAxis(a, v)) {
-      MirrorSelection(v);
-      AppService::RequestRedraw(7);
-    }
+  } else if (c == "Rotate" || c == "Distribute" || c == "Mirror") {
+    if (!ReadAxis(a, v)) return 0;
+    if (c == "Rotate") RotateSelection(v);
+    else if (c == "Distribute") DistributeSelection(v);
+    else MirrorSelection(v);
+    AppService::RequestRedraw(7);
   } else if (c == "Action") {
     if (a == "Bake") {
       BakeActions();
