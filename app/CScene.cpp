@@ -16,6 +16,7 @@
 #include "app/ItemFactory.h"
 #include "app/MessageArgs.h"
 #include "app/SceneServices.h"
+#include "curves/CEditCurve.h"
 #include "exchange/CMisc.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFileDialog.h"
@@ -142,7 +143,7 @@ CSMessageListener* CScene::ResolveSelectionListener(SelectionKind kind) {
       }
       if (CSMessageListener* curve = active->GetCurrentCurveListener()) return curve;
       return active;
-    case SelectionKind::ScratchCurve: return services.scratchCurve ? services.scratchCurve() : nullptr;
+    case SelectionKind::ScratchCurve: return GetScratchCurve();
     case SelectionKind::Multi: return &selection;
     default: return nullptr;
   }

@@ -41,11 +41,7 @@ void RebuildCurrentItem() {
   if (CMisc* misc = GetMisc()) misc->RebuildCurrentItem();
 }
 
-CEditCurve* ScratchCurve() {
-  // The scene's "?ScratchCurve" target.
-  auto& f = GetSceneServices().scratchCurve;
-  return f ? dynamic_cast<CEditCurve*>(f()) : nullptr;
-}
+CEditCurve* ScratchCurve() { return GetScratchCurve(); }
 
 CVec3 RotationPivot() {
   CMisc* misc = GetMisc();

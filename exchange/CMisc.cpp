@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <locale.h>
+#include <memory>
 #include <sys/stat.h>
 
 #include "app/AppServices.h"
@@ -13,6 +14,8 @@
 #include "app/CScene.h"
 #include "app/CSMessageRouter.h"
 #include "app/CUndoManager.h"
+#include "curves/CEditBezier.h"
+#include "curves/CEditCurve.h"
 #include "platform/win32/FilePath.h"
 
 namespace {
@@ -24,6 +27,16 @@ CMisc* g_misc = nullptr;
 CSceneTree& RootNode() {
   static CSceneTree root;
   return root;
+}
+
+std::unique_ptr<CEditCurve>& ScratchCurveSlot() {
+  static std::unique_ptr<CEditCurve> curve;
+  return curve;
+}
+
+std::unique_ptr<CEditBezier>& ScratchBezierSlot() {
+  static std::unique_ptr<CEditBezier> bezier;
+  return bezier;
 }
 
 
@@ -110,6 +123,10 @@ bool OneOf(const std::string& text, std::initializer_list<const char*> words) {
 
 CMisc* GetMisc() { return g_misc; }
 
+CEditCurve* GetScratchCurve() { return ScratchCurveSlot().get(); }
+
+CEditBezier* GetScratchBezierObject() { return ScratchBezierSlot().get(); }
+
 bool FileExists(const std::string& path) {
   FILE* f = NativeFOpen(path, "rb");
   if (!f) return false;
@@ -127,6 +144,11 @@ void FillIndexRange(std::vector<int32_t>& indices, int32_t first, int32_t end) {
 CMisc::CMisc() : m_tree(RootNode()) {
   if (!g_misc) g_misc = this;
   WriteOptionDefaults(m_options);
+  if (!ScratchCurveSlot()) {
+    ScratchCurveSlot() = std::make_unique<CEditCurve>();
+    ScratchCurveSlot()->flags |= kCurveHidden;  // never drawn as an item
+  }
+  if (!ScratchBezierSlot()) ScratchBezierSlot() = std::make_unique<CEditBezier>();
   if (g_misc == this) {
     m_tree.Reset();
     Register();

@@ -12,6 +12,8 @@
 #include "foundation/Vec.h"
 #include "platform/win32/win32.h"
 
+class CEditBezier;
+class CEditCurve;
 class CEditItem;
 class CMisc;
 
@@ -192,6 +194,11 @@ class CMisc : public CSMessageListener {
 
 // The published "Misc" object, none before it is made.
 CMisc* GetMisc();
+// The curve every stroke is drawn into ("?ScratchCurve") and its Bezier
+// form: made hidden by the first "Misc" object, kept until the process ends;
+// none before that.
+CEditCurve* GetScratchCurve();
+CEditBezier* GetScratchBezierObject();
 
 // The item of every node below the item's node, the item first; nothing
 // when the item is not in the tree.

@@ -1,6 +1,7 @@
 // The scene document: ids, selection commands, cycling, deletion, purge,
 // picking, the scene tree, autosave timing and the path rules of saves.
 #include "SceneTestItems.h"
+#include "curves/CEditCurve.h"
 
 namespace {
 
@@ -218,15 +219,17 @@ TEST_F(SceneTest, AddItemStoresAndSelectsAClone) {
 }
 
 TEST_F(SceneTest, DynamicTargets) {
-  LoggingListener scratch("Scratch"), toolObject("Tool43");
+  LoggingListener toolObject("Tool43");
   int tool = 0;
-  GetSceneServices().scratchCurve = [&]() -> CSMessageListener* { return &scratch; };
   GetSceneServices().toolObject43 = [&]() -> CSMessageListener* { return &toolObject; };
   GetSceneServices().currentTool = [&] { return tool; };
   EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), nullptr);
   tool = 43;
   EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), &toolObject);
-  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::ScratchCurve), &scratch);
+  // The scratch curve is the one the "Misc" object made.
+  ASSERT_NE(GetScratchCurve(), nullptr);
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::ScratchCurve),
+            static_cast<CSMessageListener*>(GetScratchCurve()));
   EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Texture), nullptr);
   EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Multi), &scene.selection);
   BoxItem* box = AddBox(1);

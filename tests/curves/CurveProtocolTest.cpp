@@ -33,8 +33,9 @@ class CurveOwner : public CEditItem {
   int* rebuilds;
 };
 
-// A router and a scene whose selected item owns `curve`, the scratch curve
-// `scratch`, and services that count what the curves ask for.
+// A router and a scene whose selected item owns `curve`, the "Misc" object
+// with its scratch curve `scratch`, and services that count what the curves
+// ask for.
 class CurveProtocol : public CurveServicesFixture {
  protected:
   void SetUp() override {
@@ -42,7 +43,7 @@ class CurveProtocol : public CurveServicesFixture {
     CEditCurve::ResetDrawingState();
     CEditPath::GetHooks().clear();
     auto& s = GetCurveServices();
-    GetSceneServices().scratchCurve = [this] { return &scratch; };
+    CEditCurve().CopyTo(&scratch);  // the scratch curve lives on: start each test afresh
     s.requestSelectedItemRebuild = [this] { ++selectedRebuilds; };
     s.pickedNode = [this] { return pickedNode; };
     s.brushFalloffSettings = [this](int record) { return record == 2 ? moveSettings : rotateSettings; };
@@ -76,7 +77,7 @@ class CurveProtocol : public CurveServicesFixture {
   CMisc misc;
   CurveOwner* owner = nullptr;  // the scene's; its rebuild flag shows the dirty marks
   CEditCurve curve;
-  CEditCurve scratch;
+  CEditCurve& scratch = *GetScratchCurve();
   int rebuilds = 0, selectedRebuilds = 0;
   int pickedNode = 0;
   CVec3 moveSettings{0, 0, 0}, rotateSettings{0, 0, 0};
@@ -106,15 +107,14 @@ TEST_F(CurveProtocol, AStrokeIsDrawnIntoTheScratchCurve) {
 }
 
 TEST_F(CurveProtocol, TheScenesScratchCurveTargetServesTheRedraw) {
-  // Only the scene's target is installed: "?ScratchCurve" lines and the
-  // redraw reach the same curve.
-  GetSceneServices().scratchCurve = [this] { return &scratch; };
+  // The scene's "?ScratchCurve" target is the "Misc" scratch curve: its
+  // lines and the redraw reach the same curve.
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::ScratchCurve), &scratch);
   curve.hasDrawDir = 0;
   router.Execute("!?ScratchCurve:Drawing:Prepare");
   router.Execute("!?ScratchCurve:SetFreeDir:0,0,1");
   for (const char* p : {"0,1,0", "1,2,0", "2,1,0"}) router.Execute(std::string("!?ScratchCurve:AddPoint:") + p);
   ToCurve("ReDraw:");
-  GetSceneServices() = SSceneServices();
   ASSERT_EQ(curve.points.GetCount(), 3);
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 2, 0), 1e-5f);
 }

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "MiscTestSupport.h"
+#include "curves/CEditBezier.h"
+#include "curves/CEditCurve.h"
 #include "platform/mfc/CFileDialog.h"
 
 namespace {
@@ -29,6 +31,23 @@ TEST_F(MiscDispatch, TheListenerIsPublishedAndRegisteredAsMisc) {
   EXPECT_EQ(misc.GetName(), "Misc");
   EXPECT_EQ(router.FindListener("Misc"), &misc);
   EXPECT_EQ(CMisc::Options(), misc.OptionBytes());
+}
+
+TEST_F(MiscDispatch, TheScratchCurveIsMadeHiddenOnceAndIsTheScenesTarget) {
+  CEditCurve* scratch = GetScratchCurve();
+  ASSERT_NE(scratch, nullptr);
+  EXPECT_TRUE(scratch->IsHidden());
+  {
+    CMisc second;
+    EXPECT_EQ(GetScratchCurve(), scratch);
+  }
+  EXPECT_EQ(GetScratchCurve(), scratch);  // outlives the objects
+  ASSERT_NE(GetScratchBezierObject(), nullptr);
+  EXPECT_EQ(GetScratchBezierObject()->points.GetCount(), 0);
+  Send("!?ScratchCurve:Drawing:Prepare");
+  EXPECT_FALSE(scratch->IsHidden());
+  Send("!?ScratchCurve:Drawing:CleanUp");
+  EXPECT_TRUE(scratch->IsHidden());
 }
 
 TEST_F(MiscDispatch, UndoPopsTheUndoManager) {
