@@ -1,5 +1,7 @@
 #include "app/AppServices.h"
 
+#include "exchange/CMisc.h"
+
 SAppServices& GetAppServices() {
   static SAppServices services;
   return services;
@@ -28,13 +30,10 @@ void MarkAllViews() {
 }
 
 void RebuildSceneTree() {
-  if (auto& f = GetAppServices().rebuildSceneTree) f();
+  if (CMisc* misc = GetMisc()) misc->RebuildSceneTree();
 }
 
-bool MiscOption(int option) {
-  auto& f = GetAppServices().miscOption;
-  return f ? f(option) : false;
-}
+bool MiscOption(int option) { return CMisc::Option(option); }
 
 std::string RecentPath(int entry, const std::string& defaultPath) {
   auto& f = GetAppServices().getRecentPath;

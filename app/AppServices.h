@@ -1,6 +1,5 @@
-// Services of the application object, the renderer, the GUI, the "Misc"
-// commands and the paint box that the command bus, the undo manager and the
-// texture library call. Those subsystems install their operations here when
+// Services of the application object, the renderer, the GUI and the paint
+// box that the command bus, the undo manager and the texture library call. Those subsystems install their operations here when
 // they start; an operation nobody installed does nothing (queries answer
 // none, false or empty).
 #pragma once
@@ -18,6 +17,11 @@ struct SAppServices {
   // Application object.
   std::function<void()> drawFrame;                    // CVorlaApp::DrawFrame
   std::function<void(const char*)> requestFrame;      // CVorlaApp::RequestFrame (reason)
+  std::function<void()> idleStep;                     // CVorlaApp::IdleStep
+  // A window timer on the view that hosts the device (id, period in ms); the
+  // id Windows returns. Each tick calls CMisc::OptionTimerProc with the id.
+  std::function<UINT_PTR(UINT_PTR, UINT)> setViewTimer;
+  std::function<void(UINT_PTR)> killViewTimer;
 
   // GUI toolkit.
   std::function<void(DWORD)> requestRedraw;           // RequestRedraw (mask)
@@ -25,6 +29,7 @@ struct SAppServices {
   std::function<void(int, int, DWORD, const std::string&)> drawGuiText;  // GUI text at x, y in a colour
   std::function<CSMessageListener*()> lastDragView;   // bus handler of the view of the last button drag
   std::function<CSMessageListener*(const std::string&)> findViewByName;  // CViewLayout::FindViewByName
+  std::function<void()> clearCursorView;              // the view layout's cursor view becomes none
 
   // Renderer.
   std::function<void()> markAllViews;                 // CViewRedrawMask::MarkAllViews
@@ -35,12 +40,6 @@ struct SAppServices {
   std::function<void(int, const std::string&)> setRecentPath;  // CRecentPaths::SetPath
   std::function<void()> changeToUserDataFolder;
   std::function<std::string()> userDataFolder;        // the user data folder's path
-
-  // "Misc" commands.
-  std::function<bool(int)> miscOption;                // MiscOption byte (option number)
-  std::function<void()> rebuildSceneTree;
-  std::function<bool(CEditItem*)> findInSceneTree;    // CMisc::FindInSceneTree             // CMisc::RebuildSceneTree
-  std::function<void(CEditItem*)> replaceCurrentItem; // CMisc::ReplaceCurrentItem (takes the item)
 
   // Paint box.
   std::function<void(int, const BYTE*, DWORD)> restoreTextureBytes;  // CImagePaintBox::RestoreTextureBytes
@@ -55,6 +54,7 @@ void RequestFrame(const char* reason);
 void RequestRedraw(DWORD mask);
 void ClearHoverState();
 void MarkAllViews();
+// Direct calls of the "Misc" object (nothing while there is none).
 void RebuildSceneTree();
 bool MiscOption(int option);
 std::string RecentPath(int entry, const std::string& defaultPath);

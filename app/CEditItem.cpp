@@ -14,6 +14,7 @@
 #include "app/ItemFactory.h"
 #include "app/MessageArgs.h"
 #include "app/SceneServices.h"
+#include "exchange/CMisc.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/win32/MessageBox.h"
@@ -286,8 +287,8 @@ bool CEditItem::IsSelected() {
 }
 
 bool CEditItem::IsInSelectedGroup() {
-  auto& inSelectedGroup = GetAppServices().findInSceneTree;
-  return inSelectedGroup ? inSelectedGroup(this) : false;
+  CMisc* misc = GetMisc();
+  return misc && misc->FindInSceneTree(this);
 }
 
 std::vector<CEditItem::MessageHook>& CEditItem::GetMessageHooks() {
@@ -481,9 +482,9 @@ int CEditItem::OnMessage(const std::string& command, const std::string& argument
       properties.materialName = argument;
       AppService::RequestRedraw(4);
     } else if (command == "SetLayer") {
-      if (auto& f = GetSceneServices().setLayerOfSelection) f(ParseUnsigned(argument));
+      if (CMisc* misc = GetMisc()) misc->SetLayerOfSelection(ParseUnsigned(argument));
     } else if (command == "SetHide") {
-      if (auto& f = GetSceneServices().setHiddenOfSelection) f(ParseBool(argument));
+      if (CMisc* misc = GetMisc()) misc->SetHiddenOfSelection(ParseBool(argument));
       AppService::RequestRedraw(6);
     } else if (command == "SetVorlaDisplacement") {
       properties.SetParam(0, ParseFloat(argument));
@@ -518,7 +519,7 @@ int CEditItem::OnMessage(const std::string& command, const std::string& argument
     else if (argument == "SSub") operation = [this] { BooleanWithChildren(0); };
     else if (argument == "SAnd") operation = [this] { BooleanWithChildren(1); };
     if (operation) {
-      if (auto& invoke = GetSceneServices().invokeHandler) invoke(operation, argument);
+      if (CMisc* misc = GetMisc()) misc->InvokeHandler([&](CMisc*) { operation(); }, argument);
       else operation();
       AppService::RequestRedraw(7);
     }

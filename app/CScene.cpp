@@ -17,6 +17,8 @@
 #include "app/ItemFactory.h"
 #include "app/MessageArgs.h"
 #include "app/SceneServices.h"
+#include "curves/CEditCurve.h"
+#include "exchange/CMisc.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/FilePath.h"
@@ -147,7 +149,7 @@ CSMessageListener* CScene::ResolveSelectionListener(SelectionKind kind) {
       }
       if (CSMessageListener* curve = active->GetCurrentCurveListener()) return curve;
       return active;
-    case SelectionKind::ScratchCurve: return services.scratchCurve ? services.scratchCurve() : nullptr;
+    case SelectionKind::ScratchCurve: return GetScratchCurve();
     case SelectionKind::Multi: return &selection;
     default: return nullptr;
   }
@@ -207,31 +209,17 @@ CEditItem* CScene::NextVisibleItem() {
 
 // ---- scene tree ----
 
+namespace {
+void Walk(CSceneTree& node, int depth, const std::function<bool(CEditItem*, int)>& visit) {
+  for (CSceneTree& child : node.children)
+    if (child.item && visit(child.item, depth)) Walk(child, depth + 1, visit);
+}
+}  // namespace
+
+// The one scene tree is the "Misc" listener's, rebuilt after every
+// structural edit.
 void WalkSceneTree(const std::function<bool(CEditItem*, int)>& visit) {
-  CScene* scene = GetScene();
-  if (!scene) return;
-  const std::vector<CEditItem*>& items = scene->items;
-  // Items whose parent is missing (or themselves) are top-level; a damaged
-  // parent chain that loops is cut where it returns.
-  std::set<const CEditItem*> done;
-  // Children of an item that is not descended into are still walked
-  // (unseen), so that they are not taken for members of a loop.
-  std::function<void(CEditItem*, int, bool)> walk = [&](CEditItem* item, int depth, bool shown) {
-    if (!done.insert(item).second) return;
-    const bool descend = shown && visit(item, depth);
-    const int32_t id = item->GetId();
-    if (id == -1) return;
-    for (CEditItem* child : items)
-      if (child != item && child->group.GetParentId() == id && !done.count(child)) walk(child, depth + 1, descend);
-  };
-  for (CEditItem* item : items) {
-    const int32_t parent = item->group.GetParentId();
-    CEditItem* parentItem = parent == -1 ? nullptr : scene->FindItemById(parent);
-    if (!parentItem || parentItem == item) walk(item, 0, true);
-  }
-  // Members of a parent loop are never reached from the top; show them last.
-  for (CEditItem* item : items)
-    if (!done.count(item)) walk(item, 0, true);
+  if (CMisc* misc = GetMisc()) Walk(misc->GetSceneTree(), 0, visit);
 }
 
 void VisitSceneTree(const std::function<void(CEditItem*)>& visit) {
@@ -368,6 +356,8 @@ void CScene::DeleteAllItems() {
   selection.Clear();
   for (CEditItem* item : items) delete item;
   items.clear();
+  // The tree must not name deleted items until the next rebuild.
+  if (CMisc* misc = GetMisc()) misc->ClearSceneTree();
 }
 
 void CScene::RemoveAllItems(bool quiet) {
@@ -383,7 +373,7 @@ void CScene::RemoveAllItems(bool quiet) {
     AppService::RequestRedraw(7);
     AppService::RebuildSceneTree();
   }
-  if (auto& f = GetSceneServices().clearSceneTree) f();
+  if (CMisc* misc = GetMisc()) misc->ClearSceneTree();
 }
 
 void CScene::PurgeDeadItems() {
@@ -792,6 +782,7 @@ bool CScene::OpenFile(const std::string& path, bool open) {
   const bool ok = ReadModelFile(path);
   if (ok) RenumberMergedItems();
   ClearMergeMarks();
+  AppService::RebuildSceneTree();  // over the renumbered ids
   if (!ok) {
     for (CEditItem* item : previousSelection) selection.Add(item);
     ShowFileError("Could not merge the model file \"" + path + "\".");

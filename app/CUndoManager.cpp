@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
 #include "app/CScene.h"
+#include "exchange/CMisc.h"
 
 namespace {
 CUndoManager* g_undo = nullptr;
@@ -33,13 +34,11 @@ void CUndoEditItemModify::Capture(CEditItem* item) {
 void CUndoEditItemModify::Restore() {
   CScene* scene = GetScene();
   if (scene && itemId >= 0) scene->SelectOnly(scene->FindItemById(itemId));
-  auto& replace = GetAppServices().replaceCurrentItem;
-  if (scene && scene->GetSelectedItem() && clone && replace) {
+  CMisc* misc = GetMisc();
+  if (scene && scene->GetSelectedItem() && clone && misc) {
     clone->needsRebuild = 1;
     clone->Rebuild(clone, true);
-    CEditItem* item = clone;
-    clone = nullptr;  // the scene has it now
-    replace(item);
+    if (misc->ReplaceCurrentItem(clone)) clone = nullptr;  // the scene has it now
   }
   AppService::MarkAllViews();
   AppService::RequestRedraw(2);

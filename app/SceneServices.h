@@ -24,22 +24,16 @@ struct IDirect3DTexture9;
 struct SSceneServices {
   // "Misc" commands.
   std::function<CThumbnail*()> thumbnail;                       // the instance written into every model file
-  std::function<CSMessageListener*()> scratchCurve;             // "?ScratchCurve"
   std::function<CSMessageListener*()> toolObject43;             // "?SelectedItem" for tool 43
   std::function<CEditItem*()> clipboardItem;                    // CMisc::GetClipboardItem
   std::function<CMaterial*(CEditItem*)> effectiveMaterial;      // CMisc::GetEffectiveMaterial
-  std::function<void(unsigned)> setLayerOfSelection;            // CMisc::SetLayerOfSelection
-  std::function<void(bool)> setHiddenOfSelection;               // CMisc::SetHiddenOfSelection
   std::function<void()> convertToQuadMesh;                      // CMisc::ConvertToQuadMesh
-  std::function<void()> clearSceneTree;                         // empties the scene-tree nodes and root
   // The exports ("File" words) and the "Anim" words that the scene hands
   // over, as command and argument.
   std::function<void(const std::string&, const std::string&)> handOver;
   // Writes an export mesh into the OBJ export in progress (CEditQuad::WriteObj);
   // pass 1 is the mirrored copy.
   std::function<void(CEditItem*, void*, int)> writeObj;
-  // Runs a mesh operation of an item (CMisc::InvokeHandler).
-  std::function<void(const std::function<void()>&, const std::string&)> invokeHandler;
 
   // Tool manager and select tool.
   std::function<int()> currentTool;                             // CToolManager::GetCurrentTool

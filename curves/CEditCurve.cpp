@@ -7,6 +7,7 @@
 #include "curves/ChunkBody.h"
 #include "curves/CurveServices.h"
 #include "curves/StrokeReshape.h"
+#include "exchange/CMisc.h"
 #include "foundation/ArchiveVec.h"
 #include "foundation/Geometry.h"
 #include "foundation/MatrixUtil.h"
@@ -18,9 +19,6 @@ int32_t CEditCurve::s_ruleStart = 0;
 
 namespace {
 
-constexpr int kOptionSmoothDrawing = 0;
-constexpr int kOptionLazyDrawing = 2;
-
 CVec3 ReadVector(const std::string& text) {
   CVec3 v;
   ParseVector3(text, v.x, v.y, v.z);
@@ -30,7 +28,7 @@ CVec3 ReadVector(const std::string& text) {
 }  // namespace
 
 bool IsSmoothDrawing() {
-  return AppService::MiscOption(kOptionSmoothDrawing) && !AppService::MiscOption(kOptionLazyDrawing);
+  return CMisc::Option(OPT_DRAW_SMOOTH_LINES) && !CMisc::Option(OPT_DRAW_LAZY);
 }
 
 CEditCurve::CEditCurve(const CPolyLine& line, const CVec3& direction) : drawDir(direction) {

@@ -3,6 +3,7 @@
 #include "app/MessageArgs.h"
 #include "app/SceneServices.h"
 #include "curves/CEditCurve.h"
+#include "exchange/CMisc.h"
 
 SCurveServices& GetCurveServices() {
   static SCurveServices services;
@@ -33,32 +34,28 @@ void MarkCurveRedraw() {
 }
 
 void MarkCurrentItemDirty() {
-  if (auto& f = GetCurveServices().markCurrentItemDirty) f();
+  if (CMisc* misc = GetMisc()) misc->MarkCurrentItemDirty();
 }
 
 void RebuildCurrentItem() {
-  if (auto& f = GetCurveServices().rebuildCurrentItem) f();
+  if (CMisc* misc = GetMisc()) misc->RebuildCurrentItem();
 }
 
-CEditCurve* ScratchCurve() {
-  // The scene's "?ScratchCurve" target.
-  auto& f = GetSceneServices().scratchCurve;
-  return f ? dynamic_cast<CEditCurve*>(f()) : nullptr;
-}
+CEditCurve* ScratchCurve() { return GetScratchCurve(); }
 
 CVec3 RotationPivot() {
-  auto& f = GetCurveServices().rotationPivot;
-  return f ? f() : CVec3(0, 0, 0);
+  CMisc* misc = GetMisc();
+  return misc ? misc->GetTransformCentre() : CVec3(0, 0, 0);
 }
 
 CVec3 RotationAxis() {
-  auto& f = GetCurveServices().rotationAxis;
-  return f ? f() : CVec3(0, 1, 0);
+  CMisc* misc = GetMisc();
+  return misc ? misc->GetRotationAxis() : CVec3(0, 1, 0);
 }
 
 int ReshapeMode() {
-  auto& f = GetCurveServices().reshapeMode;
-  return f ? f() : 0;
+  CMisc* misc = GetMisc();
+  return misc ? misc->GetToolParameter() : 0;
 }
 
 int PickedNode() {

@@ -21,11 +21,6 @@ struct SCurveServices {
   std::function<void()> markCurveRedraw;                                              // MarkCurveRedraw
 
   // "Misc" commands.
-  std::function<void()> markCurrentItemDirty;   // CMisc::MarkCurrentItemDirty
-  std::function<void()> rebuildCurrentItem;     // CMisc::RebuildCurrentItem
-  std::function<CVec3()> rotationPivot;         // pivot of "Rotate" and "WidgitRotate"
-  std::function<CVec3()> rotationAxis;          // their axis
-  std::function<int()> reshapeMode;             // CMisc::reshapeMode: the mode of range reshaping ("RuleEnd")
   std::function<int()> pickedNode;              // picked node of the falloff edits
 
   // Tools and paint box.
@@ -39,7 +34,8 @@ struct SCurveServices {
 
 SCurveServices& GetCurveServices();
 
-// Null-safe calls of the services above.
+// Null-safe calls of the services above, and direct calls of the "Misc"
+// object (its current item, transform settings and tool parameter).
 namespace CurveService {
 int AddOverlayLine(const CVec3& a, const CVec3& b, DWORD colour);
 void AddOverlayLineColours(const CVec3& a, const CVec3& b, DWORD colourA, DWORD colourB);
@@ -49,8 +45,11 @@ void MarkCurveRedraw();
 void MarkCurrentItemDirty();
 void RebuildCurrentItem();
 CEditCurve* ScratchCurve();
+// The "Misc" transform centre and rotation axis; without the "Misc" object,
+// the origin and +y.
 CVec3 RotationPivot();
 CVec3 RotationAxis();
+// The mode of range reshaping ("RuleEnd"): the "Misc" tool parameter.
 int ReshapeMode();
 int PickedNode();
 // Without the tools the vector is read as it stands (no axis is masked).

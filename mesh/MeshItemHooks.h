@@ -6,13 +6,6 @@ class CEditItem;
 class CSkinBinding;
 class PureMesh;
 
-// Numbers of the "Misc" option flags that the mesh kernels read.
-enum MeshMiscOption
-{
-    MISC_MIRROR_SCULPT_BRUSHES = 18,
-    MISC_USE_SHADERS = 29,
-};
-
 // A read-only view of the top level of a texture: 4-byte texels, rows at
 // multiples of the pitch.
 struct TexelView
@@ -23,14 +16,11 @@ struct TexelView
     int32_t pitch = 0;
 };
 
-// What the mesh kernels ask of the item that owns a mesh, of the "Misc" option
-// flags and of the skin binding. The item, option and skinning layers fill these
-// in when they start; until then the kernels see an item without maps, skin or
-// shaders, and every option off.
+// What the mesh kernels ask of the item that owns a mesh and of the skin
+// binding. The item and skinning layers fill these in when they start; until
+// then the kernels see an item without maps or skin.
 struct MeshItemHooks
 {
-    const BYTE* miscOptions = nullptr; // the 44 published option bytes
-
     bool (*hasDisplacementMap)(const CEditItem* item) = nullptr;
     bool (*hasBumpMap)(const CEditItem* item) = nullptr;
     bool (*isSkinned)(const CEditItem* item) = nullptr;
@@ -58,6 +48,3 @@ struct MeshItemHooks
 };
 
 MeshItemHooks& GetMeshItemHooks();
-
-// True when the "Misc" option flag of that number is on.
-bool MeshOptionOn(int number);

@@ -1,4 +1,5 @@
 // Derived vertices (displacement, skinning), tangent frames and masked transforms.
+#include "exchange/CMisc.h"
 #include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
 #include "foundation/VecMath.h"
@@ -23,7 +24,7 @@ bool PureMesh::NeedsDerivedVertices(const CEditItem* item) const { return HasDis
 bool PureMesh::NeedsTangents(const CEditItem* item) const
 {
     const MeshItemHooks& h = GetMeshItemHooks();
-    if (!item || !MeshOptionOn(MISC_USE_SHADERS) || !h.floatParam || !h.hasBumpMap)
+    if (!item || !CMisc::Option(OPT_USE_SHADERS) || !h.floatParam || !h.hasBumpMap)
         return false;
     return h.floatParam(item, 2) >= 1e-9f && h.hasBumpMap(item);
 }

@@ -1,5 +1,5 @@
 #include "mesh/SpatialVisitor.h"
-#include "mesh/MeshItemHooks.h"
+#include "exchange/CMisc.h"
 #include "mesh/MeshOctreeNode.h"
 #include "mesh/PureMesh.h"
 #include "mesh/TriangleDistance.h"
@@ -33,7 +33,7 @@ void SpatialVisitor::Run()
     if (!root)
         return;
     root->QuerySphere(this, m_Centre, m_Radius);
-    if (MeshOptionOn(MISC_MIRROR_SCULPT_BRUSHES)) {
+    if (CMisc::Option(OPT_MIRROR_SCULPT_BRUSHES)) {
         CVec3 real = m_Centre;
         m_Centre.x = -m_Centre.x;
         root->QuerySphere(this, m_Centre, m_Radius);

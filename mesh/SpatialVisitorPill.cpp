@@ -1,5 +1,5 @@
 #include "mesh/SpatialVisitorPill.h"
-#include "mesh/MeshItemHooks.h"
+#include "exchange/CMisc.h"
 #include "mesh/MeshOctreeNode.h"
 #include "mesh/PureMesh.h"
 #include "mesh/TriangleDistance.h"
@@ -34,7 +34,7 @@ void SpatialVisitorPill::Run()
     if (!root)
         return;
     root->QueryCapsule(this, m_P0, m_P1, m_Radius);
-    if (MeshOptionOn(MISC_MIRROR_SCULPT_BRUSHES)) {
+    if (CMisc::Option(OPT_MIRROR_SCULPT_BRUSHES)) {
         CVec3 r0 = m_P0, r1 = m_P1;
         m_P0.x = -m_P0.x;
         m_P1.x = -m_P1.x;

@@ -319,8 +319,7 @@ TEST_F(ItemTest, SelectionBoxLinesRunFromCornersToMiddles) {
   GetSceneServices().addLitLine = [&](const CVec3& a, const CVec3& b, DWORD ca, DWORD cb) {
     lines.push_back({a, b, ca, cb});
   };
-  std::set<int> options = {kOptShowBoxObjects};
-  GetAppServices().miscOption = [&](int o) { return options.count(o) > 0; };
+  OnlyOptions({kOptShowBoxObjects});
   BoxItem* box = AddBox(1);
   box->SetBounds(CVec3(0, 0, 0), CVec3(2, 4, 6));
   box->DrawHighlight(box);
@@ -341,7 +340,7 @@ TEST_F(ItemTest, SelectionBoxLinesRunFromCornersToMiddles) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].ca, 0x88FF8800u);
   EXPECT_EQ(lines[0].cb, 0x447F4400u);
-  options = {kOptShowBoxGroups};
+  OnlyOptions({kOptShowBoxGroups});
   lines.clear();
   box->DrawHighlight(box);
   EXPECT_TRUE(lines.empty());  // groups have their own switch
@@ -476,13 +475,22 @@ TEST_F(ItemCommandTest, PasteNeedsAClipboardItem) {
 }
 
 TEST_F(ItemCommandTest, HideAndLayerGoToTheSelection) {
-  std::vector<std::string> calls;
-  GetSceneServices().setHiddenOfSelection = [&](bool on) { calls.push_back(on ? "hide" : "show"); };
-  GetSceneServices().setLayerOfSelection = [&](unsigned layer) { calls.push_back("layer" + std::to_string(layer)); };
+  // Every selected item and every member of a selected group; others stay.
+  BoxItem* member = AddBox(2, 1);
+  BoxItem* other = AddBox(3);
+  scene.SelectOnly(box);
   box->OnMessage("SetHide", "1");
+  EXPECT_TRUE(box->TestFlag(kItemHidden));
+  EXPECT_TRUE(member->TestFlag(kItemHidden));
+  EXPECT_FALSE(other->TestFlag(kItemHidden));
   box->OnMessage("SetHide", "0");
+  EXPECT_FALSE(member->TestFlag(kItemHidden));
   box->OnMessage("SetLayer", "12");
-  EXPECT_EQ(calls, (std::vector<std::string>{"hide", "show", "layer12"}));
+  EXPECT_EQ(box->GetLayer(), 12);
+  EXPECT_EQ(member->GetLayer(), 12);
+  EXPECT_EQ(other->GetLayer(), 0);
+  box->OnMessage("SetLayer", "40");  // layers are 0 to 31
+  EXPECT_EQ(box->GetLayer(), 12);
 }
 
 TEST_F(ItemCommandTest, BooleanWithoutChildrenChangesNothing) {
@@ -638,12 +646,10 @@ class RecordingEffect : public IItemEffect {
 class ItemDrawTest : public ItemTest {
  protected:
   ItemDrawTest() {
-    GetAppServices().miscOption = [this](int option) { return options.count(option) > 0; };
     GetSceneServices().effect = [this]() -> IItemEffect* { return &effect; };
-    options.insert(kOptUseShaders);
+    OnlyOptions({kOptUseShaders});
     box.drawLog = &log;
   }
-  std::set<int> options;
   RecordingEffect effect;
   BoxItem box;
   std::vector<SDrawState> log;
@@ -718,7 +724,7 @@ TEST_F(ItemDrawTest, ColoursAndHdrVectors) {
   EXPECT_FLOAT_EQ(colA.w, 0.7f);
   EXPECT_NE(std::find(effect.textures.begin(), effect.textures.end(), "txLight0"), effect.textures.end());
 
-  options.insert(kOptHdrMaterials);
+  misc.OptionBytes()[kOptHdrMaterials] = 1;
   box.properties.flags = OPF_HDR_MAT;
   const float lighting[9] = {0, 0, 2, 3, 4, 5, 6, 7, 8};
   GetSceneServices().lightingRecord = [&] { return lighting; };
@@ -763,7 +769,7 @@ TEST_F(ItemDrawTest, LayersBindLibraryTexturesAndBumpItsNormalMap) {
 }
 
 TEST_F(ItemDrawTest, WithoutShadersTheEffectIsNotTouched) {
-  options.clear();
+  OnlyOptions({});
   box.properties.flags = OPF_DOUBLE_SIDED;
   box.Draw(0);
   EXPECT_TRUE(effect.technique.empty());

@@ -9,6 +9,7 @@
 #include "app/CObjProperties.h"
 #include "app/CScene.h"
 #include "platform/mfc/CException.h"
+#include "exchange/CMisc.h"
 
 TEST(GroupRecord, NewRecordWritesMinusOnes) {
   CEditGroup group;
@@ -203,9 +204,9 @@ TEST_F(ObjPropertiesTest, BlendModesAndStates) {
     const S* states;
   } cases[] = {{0, false, 0, &opaque}, {1, false, 1, &fog},   {2, false, 2, &glow},
                {3, false, 2, &both},   {3, true, 0, &opaque}, {0x7FC, false, 0, &opaque}};
+  CMisc misc;
   for (const Case& c : cases) {
-    bool showDepth = c.showDepth;
-    GetAppServices().miscOption = [&showDepth](int option) { return option == 22 && showDepth; };
+    misc.OptionBytes()[OPT_SHOW_DEPTH] = c.showDepth ? 1 : 0;
     CObjProperties p;
     p.flags = c.flags;
     EXPECT_EQ(p.GetBlendMode(), c.mode) << c.flags << c.showDepth;

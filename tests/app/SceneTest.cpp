@@ -1,6 +1,7 @@
 // The scene document: ids, selection commands, cycling, deletion, purge,
 // picking, the scene tree, autosave timing and the path rules of saves.
 #include "SceneTestItems.h"
+#include "curves/CEditCurve.h"
 
 namespace {
 
@@ -108,12 +109,12 @@ TEST_F(SceneTest, ParentLoopsDoNotHangTheTreeWalk) {
 
 TEST_F(SceneTest, DeleteSelectedWithNothingSelectedStillRefreshes) {
   scene.Register();
-  int rebuilt = 0;
-  GetAppServices().rebuildSceneTree = [&] { ++rebuilt; };
-  AddBox(1);
+  CEditItem* box = AddBox(1);
+  scene.AppendItem(new BoxItem());  // not in the tree until the next rebuild
   Send("!Scene:Delete:Selected");
-  EXPECT_EQ(scene.items.size(), 1u);
-  EXPECT_EQ(rebuilt, 1);
+  EXPECT_EQ(scene.items.size(), 2u);
+  EXPECT_NE(misc.GetSceneTree().FindNode(box), nullptr);
+  EXPECT_NE(misc.GetSceneTree().FindNode(scene.items.back()), nullptr);
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(frames.back(), "del");
 }
@@ -240,15 +241,17 @@ TEST_F(SceneTest, AddItemStoresAndSelectsAClone) {
 }
 
 TEST_F(SceneTest, DynamicTargets) {
-  LoggingListener scratch("Scratch"), toolObject("Tool43");
+  LoggingListener toolObject("Tool43");
   int tool = 0;
-  GetSceneServices().scratchCurve = [&]() -> CSMessageListener* { return &scratch; };
   GetSceneServices().toolObject43 = [&]() -> CSMessageListener* { return &toolObject; };
   GetSceneServices().currentTool = [&] { return tool; };
   EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), nullptr);
   tool = 43;
   EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), &toolObject);
-  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::ScratchCurve), &scratch);
+  // The scratch curve is the one the "Misc" object made.
+  ASSERT_NE(GetScratchCurve(), nullptr);
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::ScratchCurve),
+            static_cast<CSMessageListener*>(GetScratchCurve()));
   EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Texture), nullptr);
   EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Multi), &scene.selection);
   BoxItem* box = AddBox(1);
@@ -340,8 +343,7 @@ TEST_F(SceneTest, RayToLocalOnlyWhilePosing) {
   const SRay ray(CVec3(5, 1, 0), CVec3(0, 2, 0));
   SRay same = TransformRayToLocal(ray, m);
   EXPECT_EQ(same.origin.x, 5);
-  bool posing = true;
-  GetAppServices().miscOption = [&](int option) { return option == kOptPosing && posing; };
+  OnlyOptions({kOptPosing});
   SRay local = TransformRayToLocal(ray, m);
   EXPECT_FLOAT_EQ(local.origin.x, 0);
   EXPECT_FLOAT_EQ(local.dir.y, 2);  // not renormalised

@@ -18,6 +18,7 @@
 #include "app/CScene.h"
 #include "app/CUndoManager.h"
 #include "app/ItemDrawing.h"
+#include "exchange/CMisc.h"
 #include "app/ItemFactory.h"
 #include "app/SceneServices.h"
 
@@ -119,7 +120,6 @@ class SceneFixture : public ::testing::Test {
     setenv("VORLA_NONINTERACTIVE", "1", 1);
     ResetProcessState();
     GetSceneServices() = SSceneServices();
-    GetAppServices().findInSceneTree = BelowSelected;
     GetAppServices().getRecentPath = [this](int entry) { return entry == 0 ? currentPath : std::string(); };
     GetAppServices().setRecentPath = [this](int entry, const std::string& p) {
       if (entry == 0) currentPath = p;
@@ -144,7 +144,14 @@ class SceneFixture : public ::testing::Test {
     box->group.SetParentId(parent);
     if (!name.empty()) box->properties.name = name;
     scene.AppendItem(box);
+    misc.RebuildSceneTree();
     return box;
+  }
+
+  // Turns every option off but the given ones.
+  void OnlyOptions(std::initializer_list<int> on) {
+    std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
+    for (int option : on) misc.OptionBytes()[option] = 1;
   }
 
   std::vector<int32_t> SelectedIds() const {
@@ -161,6 +168,7 @@ class SceneFixture : public ::testing::Test {
   CSMessageRouter router;
   CUndoManager undo;
   CScene scene;
+  CMisc misc;
   std::string currentPath;
   std::vector<std::string> frames;
 };

@@ -10,6 +10,7 @@
 #include "app/CEditNode.h"
 #include "app/CEditProxy.h"
 #include "app/CUndoManager.h"
+#include "exchange/CMisc.h"
 
 namespace {
 
@@ -35,19 +36,7 @@ class UndoTest : public ::testing::Test {
     SetAutosavePending(false);
     auto& services = GetAppServices();
     services.markAllViews = [this] { ++markAll; };
-    services.rebuildSceneTree = [this] { ++treeRebuilds; };
     services.requestRedraw = [this](DWORD mask) { redrawMask |= mask; };
-    // What the "Misc" commands do: the clone takes the current item's place and name.
-    services.replaceCurrentItem = [this](CEditItem* item) {
-      CEditItem* old = scene.GetSelectedItem();
-      auto it = std::find(scene.items.begin(), scene.items.end(), old);
-      ASSERT_NE(it, scene.items.end());
-      item->properties.name = old->properties.name;
-      *it = item;
-      scene.selection.Remove(old);
-      scene.selection.Add(item);
-      delete old;
-    };
     undo.Register();
   }
   void TearDown() override { ResetProcessState(); }
@@ -58,6 +47,7 @@ class UndoTest : public ::testing::Test {
     item->group.SetParentId(parent);
     item->properties.name = "Item" + std::to_string(id);
     scene.items.push_back(item);
+    misc.RebuildSceneTree();
     return item;
   }
   std::vector<int> Values() const {
@@ -70,8 +60,8 @@ class UndoTest : public ::testing::Test {
   CSMessageRouter router;
   CScene scene;
   CUndoManager undo;
+  CMisc misc;
   int markAll = 0;
-  int treeRebuilds = 0;
   DWORD redrawMask = 0;
 };
 
@@ -195,7 +185,6 @@ TEST_F(UndoTest, GroupEditRestoresTheWholeScene) {
   scene.DeleteItemById(1);
   ItemOf(scene.items[0])->value = 99;
   Add(4, 4);
-  treeRebuilds = 0;
   undo.Undo();
   EXPECT_EQ(Values(), (std::vector<int>{1, 2, 3}));
   ASSERT_NE(scene.GetSelectedItem(), nullptr);
@@ -203,7 +192,8 @@ TEST_F(UndoTest, GroupEditRestoresTheWholeScene) {
   EXPECT_EQ(scene.GetSelectionCount(), 1);
   EXPECT_EQ(scene.items[1]->group.GetParentId(), 1);
   for (CEditItem* item : scene.items) EXPECT_EQ(ItemOf(item)->rebuilds, 1);
-  EXPECT_GE(treeRebuilds, 1);
+  // The tree was rebuilt over the restored items.
+  EXPECT_EQ(misc.GetSceneTree().FindParentItem(scene.items[1]), scene.items[0]);
   EXPECT_EQ(redrawMask & 7, 7u);
 }
 
@@ -234,10 +224,6 @@ TEST_F(UndoTest, SelectionDeleteBringsBackSelectedAndGroupedItems) {
   TestItem* group = Add(1, 1);
   Add(2, 2, 1);
   Add(3, 3);
-  GetAppServices().findInSceneTree = [this](CEditItem* item) {
-    CEditItem* parent = scene.FindItemById(item->group.GetParentId());
-    return parent && parent->IsSelected();
-  };
   scene.SelectOnly(group);
   undo.SaveSelectionDelete("DeleteSelection");
   scene.DeleteItemById(1);

@@ -3,13 +3,23 @@
 #include <memory>
 
 #include "CurveTestUtil.h"
+#include "app/CEditItem.h"
 #include "app/CSMessageRouter.h"
+#include "app/CScene.h"
 #include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
+#include "exchange/CMisc.h"
 #include "foundation/Geometry.h"
 #include "platform/mfc/CMemFile.h"
 
 namespace {
+
+// The selected item of the scene; the curve marks it dirty through "Misc".
+class Owner : public CEditItem {
+ public:
+  CEditItem* Clone() override { return new Owner(); }
+  void Rebuild(CEditItem*, bool) override {}
+};
 
 class BezierItem : public CurveServicesFixture {
  protected:
@@ -17,14 +27,21 @@ class BezierItem : public CurveServicesFixture {
     CurveServicesFixture::SetUp();
     CEditPath::GetHooks().clear();
     auto& s = GetCurveServices();
-    s.markCurrentItemDirty = [this] { ++dirtyMarks; };
     s.requestSelectedItemRebuild = [this] { ++selectedRebuilds; };
     curve.reset(CEditBezier::CreateTestCurve());
     router.SetCurrentListener(curve.get());
+    owner = new Owner();
+    owner->needsRebuild = 0;
+    scene.AppendItem(owner);
+    scene.SelectOnly(owner);
   }
+  bool MarkedDirty() const { return owner->needsRebuild != 0; }
   std::unique_ptr<CEditBezier> curve;
   CSMessageRouter router;
-  int dirtyMarks = 0, selectedRebuilds = 0;
+  CScene scene;
+  CMisc misc;
+  Owner* owner = nullptr;
+  int selectedRebuilds = 0;
 };
 
 TEST_F(BezierItem, TheTestCurveIsSampledAtOnce) {
@@ -48,7 +65,7 @@ TEST_F(BezierItem, EditBezierMovesTheSelectedControlPoint) {
   EXPECT_EQ(curve->path.segments[0].p[3], CVec3(1, 1, 0));
   EXPECT_EQ(curve->path.segments[1].p[0], CVec3(1, 1, 0));
   EXPECT_EQ(curve->points[32], CVec3(1, 1, 0));  // the polyline follows the path
-  EXPECT_EQ(dirtyMarks, 1);
+  EXPECT_TRUE(MarkedDirty());
   EXPECT_EQ(selectedRebuilds, 1);
 }
 
@@ -144,7 +161,7 @@ TEST_F(BezierItem, TransformMovesPointsAndPath) {
   curve->Transform(m, nullptr);
   EXPECT_EQ(curve->points[10].z, 2.0f);
   EXPECT_EQ(curve->path.segments[1].p[2], CVec3(0.5f, -1, 2));
-  EXPECT_EQ(dirtyMarks, 1);
+  EXPECT_TRUE(MarkedDirty());
 }
 
 TEST_F(BezierItem, DrawsThePolylineThenTheHandles) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
 #include "curves/StrokeReshape.h"
+#include "exchange/CMisc.h"
 #include "foundation/VecMath.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
@@ -26,9 +28,9 @@ namespace {
 // A scene item whose current curve is the one under test.
 class CurveOwner : public CEditItem {
  public:
-  explicit CurveOwner(CEditCurve* c) : curve(c) {}
-  CEditItem* Clone() override { return new CurveOwner(curve); }
-  void Rebuild(CEditItem*, bool) override {}
+  CurveOwner(CEditCurve* c, int* rebuilds) : curve(c), rebuilds(rebuilds) {}
+  CEditItem* Clone() override { return new CurveOwner(curve, rebuilds); }
+  void Rebuild(CEditItem*, bool) override { ++*rebuilds; }
   DWORD ChunkId() const override { return 0xFFFFFFFF; }
   std::string GetTypeName() override { return "CurveOwner"; }
   std::string GetEditTitle() override { return "CurveOwner"; }
@@ -40,10 +42,12 @@ class CurveOwner : public CEditItem {
   void RenderEdges() override {}
   CSMessageListener* GetCurrentCurveListener() override { return curve; }
   CEditCurve* curve;
+  int* rebuilds;
 };
 
-// A router and a scene whose selected item owns `curve`, the scratch curve
-// `scratch`, and services that count what the curves ask for.
+// A router and a scene whose selected item owns `curve`, the "Misc" object
+// with its scratch curve `scratch`, and services that count what the curves
+// ask for.
 class CurveProtocol : public CurveServicesFixture {
  protected:
   void SetUp() override {
@@ -51,20 +55,20 @@ class CurveProtocol : public CurveServicesFixture {
     CEditCurve::ResetDrawingState();
     CEditPath::GetHooks().clear();
     auto& s = GetCurveServices();
-    GetSceneServices().scratchCurve = [this] { return &scratch; };
-    s.markCurrentItemDirty = [this] { ++dirtyMarks; };
-    s.rebuildCurrentItem = [this] { ++rebuilds; };
+    CEditCurve().CopyTo(&scratch);  // the scratch curve lives on: start each test afresh
     s.requestSelectedItemRebuild = [this] { ++selectedRebuilds; };
-    s.reshapeMode = [this] { return reshapeMode; };
     s.pickedNode = [this] { return pickedNode; };
-    s.rotationPivot = [this] { return pivot; };
-    s.rotationAxis = [] { return CVec3(0, 0, 1); };
     s.brushFalloffSettings = [this](int record) { return record == 2 ? moveSettings : rotateSettings; };
     auto& app = GetAppServices();
     app.requestRedraw = [this](DWORD mask) { redrawMasks.push_back(mask); };
-    app.miscOption = [this](int option) { return options[option]; };
-    scene.AppendItem(new CurveOwner(&curve));
-    scene.SelectOnly(scene.items.back());
+    // The "Misc" object holds the rotation pivot and axis and the options
+    // (all off here).
+    router.Execute("!Misc:SetRotationAxis:0,0,1");
+    std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
+    owner = new CurveOwner(&curve, &rebuilds);
+    owner->needsRebuild = 0;
+    scene.AppendItem(owner);
+    scene.SelectOnly(owner);
   }
   void TearDown() override {
     GetAppServices() = SAppServices();
@@ -82,15 +86,14 @@ class CurveProtocol : public CurveServicesFixture {
 
   CSMessageRouter router;
   CScene scene;
+  CMisc misc;
+  CurveOwner* owner = nullptr;  // the scene's; its rebuild flag shows the dirty marks
   CEditCurve curve;
-  CEditCurve scratch;
-  int dirtyMarks = 0, rebuilds = 0, selectedRebuilds = 0;
-  int reshapeMode = B_LINE;
+  CEditCurve& scratch = *GetScratchCurve();
+  int rebuilds = 0, selectedRebuilds = 0;
   int pickedNode = 0;
-  CVec3 pivot{0, 0, 0};
   CVec3 moveSettings{0, 0, 0}, rotateSettings{0, 0, 0};
   std::vector<DWORD> redrawMasks;
-  std::map<int, bool> options;
 };
 
 std::vector<CVec3> Row(int n, float z = 0) {
@@ -116,15 +119,14 @@ TEST_F(CurveProtocol, AStrokeIsDrawnIntoTheScratchCurve) {
 }
 
 TEST_F(CurveProtocol, TheScenesScratchCurveTargetServesTheRedraw) {
-  // Only the scene's target is installed: "?ScratchCurve" lines and the
-  // redraw reach the same curve.
-  GetSceneServices().scratchCurve = [this] { return &scratch; };
+  // The scene's "?ScratchCurve" target is the "Misc" scratch curve: its
+  // lines and the redraw reach the same curve.
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::ScratchCurve), &scratch);
   curve.hasDrawDir = 0;
   router.Execute("!?ScratchCurve:Drawing:Prepare");
   router.Execute("!?ScratchCurve:SetFreeDir:0,0,1");
   for (const char* p : {"0,1,0", "1,2,0", "2,1,0"}) router.Execute(std::string("!?ScratchCurve:AddPoint:") + p);
   ToCurve("ReDraw:");
-  GetSceneServices() = SSceneServices();
   ASSERT_EQ(curve.points.GetCount(), 3);
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 2, 0), 1e-5f);
 }
@@ -153,11 +155,12 @@ TEST_F(CurveProtocol, TrimThroughTheSelectedCurve) {
                         Case{"4294967295", 5, 0}, Case{"abc", 4, 1}}) {
     SCOPED_TRACE(c.arg);
     curve.points = MakeLine(Row(5));
+    owner->needsRebuild = 0;
     ToCurve(std::string("Trim:") + c.arg);
     ASSERT_EQ(curve.points.GetCount(), c.count);
     EXPECT_EQ(curve.points[0].x, c.firstX);
+    EXPECT_EQ(owner->needsRebuild, 1);  // marked dirty
   }
-  EXPECT_EQ(dirtyMarks, 7);
   EXPECT_EQ(redrawMasks.back(), 7u);
   EXPECT_EQ(router.GetCurrentListener(), nullptr);  // the instant message restored it
 }
@@ -188,7 +191,7 @@ TEST_F(CurveProtocol, RedrawAlongTheSameDirectionTakesTheStroke) {
   ToCurve("ReDraw:");
   EXPECT_EQ(curve.points.GetPoints(), scratch.points.GetPoints());
   EXPECT_EQ(rebuilds, 1);
-  EXPECT_EQ(dirtyMarks, 1);
+  EXPECT_EQ(owner->needsRebuild, 1);
 }
 
 TEST_F(CurveProtocol, RedrawKeepsTheOldDepthAlongTheStrokeDirection) {
@@ -285,13 +288,13 @@ TEST_F(CurveProtocol, NumbersThatAreNotFiniteDoNotBreakTheCommands) {
 }
 
 TEST_F(CurveProtocol, SmoothDrawingTidiesTheStrokeBeforeTheRedraw) {
-  options[0] = true;
+  misc.OptionBytes()[OPT_DRAW_SMOOTH_LINES] = 1;
   curve.points = MakeLine(Row(5));
   curve.hasDrawDir = 0;
   scratch.points = MakeLine(ArcPoints({0, 0, 0}, 1, 0, 3, 40));
   ToCurve("ReDraw:");
   EXPECT_EQ(scratch.points.GetCount(), 128);  // Tidy smooths to at least 128 points
-  options[2] = true;  // lazy drawing turns smoothing off
+  misc.OptionBytes()[OPT_DRAW_LAZY] = 1;  // lazy drawing turns smoothing off
   EXPECT_FALSE(IsSmoothDrawing());
 }
 
@@ -305,7 +308,7 @@ TEST_F(CurveProtocol, WidgitMoveAccumulatesAtThePickedNode) {
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);
   EXPECT_EQ(curve.hasDrawDir, 0);
   EXPECT_EQ(selectedRebuilds, 2);
-  EXPECT_EQ(dirtyMarks, 2);
+  EXPECT_EQ(owner->needsRebuild, 1);
 }
 
 TEST_F(CurveProtocol, WidgitRotateTurnsTheDragStartShapeByTheWholeAngle) {
@@ -320,7 +323,7 @@ TEST_F(CurveProtocol, WidgitRotateTurnsTheDragStartShapeByTheWholeAngle) {
 
 TEST_F(CurveProtocol, RotateTurnsTheWholeCurveAboutThePivot) {
   curve.points = MakeLine({{2, 0, 0}, {1, 0, 0}});
-  pivot = CVec3(1, 0, 0);
+  router.Execute("!Misc:SetTransformCentre:1,0,0");
   ToCurve("Rotate:1.5707964");
   EXPECT_VEC3_NEAR(curve.points[0], CVec3(1, 1, 0), 1e-6f);
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);

@@ -6,6 +6,7 @@
 #include "CurveTestUtil.h"
 #include "curves/NodeFalloff.h"
 #include "curves/StrokeReshape.h"
+#include "exchange/CMisc.h"
 #include "foundation/MatrixUtil.h"
 
 namespace {
@@ -54,11 +55,11 @@ class PolyLineEditing : public CurveServicesFixture {
  protected:
   void SetUp() override {
     CurveServicesFixture::SetUp();
-    GetCurveServices().reshapeMode = [this] { return mode; };
+    misc.SetToolParameter(B_LINE);  // the reshaping mode
     GetCurveServices().brushFalloffTable = [this] { return table; };
     for (int k = 0; k <= 64; ++k) table[k] = 1.0f - k / 64.0f;
   }
-  int mode = B_LINE;
+  CMisc misc;
   float table[65];
 };
 
@@ -70,7 +71,7 @@ TEST_F(PolyLineEditing, ReshapeRangeSplicesTheReshapedStretchBetweenTheNodes) {
     line.ReshapeRange(a, b);
     EXPECT_EQ(line.GetPoints(), (std::vector<CVec3>{kZigzag[0], kZigzag[1], kZigzag[4], kZigzag[5]}));
   }
-  mode = B_LOOP;
+  misc.SetToolParameter(B_LOOP);
   CPolyLine loop = MakeLine(kZigzag);
   loop.ReshapeRange(0, 2);
   EXPECT_VEC3_NEAR(loop[0], CVec3(1, 0, 0), 1e-6f);

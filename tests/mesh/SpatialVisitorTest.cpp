@@ -1,5 +1,5 @@
 #include "MeshTestUtil.h"
-#include "mesh/MeshItemHooks.h"
+#include "exchange/CMisc.h"
 #include "mesh/SpatialVisitor.h"
 #include "mesh/SpatialVisitorPill.h"
 #include "mesh/TriangleDistance.h"
@@ -23,14 +23,12 @@ void MakeCentredRow(QuadMesh& m, int nx)
     m.RebuildSpatialIndex();
 }
 
-// Option flags the visitors read, reset after each test.
+// The visitors read the option flags of the "Misc" object.
 class VisitorOptions : public ::testing::Test
 {
 protected:
-    void SetUp() override { GetMeshItemHooks().miscOptions = m_Options; }
-    void TearDown() override { GetMeshItemHooks().miscOptions = nullptr; }
-    void Mirror(bool on) { m_Options[MISC_MIRROR_SCULPT_BRUSHES] = on ? 1 : 0; }
-    BYTE m_Options[44] = {};
+    void Mirror(bool on) { m_Misc.SetOption(OPT_MIRROR_SCULPT_BRUSHES, on ? 1 : 0); }
+    CMisc m_Misc;
 };
 } // namespace
 

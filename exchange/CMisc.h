@@ -1,0 +1,215 @@
+// The "Misc" listener: scene-wide edit commands, the 44 option bytes that
+// rendering, tools and items read, and the scene tree of groups. One object
+// lives as long as the application; it publishes itself and its option bytes.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/CSMessageListener.h"
+#include "exchange/CSceneTree.h"
+#include "foundation/Vec.h"
+#include "platform/win32/win32.h"
+
+class CEditBezier;
+class CEditCurve;
+class CEditItem;
+class CMisc;
+
+// Indices of the option bytes.
+enum MiscOptionIndex {
+  OPT_DRAW_SMOOTH_LINES = 0,
+  OPT_DRAW_BEZIER_PATH = 1,
+  OPT_DRAW_LAZY = 2,
+  OPT_CURVE_REDRAW_MODE = 3,
+  OPT_SHOW_EDIT_CURVES = 4,
+  OPT_SHOW_CENTRE_LINES = 5,
+  OPT_EXPERT_GUI = 6,
+  OPT_POSING = 13,
+  OPT_POSE_BONES_ONLY = 14,
+  OPT_HIDE_BONES = 15,
+  OPT_CLAYLING_MODE = 16,
+  OPT_UNIFORM_SIZED_CLAYLINGS = 17,
+  OPT_MIRROR_SCULPT_BRUSHES = 18,
+  OPT_WIREFRAME = 19,
+  OPT_SHOW_UVS_IN_2D_VIEW = 20,
+  OPT_SHOW_CURVATURE = 21,
+  OPT_SHOW_DEPTH = 22,
+  OPT_SHOW_NORMAL = 23,
+  OPT_SHOW_MASK = 24,
+  OPT_HDR_MATERIALS = 25,
+  OPT_AUTO_POLISH = 26,
+  OPT_AUTO_DIVIDE = 27,
+  OPT_SNAP_ROTATION = 28,
+  OPT_USE_SHADERS = 29,
+  OPT_USE_PIXEL_SHADER_3_0 = 30,
+  OPT_RENDER_SHADOWS = 31,
+  OPT_LAYER_SHADE = 32,
+  OPT_WORLD_SPACE_NORMS = 33,
+  OPT_WINE_COMPATIBILITY_MODE = 34,
+  OPT_GRID = 35,
+  OPT_MANIPULATOR = 36,
+  OPT_OUTLINE_SELECTED = 37,
+  OPT_SHOW_CROSS_ON_SELECTED = 38,
+  OPT_SHOW_BOUNDING_BOX_GROUPS = 39,
+  OPT_SHOW_BOUNDING_BOX_OBJECTS = 40,
+  OPT_BRUSH_INVERT_DEPTH = 41,
+  OPT_BRUSH_SLICE = 42,
+  OPT_WIRE_FACES = 43,
+};
+
+class CMisc : public CSMessageListener {
+ public:
+  static constexpr int kOptionCount = 44;
+  // The window timer that keeps idle steps coming in the compatibility mode.
+  static constexpr UINT_PTR kOptionTimerId = 0x1234;
+  static constexpr UINT kOptionTimerPeriodMs = 50;
+
+  // A hook sees every message first; true consumes it.
+  using MiscHook = std::function<bool(CMisc*, const std::string&, const std::string&)>;
+
+  // The first object made is the published one; it registers itself with
+  // the router when there is one.
+  CMisc();
+  ~CMisc() override;
+
+  int OnMessage(const std::string& command, const std::string& argument) override;
+  std::string GetName() override { return "Misc"; }
+  static std::vector<MiscHook>& GetMessageHooks();
+  // Calls a handler with this object; the label is not used.
+  void InvokeHandler(const std::function<void(CMisc*)>& handler, const std::string& label);
+
+  // --- option bytes ---
+  // The published bytes; none while no CMisc exists.
+  static BYTE* Options();
+  // True when the option is on; false out of range or without a CMisc.
+  static bool Option(int index);
+  static void WriteOptionDefaults(BYTE options[kOptionCount]);
+  BYTE* OptionBytes() { return m_options; }
+  // Inverts the option, runs its extra steps, redraws everything. Indices
+  // out of range do nothing.
+  void ToggleOption(int index);
+  // Stores a radio group's value without the extra steps.
+  void SetOption(int index, BYTE value);
+  UINT_PTR GetOptionTimer() const { return m_optionTimer; }
+  static void OptionTimerProc(UINT_PTR id);
+
+  // --- scene tree and groups ---
+  void RebuildSceneTree();
+  // Forgets every node (the items are going away).
+  void ClearSceneTree() { m_tree.Reset(); }
+  CSceneTree& GetSceneTree() { return m_tree; }
+  // True when the item lies strictly below a selected item.
+  bool FindInSceneTree(const CEditItem* item);
+  void GroupSelection();
+  void UngroupSelection();
+  // False (nothing changed) when there is no current item or when the new
+  // parent is the item itself or lies below it.
+  bool SetParentOfCurrent(int32_t parentId);
+  void SetHiddenOfSelection(bool hidden);
+  // Layers are 0 to 31; others are refused.
+  void SetLayerOfSelection(unsigned layer);
+
+  // --- current item ---
+  // Puts the new item in the current item's place: same list position,
+  // name, flag word, id and parent; the old item is deleted.
+  // False (the caller keeps the item) when nothing was replaced.
+  bool ReplaceCurrentItem(CEditItem* item);
+  CEditItem* MarkCurrentItemDirty();
+  void RebuildCurrentItem();
+  // Fresh id, appended, tree rebuilt, redraw; no undo, no selection change.
+  void AddItemToScene(CEditItem* item);
+  // Fresh id, undo entry, appended, selected alone, tree rebuilt.
+  void AddItemAndSelect(CEditItem* item);
+
+  // --- transform settings ---
+  const CVec3& GetTransformCentre() const { return m_transformCentre; }
+  const CVec3& GetRotationAxis() const { return m_rotationAxis; }
+  int32_t GetWidgitParam(int i) const { return m_widgitParams[i & 1]; }
+  const CVec3& GetWidgitCentre() const { return m_widgitCentre; }
+  bool IsWidgitActive() const { return m_widgitActive; }
+  const CVec3& GetLocateSource() const { return m_locateSource; }
+  // A value of the current tool's row that the 3D views store around a
+  // drag; the curves read it as their reshaping mode.
+  int32_t GetToolParameter() const { return m_toolParameter; }
+  void SetToolParameter(int32_t value) { m_toolParameter = value; }
+
+  // --- clipboard ---
+  CEditItem* GetClipboardItem() const { return m_clipboard.empty() ? nullptr : m_clipboard.front(); }
+  void ClearClipboard();
+
+  // --- handlers whose commands are dispatched here and built with their own
+  // features (each does nothing until then) ---
+  void CreateItem(const std::string& kind);
+  void EditCommand(const std::string& what);
+  void MeshCommand(const std::string& what);
+  void DynaCommand(const std::string& what);
+  void ExtractBoundary();
+  void MergeAll();
+  void FitToImage();
+  void BakeActions();
+  void DynaReduce(uint32_t target);
+  void WidgitPrepare();
+  void WidgitCleanUp();
+  void FrameViews(bool selectedOnly);
+  void AlignSelection(const CVec3& axis);
+  void DoTransform(bool rotation);
+  void RotateSelection(const CVec3& axis);
+  void DistributeSelection(const CVec3& axis);
+  void MirrorSelection(const CVec3& axis);
+  void SetFrame(uint32_t frame);
+  void SelectBackdrop(uint32_t id);
+  void SetBackdropTargetType(uint32_t type);
+  void BackdropCommand(const std::string& what);
+  void BackdropLocate(const std::string& parameter);
+  void LocatePos(const CVec3& direction);
+  void LocateTargetBackdrop(uint32_t slot);
+  void RemoveTargetBackdrop(uint32_t slot);
+  void RefineTarget3D(uint32_t slot);
+  void RemoveTarget3D(uint32_t slot);
+  void LocateTarget3D(uint32_t slot);
+  void InflateImage();
+  void ActiveXTest();
+  void ImageTest(const std::string& which);
+  void HdrTest();
+  void OstraTest();
+  void IsoObjPreview();
+
+ private:
+  friend struct MiscDispatch;
+
+  std::vector<CEditItem*> m_clipboard;  // owned clones
+  CVec3 m_transformCentre{0, 0, 0};
+  CVec3 m_rotationAxis{0, 0, 0};
+  CVec3 m_locateSource{0, 0, 0};
+  int32_t m_toolParameter = 0;
+  CSceneTree& m_tree;
+  BYTE m_options[kOptionCount];
+  bool m_widgitActive = false;
+  int32_t m_widgitParams[2] = {0, 0};
+  CVec3 m_widgitCentre{0, 0, 0};
+  UINT_PTR m_optionTimer = 0;
+};
+
+// The published "Misc" object, none before it is made.
+CMisc* GetMisc();
+// The curve every stroke is drawn into ("?ScratchCurve") and its Bezier
+// form: made hidden by the first "Misc" object, kept until the process ends;
+// none before that.
+CEditCurve* GetScratchCurve();
+CEditBezier* GetScratchBezierObject();
+
+// The item of every node below the item's node, the item first; nothing
+// when the item is not in the tree.
+void VisitSceneSubtree(CEditItem* item, const std::function<void(CEditItem*)>& visit);
+// Hides or shows a group with everything below it, or a plain item alone.
+void SetHiddenRecursive(CEditItem* item, bool hidden);
+// Byte L set to 1 for each layer L in use; layers above 31 mark nothing.
+void GetUsedLayerFlags(BYTE used[32]);
+// Rebuilds in full every skinned item of the scene tree.
+void RebuildSkinnedItems();
+// True when the file opens for reading.
+bool FileExists(const std::string& path);
+// Appends first, first + 1, ..., end - 1.
+void FillIndexRange(std::vector<int32_t>& indices, int32_t first, int32_t end);

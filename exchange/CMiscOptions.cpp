@@ -1,0 +1,102 @@
+// The option bytes: defaults, toggles and the extra steps of five options.
+#include <cstring>
+
+#include "app/AppServices.h"
+#include "app/CEditItem.h"
+#include "app/CScene.h"
+#include "app/SceneServices.h"
+#include "exchange/CMisc.h"
+
+namespace {
+
+// Defaults by index; 7 to 12 are reserved bytes that keep the others in place.
+constexpr BYTE kDefaults[CMisc::kOptionCount] = {
+    1, 0, 0, 0, 1, 0, 0, 0, 0, 0,  // 0-9
+    0, 1, 0, 0, 0, 0, 0, 1, 0, 0,  // 10-19
+    0, 0, 0, 0, 1, 1, 1, 1, 1, 0,  // 20-29
+    0, 0, 0, 0, 0, 1, 1, 1, 1, 1,  // 30-39
+    0, 0, 0, 1,                    // 40-43
+};
+
+void RequestIdleFrame() {
+  if (auto& f = GetSceneServices().requestIdleFrame) f();
+}
+
+void RebuildSelectedAndGrouped() {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  for (CEditItem* item : scene->items)
+    if (item->IsSelected() || item->IsInSelectedGroup()) item->Rebuild(item, true);
+}
+
+}  // namespace
+
+BYTE* CMisc::Options() {
+  CMisc* misc = GetMisc();
+  return misc ? misc->m_options : nullptr;
+}
+
+bool CMisc::Option(int index) {
+  const BYTE* options = Options();
+  return options && index >= 0 && index < kOptionCount && options[index] != 0;
+}
+
+void CMisc::WriteOptionDefaults(BYTE options[kOptionCount]) { std::memcpy(options, kDefaults, kOptionCount); }
+
+void CMisc::ToggleOption(int index) {
+  if (index < 0 || index >= kOptionCount) return;
+  m_options[index] = m_options[index] ? 0 : 1;
+  SAppServices& app = GetAppServices();
+  switch (index) {
+    case OPT_POSING: {
+      CScene* scene = GetScene();
+      CEditItem* current = scene ? scene->GetSelectedItem() : nullptr;
+      // Posing and sub-selection editing do not mix: end the edit first.
+      if (current && current->HasSubSelection()) scene->CloseObject();
+      RebuildSkinnedItems();
+      RequestIdleFrame();
+      break;
+    }
+    case OPT_USE_SHADERS:
+      RebuildSelectedAndGrouped();
+      RequestIdleFrame();
+      break;
+    case OPT_GRID:
+    case OPT_OUTLINE_SELECTED:
+      RequestIdleFrame();
+      if (app.clearCursorView) app.clearCursorView();
+      AppService::RequestRedraw(1);
+      AppService::MarkAllViews();
+      break;
+    case OPT_WINE_COMPATIBILITY_MODE:
+      if (m_options[index]) {
+        if (app.setViewTimer) m_optionTimer = app.setViewTimer(kOptionTimerId, kOptionTimerPeriodMs);
+      } else {
+        if (m_optionTimer && app.killViewTimer) app.killViewTimer(m_optionTimer);
+        m_optionTimer = 0;
+      }
+      break;
+    default:
+      break;
+  }
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("option");
+}
+
+void CMisc::SetOption(int index, BYTE value) {
+  if (index < 0 || index >= kOptionCount) return;
+  m_options[index] = value;
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("option");
+}
+
+void CMisc::OptionTimerProc(UINT_PTR id) {
+  if (id != kOptionTimerId) return;
+  if (auto& idle = GetAppServices().idleStep) idle();
+}
+
+void RebuildSkinnedItems() {
+  VisitSceneTree([](CEditItem* item) {
+    if (item->properties.flags & 0x10) item->Rebuild(item, true);
+  });
+}
