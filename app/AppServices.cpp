@@ -23,10 +23,6 @@ void ClearHoverState() {
   if (auto& f = GetAppServices().clearHoverState) f();
 }
 
-void MarkAllViews() {
-  if (auto& f = GetAppServices().markAllViews) f();
-}
-
 void RebuildSceneTree() {
   if (auto& f = GetAppServices().rebuildSceneTree) f();
 }
@@ -34,6 +30,10 @@ void RebuildSceneTree() {
 bool MiscOption(int option) {
   auto& f = GetAppServices().miscOption;
   return f ? f(option) : false;
+}
+
+void SetMiscOption(int option, bool on) {
+  if (auto& f = GetAppServices().setMiscOption) f(option, on);
 }
 
 std::string RecentPath(int entry, const std::string& defaultPath) {
@@ -48,6 +48,10 @@ void SetRecentPath(int entry, const std::string& path) {
 
 void ChangeToUserDataFolder() {
   if (auto& f = GetAppServices().changeToUserDataFolder) f();
+}
+
+void ChangeToInstallFolder() {
+  if (auto& f = GetAppServices().changeToInstallFolder) f();
 }
 
 std::string UserDataFolder() {

@@ -27,17 +27,16 @@ struct SAppServices {
   std::function<CSMessageListener*(const std::string&)> findViewByName;  // CViewLayout::FindViewByName
 
   // Renderer.
-  std::function<void()> markAllViews;                 // CViewRedrawMask::MarkAllViews
-  std::function<bool(CEditItem*)> isItemVisible;     // CEditor::IsItemVisible
-  std::function<IDirect3DDevice9*()> device;          // the host's Direct3D device
   std::function<IDirect3DTexture9*(IDirect3DTexture9*)> createNormalMapTexture;
   std::function<std::string(int)> getRecentPath;      // CRecentPaths::GetPath (entry)
   std::function<void(int, const std::string&)> setRecentPath;  // CRecentPaths::SetPath
   std::function<void()> changeToUserDataFolder;
+  std::function<void()> changeToInstallFolder;        // ChangeToInstallFolder
   std::function<std::string()> userDataFolder;        // the user data folder's path
 
   // "Misc" commands.
   std::function<bool(int)> miscOption;                // MiscOption byte (option number)
+  std::function<void(int, bool)> setMiscOption;       // writes a MiscOption byte without extra steps
   std::function<void()> rebuildSceneTree;
   std::function<bool(CEditItem*)> findInSceneTree;    // CMisc::FindInSceneTree             // CMisc::RebuildSceneTree
   std::function<void(CEditItem*)> replaceCurrentItem; // CMisc::ReplaceCurrentItem (takes the item)
@@ -54,11 +53,12 @@ void DrawFrame();
 void RequestFrame(const char* reason);
 void RequestRedraw(DWORD mask);
 void ClearHoverState();
-void MarkAllViews();
 void RebuildSceneTree();
 bool MiscOption(int option);
+void SetMiscOption(int option, bool on);
 std::string RecentPath(int entry, const std::string& defaultPath);
 void SetRecentPath(int entry, const std::string& path);
 void ChangeToUserDataFolder();
+void ChangeToInstallFolder();
 std::string UserDataFolder();
 }  // namespace AppService

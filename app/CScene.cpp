@@ -16,6 +16,8 @@
 #include "app/ItemFactory.h"
 #include "app/MessageArgs.h"
 #include "app/SceneServices.h"
+#include "render/CEditor.h"
+#include "render/CViewRedrawMask.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/FilePath.h"
@@ -46,8 +48,8 @@ void ClearLastDragView() {
 }
 
 bool ItemShown(CEditItem* item) {
-  auto& visible = GetAppServices().isItemVisible;
-  return visible ? visible(item) : !item->TestFlag(kItemHidden);
+  if (CEditor* editor = GetEditor()) return editor->IsItemVisible(item);
+  return !item->TestFlag(kItemHidden);
 }
 
 CThumbnail& DefaultThumbnail() {
@@ -348,8 +350,8 @@ void CScene::RemoveAllItems(bool quiet) {
   items.clear();
   selection.Clear();
   if (!quiet) {
-    AppService::MarkAllViews();
-    if (auto& f = GetSceneServices().resetViews) f();
+    GetViewRedrawMask().MarkAllViews();
+    if (CEditor* editor = GetEditor()) editor->ResetViews();
     AppService::RequestRedraw(7);
     AppService::RebuildSceneTree();
   }
@@ -366,7 +368,7 @@ void CScene::PurgeDeadItems() {
       selection.Remove(item);
       ClearUndoHistory();
       delete item;
-      AppService::MarkAllViews();
+      GetViewRedrawMask().MarkAllViews();
       any = true;
     } else {
       ++i;
@@ -398,7 +400,7 @@ void CScene::SelectAll() {
   RequestIdleFrame();
   ClearLastDragView();
   AppService::RequestRedraw(7);
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
 }
 
 void CScene::SelectItemsOfParent(int32_t id) {
@@ -467,7 +469,7 @@ void CScene::PickItem(const SRay& ray) {
   } else {
     SelectOnly(winner);
   }
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
 }
 
 void CScene::SelectInRegion(const std::function<bool(const CVec3&)>& contains) {
@@ -479,7 +481,7 @@ void CScene::SelectInRegion(const std::function<bool(const CVec3&)>& contains) {
       break;
     }
   }
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
 }
 
 void CScene::Cycle(int direction) {
@@ -501,7 +503,7 @@ void CScene::Cycle(int direction) {
   RequestIdleFrame();
   ClearLastDragView();
   AppService::RequestRedraw(7);
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
 }
 
 void CScene::Swap() {
@@ -704,7 +706,7 @@ bool CScene::WriteModelFile(const std::string& path) {
     ok = false;
   }
   if (!ok) std::remove(temp.c_str());
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
   if (!ok) ShowFileError("Could not save the model file \"" + path + "\".");
   return ok;
 }
@@ -723,7 +725,7 @@ bool CScene::OpenFile(const std::string& path, bool open) {
       items.swap(previous);
       for (CEditItem* item : previousSelection) selection.Add(item);
       ShowFileError("Could not open the model file \"" + path + "\".");
-      AppService::MarkAllViews();
+      GetViewRedrawMask().MarkAllViews();
       return false;
     }
     std::vector<CEditItem*> loaded;
@@ -732,7 +734,7 @@ bool CScene::OpenFile(const std::string& path, bool open) {
     RemoveAllItems(false);
     items.swap(loaded);
     AppService::RebuildSceneTree();
-    AppService::MarkAllViews();
+    GetViewRedrawMask().MarkAllViews();
     return true;
   }
   mergeBaseId = NextItemId();
@@ -745,7 +747,7 @@ bool CScene::OpenFile(const std::string& path, bool open) {
     for (CEditItem* item : previousSelection) selection.Add(item);
     ShowFileError("Could not merge the model file \"" + path + "\".");
   }
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
   return ok;
 }
 
@@ -754,7 +756,7 @@ void CScene::OpenWithDialog(bool open) {
   const std::string current = CurrentPath();
   CFileDialog dialog(TRUE, "vrl", current.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kModelFilter);
   if (dialog.DoModal() != IDOK) {
-    AppService::MarkAllViews();
+    GetViewRedrawMask().MarkAllViews();
     return;
   }
   const std::string path = dialog.GetPathName().str();

@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
 #include "app/CScene.h"
+#include "render/CViewRedrawMask.h"
 
 namespace {
 CUndoManager* g_undo = nullptr;
@@ -41,7 +42,7 @@ void CUndoEditItemModify::Restore() {
     clone = nullptr;  // the scene has it now
     replace(item);
   }
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
   AppService::RequestRedraw(2);
 }
 
@@ -240,7 +241,7 @@ void CUndoManager::Undo() {
   delete record;
   m_count = std::max(m_count - 1, 0);
   m_index = (m_index + kSlots - 1) % kSlots;
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
 }
 
 void CUndoManager::Clear() {

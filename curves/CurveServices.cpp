@@ -28,10 +28,6 @@ void RequestSelectedItemRebuild() {
   if (auto& f = GetCurveServices().requestSelectedItemRebuild) f();
 }
 
-void MarkCurveRedraw() {
-  if (auto& f = GetCurveServices().markCurveRedraw) f();
-}
-
 void MarkCurrentItemDirty() {
   if (auto& f = GetCurveServices().markCurrentItemDirty) f();
 }

@@ -8,6 +8,7 @@
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/CUndoManager.h"
+#include "render/CViewRedrawMask.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class UndoTest : public ::testing::Test {
     ResetProcessState();
     SetAutosavePending(false);
     auto& services = GetAppServices();
-    services.markAllViews = [this] { ++markAll; };
+    GetViewRedrawMask().Clear();
     services.rebuildSceneTree = [this] { ++treeRebuilds; };
     services.requestRedraw = [this](DWORD mask) { redrawMask |= mask; };
     // What the "Misc" commands do: the clone takes the current item's place and name.
@@ -68,7 +69,6 @@ class UndoTest : public ::testing::Test {
   CSMessageRouter router;
   CScene scene;
   CUndoManager undo;
-  int markAll = 0;
   int treeRebuilds = 0;
   DWORD redrawMask = 0;
 };
@@ -87,7 +87,7 @@ TEST_F(UndoTest, RingKeepsTheNewest24) {
   }
   EXPECT_EQ(log, expected);
   EXPECT_EQ(undo.GetCount(), 0);
-  EXPECT_EQ(markAll, 24);
+  EXPECT_EQ(GetViewRedrawMask().primary, 0xFFFFFFFFu);
   EXPECT_EQ(undo.GetUndoText(), "Undo not Available");
 }
 
@@ -160,7 +160,7 @@ TEST_F(UndoTest, ModifyOfAVanishedItemOnlyClearsTheSelection) {
   undo.Undo();
   EXPECT_EQ(Values(), std::vector<int>{20});
   EXPECT_EQ(scene.GetSelectedItem(), nullptr);
-  EXPECT_GE(markAll, 1);
+  EXPECT_EQ(GetViewRedrawMask().primary, 0xFFFFFFFFu);
 }
 
 TEST_F(UndoTest, CreateIsUndoneByDeletingTheItem) {
