@@ -85,7 +85,7 @@ CD3DApplication* GetD3DHost() { return g_host; }
 
 void GetBackBufferSize(UINT& width, UINT& height) {
   width = height = 0;
-  if (g_host && g_host->device && g_host->backBufferDesc.Width) {
+  if (g_host && g_host->backBufferDesc.Width) {
     width = g_host->backBufferDesc.Width;
     height = g_host->backBufferDesc.Height;
     return;
