@@ -24,10 +24,6 @@ void AddOverlayPoint(const CVec3& p, DWORD colour) {
   if (auto& f = GetCurveServices().addOverlayPoint) f(p, colour);
 }
 
-void RequestSelectedItemRebuild() {
-  if (auto& f = GetCurveServices().requestSelectedItemRebuild) f();
-}
-
 void MarkCurrentItemDirty() {
   if (auto& f = GetCurveServices().markCurrentItemDirty) f();
 }

@@ -8,6 +8,7 @@
 #include "curves/CEditCurve.h"
 #include "foundation/Geometry.h"
 #include "platform/mfc/CMemFile.h"
+#include "render/CEditor.h"
 
 namespace {
 
@@ -18,13 +19,13 @@ class BezierItem : public CurveServicesFixture {
     CEditPath::GetHooks().clear();
     auto& s = GetCurveServices();
     s.markCurrentItemDirty = [this] { ++dirtyMarks; };
-    s.requestSelectedItemRebuild = [this] { ++selectedRebuilds; };
+    TakeSelectedItemRebuildRequest();
     curve.reset(CEditBezier::CreateTestCurve());
     router.SetCurrentListener(curve.get());
   }
   std::unique_ptr<CEditBezier> curve;
   CSMessageRouter router;
-  int dirtyMarks = 0, selectedRebuilds = 0;
+  int dirtyMarks = 0;
 };
 
 TEST_F(BezierItem, TheTestCurveIsSampledAtOnce) {
@@ -49,7 +50,7 @@ TEST_F(BezierItem, EditBezierMovesTheSelectedControlPoint) {
   EXPECT_EQ(curve->path.segments[1].p[0], CVec3(1, 1, 0));
   EXPECT_EQ(curve->points[32], CVec3(1, 1, 0));  // the polyline follows the path
   EXPECT_EQ(dirtyMarks, 1);
-  EXPECT_EQ(selectedRebuilds, 1);
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
 }
 
 TEST_F(BezierItem, EditBezierWithoutASelectionOnlyRebuilds) {
@@ -57,7 +58,7 @@ TEST_F(BezierItem, EditBezierWithoutASelectionOnlyRebuilds) {
   router.Execute("EditBezier:5,5,5");
   EXPECT_EQ(curve->path.segments[0].p[3], CVec3(1, 0, 0));
   EXPECT_EQ(curve->points.GetCount(), 65);
-  EXPECT_EQ(selectedRebuilds, 1);
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
 }
 
 TEST_F(BezierItem, TheDrawingProtocolIsNotTaken) {
@@ -104,17 +105,19 @@ TEST_F(BezierItem, ToolOperationsSelectAndRebuild) {
   EXPECT_EQ(curve->selSegment, 1);
   EXPECT_EQ(curve->selPoint, 1);
 
+  EXPECT_FALSE(TakeSelectedItemRebuildRequest()) << "picking rebuilds nothing";
   const CVec3 middle = curve->path.segments[0].Evaluate(0.5f);
   curve->SplitSegment(SRay(middle - CVec3(0, 0, 5), CVec3(0, 0, 1)));
   EXPECT_EQ(curve->path.GetCount(), 3);
   EXPECT_EQ(curve->selSegment, 1);
   EXPECT_EQ(curve->selPoint, 0);
   EXPECT_EQ(curve->points.GetCount(), 97);
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
 
   curve->DeleteNode(SRay(CVec3(0, -1, -5), CVec3(0, 0, 1)));
   EXPECT_EQ(curve->path.GetCount(), 2);
   EXPECT_EQ(curve->points.GetCount(), 65);
-  EXPECT_EQ(selectedRebuilds, 2);
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
 }
 
 TEST_F(BezierItem, CloneKeepsTheSelectionAndCopyToGivesOnlyThePoints) {

@@ -17,6 +17,7 @@
 #include "curves/StrokeReshape.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
+#include "render/CEditor.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class CurveProtocol : public CurveServicesFixture {
     GetSceneServices().scratchCurve = [this] { return &scratch; };
     s.markCurrentItemDirty = [this] { ++dirtyMarks; };
     s.rebuildCurrentItem = [this] { ++rebuilds; };
-    s.requestSelectedItemRebuild = [this] { ++selectedRebuilds; };
+    TakeSelectedItemRebuildRequest();
     s.reshapeMode = [this] { return reshapeMode; };
     s.pickedNode = [this] { return pickedNode; };
     s.rotationPivot = [this] { return pivot; };
@@ -72,7 +73,7 @@ class CurveProtocol : public CurveServicesFixture {
   CScene scene;
   CEditCurve curve;
   CEditCurve scratch;
-  int dirtyMarks = 0, rebuilds = 0, selectedRebuilds = 0;
+  int dirtyMarks = 0, rebuilds = 0;
   int reshapeMode = B_LINE;
   int pickedNode = 0;
   CVec3 pivot{0, 0, 0};
@@ -288,11 +289,12 @@ TEST_F(CurveProtocol, WidgitMoveAccumulatesAtThePickedNode) {
   pickedNode = 2;
   GetCurveServices().readMaskedVector3 = [](const std::string&) { return CVec3(0, 1, 0); };
   ToCurve("WidgitMove:0,1,5");
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
   ToCurve("WidgitMove:0,1,5");
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
   EXPECT_VEC3_NEAR(curve.points[2], CVec3(2, 2, 0), 1e-6f);
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);
   EXPECT_EQ(curve.hasDrawDir, 0);
-  EXPECT_EQ(selectedRebuilds, 2);
   EXPECT_EQ(dirtyMarks, 2);
 }
 
@@ -313,7 +315,7 @@ TEST_F(CurveProtocol, RotateTurnsTheWholeCurveAboutThePivot) {
   EXPECT_VEC3_NEAR(curve.points[0], CVec3(1, 1, 0), 1e-6f);
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);
   EXPECT_EQ(curve.hasDrawDir, 0);
-  EXPECT_EQ(selectedRebuilds, 1);
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
 }
 
 TEST_F(CurveProtocol, UnknownCommandsGoToTheToolHooksInOrder) {
