@@ -197,3 +197,30 @@ TEST_F(RenderSceneTest, HiddenLayersAndItemsAreNotDrawn) {
   DrawFrame();
   EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 32, 32), 0, 0, 0, 0));
 }
+
+// The backup renderer draws the same box through the fixed-function stages:
+// the diffuse light layer looked up with camera-space normals through the
+// light matrix of parameter 3, times colour 0 and the image layer; then the
+// highlight layer (black here) added on top. The faces show the colours of
+// the shader path.
+TEST_F(RenderSceneTest, LitBoxOnTheBackupRenderer) {
+  MeshTestItem* box = AddItem();
+  UseLight(box, GradientTexture());
+  D3DXMATRIX turn;
+  D3DXMatrixRotationY(&turn, kPi / 6);
+  box->AddBox(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f), &turn);
+  options.clear();
+  DrawFrame();
+  const auto px = d3dtest::ReadBackBuffer();
+  EXPECT_TRUE(Channels(At(px, 26, 32), 64, 128, 128, 8)) << std::hex << At(px, 26, 32);
+  EXPECT_TRUE(Channels(At(px, 40, 32), 238, 128, 128, 8)) << std::hex << At(px, 40, 32);
+  // Half the material colour halves the diffuse layer.
+  box->material.SetColour(0, 0.5f, 0.5f, 0.5f, 1);
+  DrawFrame();
+  EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 40, 32), 119, 64, 64, 8));
+  // A white highlight layer adds colour 1 (0.2, that is 51).
+  box->material.textureSlots[2] = whiteSlot;
+  box->material.SetColour(1, 0.2f, 0.2f, 0.2f, 1);
+  DrawFrame();
+  EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 40, 32), 170, 115, 115, 8));
+}
