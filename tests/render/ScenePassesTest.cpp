@@ -224,3 +224,66 @@ TEST_F(RenderSceneTest, LitBoxOnTheBackupRenderer) {
   DrawFrame();
   EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 40, 32), 170, 115, 115, 8));
 }
+
+// The displays of the normal and the depth: a square facing the camera at
+// z = 0 (20 in front of it) has the view-space normal (0, 0, -1), shown as
+// (0.5, 0.5, 1) x 255; with near 10 and far 30 ("gZBias" -30, "gZDiv" 20)
+// its depth shows (30 - 20) / 20 = 0.5 grey.
+TEST_F(RenderSceneTest, NormalAndDepthDisplays) {
+  ASSERT_TRUE(effectLoaded);
+  MeshTestItem* square = AddItem();
+  square->AddQuad(CVec3(-1, -1, 0), CVec3(-1, 1, 0), CVec3(1, 1, 0), CVec3(1, -1, 0), CVec3(0, 0, -1));
+  options.insert(kOptShowNormal);
+  DrawFrame();
+  EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 32, 32), 128, 128, 255, 2));
+  options.erase(kOptShowNormal);
+  options.insert(kOptShowDepth);
+  GetEffect()->SetFloat("gZBias", -30);
+  GetEffect()->SetFloat("gZDiv", 20);
+  DrawFrame();
+  EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 32, 32), 128, 128, 128, 2));
+}
+
+// GUI text: the glyph atlas holds a signed distance in alpha, the edge at
+// 0.5. A quad over the whole device textured with distance 1 on its left half
+// and 0 on its right shows the vertex colour on the left only.
+TEST_F(RenderSceneTest, SignedDistanceTextShowsInsideTheEdgeOnly) {
+  ASSERT_TRUE(effectLoaded);
+  IDirect3DTexture9* atlas = nullptr;
+  ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &atlas, nullptr), D3D_OK);
+  D3DLOCKED_RECT lr;
+  atlas->LockRect(0, &lr, nullptr, 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) static_cast<DWORD*>(lr.pBits)[y * lr.Pitch / 4 + x] = x < 4 ? 0xFFFFFFFF : 0x00FFFFFF;
+  atlas->UnlockRect(0);
+  ID3DXEffect* fx = GetEffect();
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  fx->SetMatrix("g_mWVP", &identity);
+  fx->SetTexture("g_txScene", atlas);
+  const D3DXVECTOR4 aa(0.05f, 0.3f, 0, 0);
+  fx->SetVector("gSignedEdgeAA", &aa);
+  fx->SetTechnique("UISignedEdge");
+  struct V {
+    float x, y, z;
+    DWORD c;
+    float u, v;
+  } quad[4] = {{-1, 1, 0.5f, 0xFFFF8000, 0, 0}, {1, 1, 0.5f, 0xFFFF8000, 1, 0}, {-1, -1, 0.5f, 0xFFFF8000, 0, 1},
+               {1, -1, 0.5f, 0xFFFF8000, 1, 1}};
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  dev->BeginScene();
+  dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  UINT passes = 0;
+  fx->Begin(&passes, 0);
+  fx->BeginPass(0);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+  fx->EndPass();
+  fx->End();
+  dev->EndScene();
+  fx->SetTexture("g_txScene", nullptr);
+  atlas->Release();
+  const auto px = d3dtest::ReadBackBuffer();
+  EXPECT_TRUE(Channels(At(px, 10, 32), 255, 128, 0, 2)) << std::hex << At(px, 10, 32);
+  EXPECT_TRUE(Channels(At(px, 54, 32), 0, 0, 0, 0)) << std::hex << At(px, 54, 32);
+}
