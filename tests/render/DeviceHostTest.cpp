@@ -153,3 +153,50 @@ TEST(DeviceHostMessages, EveryCodeHasItsTextAndKindsTheirTails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeviceHostTest, WindowMessagesOfTheHostsOwnWindow) {
+  ASSERT_EQ(host.CreateHost(nullptr), S_OK);
+  MINMAXINFO info{};
+  host.HandleMessage(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 100);
+  EXPECT_EQ(info.ptMinTrackSize.y, 100);
+  host.HandleMessage(window, WM_SIZE, SIZE_MINIMIZED, 0);
+  EXPECT_FALSE(host.active);
+  host.HandleMessage(window, WM_SIZE, SIZE_RESTORED, 0);
+  EXPECT_TRUE(host.active);
+  host.HandleMessage(window, WM_ACTIVATEAPP, 1, 0);
+  EXPECT_TRUE(host.hasFocus);
+  EXPECT_EQ(host.HandleMessage(window, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), TRUE);
+  host.HandleMessage(window, WM_ENTERSIZEMOVE, 0, 0);
+  EXPECT_FALSE(host.ready);
+  host.HandleMessage(window, WM_EXITSIZEMOVE, 0, 0);
+  EXPECT_TRUE(host.ready);
+}
+
+TEST_F(DeviceHostTest, TheLoopEndsWithTheQuitCode) {
+  ASSERT_EQ(host.CreateHost(nullptr), S_OK);
+  PostQuitMessage(3);
+  EXPECT_EQ(host.RunLoop(), 3);
+}
+
+TEST_F(DeviceHostTest, TheDeviceDialogWithoutADisplayChangesNothing) {
+  ASSERT_EQ(host.CreateHost(nullptr), S_OK);
+  IDirect3DDevice9* before = host.device;
+  host.calls.clear();
+  EXPECT_EQ(host.RunDeviceDialog(), S_FALSE);
+  EXPECT_EQ(host.device, before);
+  EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(DeviceHostTest, RecreatingTheDeviceRunsTheHooksAroundIt) {
+  ASSERT_EQ(host.CreateHost(nullptr), S_OK);
+  host.calls.clear();
+  ASSERT_EQ(RecreateAppDevice(true), S_OK);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"invalidated", "deleted", "created", "restored"}));
+  EXPECT_EQ(g_pDevice, host.device);
+  EXPECT_TRUE(host.ready);
+}
+
+}  // namespace
