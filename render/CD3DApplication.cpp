@@ -383,8 +383,7 @@ HRESULT CD3DApplication::CreateEnvironment(bool firstAttemptNoMultisample) {
   if (SUCCEEDED(hr)) {
     g_pDevice = device;
     if (windowed)
-      SetWindowPos(deviceWindow, HWND_NOTOPMOST, windowBounds.left, windowBounds.top,
-                   windowBounds.right - windowBounds.left, windowBounds.bottom - windowBounds.top, SWP_SHOWWINDOW);
+      RestoreWindowBounds();
     device->GetDeviceCaps(&deviceCaps);
     creationBehavior = behavior;
     std::string stats = dev.deviceType == D3DDEVTYPE_REF ? "REF" : dev.deviceType == D3DDEVTYPE_HAL ? "HAL" : "SW";
@@ -426,8 +425,7 @@ HRESULT CD3DApplication::CreateEnvironment(bool firstAttemptNoMultisample) {
         break;
       }
     if (first.devices[first.currentDevice].deviceType == D3DDEVTYPE_REF) {
-      SetWindowPos(deviceWindow, HWND_NOTOPMOST, windowBounds.left, windowBounds.top,
-                   windowBounds.right - windowBounds.left, windowBounds.bottom - windowBounds.top, SWP_SHOWWINDOW);
+      RestoreWindowBounds();
       AdjustWindowForChange();
       ShowErrorMessage(hr, kMsgWarnSwitchToRef);
       return CreateEnvironment(false);
@@ -501,12 +499,21 @@ HRESULT CD3DApplication::ResetEnvironment() {
   ApplyCursorSettings();
   hr = OnDeviceRestored();
   if (FAILED(hr)) return hr;
+  StepOnceWhileStopped();
+  return S_OK;
+}
+
+void CD3DApplication::StepOnceWhileStopped() {
   if (!frameMoving) {
     singleStep = TRUE;
     FrameTimer(kTimerStart);
     FrameTimer(kTimerStop);
   }
-  return S_OK;
+}
+
+void CD3DApplication::RestoreWindowBounds() {
+  SetWindowPos(deviceWindow, HWND_NOTOPMOST, windowBounds.left, windowBounds.top,
+               windowBounds.right - windowBounds.left, windowBounds.bottom - windowBounds.top, SWP_SHOWWINDOW);
 }
 
 HRESULT CD3DApplication::SwitchFullscreen() {
@@ -532,8 +539,7 @@ HRESULT CD3DApplication::SwitchFullscreen() {
   }
   if (FAILED(ResetEnvironment())) return windowed ? SwitchToWindowed() : E_FAIL;
   if (windowed)
-    SetWindowPos(deviceWindow, HWND_NOTOPMOST, windowBounds.left, windowBounds.top,
-                 windowBounds.right - windowBounds.left, windowBounds.bottom - windowBounds.top, SWP_SHOWWINDOW);
+    RestoreWindowBounds();
   ready = TRUE;
   return S_OK;
 }

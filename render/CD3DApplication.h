@@ -136,6 +136,9 @@ class CD3DApplication {
   HostMode& CurrentMode() { return CurrentDevice().modes[CurrentDevice().currentMode]; }
   void ReleaseDevice();
   void ApplyCursorSettings();
+  // With frame moving off, the next frame still advances once.
+  void StepOnceWhileStopped();
+  void RestoreWindowBounds();
 
  public:
   // Releases the device and creates it anew for the current adapter, device and mode.

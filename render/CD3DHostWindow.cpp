@@ -202,10 +202,6 @@ HRESULT CD3DApplication::RunDeviceDialog() {
   windowed = dev.windowed;
   const HRESULT hr = RecreateDevice(false);
   if (FAILED(hr)) return hr;
-  if (!frameMoving) {
-    singleStep = TRUE;
-    FrameTimer(kTimerStart);
-    FrameTimer(kTimerStop);
-  }
+  StepOnceWhileStopped();
   return S_OK;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "D3DTestUtil.h"
+#include "RenderTestScene.h"
 #include "app/AppServices.h"
 #include "app/SceneServices.h"
 #include "render/CD3DApplication.h"
@@ -25,11 +26,7 @@ class EffectManagerTest : public d3dtest::DeviceTest {
     g_pDevice = dev;
     setenv("VORLA_NONINTERACTIVE", "1", 1);
     auto& app = GetAppServices();
-    app.miscOption = [this](int n) { return options.count(n) > 0; };
-    app.setMiscOption = [this](int n, bool on) {
-      if (on) options.insert(n);
-      else options.erase(n);
-    };
+    InstallOptionHooks(options);
     app.changeToInstallFolder = [this] {
       ++installSwitches;
       (void)chdir(installFolder.c_str());

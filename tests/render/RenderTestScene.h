@@ -58,3 +58,5 @@ class RenderSceneTest : public d3dtest::DeviceTest {
 };
 
 bool Channels(DWORD c, int r, int g, int b, int tol);
+// Option flags read and written through the application's services.
+void InstallOptionHooks(std::set<int>& options);
