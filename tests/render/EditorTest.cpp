@@ -31,7 +31,9 @@ class PassItem : public CEditItem {
   CEditItem* Clone() override { return new PassItem(properties.name, log); }
   void Rebuild(CEditItem*, bool) override {}
   void Draw(int pass, CEditItem*) override { log->push_back({properties.name, pass, GetWireDimming(), IsWirePass()}); }
+  const char* GetConvertTypeName() override { return convert; }
   std::vector<DrawCall>* log;
+  const char* convert = nullptr;
 };
 
 class FakeView : public IEditorView {
@@ -191,6 +193,33 @@ TEST_F(EditorTest, WireFacesDrawEveryItemDimmedThenAsWires) {
   editor.DrawSceneItems(view);
   EXPECT_EQ(log.size(), 3u);
   EXPECT_TRUE(log[0].wire);
+}
+
+// With the custom-brush tool the current item gets the brush-mask pass after
+// its outline; items that convert on editing do not.
+TEST_F(EditorTest, BrushMaskPassFollowsTheOutlineOfTheCurrentItem) {
+  options = {kOptUseShaders, kOptOutlineSelected};
+  int tool = 44;
+  GetSceneServices().currentTool = [&tool] { return tool; };
+  PassItem* a = Add("a");
+  PassItem* b = Add("b");
+  scene.SelectOnly(a);
+  scene.AddToSelection(b);
+  editor.DrawSceneItems(view);
+  ASSERT_EQ(log.size(), 11u);
+  EXPECT_EQ(log[8], (DrawCall{"a", 4, 1, false}));
+  EXPECT_EQ(log[9], (DrawCall{"b", 4, 1, false}));
+  EXPECT_EQ(log[10], (DrawCall{"b", 1000, 1, false}));
+  log.clear();
+  b->convert = "DynaMesh";
+  editor.DrawSceneItems(view);
+  EXPECT_EQ(log.size(), 10u);
+  log.clear();
+  b->convert = nullptr;
+  tool = 43;
+  editor.DrawSceneItems(view);
+  EXPECT_EQ(log.size(), 10u);
+  GetSceneServices() = SSceneServices();
 }
 
 TEST_F(EditorTest, BeginFrameFindsTheViewUnderTheMouse) {
