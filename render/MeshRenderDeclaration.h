@@ -6,3 +6,6 @@
 
 // The declaration on the current device (made on first use, kept per device).
 IDirect3DVertexDeclaration9* MeshRenderDeclaration();
+// The declaration holds a reference to its device: released before the
+// device is deleted.
+void ReleaseMeshRenderDeclaration();

@@ -131,6 +131,7 @@ void RenderSceneTest::TearDown() {
   GetTextureLibrary().Reset();
   textures.clear();
   ReleaseEffect();
+  ReleaseMeshRenderDeclaration();
   GetAppServices() = SAppServices();
   GetSceneServices() = SSceneServices();
   g_pDevice = nullptr;
