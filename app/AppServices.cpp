@@ -25,15 +25,15 @@ void ClearHoverState() {
   if (auto& f = GetAppServices().clearHoverState) f();
 }
 
-void MarkAllViews() {
-  if (auto& f = GetAppServices().markAllViews) f();
-}
-
 void RebuildSceneTree() {
   if (CMisc* misc = GetMisc()) misc->RebuildSceneTree();
 }
 
 bool MiscOption(int option) { return CMisc::Option(option); }
+
+void SetMiscOption(int option, bool on) {
+  if (CMisc* misc = GetMisc()) misc->SetOption(option, on ? 1 : 0);
+}
 
 std::string RecentPath(int entry, const std::string& defaultPath) {
   auto& f = GetAppServices().getRecentPath;
@@ -47,6 +47,10 @@ void SetRecentPath(int entry, const std::string& path) {
 
 void ChangeToUserDataFolder() {
   if (auto& f = GetAppServices().changeToUserDataFolder) f();
+}
+
+void ChangeToInstallFolder() {
+  if (auto& f = GetAppServices().changeToInstallFolder) f();
 }
 
 std::string UserDataFolder() {

@@ -32,13 +32,11 @@ struct SAppServices {
   std::function<void()> clearCursorView;              // the view layout's cursor view becomes none
 
   // Renderer.
-  std::function<void()> markAllViews;                 // CViewRedrawMask::MarkAllViews
-  std::function<bool(CEditItem*)> isItemVisible;     // CEditor::IsItemVisible
-  std::function<IDirect3DDevice9*()> device;          // the host's Direct3D device
   std::function<IDirect3DTexture9*(IDirect3DTexture9*)> createNormalMapTexture;
   std::function<std::string(int)> getRecentPath;      // CRecentPaths::GetPath (entry)
   std::function<void(int, const std::string&)> setRecentPath;  // CRecentPaths::SetPath
   std::function<void()> changeToUserDataFolder;
+  std::function<void()> changeToInstallFolder;        // ChangeToInstallFolder
   std::function<std::string()> userDataFolder;        // the user data folder's path
 
   // Paint box.
@@ -53,12 +51,13 @@ void DrawFrame();
 void RequestFrame(const char* reason);
 void RequestRedraw(DWORD mask);
 void ClearHoverState();
-void MarkAllViews();
 // Direct calls of the "Misc" object (nothing while there is none).
 void RebuildSceneTree();
 bool MiscOption(int option);
+void SetMiscOption(int option, bool on);
 std::string RecentPath(int entry, const std::string& defaultPath);
 void SetRecentPath(int entry, const std::string& path);
 void ChangeToUserDataFolder();
+void ChangeToInstallFolder();
 std::string UserDataFolder();
 }  // namespace AppService

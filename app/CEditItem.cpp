@@ -18,6 +18,11 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/win32/MessageBox.h"
+#include "render/CD3DApplication.h"
+#include "render/CEditor.h"
+#include "render/CEffectManager.h"
+#include "render/RenderSwitches.h"
+#include "render/SCamera.h"
 
 namespace {
 
@@ -35,10 +40,7 @@ D3DXMATRIX Identity() {
   return m;
 }
 
-IDirect3DDevice9* Device() {
-  auto& f = GetAppServices().device;
-  return f ? f() : nullptr;
-}
+IDirect3DDevice9* Device() { return g_pDevice; }
 
 void SetState(D3DRENDERSTATETYPE state, DWORD value) {
   if (IDirect3DDevice9* device = Device()) device->SetRenderState(state, value);
@@ -61,11 +63,6 @@ void SetDefaultBlendStates() {
   SetState(D3DRS_DEPTHBIAS, 0);
 }
 
-bool RendererSwitchOn(int which) {
-  auto& f = GetSceneServices().rendererSwitch;
-  return f ? f(which) : false;
-}
-
 IDirect3DTexture9* TextureOfSlot(int32_t slot) {
   auto& f = GetSceneServices().texture;
   return f ? f(slot) : GetTextureLibrary().GetTexture(slot);
@@ -76,6 +73,8 @@ int32_t DefaultBumpSlot() {
   static const CMaterial defaults;
   return defaults.textureSlots[5];
 }
+
+void SetVec(ID3DXEffect* effect, const char* name, const D3DXVECTOR4& v) { effect->SetVector(name, &v); }
 
 void RunRebuild(CEditItem* item) { item->Rebuild(item, true); }
 
@@ -596,17 +595,75 @@ DWORD CullModeForPass(bool mirrored, bool backSide, bool flipped, bool mirrorVie
   return (odd & 1) ? D3DCULL_CW : D3DCULL_CCW;
 }
 
+namespace {
+
+// The light texture matrix of the fixed-function path: camera-space normals
+// turned by the angle (half a turn more for back sides), mirrored for the
+// mirrored copy and mapped from -1..1 to 0..1 with v growing downward.
+D3DXMATRIX FixedFunctionLightMatrix(float angle, int stateWord) {
+  if (stateWord & 8) angle += static_cast<float>(M_PI);
+  D3DXMATRIX rot, scale, trans, result;
+  D3DXMatrixRotationZ(&rot, angle);
+  D3DXMatrixScaling(&scale, 0.5f, -0.5f, 1.0f);
+  D3DXMatrixTranslation(&trans, 0.5f, 0.5f, 0.0f);
+  result = rot * scale * trans;
+  if (stateWord & 1) {
+    D3DXMATRIX mirror;
+    D3DXMatrixScaling(&mirror, -1.0f, 1.0f, 1.0f);
+    result = mirror * result;
+  }
+  return result;
+}
+
+}  // namespace
+
+// Stage 0: the light layer (diffuse light 1, or highlight 2) looked up with
+// camera-space normals through the light matrix of parameter 3 or 4, times
+// the material colour 0 or 1; stage 1 (diffuse only): the image layer 3.
+void CEditItem::BindFixedFunctionLayers(CMaterial* mat, bool highlight, int stateWord) {
+  IDirect3DDevice9* device = Device();
+  if (!device) return;
+  const int lightLayer = highlight ? 2 : 1;
+  const D3DXCOLOR colour = mat ? mat->colours[highlight ? 1 : 0] : D3DXCOLOR(1, 1, 1, 1);
+  const D3DXMATRIX m = FixedFunctionLightMatrix(properties.params[highlight ? 4 : 3], stateWord);
+  device->SetTexture(0, mat ? TextureOfSlot(mat->textureSlots[lightLayer]) : nullptr);
+  device->SetTransform(D3DTS_TEXTURE0, &m);
+  device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+  device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  device->SetRenderState(D3DRS_TEXTUREFACTOR, static_cast<DWORD>(colour));
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  if (highlight) {
+    device->SetTexture(1, nullptr);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    return;
+  }
+  device->SetTexture(1, mat ? TextureOfSlot(mat->textureSlots[3]) : nullptr);
+  device->SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+  device->SetSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+  device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+  device->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+  device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+  device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+}
+
 void CEditItem::SetPendingInstanceMatrix(const D3DXMATRIX* matrix) {
   g_instancePending = matrix != nullptr;
   if (matrix) g_instanceMatrix = *matrix;
 }
 
 void CEditItem::SetLightTextureMatrices(int stateWord) {
-  IItemEffect* effect = GetSceneServices().effect ? GetSceneServices().effect() : nullptr;
+  ID3DXEffect* effect = AppService::MiscOption(kOptUseShaders) ? GetEffect() : nullptr;
   if (!effect) return;
-  D3DXMATRIX wv = Identity();
-  if (auto& f = GetSceneServices().worldViewMatrix)
-    if (const float* m = f()) wv = D3DXMATRIX(m);
+  const D3DXMATRIX wv = CurrentCameraMatrices().mirroredWorldView;
   auto lightMatrix = [&](float angle) {
     if (stateWord & 8) angle += static_cast<float>(M_PI);
     D3DXMATRIX rot, scale, trans, mirror;
@@ -620,13 +677,14 @@ void CEditItem::SetLightTextureMatrices(int stateWord) {
     }
     return result;
   };
-  effect->SetMatrix("g_mLight0", lightMatrix(properties.params[3]));
-  effect->SetMatrix("g_mLight1", lightMatrix(properties.params[4]));
+  const D3DXMATRIX light0 = lightMatrix(properties.params[3]), light1 = lightMatrix(properties.params[4]);
+  effect->SetMatrix("g_mLight0", &light0);
+  effect->SetMatrix("g_mLight1", &light1);
 }
 
 void CEditItem::SelectTechnique(CEditItem* owner, bool bump, int pass) {
   if (!AppService::MiscOption(kOptUseShaders)) return;
-  IItemEffect* effect = GetSceneServices().effect ? GetSceneServices().effect() : nullptr;
+  ID3DXEffect* effect = GetEffect();
   if (!effect) return;
   CEditItem* p = owner ? owner : this;
   TechniqueInputs in;
@@ -634,14 +692,14 @@ void CEditItem::SelectTechnique(CEditItem* owner, bool bump, int pass) {
   in.bump = bump;
   in.hdrMaterials = AppService::MiscOption(kOptHdrMaterials);
   in.hdrFlag = (p->properties.flags & OPF_HDR_MAT) != 0;
-  in.shadowPass = RendererSwitchOn(kShadowPass);
+  in.shadowPass = g_shadowPassActive;
   in.showDepth = AppService::MiscOption(kOptShowDepth);
   in.renderShadows = AppService::MiscOption(kOptRenderShadows);
   in.showNormal = AppService::MiscOption(kOptShowNormal);
-  in.isoCapture = RendererSwitchOn(kIsoCapture);
-  in.depthCapture = RendererSwitchOn(kDepthCapture);
+  in.isoCapture = g_isoCaptureFlag;
+  in.depthCapture = g_depthCaptureFlag;
   in.itemTechnique = p->GetTechniqueName();
-  in.alphaMesh = RendererSwitchOn(kAlphaMesh);
+  in.alphaMesh = g_alphaCaptureFlag;
   in.pixelShader3 = AppService::MiscOption(kOptPixelShader3);
   in.layerShade = AppService::MiscOption(kOptLayerShade);
   in.worldSpaceNorms = AppService::MiscOption(kOptWorldSpaceNorms);
@@ -666,13 +724,13 @@ void CEditItem::SelectTechnique(CEditItem* owner, bool bump, int pass) {
       if (const float* rec = f()) std::copy(rec, rec + 9, l);
     const float L3 = l[2], L4 = l[3], L5 = l[4], L6 = l[5], L7 = l[6], L8 = l[7], L9 = l[8];
     auto sq = [](float v) { return v * v; };
-    effect->SetVector("gHDR0", D3DXVECTOR4(sq(prm[19]) * sq(L3), sq(prm[19]) * sq(L4), sq(prm[21]) * sq(L5),
+    SetVec(effect, "gHDR0", D3DXVECTOR4(sq(prm[19]) * sq(L3), sq(prm[19]) * sq(L4), sq(prm[21]) * sq(L5),
                                            sq(prm[22]) * sq(L5) - sq(prm[21]) * sq(L5)));
-    effect->SetVector("gHDR1", D3DXVECTOR4(std::pow(2.0f, 4.0f * prm[23]), 16 * sq(L7) * sq(prm[25]),
+    SetVec(effect, "gHDR1", D3DXVECTOR4(std::pow(2.0f, 4.0f * prm[23]), 16 * sq(L7) * sq(prm[25]),
                                            2 * (L8 + prm[26] - 0.5f), L9));
-    effect->SetVector("gHDR2", D3DXVECTOR4(prm[3] / 6.2831855f, prm[4] / 6.2831855f, sq(L6) * sq(prm[21]),
+    SetVec(effect, "gHDR2", D3DXVECTOR4(prm[3] / 6.2831855f, prm[4] / 6.2831855f, sq(L6) * sq(prm[21]),
                                            sq(prm[24]) * sq(L5)));
-    effect->SetVector("gHDR3", D3DXVECTOR4(prm[18], prm[18], prm[20], 0));
+    SetVec(effect, "gHDR3", D3DXVECTOR4(prm[18], prm[18], prm[20], 0));
     if (auto& f = GetSceneServices().loadEnvironmentTextures) f();
   }
   effect->SetTexture("txImage0", TextureOfSlot(mat->textureSlots[3]));
@@ -684,13 +742,12 @@ void CEditItem::SelectTechnique(CEditItem* owner, bool bump, int pass) {
     effect->SetTexture("txLight0", TextureOfSlot(mat->textureSlots[1]));
     effect->SetTexture("txLight1", TextureOfSlot(mat->textureSlots[2]));
   }
-  auto& factorFn = GetSceneServices().colourFactor;
-  const float k = factorFn ? factorFn() : 1.0f;
+  const float k = GetWireDimming();
   const D3DXCOLOR& c0 = mat->colours[0];
   const D3DXCOLOR& c1 = mat->colours[1];
   const D3DXCOLOR& c2 = mat->colours[2];
-  effect->SetVector("gCol0", D3DXVECTOR4(k * c0.r, k * c0.g, k * c0.b, c0.a));
-  effect->SetVector("gCol1", D3DXVECTOR4(k * c1.r, k * c1.g, k * c1.b, c1.a));
+  SetVec(effect, "gCol0", D3DXVECTOR4(k * c0.r, k * c0.g, k * c0.b, c0.a));
+  SetVec(effect, "gCol1", D3DXVECTOR4(k * c1.r, k * c1.g, k * c1.b, c1.a));
   D3DXVECTOR4 colA(k * c2.r, k * c2.g, k * c2.b, c2.a);
   const float largest = std::max({k * c0.r, k * c0.g, k * c0.b});
   if (largest > 1e-9f) {
@@ -698,7 +755,7 @@ void CEditItem::SelectTechnique(CEditItem* owner, bool bump, int pass) {
     colA.y *= k * c0.g / largest;
     colA.z *= k * c0.b / largest;
   }
-  effect->SetVector("gColA", colA);
+  SetVec(effect, "gColA", colA);
 }
 
 void CEditItem::Draw(int pass, CEditItem* owner) {
@@ -715,15 +772,16 @@ void CEditItem::Draw(int pass, CEditItem* owner) {
   if (pass <= 2 && device) p->properties.SetBlendStates(device);
   SelectTechnique(p, bump, pass);
   RenderMesh(this);
-  IItemEffect* effect = GetSceneServices().effect ? GetSceneServices().effect() : nullptr;
+  ID3DXEffect* effect = GetEffect();
   if (pass == 4 && effect) {
     CScene* scene = GetScene();
     const SItemColour c = GetColours(scene && scene->GetSelectedItem() == this);
-    effect->SetVector("gOutlineCol", D3DXVECTOR4(c.r, c.g, c.b, c.a));
+    SetVec(effect, "gOutlineCol", D3DXVECTOR4(c.r, c.g, c.b, c.a));
   }
   const bool posing = AppService::MiscOption(kOptPosing);
-  const bool mirrorView = RendererSwitchOn(kMirrorView);
-  const UINT passes = effect ? effect->Begin() : 1;
+  const bool mirrorView = g_backDepthCaptureFlag;
+  UINT passes = 1;
+  if (effect && FAILED(effect->Begin(&passes, 0))) effect = nullptr;
   for (UINT ep = 0; ep < passes; ++ep) {
     if (effect) effect->BeginPass(ep);
     const int copies = TestFlag(kItemSymmetrical) ? 2 : 1;
@@ -733,7 +791,7 @@ void CEditItem::Draw(int pass, CEditItem* owner) {
       if (mirrored) D3DXMatrixScaling(&world, -1.0f, 1.0f, 1.0f);
       if (g_instancePending) world = g_instanceMatrix * world;
       SetWorld(world);
-      if (effect) effect->SetMatrix("g_mWorld", world);
+      if (effect) effect->SetMatrix("g_mWorld", &world);
       const int sides = (p->properties.flags & OPF_DOUBLE_SIDED) ? 2 : 1;
       for (int side = 0; side < sides; ++side) {
         const bool back = sides == 2 && side == 0;
@@ -741,8 +799,10 @@ void CEditItem::Draw(int pass, CEditItem* owner) {
         p->SetLightTextureMatrices(g_drawState.stateWord);
         g_drawState.cullMode = CullModeForPass(mirrored, back, TestFlag(kItemFlipped), mirrorView);
         SetState(D3DRS_CULLMODE, g_drawState.cullMode);
-        if (posing && effect)
-          effect->SetMatrix("g_mWorld", (p->properties.flags & OPF_SKINNED) ? Identity() : worldMatrix);
+        if (posing && effect) {
+          const D3DXMATRIX posed = (p->properties.flags & OPF_SKINNED) ? Identity() : worldMatrix;
+          effect->SetMatrix("g_mWorld", &posed);
+        }
         if (effect) effect->CommitChanges();
         if (pass == 3) {
           SetState(D3DRS_ALPHATESTENABLE, FALSE);
@@ -764,7 +824,7 @@ void CEditItem::Draw(int pass, CEditItem* owner) {
 void CEditItem::DrawFixedFunction(int pass, CEditItem* owner) {
   CEditItem* p = owner ? owner : this;
   if (pass != p->properties.GetBlendMode()) return;
-  p->GetEffectiveMaterial();
+  CMaterial* mat = p->GetEffectiveMaterial();
   SetDefaultBlendStates();
   IDirect3DDevice9* device = Device();
   if (device) p->properties.SetBlendStates(device);
@@ -784,11 +844,13 @@ void CEditItem::DrawFixedFunction(int pass, CEditItem* owner) {
     for (DWORD stage = 0; stage < 4; ++stage) {
       device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
       device->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+      device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+      device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
       device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage);
       device->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
     }
   }
-  const bool mirrorView = RendererSwitchOn(kMirrorView);
+  const bool mirrorView = g_backDepthCaptureFlag;
   const int copies = TestFlag(kItemSymmetrical) ? 2 : 1;
   const int sides = (p->properties.flags & OPF_DOUBLE_SIDED) ? 2 : 1;
   for (int copy = 0; copy < copies; ++copy) {
@@ -803,11 +865,22 @@ void CEditItem::DrawFixedFunction(int pass, CEditItem* owner) {
       SetState(D3DRS_CULLMODE, g_drawState.cullMode);
       // Diffuse layers, then the highlight layers added on top.
       SetState(D3DRS_ALPHABLENDENABLE, FALSE);
+      BindFixedFunctionLayers(mat, false, g_drawState.stateWord);
       RenderEdges();
       SetState(D3DRS_ALPHABLENDENABLE, TRUE);
       SetState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
       SetState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+      BindFixedFunctionLayers(mat, true, g_drawState.stateWord);
       RenderEdges();
+    }
+  }
+  if (device) {
+    for (DWORD stage = 0; stage < 2; ++stage) {
+      device->SetTexture(stage, nullptr);
+      device->SetTextureStageState(stage, D3DTSS_COLOROP, stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE);
+      device->SetTextureStageState(stage, D3DTSS_ALPHAOP, stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+      device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage);
+      device->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
     }
   }
   SetWorld(Identity());

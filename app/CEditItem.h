@@ -137,6 +137,8 @@ class CEditItem : public CEditBase {
   // The most curves the item takes: -1 no limit; drawing tools stop there.
   virtual int GetMaxCurveCount() = 0;
   virtual const char* GetTechniqueName() { return nullptr; }
+  // "DynaMesh" or "ReveVodi" for items that convert on editing, else none.
+  virtual const char* GetConvertTypeName() { return nullptr; }
   virtual CSMessageListener* GetCurrentCurveListener() { return nullptr; }
   virtual void Write3dsChunks(CFile* file) {}
   virtual void WriteClaylingMap(const std::string& fileName);
@@ -145,6 +147,8 @@ class CEditItem : public CEditBase {
   virtual void ShowContextMenu(int argument) {}
   virtual int GetPrimitiveCount() { return 0; }
   virtual void Draw(int pass, CEditItem* owner = nullptr);
+  // The fixed-function texture stages of one draw of the backup renderer.
+  void BindFixedFunctionLayers(CMaterial* material, bool highlight, int stateWord);
   virtual void BuildTriMesh2D() {}
   virtual SItemColour GetColours(bool selected);
   virtual void FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVertex* vertices, int baseIndex,

@@ -19,6 +19,8 @@
 #include "app/SceneServices.h"
 #include "curves/CEditCurve.h"
 #include "exchange/CMisc.h"
+#include "render/CEditor.h"
+#include "render/CViewRedrawMask.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/FilePath.h"
@@ -49,8 +51,8 @@ void ClearLastDragView() {
 }
 
 bool ItemShown(CEditItem* item) {
-  auto& visible = GetAppServices().isItemVisible;
-  return visible ? visible(item) : !item->TestFlag(kItemHidden);
+  if (CEditor* editor = GetEditor()) return editor->IsItemVisible(item);
+  return !item->TestFlag(kItemHidden);
 }
 
 CThumbnail& DefaultThumbnail() {
@@ -368,8 +370,8 @@ void CScene::RemoveAllItems(bool quiet) {
   // Also for an empty scene: no old record may reach the next model.
   ClearUndoHistory();
   if (!quiet) {
-    AppService::MarkAllViews();
-    if (auto& f = GetSceneServices().resetViews) f();
+    GetViewRedrawMask().MarkAllViews();
+    if (CEditor* editor = GetEditor()) editor->ResetViews();
     AppService::RequestRedraw(7);
     AppService::RebuildSceneTree();
   }
@@ -386,7 +388,7 @@ void CScene::PurgeDeadItems() {
       selection.Remove(item);
       ClearUndoHistory();
       delete item;
-      AppService::MarkAllViews();
+      GetViewRedrawMask().MarkAllViews();
       any = true;
     } else {
       ++i;
@@ -418,7 +420,7 @@ void CScene::SelectAll() {
   RequestIdleFrame();
   ClearLastDragView();
   AppService::RequestRedraw(7);
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
 }
 
 void CScene::SelectItemsOfParent(int32_t id) {
@@ -487,7 +489,7 @@ void CScene::PickItem(const SRay& ray) {
   } else {
     SelectOnly(winner);
   }
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
 }
 
 void CScene::SelectInRegion(const std::function<bool(const CVec3&)>& contains) {
@@ -499,7 +501,7 @@ void CScene::SelectInRegion(const std::function<bool(const CVec3&)>& contains) {
       break;
     }
   }
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
 }
 
 void CScene::Cycle(int direction) {
@@ -521,7 +523,7 @@ void CScene::Cycle(int direction) {
   RequestIdleFrame();
   ClearLastDragView();
   AppService::RequestRedraw(7);
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
 }
 
 void CScene::Swap() {
@@ -745,7 +747,7 @@ bool CScene::WriteModelFile(const std::string& path) {
     ok = false;
   }
   if (!ok) std::remove(temp.c_str());
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
   if (!ok) ShowFileError("Could not save the model file \"" + path + "\".");
   return ok;
 }
@@ -764,7 +766,7 @@ bool CScene::OpenFile(const std::string& path, bool open) {
       items.swap(previous);
       for (CEditItem* item : previousSelection) selection.Add(item);
       ShowFileError("Could not open the model file \"" + path + "\".");
-      AppService::MarkAllViews();
+      GetViewRedrawMask().MarkAllViews();
       return false;
     }
     std::vector<CEditItem*> loaded;
@@ -773,7 +775,7 @@ bool CScene::OpenFile(const std::string& path, bool open) {
     RemoveAllItems(false);
     items.swap(loaded);
     AppService::RebuildSceneTree();
-    AppService::MarkAllViews();
+    GetViewRedrawMask().MarkAllViews();
     return true;
   }
   mergeBaseId = NextItemId();
@@ -787,7 +789,7 @@ bool CScene::OpenFile(const std::string& path, bool open) {
     for (CEditItem* item : previousSelection) selection.Add(item);
     ShowFileError("Could not merge the model file \"" + path + "\".");
   }
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
   return ok;
 }
 
@@ -796,7 +798,7 @@ void CScene::OpenWithDialog(bool open) {
   const std::string current = CurrentPath();
   CFileDialog dialog(TRUE, "vrl", current.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kModelFilter);
   if (dialog.DoModal() != IDOK) {
-    AppService::MarkAllViews();
+    GetViewRedrawMask().MarkAllViews();
     return;
   }
   const std::string path = dialog.GetPathName().str();

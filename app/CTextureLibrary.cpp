@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "platform/win32/FilePath.h"
+#include "render/CD3DApplication.h"
 
 namespace {
 
@@ -71,8 +72,7 @@ HRESULT CTextureLibrary::CreateTexture(const std::string& key, UINT mipLevels, D
                                        D3DXIMAGE_INFO* info, IDirect3DTexture9** texture) {
   *texture = nullptr;
   if (m_loader) return m_loader(key, mipLevels, format, info, texture);
-  auto& deviceOf = GetAppServices().device;
-  IDirect3DDevice9* device = deviceOf ? deviceOf() : nullptr;
+  IDirect3DDevice9* device = g_pDevice;
   if (!device) return E_FAIL;
   return D3DXCreateTextureFromFileEx(device, NativePath(key).c_str(), 0, 0, mipLevels, 0, format, D3DPOOL_MANAGED,
                                      D3DX_DEFAULT, D3DX_DEFAULT, 0, info, nullptr, texture);

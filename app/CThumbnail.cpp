@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/mfc/CArchive.h"
+#include "render/CD3DApplication.h"
 
 UINT CThumbnail::SourceColumn(int i, UINT width) {
   const float f = ((static_cast<float>(i) / 96.0f - 0.5f) * 0.75f + 0.5f) * static_cast<float>(width);
@@ -27,8 +28,7 @@ void CThumbnail::Sample(const BYTE* source, UINT width, UINT height, int pitch, 
 
 void CThumbnail::Save(CFile* file) {
   std::vector<BYTE> capture(kPixelBytes, 0);
-  auto& deviceFn = GetAppServices().device;
-  if (IDirect3DDevice9* device = deviceFn ? deviceFn() : nullptr) {
+  if (IDirect3DDevice9* device = g_pDevice) {
     IDirect3DSurface9* surface = nullptr;
     if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface)) && surface) {
       D3DSURFACE_DESC desc{};

@@ -6,6 +6,7 @@
 #include "app/CEditItem.h"
 #include "app/CScene.h"
 #include "exchange/CMisc.h"
+#include "render/CViewRedrawMask.h"
 
 namespace {
 CUndoManager* g_undo = nullptr;
@@ -40,7 +41,7 @@ void CUndoEditItemModify::Restore() {
     clone->Rebuild(clone, true);
     if (misc->ReplaceCurrentItem(clone)) clone = nullptr;  // the scene has it now
   }
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
   AppService::RequestRedraw(2);
 }
 
@@ -240,7 +241,7 @@ void CUndoManager::Undo() {
   delete record;
   m_count = std::max(m_count - 1, 0);
   m_index = (m_index + kSlots - 1) % kSlots;
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
 }
 
 void CUndoManager::Clear() {

@@ -1,29 +1,10 @@
-// What item drawing needs of the shared effect, the rules that choose its
-// technique, and the cull mode of each drawn copy and side.
+// The rules that choose the shared effect's technique for an item, and the
+// cull mode of each drawn copy and side.
 #pragma once
 #include <string>
 
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win32/win32.h"
-
-struct IDirect3DTexture9;
-
-// The shared effect as the items use it.
-class IItemEffect {
- public:
-  virtual ~IItemEffect() = default;
-  virtual void SetTechnique(const char* name) = 0;
-  virtual void SetFloat(const char* name, float value) = 0;
-  virtual void SetVector(const char* name, const D3DXVECTOR4& value) = 0;
-  virtual void SetMatrix(const char* name, const D3DXMATRIX& value) = 0;
-  virtual void SetTexture(const char* name, IDirect3DTexture9* texture) = 0;
-  // Number of passes of the current technique.
-  virtual UINT Begin() = 0;
-  virtual void BeginPass(UINT pass) = 0;
-  virtual void CommitChanges() = 0;
-  virtual void EndPass() = 0;
-  virtual void End() = 0;
-};
 
 // Everything the technique choice looks at.
 struct TechniqueInputs {

@@ -18,7 +18,6 @@ class CSMessageListener;
 class CThumbnail;
 class CVec3;
 struct D3DXMATRIX;
-class IItemEffect;
 struct IDirect3DTexture9;
 
 struct SSceneServices {
@@ -44,25 +43,23 @@ struct SSceneServices {
   std::function<int()> pickModifier;                            // 1 add, -1 subtract, 0 neither
 
   // Renderer, GUI.
-  std::function<void()> resetViews;                             // CEditor::ResetViews
   std::function<void()> clearLastDragView;                      // the view layout's last 2D drag view
   std::function<void()> requestIdleFrame;
   std::function<void(CFile*)> saveBackdrops;                    // SaveBackdrops
   std::function<CChunker*(DWORD, DWORD)> backdropChunker;       // GetBackdropChunker
-  std::function<IItemEffect*()> effect;                         // the shared effect, none without shaders
   std::function<IDirect3DTexture9*(int32_t)> texture;           // texture of a library slot
   std::function<int32_t()> defaultBumpSlot;                     // slot of the default file of entry 6
   std::function<int32_t()> customBrushMaskSlot;                 // -1 without a mask
-  std::function<bool(int)> rendererSwitch;                      // see RendererSwitch
-  std::function<float()> colourFactor;
   std::function<const float*()> lightingRecord;                 // the environment lighting record
   std::function<void()> loadEnvironmentTextures;
-  std::function<const float*()> worldViewMatrix;                // "g_mWV", 16 floats
   // Overlay line batch: a lit line with a colour at each end, a plain line,
   // and the matrix the batch applies (none clears it).
   std::function<void(const CVec3&, const CVec3&, DWORD, DWORD)> addLitLine;
   std::function<int(const CVec3&, const CVec3&, DWORD)> addOverlayLine;  // the line's index in the batch
   std::function<void(const D3DXMATRIX*)> setOverlayMatrix;
+  std::function<void()> clearOverlayBatches;                    // COverlayBatch::Clear, CLineBatch::Clear
+  std::function<void()> drawOverlayBatches;                     // CLineBatch::DrawLit, COverlayBatch::Draw
+  std::function<D3DXMATRIX()> customBrushTextureTransform;      // CustomBrush::GetTextureTransform
 
   // Input.
   std::function<bool()> mouseButtonDown;                        // left, right or middle held
@@ -77,15 +74,13 @@ struct SSceneServices {
   std::function<CEditItem*(CEditItem*, const std::vector<CEditItem*>&, int)> booleanItems;
 };
 
-// Switches of the renderer read by the technique choice.
-enum RendererSwitch { kShadowPass = 0, kIsoCapture = 1, kDepthCapture = 2, kAlphaMesh = 3, kMirrorView = 4 };
-
 SSceneServices& GetSceneServices();
 
 // MiscOption numbers read by the scene and the items.
 enum MiscOptionId {
   kOptPosing = 13,
   kOptPoseBonesOnly = 14,
+  kOptWireframe = 19,
   kOptShowDepth = 22,
   kOptShowNormal = 23,
   kOptHdrMaterials = 25,
@@ -94,7 +89,10 @@ enum MiscOptionId {
   kOptRenderShadows = 31,
   kOptLayerShade = 32,
   kOptWorldSpaceNorms = 33,
+  kOptGrid = 35,
+  kOptOutlineSelected = 37,
   kOptShowCrossOnSelected = 38,
   kOptShowBoxGroups = 39,
   kOptShowBoxObjects = 40,
+  kOptWireFaces = 43,
 };

@@ -3,6 +3,7 @@
 #include "curves/CurveServices.h"
 #include "foundation/Geometry.h"
 #include "foundation/MatrixUtil.h"
+#include "render/CEditor.h"
 
 CEditBezier::~CEditBezier() = default;
 
@@ -49,7 +50,7 @@ int CEditBezier::OnMessage(const std::string& command, const std::string& argume
   if (selSegment >= 0) path.MoveControlPoint({selSegment, selPoint}, m);
   RebuildPolyLine();
   CurveService::MarkCurrentItemDirty();
-  CurveService::RequestSelectedItemRebuild();
+  RequestSelectedItemRebuild();
   return 1;
 }
 
@@ -83,7 +84,7 @@ void CEditBezier::DeleteNode(const SRay& ray) {
   path.DeleteNearestNode(ray);
   RebuildPolyLine();
   CurveService::MarkCurrentItemDirty();
-  CurveService::RequestSelectedItemRebuild();
+  RequestSelectedItemRebuild();
 }
 
 void CEditBezier::SplitSegment(const SRay& ray) {
@@ -92,7 +93,7 @@ void CEditBezier::SplitSegment(const SRay& ray) {
   selPoint = pick.point;
   RebuildPolyLine();
   CurveService::MarkCurrentItemDirty();
-  CurveService::RequestSelectedItemRebuild();
+  RequestSelectedItemRebuild();
 }
 
 CEditBezier* CEditBezier::CreateTestCurve() {

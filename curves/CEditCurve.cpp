@@ -13,6 +13,7 @@
 #include "foundation/MatrixUtil.h"
 #include "foundation/VecMath.h"
 #include "platform/mfc/CArchive.h"
+#include "render/CEditor.h"
 
 bool CEditCurve::s_drawing2D = false;
 int32_t CEditCurve::s_ruleStart = 0;
@@ -139,7 +140,7 @@ int CEditCurve::OnMessage(const std::string& command, const std::string& argumen
     MatrixRotateAboutPivot(&m2, CVec3(0, 0, 0), CurveService::RotationAxis(), angle);
     Transform(m, &m2);
     CurveService::MarkCurrentItemDirty();
-    CurveService::RequestSelectedItemRebuild();
+    RequestSelectedItemRebuild();
     return 1;
   }
   if (command == "WidgitMove" || command == "WidgitRotate") {
@@ -160,7 +161,7 @@ int CEditCurve::OnMessage(const std::string& command, const std::string& argumen
     points.SoftTransform(m, &node, CurveService::BrushFalloffSettings(record));
     hasDrawDir = 0;
     CurveService::MarkCurrentItemDirty();
-    CurveService::RequestSelectedItemRebuild();
+    RequestSelectedItemRebuild();
     return 1;
   }
   if (command == "Trim") {

@@ -16,6 +16,8 @@
 #include "foundation/VecMath.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/mfc/CArchive.h"
+#include "render/CD3DApplication.h"
+#include "render/CViewRedrawMask.h"
 
 namespace {
 
@@ -373,21 +375,21 @@ void CPolyLine::Transform(const D3DXMATRIX& m) {
 
 void CPolyLine::Translate(const CVec3& offset) {
   for (CVec3& p : m_points) p += offset;
-  if (LengthOf(offset) > kZeroLength) CurveService::MarkCurveRedraw();
+  if (LengthOf(offset) > kZeroLength) MarkCurveRedraw();
 }
 
 void CPolyLine::RotateAbout(const CVec3& pivot, const CVec3& axis, float angle) {
   D3DXMATRIX m;
   MatrixRotateAboutPivot(&m, pivot, axis, angle);
   Transform(m);
-  if (std::fabs(angle) > kZeroLength) CurveService::MarkCurveRedraw();
+  if (std::fabs(angle) > kZeroLength) MarkCurveRedraw();
 }
 
 void CPolyLine::ScaleAbout(const CVec3& pivot, float factor) {
   D3DXMATRIX m;
   MatrixUniformScaleAboutPivot(&m, pivot, factor);
   Transform(m);
-  if (std::fabs(factor - 1.0f) > kZeroLength) CurveService::MarkCurveRedraw();
+  if (std::fabs(factor - 1.0f) > kZeroLength) MarkCurveRedraw();
 }
 
 void CPolyLine::MirrorAcrossPlane(const CVec3& normal, const CVec3& point) {
@@ -677,8 +679,7 @@ constexpr int kScreenStripCapacity = 3000;
 }  // namespace
 
 void CPolyLine::DrawScreenStrip(const CVec2& offset, float scale, DWORD colour) const {
-  auto& deviceOf = GetAppServices().device;
-  IDirect3DDevice9* device = deviceOf ? deviceOf() : nullptr;
+  IDirect3DDevice9* device = g_pDevice;
   const int n = std::min(GetCount(), kScreenStripCapacity);
   if (!device || n < 2) return;
   // One array for the process, as big as the longest strip drawn.

@@ -25,14 +25,6 @@ void AddOverlayPoint(const CVec3& p, DWORD colour) {
   if (auto& f = GetCurveServices().addOverlayPoint) f(p, colour);
 }
 
-void RequestSelectedItemRebuild() {
-  if (auto& f = GetCurveServices().requestSelectedItemRebuild) f();
-}
-
-void MarkCurveRedraw() {
-  if (auto& f = GetCurveServices().markCurveRedraw) f();
-}
-
 void MarkCurrentItemDirty() {
   if (CMisc* misc = GetMisc()) misc->MarkCurrentItemDirty();
 }

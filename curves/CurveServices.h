@@ -17,8 +17,6 @@ struct SCurveServices {
   // Renderer: the frame's overlay batches.
   std::function<void(const CVec3&, const CVec3&, DWORD, DWORD)> addOverlayLineColours;  // COverlayBatch::AddLineColours
   std::function<void(const CVec3&, DWORD)> addOverlayPoint;                           // COverlayBatch::AddPoint
-  std::function<void()> requestSelectedItemRebuild;                                   // RequestSelectedItemRebuild
-  std::function<void()> markCurveRedraw;                                              // MarkCurveRedraw
 
   // "Misc" commands.
   std::function<int()> pickedNode;              // picked node of the falloff edits
@@ -40,8 +38,6 @@ namespace CurveService {
 int AddOverlayLine(const CVec3& a, const CVec3& b, DWORD colour);
 void AddOverlayLineColours(const CVec3& a, const CVec3& b, DWORD colourA, DWORD colourB);
 void AddOverlayPoint(const CVec3& p, DWORD colour);
-void RequestSelectedItemRebuild();
-void MarkCurveRedraw();
 void MarkCurrentItemDirty();
 void RebuildCurrentItem();
 CEditCurve* ScratchCurve();

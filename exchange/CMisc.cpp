@@ -17,6 +17,7 @@
 #include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
 #include "platform/win32/FilePath.h"
+#include "render/CViewRedrawMask.h"
 
 namespace {
 
@@ -338,7 +339,7 @@ bool CMisc::ReplaceCurrentItem(CEditItem* item) {
   item->CopyFlagsAndIds(*current);
   scene->selection.Remove(current);
   delete current;
-  AppService::MarkAllViews();
+  GetViewRedrawMask().MarkAllViews();
   scene->selection.Add(item);
   RebuildSceneTree();
   return true;

@@ -66,7 +66,7 @@ void CMisc::ToggleOption(int index) {
       RequestIdleFrame();
       if (app.clearCursorView) app.clearCursorView();
       AppService::RequestRedraw(1);
-      AppService::MarkAllViews();
+      GetViewRedrawMask().MarkAllViews();
       break;
     case OPT_WINE_COMPATIBILITY_MODE:
       if (m_options[index]) {

@@ -9,6 +9,8 @@
 #include "app/CEditNode.h"
 #include "app/CEditProxy.h"
 #include "app/CEditStub.h"
+#include "render/CEffectManager.h"
+#include "render/RenderSwitches.h"
 
 namespace {
 
@@ -618,27 +620,72 @@ TEST(ItemTechnique, CullModeReversesOnOddCounts) {
 }
 
 // Records what the item sets on the effect.
-class RecordingEffect : public IItemEffect {
+class RecordingEffect : public ID3DXEffect {
  public:
-  void SetTechnique(const char* name) override { technique = name; }
-  void SetFloat(const char* name, float v) override { floats[name] = v; }
-  void SetVector(const char* name, const D3DXVECTOR4& v) override { vectors[name] = v; }
-  void SetMatrix(const char* name, const D3DXMATRIX& m) override { matrices[name] = m; }
-  void SetTexture(const char* name, IDirect3DTexture9* texture) override {
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT GetDevice(IDirect3DDevice9**) override { return E_FAIL; }
+  D3DXHANDLE GetParameterByName(D3DXHANDLE, LPCSTR name) override { return name; }
+  D3DXHANDLE GetTechniqueByName(LPCSTR name) override { return name; }
+  D3DXHANDLE GetTechnique(UINT) override { return nullptr; }
+  HRESULT SetTechnique(D3DXHANDLE name) override {
+    technique = name;
+    return S_OK;
+  }
+  D3DXHANDLE GetCurrentTechnique() override { return technique.c_str(); }
+  HRESULT ValidateTechnique(D3DXHANDLE) override { return S_OK; }
+  HRESULT FindNextValidTechnique(D3DXHANDLE, D3DXHANDLE*) override { return E_FAIL; }
+  HRESULT Begin(UINT* count, DWORD) override {
+    *count = passes;
+    return S_OK;
+  }
+  HRESULT BeginPass(UINT) override { return S_OK; }
+  HRESULT CommitChanges() override {
+    ++commits;
+    return S_OK;
+  }
+  HRESULT EndPass() override { return S_OK; }
+  HRESULT End() override { return S_OK; }
+  HRESULT OnLostDevice() override { return S_OK; }
+  HRESULT OnResetDevice() override { return S_OK; }
+  HRESULT SetValue(D3DXHANDLE, LPCVOID, UINT) override { return S_OK; }
+  HRESULT GetValue(D3DXHANDLE, LPVOID, UINT) override { return E_FAIL; }
+  HRESULT SetBool(D3DXHANDLE, BOOL) override { return S_OK; }
+  HRESULT GetBool(D3DXHANDLE, BOOL*) override { return E_FAIL; }
+  HRESULT SetInt(D3DXHANDLE, INT) override { return S_OK; }
+  HRESULT GetInt(D3DXHANDLE, INT*) override { return E_FAIL; }
+  HRESULT SetFloat(D3DXHANDLE name, FLOAT v) override {
+    floats[name] = v;
+    return S_OK;
+  }
+  HRESULT GetFloat(D3DXHANDLE, FLOAT*) override { return E_FAIL; }
+  HRESULT SetFloatArray(D3DXHANDLE, const FLOAT*, UINT) override { return S_OK; }
+  HRESULT SetVector(D3DXHANDLE name, const D3DXVECTOR4* v) override {
+    vectors[name] = *v;
+    return S_OK;
+  }
+  HRESULT GetVector(D3DXHANDLE, D3DXVECTOR4*) override { return E_FAIL; }
+  HRESULT SetVectorArray(D3DXHANDLE, const D3DXVECTOR4*, UINT) override { return S_OK; }
+  HRESULT SetMatrix(D3DXHANDLE name, const D3DXMATRIX* m) override {
+    matrices[name] = *m;
+    return S_OK;
+  }
+  HRESULT GetMatrix(D3DXHANDLE, D3DXMATRIX*) override { return E_FAIL; }
+  HRESULT SetMatrixArray(D3DXHANDLE, const D3DXMATRIX*, UINT) override { return S_OK; }
+  HRESULT SetTexture(D3DXHANDLE name, IDirect3DBaseTexture9* texture) override {
     textures.push_back(name);
     bound[name] = texture;
+    return S_OK;
   }
-  UINT Begin() override { return passes; }
-  void BeginPass(UINT) override {}
-  void CommitChanges() override { ++commits; }
-  void EndPass() override {}
-  void End() override {}
+  HRESULT GetTexture(D3DXHANDLE, IDirect3DBaseTexture9**) override { return E_FAIL; }
+
   std::string technique;
   std::map<std::string, float> floats;
   std::map<std::string, D3DXVECTOR4> vectors;
   std::map<std::string, D3DXMATRIX> matrices;
   std::vector<std::string> textures;
-  std::map<std::string, IDirect3DTexture9*> bound;
+  std::map<std::string, IDirect3DBaseTexture9*> bound;
   UINT passes = 1;
   int commits = 0;
 };
@@ -646,10 +693,11 @@ class RecordingEffect : public IItemEffect {
 class ItemDrawTest : public ItemTest {
  protected:
   ItemDrawTest() {
-    GetSceneServices().effect = [this]() -> IItemEffect* { return &effect; };
+    SetEffect(&effect);
     OnlyOptions({kOptUseShaders});
     box.drawLog = &log;
   }
+  ~ItemDrawTest() override { SetEffect(nullptr); }
   RecordingEffect effect;
   BoxItem box;
   std::vector<SDrawState> log;
@@ -674,8 +722,9 @@ TEST_F(ItemDrawTest, SymmetricalDoubleSidedDrawsFourFrontFacingCopies) {
 TEST_F(ItemDrawTest, FlippedItemsAndTheMirrorViewReverseCulling) {
   box.SetFlag(kItemFlipped, true);
   box.Draw(0);
-  GetSceneServices().rendererSwitch = [](int which) { return which == kMirrorView; };
+  g_backDepthCaptureFlag = true;
   box.Draw(0);
+  g_backDepthCaptureFlag = false;
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].cullMode, static_cast<DWORD>(D3DCULL_CW));
   EXPECT_EQ(log[1].cullMode, static_cast<DWORD>(D3DCULL_CCW));
@@ -713,13 +762,12 @@ TEST_F(ItemDrawTest, OutlinePassSetsTheColourOfTheActiveItem) {
 TEST_F(ItemDrawTest, ColoursAndHdrVectors) {
   box.material.SetColour(0, 0.5f, 0.25f, 0.0f, 0.9f);
   box.material.SetColour(2, 1.0f, 1.0f, 1.0f, 0.7f);
-  GetSceneServices().colourFactor = [] { return 2.0f; };
   box.Draw(0);
   const D3DXVECTOR4 col0 = effect.vectors["gCol0"], colA = effect.vectors["gColA"];
-  EXPECT_FLOAT_EQ(col0.x, 1.0f);
+  EXPECT_FLOAT_EQ(col0.x, 0.5f);
   EXPECT_FLOAT_EQ(col0.w, 0.9f);
-  EXPECT_FLOAT_EQ(colA.x, 2.0f);  // colour 2 takes colour 0's hue
-  EXPECT_FLOAT_EQ(colA.y, 1.0f);
+  EXPECT_FLOAT_EQ(colA.x, 1.0f);  // colour 2 takes colour 0's hue
+  EXPECT_FLOAT_EQ(colA.y, 0.5f);
   EXPECT_FLOAT_EQ(colA.z, 0.0f);
   EXPECT_FLOAT_EQ(colA.w, 0.7f);
   EXPECT_NE(std::find(effect.textures.begin(), effect.textures.end(), "txLight0"), effect.textures.end());

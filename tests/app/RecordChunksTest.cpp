@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "ChunkBytes.h"
+#include "render/CEditor.h"
 #include "app/AppServices.h"
 #include "app/CEditGroup.h"
 #include "app/CObjProperties.h"
@@ -245,7 +246,10 @@ TEST_F(ObjPropertiesTest, UniqueNameCountsOnlyVisibleItems) {
   scene.items[3]->flags |= kItemHidden;
   p.SetUniqueName("Lathe");
   EXPECT_EQ(p.name, "Lathe8");
-  GetAppServices().isItemVisible = [](CEditItem* item) { return item->properties.name != "Lathe7"; };
+  // An item on a hidden layer does not count either.
+  CEditor editor;
+  scene.items[1]->SetLayer(3);
+  editor.SetLayerVisible(3, false);
   p.SetUniqueName("Lathe");
-  EXPECT_EQ(p.name, "Lathe10");
+  EXPECT_EQ(p.name, "Lathe2");
 }

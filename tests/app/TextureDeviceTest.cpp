@@ -3,11 +3,13 @@
 
 #include "AppTestSupport.h"
 #include "D3DTestUtil.h"
+
 #include "ChunkBytes.h"
 #include "app/AppServices.h"
 #include "app/CMaterial.h"
 #include "app/CObjProperties.h"
 #include "app/CTextureLibrary.h"
+#include "render/CD3DApplication.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ class TextureDeviceTest : public ::testing::Test {
     std::filesystem::create_directories(folder.Root() / "maps");
     const Bytes bmp = SolidBmp(0x10, 0x20, 0x30);
     WriteWholeFile(folder.Path("maps/solid.bmp"), std::string(bmp.b.begin(), bmp.b.end()));
-    GetAppServices().device = [this] { return device; };
+    g_pDevice = device;
     GetAppServices().userDataFolder = [this] { return folder.Root().string(); };
     // The library reads relative keys from the user folder it makes current.
     previous = std::filesystem::current_path();

@@ -7,6 +7,7 @@
 #include "app/CThumbnail.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/mfc/CMemFile.h"
+#include "render/CD3DApplication.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ IDirect3DDevice9* MakeDevice(UINT width, UINT height) {
 TEST(ThumbnailCapture, TakesTheMiddleOfTheFrame) {
   IDirect3DDevice9* device = MakeDevice(128, 96);
   if (!device) GTEST_SKIP() << "no offscreen device";
-  GetAppServices().device = [device] { return device; };
+  g_pDevice = device;
   device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
   D3DRECT right = {64, 0, 128, 96};
   device->Clear(1, &right, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);

@@ -11,6 +11,7 @@
 #include "app/CEditProxy.h"
 #include "app/CUndoManager.h"
 #include "exchange/CMisc.h"
+#include "render/CViewRedrawMask.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class UndoTest : public ::testing::Test {
     ResetProcessState();
     SetAutosavePending(false);
     auto& services = GetAppServices();
-    services.markAllViews = [this] { ++markAll; };
+    GetViewRedrawMask().Clear();
     services.requestRedraw = [this](DWORD mask) { redrawMask |= mask; };
     undo.Register();
   }
@@ -61,7 +62,6 @@ class UndoTest : public ::testing::Test {
   CScene scene;
   CUndoManager undo;
   CMisc misc;
-  int markAll = 0;
   DWORD redrawMask = 0;
 };
 
@@ -79,7 +79,7 @@ TEST_F(UndoTest, RingKeepsTheNewest24) {
   }
   EXPECT_EQ(log, expected);
   EXPECT_EQ(undo.GetCount(), 0);
-  EXPECT_EQ(markAll, 24);
+  EXPECT_EQ(GetViewRedrawMask().primary, 0xFFFFFFFFu);
   EXPECT_EQ(undo.GetUndoText(), "Undo not Available");
 }
 
@@ -152,7 +152,7 @@ TEST_F(UndoTest, ModifyOfAVanishedItemOnlyClearsTheSelection) {
   undo.Undo();
   EXPECT_EQ(Values(), std::vector<int>{20});
   EXPECT_EQ(scene.GetSelectedItem(), nullptr);
-  EXPECT_GE(markAll, 1);
+  EXPECT_EQ(GetViewRedrawMask().primary, 0xFFFFFFFFu);
 }
 
 TEST_F(UndoTest, CreateIsUndoneByDeletingTheItem) {

@@ -11,6 +11,7 @@
 #include "exchange/CMisc.h"
 #include "foundation/Geometry.h"
 #include "platform/mfc/CMemFile.h"
+#include "render/CEditor.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ class BezierItem : public CurveServicesFixture {
   void SetUp() override {
     CurveServicesFixture::SetUp();
     CEditPath::GetHooks().clear();
-    auto& s = GetCurveServices();
-    s.requestSelectedItemRebuild = [this] { ++selectedRebuilds; };
+    TakeSelectedItemRebuildRequest();
     curve.reset(CEditBezier::CreateTestCurve());
     router.SetCurrentListener(curve.get());
     owner = new Owner();
@@ -41,7 +41,6 @@ class BezierItem : public CurveServicesFixture {
   CScene scene;
   CMisc misc;
   Owner* owner = nullptr;
-  int selectedRebuilds = 0;
 };
 
 TEST_F(BezierItem, TheTestCurveIsSampledAtOnce) {
@@ -66,7 +65,7 @@ TEST_F(BezierItem, EditBezierMovesTheSelectedControlPoint) {
   EXPECT_EQ(curve->path.segments[1].p[0], CVec3(1, 1, 0));
   EXPECT_EQ(curve->points[32], CVec3(1, 1, 0));  // the polyline follows the path
   EXPECT_TRUE(MarkedDirty());
-  EXPECT_EQ(selectedRebuilds, 1);
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
 }
 
 TEST_F(BezierItem, EditBezierWithoutASelectionOnlyRebuilds) {
@@ -74,7 +73,7 @@ TEST_F(BezierItem, EditBezierWithoutASelectionOnlyRebuilds) {
   router.Execute("EditBezier:5,5,5");
   EXPECT_EQ(curve->path.segments[0].p[3], CVec3(1, 0, 0));
   EXPECT_EQ(curve->points.GetCount(), 65);
-  EXPECT_EQ(selectedRebuilds, 1);
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
 }
 
 TEST_F(BezierItem, TheDrawingProtocolIsNotTaken) {
@@ -121,17 +120,19 @@ TEST_F(BezierItem, ToolOperationsSelectAndRebuild) {
   EXPECT_EQ(curve->selSegment, 1);
   EXPECT_EQ(curve->selPoint, 1);
 
+  EXPECT_FALSE(TakeSelectedItemRebuildRequest()) << "picking rebuilds nothing";
   const CVec3 middle = curve->path.segments[0].Evaluate(0.5f);
   curve->SplitSegment(SRay(middle - CVec3(0, 0, 5), CVec3(0, 0, 1)));
   EXPECT_EQ(curve->path.GetCount(), 3);
   EXPECT_EQ(curve->selSegment, 1);
   EXPECT_EQ(curve->selPoint, 0);
   EXPECT_EQ(curve->points.GetCount(), 97);
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
 
   curve->DeleteNode(SRay(CVec3(0, -1, -5), CVec3(0, 0, 1)));
   EXPECT_EQ(curve->path.GetCount(), 2);
   EXPECT_EQ(curve->points.GetCount(), 65);
-  EXPECT_EQ(selectedRebuilds, 2);
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
 }
 
 TEST_F(BezierItem, CloneKeepsTheSelectionAndCopyToGivesOnlyThePoints) {

@@ -5,8 +5,10 @@
 
 #include "CurveTestUtil.h"
 #include "D3DTestUtil.h"
+
 #include "app/AppServices.h"
 #include "curves/CEditCurve.h"
+#include "render/CD3DApplication.h"
 
 namespace {
 
@@ -19,9 +21,12 @@ class CurveDraw : public d3dtest::DeviceTest {
   void SetUp() override {
     d3dtest::DeviceTest::SetUp();
     if (!dev) return;
-    GetAppServices().device = [this] { return dev; };
+    g_pDevice = dev;
   }
-  void TearDown() override { GetAppServices() = SAppServices(); }
+  void TearDown() override {
+    GetAppServices() = SAppServices();
+    g_pDevice = nullptr;
+  }
 
   // Whether column x holds the colour within rows y0 .. y1.
   static bool ColumnHas(const std::vector<DWORD>& px, UINT x, UINT y0, UINT y1, DWORD rgb) {

@@ -22,6 +22,7 @@
 #include "foundation/VecMath.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
+#include "render/CEditor.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class CurveProtocol : public CurveServicesFixture {
     CEditPath::GetHooks().clear();
     auto& s = GetCurveServices();
     CEditCurve().CopyTo(&scratch);  // the scratch curve lives on: start each test afresh
-    s.requestSelectedItemRebuild = [this] { ++selectedRebuilds; };
+    TakeSelectedItemRebuildRequest();
     s.pickedNode = [this] { return pickedNode; };
     s.brushFalloffSettings = [this](int record) { return record == 2 ? moveSettings : rotateSettings; };
     auto& app = GetAppServices();
@@ -90,7 +91,7 @@ class CurveProtocol : public CurveServicesFixture {
   CurveOwner* owner = nullptr;  // the scene's; its rebuild flag shows the dirty marks
   CEditCurve curve;
   CEditCurve& scratch = *GetScratchCurve();
-  int rebuilds = 0, selectedRebuilds = 0;
+  int rebuilds = 0;
   int pickedNode = 0;
   CVec3 moveSettings{0, 0, 0}, rotateSettings{0, 0, 0};
   std::vector<DWORD> redrawMasks;
@@ -303,11 +304,13 @@ TEST_F(CurveProtocol, WidgitMoveAccumulatesAtThePickedNode) {
   pickedNode = 2;
   GetCurveServices().readMaskedVector3 = [](const std::string&) { return CVec3(0, 1, 0); };
   ToCurve("WidgitMove:0,1,5");
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
   ToCurve("WidgitMove:0,1,5");
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
   EXPECT_VEC3_NEAR(curve.points[2], CVec3(2, 2, 0), 1e-6f);
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);
   EXPECT_EQ(curve.hasDrawDir, 0);
-  EXPECT_EQ(selectedRebuilds, 2);
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
   EXPECT_EQ(owner->needsRebuild, 1);
 }
 
@@ -328,7 +331,7 @@ TEST_F(CurveProtocol, RotateTurnsTheWholeCurveAboutThePivot) {
   EXPECT_VEC3_NEAR(curve.points[0], CVec3(1, 1, 0), 1e-6f);
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);
   EXPECT_EQ(curve.hasDrawDir, 0);
-  EXPECT_EQ(selectedRebuilds, 1);
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
 }
 
 TEST_F(CurveProtocol, UnknownCommandsGoToTheToolHooksInOrder) {

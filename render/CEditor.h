@@ -1,0 +1,101 @@
+// The editor: the bus listener "Editor" (layers, backdrop display, render
+// mode), the visible-layer mask, the transform panel's values, the default
+// camera of every view kind and the cameras of the layout, the editor's part
+// of every frame, and the passes that draw the scene items of a 3D view.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/CSMessageListener.h"
+#include "foundation/Vec.h"
+#include "render/SCamera.h"
+
+class CEditItem;
+
+// What the passes ask of the 3D view they draw.
+class IEditorView {
+ public:
+  virtual ~IEditorView() = default;
+  virtual SCamera& Camera() = 0;
+  virtual bool IsPerspective() const = 0;
+  // Normalised target minus eye.
+  virtual CVec3 GetViewDirection() const = 0;
+  // World length of 84 pixels at the viewport centre.
+  virtual float GetWorldScale() const = 0;
+  // Depth (and optionally colour) of the view's rectangle.
+  virtual void ClearViewDepth(float depth, bool colourToo) = 0;
+  virtual void DrawGrid() {}
+};
+
+// A view over a camera alone (views without a panel: captures, benches).
+class CCameraView : public IEditorView {
+ public:
+  explicit CCameraView(SCamera& camera) : m_camera(camera) {}
+  SCamera& Camera() override { return m_camera; }
+  bool IsPerspective() const override { return m_camera.viewKind == 0 || m_camera.viewKind == 1; }
+  CVec3 GetViewDirection() const override;
+  float GetWorldScale() const override;
+  void ClearViewDepth(float depth, bool colourToo) override;
+
+ private:
+  SCamera& m_camera;
+};
+
+class CEditor : public CSMessageListener {
+ public:
+  static constexpr int kViewKinds = 23;
+
+  CEditor();
+  ~CEditor() override;
+
+  int OnMessage(const std::string& command, const std::string& argument) override;
+  std::string GetName() override { return "Editor"; }
+
+  void Initialise();
+  bool IsLayerVisible(unsigned layer) const { return (visibleLayers >> (layer % 32)) & 1u; }
+  bool IsItemVisible(CEditItem* item) const;
+  void SetLayerVisible(unsigned layer, bool shown);
+  void ToggleOverlayBackdrop();
+  void ToggleOpaqueBackdrop();
+  bool IsOverlayBackdropOn() const { return overlayBackdrop != 0; }
+  bool IsOpaqueBackdropOn() const { return opaqueBackdrop != 0; }
+  void SetRenderMode(int mode);
+  int GetRenderMode() const { return m_renderMode; }
+  void ResetViews();
+  void SetViewLayout(int layout);
+  void ResetCameras();
+  void BeginFrame();
+  void DrawSceneItems(IEditorView& view);
+  void FlushOverlays();
+  void DrawBrushMaskPass(CEditItem* item);
+
+  float translation[3] = {0, 0, 0};
+  float rotation[3] = {0, 0, 0};
+  int32_t translationUnits = 0;
+  int32_t rotationUnits = 0;
+  int32_t rotationCentre = 0;
+  int32_t frameRepaintMask = 0;
+  int32_t viewLayout = 0;
+  std::vector<SCamera> layoutCameras;
+  uint32_t visibleLayers = 0xFFFFFFFFu;
+  uint8_t overlayBackdrop = 0;
+  uint8_t opaqueBackdrop = 0;
+  SCamera defaultCameras[kViewKinds];
+  // Mouse position in client pixels and the view kind under it.
+  POINT mouse{0, 0};
+  int32_t hoveredViewKind = 0;
+
+ private:
+  int m_renderMode = 0;
+};
+
+CEditor* GetEditor();
+bool IsPosingOn();
+bool IsPoseBonesOnly();
+// The next idle step rebuilds the selected item; the idle step takes the flag.
+void RequestSelectedItemRebuild();
+bool TakeSelectedItemRebuildRequest();
+// Colour factor of the item drawing: 0.5 while the faces under wires are dimmed.
+float GetWireDimming();
+bool IsWirePass();
