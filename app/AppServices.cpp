@@ -32,7 +32,9 @@ void RebuildSceneTree() {
 bool MiscOption(int option) { return CMisc::Option(option); }
 
 void SetMiscOption(int option, bool on) {
-  if (CMisc* misc = GetMisc()) misc->SetOption(option, on ? 1 : 0);
+  // The byte alone: no redraw, no extra steps.
+  BYTE* options = CMisc::Options();
+  if (options && option >= 0 && option < CMisc::kOptionCount) options[option] = on ? 1 : 0;
 }
 
 std::string RecentPath(int entry, const std::string& defaultPath) {

@@ -6,6 +6,7 @@
 #include "app/CScene.h"
 #include "app/SceneServices.h"
 #include "exchange/CMisc.h"
+#include "render/CViewRedrawMask.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "render/CShadowMap.h"
 #include "render/MeshRenderDeclaration.h"
 #include "render/SCamera.h"
+#include "tests/render/MiscOptionSet.h"
 
 namespace {
 
@@ -37,6 +38,13 @@ constexpr int kGridX = 1000, kGridY = 500;  // 1M triangles
 class BufferItem : public CEditItem {
  public:
   DWORD ChunkId() const override { return 0xED17FFFD; }
+  std::string GetTypeName() override { return ""; }
+  std::string GetEditTitle() override { return ""; }
+  int GetIconIndex() override { return 72; }
+  int GetCurveCount() override { return 0; }
+  int GetMaxCurveCount() override { return 0; }
+  void DrawOverlay(CEditItem*) override {}
+  void RenderMesh(CEditItem*) override {}
   CEditItem* Clone() override { return nullptr; }
   void Rebuild(CEditItem*, bool) override {}
   void RenderEdges() override {
@@ -52,7 +60,7 @@ class BufferItem : public CEditItem {
 
 struct World {
   CD3DApplication host;
-  std::set<int> options;
+  MiscOptionSet options;
   CSMessageRouter router;
   CScene scene;
   CEditor editor;
@@ -113,11 +121,6 @@ World* Setup() {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("VORLA_NONINTERACTIVE", "1", 1);
   auto& app = GetAppServices();
-  app.miscOption = [](int n) { return g->options.count(n) > 0; };
-  app.setMiscOption = [](int n, bool on) {
-    if (on) g->options.insert(n);
-    else g->options.erase(n);
-  };
   app.changeToInstallFolder = [] { (void)chdir(VORLA_DATA_DIR); };
   HWND wnd = D3D9CreateHiddenWindow(kSize, kSize);
   if (!wnd) return g;

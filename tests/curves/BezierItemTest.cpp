@@ -20,6 +20,15 @@ class Owner : public CEditItem {
  public:
   CEditItem* Clone() override { return new Owner(); }
   void Rebuild(CEditItem*, bool) override {}
+  DWORD ChunkId() const override { return 0xFFFFFFFF; }
+  std::string GetTypeName() override { return "Owner"; }
+  std::string GetEditTitle() override { return "Owner"; }
+  int GetIconIndex() override { return 72; }
+  int GetCurveCount() override { return 0; }
+  int GetMaxCurveCount() override { return 0; }
+  void DrawOverlay(CEditItem*) override {}
+  void RenderMesh(CEditItem*) override {}
+  void RenderEdges() override {}
 };
 
 class BezierItem : public CurveServicesFixture {

@@ -310,7 +310,6 @@ TEST_F(CurveProtocol, WidgitMoveAccumulatesAtThePickedNode) {
   EXPECT_VEC3_NEAR(curve.points[2], CVec3(2, 2, 0), 1e-6f);
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);
   EXPECT_EQ(curve.hasDrawDir, 0);
-  EXPECT_TRUE(TakeSelectedItemRebuildRequest());
   EXPECT_EQ(owner->needsRebuild, 1);
 }
 

@@ -51,7 +51,8 @@ TEST_F(MiscOptions, EveryOptionHasItsDefaultAndTogglesWithItsOwnSteps) {
     EXPECT_EQ(CMisc::Option(k.index), k.byDefault != 0);
 
     redraws.clear();
-    frames = idleFrames = cursorClears = viewMarks = 0;
+    frames = idleFrames = cursorClears = 0;
+    GetViewRedrawMask().Clear();
     timerRequests.clear();
     killed.clear();
     misc.ToggleOption(k.index);
@@ -61,7 +62,7 @@ TEST_F(MiscOptions, EveryOptionHasItsDefaultAndTogglesWithItsOwnSteps) {
     EXPECT_EQ(frames, 1);
     EXPECT_EQ(idleFrames, (k.extra == kPosing || k.extra == kShaders || k.extra == kViews) ? 1 : 0);
     EXPECT_EQ(cursorClears, k.extra == kViews ? 1 : 0);
-    EXPECT_EQ(viewMarks, k.extra == kViews ? 1 : 0);
+    EXPECT_EQ(GetViewRedrawMask().primary == 0xFFFFFFFFu, k.extra == kViews);
     if (k.extra == kViews) {
       EXPECT_EQ(redraws, (std::vector<DWORD>{1, 7}));
     }

@@ -15,10 +15,20 @@
 #include "app/CUndoManager.h"
 #include "app/SceneServices.h"
 #include "exchange/CMisc.h"
+#include "render/CViewRedrawMask.h"
 
 class PlainItem : public CEditItem {
  public:
   explicit PlainItem(int value = 0) : value(value) {}
+  DWORD ChunkId() const override { return 0xFFFFFFFF; }
+  std::string GetTypeName() override { return "Plain"; }
+  std::string GetEditTitle() override { return "Plain"; }
+  int GetIconIndex() override { return 72; }
+  int GetCurveCount() override { return 0; }
+  int GetMaxCurveCount() override { return 0; }
+  void DrawOverlay(CEditItem*) override {}
+  void RenderMesh(CEditItem*) override {}
+  void RenderEdges() override {}
   CEditItem* Clone() override {
     auto* copy = new PlainItem(value);
     copy->CopyBaseFrom(*this);
@@ -46,7 +56,7 @@ class MiscFixture : public ::testing::Test {
     SAppServices& app = GetAppServices();
     app.requestRedraw = [this](DWORD mask) { redraws.push_back(mask); };
     app.requestFrame = [this](const char*) { ++frames; };
-    app.markAllViews = [this] { ++viewMarks; };
+    GetViewRedrawMask().Clear();
     GetSceneServices().requestIdleFrame = [this] { ++idleFrames; };
     scene.Register();
     undo.Register();
@@ -88,6 +98,5 @@ class MiscFixture : public ::testing::Test {
   CMisc misc;
   std::vector<DWORD> redraws;
   int frames = 0;
-  int viewMarks = 0;
   int idleFrames = 0;
 };

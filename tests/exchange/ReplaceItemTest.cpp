@@ -61,14 +61,14 @@ TEST_F(ReplaceItem, ReplacingNeedsACurrentItemAndANewOne) {
   EXPECT_FALSE(misc.ReplaceCurrentItem(nullptr));
   EXPECT_FALSE(misc.ReplaceCurrentItem(a));
   redraws.clear();
-  viewMarks = 0;
+  GetViewRedrawMask().Clear();
   EXPECT_TRUE(misc.ReplaceCurrentItem(fresh));
   EXPECT_EQ(scene.items[0], fresh);
   EXPECT_EQ(fresh->GetId(), 1);
   EXPECT_EQ(fresh->properties.name, "Item1");
   EXPECT_EQ(scene.GetSelectedItem(), fresh);
   EXPECT_EQ(redraws, std::vector<DWORD>{7});
-  EXPECT_EQ(viewMarks, 1);
+  EXPECT_EQ(GetViewRedrawMask().primary, 0xFFFFFFFFu);
 }
 
 TEST_F(ReplaceItem, TheCurrentItemIsMarkedAndRebuiltForTheCurves) {

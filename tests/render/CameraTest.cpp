@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "MiscOptionSet.h"
 #include "app/AppServices.h"
 #include "curves/CPolyLine.h"
 #include "render/CD3DApplication.h"
@@ -132,8 +133,7 @@ TEST_F(CameraTest, ApplyPublishesTheMatrices) {
 }
 
 TEST(RedrawMask, CurveChangesMarkViewsByTheCurveRedrawMode) {
-  std::set<int> options;
-  GetAppServices().miscOption = [&](int n) { return options.count(n) > 0; };
+  MiscOptionSet options;
   GetViewRedrawMask().Clear();
   CPolyLine line;
   line.AddPoint(CVec3(0, 0, 0));

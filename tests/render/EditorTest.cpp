@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "MiscOptionSet.h"
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
 #include "app/CSMessageRouter.h"
@@ -28,6 +29,14 @@ class PassItem : public CEditItem {
  public:
   PassItem(const std::string& n, std::vector<DrawCall>* l) : log(l) { properties.name = n; }
   DWORD ChunkId() const override { return 0xED17FFFE; }
+  std::string GetTypeName() override { return ""; }
+  std::string GetEditTitle() override { return ""; }
+  int GetIconIndex() override { return 72; }
+  int GetCurveCount() override { return 0; }
+  int GetMaxCurveCount() override { return 0; }
+  void DrawOverlay(CEditItem*) override {}
+  void RenderMesh(CEditItem*) override {}
+  void RenderEdges() override {}
   CEditItem* Clone() override { return new PassItem(properties.name, log); }
   void Rebuild(CEditItem*, bool) override {}
   void Draw(int pass, CEditItem*) override { log->push_back({properties.name, pass, GetWireDimming(), IsWirePass()}); }
@@ -52,7 +61,6 @@ class FakeView : public IEditorView {
 class EditorTest : public ::testing::Test {
  protected:
   EditorTest() {
-    GetAppServices().miscOption = [this](int n) { return options.count(n) > 0; };
     GetAppServices().requestRedraw = [this](DWORD m) { redraws.push_back(m); };
     GetAppServices().requestFrame = [this](const char* r) { frames.push_back(r); };
     editor.Initialise();
@@ -69,7 +77,7 @@ class EditorTest : public ::testing::Test {
   }
   void Send(const std::string& line) { router.Execute("!Editor:" + line); }
 
-  std::set<int> options;
+  MiscOptionSet options;
   std::vector<DWORD> redraws;
   std::vector<std::string> frames;
   std::vector<DrawCall> log;

@@ -26,7 +26,6 @@ class EffectManagerTest : public d3dtest::DeviceTest {
     g_pDevice = dev;
     setenv("VORLA_NONINTERACTIVE", "1", 1);
     auto& app = GetAppServices();
-    InstallOptionHooks(options);
     app.changeToInstallFolder = [this] {
       ++installSwitches;
       (void)chdir(installFolder.c_str());
@@ -45,7 +44,7 @@ class EffectManagerTest : public d3dtest::DeviceTest {
     CEffectManager manager;
     manager.Load();
   }
-  std::set<int> options;
+  MiscOptionSet options;
   int installSwitches = 0;
   std::string installFolder = VORLA_DATA_DIR;
   std::vector<std::string> frames;
@@ -86,7 +85,7 @@ TEST_F(EffectManagerTest, ACardWithPixelShader3TurnsOnTheWholeShaderPath) {
   EXPECT_EQ(GetEffectManager(), &manager);
   manager.Load();
   EXPECT_NE(GetEffect(), nullptr);
-  EXPECT_EQ(options, (std::set<int>{kOptUseShaders, kOptPixelShader3, kOptRenderShadows}));
+  EXPECT_EQ(options.On(), (std::set<int>{kOptUseShaders, kOptPixelShader3, kOptRenderShadows}));
   EXPECT_EQ(installSwitches, 1);
   EXPECT_EQ(frames, std::vector<std::string>{"Effects"});
   float dim = 0;
@@ -97,7 +96,7 @@ TEST_F(EffectManagerTest, ACardWithPixelShader3TurnsOnTheWholeShaderPath) {
 TEST_F(EffectManagerTest, PixelShader2LeavesThe30PathOff) {
   LoadWithCaps(D3DPS_VERSION(2, 0), 0xFFFFFF);
   EXPECT_NE(GetEffect(), nullptr);
-  EXPECT_EQ(options, (std::set<int>{kOptUseShaders, kOptRenderShadows}));
+  EXPECT_EQ(options.On(), (std::set<int>{kOptUseShaders, kOptRenderShadows}));
 }
 
 TEST_F(EffectManagerTest, OldCardsRunTheBackupRendererWithoutReadingTheEffect) {

@@ -84,22 +84,12 @@ bool Channels(DWORD c, int r, int g, int b, int tol) {
          std::abs(static_cast<int>((c >> 8) & 255) - g) <= tol && std::abs(static_cast<int>(c & 255) - b) <= tol;
 }
 
-void InstallOptionHooks(std::set<int>& options) {
-  auto& app = GetAppServices();
-  app.miscOption = [&options](int n) { return options.count(n) > 0; };
-  app.setMiscOption = [&options](int n, bool on) {
-    if (on) options.insert(n);
-    else options.erase(n);
-  };
-}
-
 void RenderSceneTest::SetUp() {
   d3dtest::DeviceTest::SetUp();
   if (!dev) GTEST_SKIP() << "no offscreen device";
   g_pDevice = dev;
   setenv("VORLA_NONINTERACTIVE", "1", 1);
   auto& app = GetAppServices();
-  InstallOptionHooks(options);
   app.changeToInstallFolder = [] { (void)chdir(VORLA_DATA_DIR); };
   lighting[kLightSourceX] = -11.688787f;
   lighting[kLightSourceY] = 1.1200653f;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "D3DTestUtil.h"
+#include "MiscOptionSet.h"
 #include "app/CEditItem.h"
 #include "app/CScene.h"
 #include "app/CSMessageRouter.h"
@@ -18,6 +19,13 @@
 class MeshTestItem : public CEditItem {
  public:
   DWORD ChunkId() const override { return 0xED17FFFF; }
+  std::string GetTypeName() override { return ""; }
+  std::string GetEditTitle() override { return ""; }
+  int GetIconIndex() override { return 72; }
+  int GetCurveCount() override { return 0; }
+  int GetMaxCurveCount() override { return 0; }
+  void DrawOverlay(CEditItem*) override {}
+  void RenderMesh(CEditItem*) override {}
   CEditItem* Clone() override;
   void RenderEdges() override;
   void Rebuild(CEditItem*, bool) override {}
@@ -46,7 +54,7 @@ class RenderSceneTest : public d3dtest::DeviceTest {
   MeshTestItem* AddItem();
   void LookDown();
 
-  std::set<int> options;
+  MiscOptionSet options;
   float lighting[15] = {};
   CSMessageRouter router;
   CScene scene;
@@ -59,4 +67,3 @@ class RenderSceneTest : public d3dtest::DeviceTest {
 
 bool Channels(DWORD c, int r, int g, int b, int tol);
 // Option flags read and written through the application's services.
-void InstallOptionHooks(std::set<int>& options);
