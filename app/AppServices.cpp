@@ -36,23 +36,4 @@ bool MiscOption(int option) {
   return f ? f(option) : false;
 }
 
-std::string RecentPath(int entry, const std::string& defaultPath) {
-  auto& f = GetAppServices().getRecentPath;
-  std::string path = f ? f(entry) : std::string();
-  return path.empty() ? defaultPath : path;
-}
-
-void SetRecentPath(int entry, const std::string& path) {
-  if (auto& f = GetAppServices().setRecentPath) f(entry, path);
-}
-
-void ChangeToUserDataFolder() {
-  if (auto& f = GetAppServices().changeToUserDataFolder) f();
-}
-
-std::string UserDataFolder() {
-  auto& f = GetAppServices().userDataFolder;
-  return f ? f() : std::string();
-}
-
 }  // namespace AppService

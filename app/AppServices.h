@@ -31,10 +31,6 @@ struct SAppServices {
   std::function<bool(CEditItem*)> isItemVisible;     // CEditor::IsItemVisible
   std::function<IDirect3DDevice9*()> device;          // the host's Direct3D device
   std::function<IDirect3DTexture9*(IDirect3DTexture9*)> createNormalMapTexture;
-  std::function<std::string(int)> getRecentPath;      // CRecentPaths::GetPath (entry)
-  std::function<void(int, const std::string&)> setRecentPath;  // CRecentPaths::SetPath
-  std::function<void()> changeToUserDataFolder;
-  std::function<std::string()> userDataFolder;        // the user data folder's path
 
   // "Misc" commands.
   std::function<bool(int)> miscOption;                // MiscOption byte (option number)
@@ -57,8 +53,4 @@ void ClearHoverState();
 void MarkAllViews();
 void RebuildSceneTree();
 bool MiscOption(int option);
-std::string RecentPath(int entry, const std::string& defaultPath);
-void SetRecentPath(int entry, const std::string& path);
-void ChangeToUserDataFolder();
-std::string UserDataFolder();
 }  // namespace AppService

@@ -4,6 +4,7 @@
 
 #include "app/AppServices.h"
 #include "platform/win32/FilePath.h"
+#include "render/CRecentPaths.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::string KeyOf(const std::string& name) {
 
 void MakePathRelativeToBase(std::string& path) {
   path = Lower(path);
-  std::string base = Lower(AppService::UserDataFolder());
+  std::string base = Lower(UserDataFolder());
   while (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.pop_back();
   if (base.empty() || path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return;
   const char separator = path[base.size()];
@@ -79,12 +80,12 @@ int CTextureLibrary::GetOrLoad(const std::string& name, const std::string& fallb
   const auto known = slotByName.find(KeyOf(name));
   if (known != slotByName.end()) return known->second;
   if (count >= kSlots) return FallbackOrZero(name, fallback);
-  AppService::ChangeToUserDataFolder();
+  ChangeToUserDataFolder();
   return Load(name, fallback);
 }
 
 int CTextureLibrary::Load(const std::string& name, const std::string& fallback) {
-  AppService::ChangeToUserDataFolder();
+  ChangeToUserDataFolder();
   const std::string key = KeyOf(name);
   // A known key keeps its own slot, also once the table is full.
   const auto known = slotByName.find(key);
@@ -130,7 +131,7 @@ int CTextureLibrary::CloneSlot(int source) {
   const std::string name = "?" + std::to_string(clone) + ",Clone?" + names[source] + ".BMP";
   slotByName[name] = slot;
   SafeRelease(textures[slot]);
-  AppService::ChangeToUserDataFolder();
+  ChangeToUserDataFolder();
   D3DXIMAGE_INFO info{};
   if (SUCCEEDED(CreateTexture(names[source], 1, D3DFMT_A8R8G8B8, &info, &textures[slot])) && textures[slot]) {
     names[slot] = name;

@@ -1,6 +1,7 @@
 // The scene document: ids, selection commands, cycling, deletion, purge,
 // picking, the scene tree, autosave timing and the path rules of saves.
 #include "SceneTestItems.h"
+#include "render/CRecentPaths.h"
 
 namespace {
 
@@ -330,7 +331,7 @@ TEST_F(SceneTest, RayToLocalOnlyWhilePosing) {
 
 TEST_F(SceneTest, AutosaveWaitsForTimeChangesAndReleasedButtons) {
   TempFolder folder;
-  currentPath = folder.Path("lamp.vrl");
+  CRecentPaths::SetPath(0, folder.Path("lamp.vrl"));
   uint64_t now = 1000;
   bool button = false;
   GetSceneServices().clockMs = [&] { return now; };

@@ -13,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "app/AppServices.h"
+#include "render/CRecentPaths.h"
 #include "app/CEditItem.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
@@ -119,10 +120,6 @@ class SceneFixture : public ::testing::Test {
     ResetProcessState();
     GetSceneServices() = SSceneServices();
     GetAppServices().findInSceneTree = BelowSelected;
-    GetAppServices().getRecentPath = [this](int entry) { return entry == 0 ? currentPath : std::string(); };
-    GetAppServices().setRecentPath = [this](int entry, const std::string& p) {
-      if (entry == 0) currentPath = p;
-    };
     GetAppServices().requestFrame = [this](const char* reason) { frames.push_back(reason); };
     RegisterItemClass(kItemLathe, [] { return new BoxItem(); });
     RegisterItemClass(kItemQuad, [] { return new MeshSinkItem(); });
@@ -160,6 +157,5 @@ class SceneFixture : public ::testing::Test {
   CSMessageRouter router;
   CUndoManager undo;
   CScene scene;
-  std::string currentPath;
   std::vector<std::string> frames;
 };

@@ -5,6 +5,7 @@
 #include "D3DTestUtil.h"
 #include "ChunkBytes.h"
 #include "app/AppServices.h"
+#include "render/CRecentPaths.h"
 #include "app/CMaterial.h"
 #include "app/CObjProperties.h"
 #include "app/CTextureLibrary.h"
@@ -32,10 +33,9 @@ class TextureDeviceTest : public ::testing::Test {
     const Bytes bmp = SolidBmp(0x10, 0x20, 0x30);
     WriteWholeFile(folder.Path("maps/solid.bmp"), std::string(bmp.b.begin(), bmp.b.end()));
     GetAppServices().device = [this] { return device; };
-    GetAppServices().userDataFolder = [this] { return folder.Root().string(); };
     // The library reads relative keys from the user folder it makes current.
     previous = std::filesystem::current_path();
-    GetAppServices().changeToUserDataFolder = [this] { std::filesystem::current_path(folder.Root()); };
+    SetUserDataFolder(folder.Root().string());
     library.Reset();
   }
   void TearDown() override {

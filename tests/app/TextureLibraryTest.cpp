@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "FakeTexture.h"
 #include "app/AppServices.h"
+#include "render/CRecentPaths.h"
 #include "app/CTextureLibrary.h"
 
 class TextureLibraryTest : public ::testing::Test {
@@ -17,8 +18,7 @@ class TextureLibraryTest : public ::testing::Test {
     }
     loader.root = folder.Root();
     library.SetLoader(loader.Make());
-    GetAppServices().userDataFolder = [this] { return folder.Root().string(); };
-    GetAppServices().changeToUserDataFolder = [this] { ++folderChanges; };
+    SetUserDataFolder(folder.Root().string());
   }
   void TearDown() override { ResetProcessState(); }
 
@@ -35,7 +35,6 @@ class TextureLibraryTest : public ::testing::Test {
   TempFolder folder;
   FakeLoader loader;
   CTextureLibrary library;
-  int folderChanges = 0;
 };
 
 TEST_F(TextureLibraryTest, SameFileSameSlot) {
@@ -46,7 +45,7 @@ TEST_F(TextureLibraryTest, SameFileSameSlot) {
   EXPECT_EQ(loader.reads["./maps/white.jpg"], 1);
   EXPECT_EQ(library.GetName(a), "./maps/white.jpg");
   EXPECT_EQ(library.GetTexture(a)->GetLevelCount(), 4u);
-  EXPECT_GT(folderChanges, 0);
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), folder.Root()));  // made current
   // Load always reads the file again, into the same slot.
   EXPECT_EQ(library.Load("./maps/white.jpg", "./maps/white.jpg"), a);
   EXPECT_EQ(loader.reads["./maps/white.jpg"], 2);
