@@ -64,11 +64,6 @@ struct SSceneServices {
   std::function<const float*()> lightingRecord;                 // the environment lighting record
   std::function<void()> loadEnvironmentTextures;
   std::function<const float*()> worldViewMatrix;                // "g_mWV", 16 floats
-  // Overlay line batch: a lit line with a colour at each end, a plain line,
-  // and the matrix the batch applies (none clears it).
-  std::function<void(const CVec3&, const CVec3&, DWORD, DWORD)> addLitLine;
-  std::function<int(const CVec3&, const CVec3&, DWORD)> addOverlayLine;  // the line's index in the batch
-  std::function<void(const D3DXMATRIX*)> setOverlayMatrix;
 
   // Input.
   std::function<bool()> mouseButtonDown;                        // left, right or middle held

@@ -5,6 +5,7 @@
 
 #include "FakeTexture.h"
 #include "SceneTestItems.h"
+#include "render/CLineBatch.h"
 
 namespace {
 
@@ -255,36 +256,45 @@ TEST_F(ItemTest, SelectionBoxLinesRunFromCornersToMiddles) {
     CVec3 a, b;
     DWORD ca, cb;
   };
-  std::vector<Line> lines;
-  GetSceneServices().addLitLine = [&](const CVec3& a, const CVec3& b, DWORD ca, DWORD cb) {
-    lines.push_back({a, b, ca, cb});
+  // The lit lines of the batch: normals (1, 0, 0) at both ends.
+  auto lines = [] {
+    std::vector<Line> out;
+    const LitLineVertex* v = CLineBatch::LitVertices();
+    for (int i = 0; i + 1 < CLineBatch::LitVertexCount(); i += 2) {
+      EXPECT_EQ(CVec3(v[i].nx, v[i].ny, v[i].nz), CVec3(1, 0, 0));
+      EXPECT_EQ(CVec3(v[i + 1].nx, v[i + 1].ny, v[i + 1].nz), CVec3(1, 0, 0));
+      out.push_back({CVec3(v[i].x, v[i].y, v[i].z), CVec3(v[i + 1].x, v[i + 1].y, v[i + 1].z), v[i].colour,
+                     v[i + 1].colour});
+    }
+    return out;
   };
+  CLineBatch::Clear();
   std::set<int> options = {kOptShowBoxObjects};
   GetAppServices().miscOption = [&](int o) { return options.count(o) > 0; };
   BoxItem* box = AddBox(1);
   box->SetBounds(CVec3(0, 0, 0), CVec3(2, 4, 6));
   box->DrawHighlight(box);
-  EXPECT_TRUE(lines.empty());  // not selected
+  EXPECT_TRUE(lines().empty());  // not selected
   scene.SelectOnly(box);
   box->DrawHighlight(box);
-  ASSERT_EQ(lines.size(), 24u);
-  for (const Line& l : lines) {
+  ASSERT_EQ(lines().size(), 24u);
+  for (const Line& l : lines()) {
     EXPECT_EQ(l.ca, 0x44884400u);
     EXPECT_EQ(l.cb, 0x22442200u);
     // The far end is the middle of an edge: exactly one coordinate halfway.
     const int middles = (l.b.x == 1) + (l.b.y == 2) + (l.b.z == 3);
     EXPECT_EQ(middles, 1);
   }
-  lines.clear();
+  CLineBatch::Clear();
   GetSceneServices().isLassoDragging = [] { return true; };
   box->DrawHighlight(box);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0].ca, 0x88FF8800u);
-  EXPECT_EQ(lines[0].cb, 0x447F4400u);
+  ASSERT_FALSE(lines().empty());
+  EXPECT_EQ(lines()[0].ca, 0x88FF8800u);
+  EXPECT_EQ(lines()[0].cb, 0x447F4400u);
   options = {kOptShowBoxGroups};
-  lines.clear();
+  CLineBatch::Clear();
   box->DrawHighlight(box);
-  EXPECT_TRUE(lines.empty());  // groups have their own switch
+  EXPECT_TRUE(lines().empty());  // groups have their own switch
 }
 
 // ---- bus commands ----
