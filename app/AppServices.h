@@ -12,7 +12,6 @@
 class CSMessageListener;
 class CEditItem;
 struct IDirect3DDevice9;
-struct IDirect3DTexture9;
 
 struct SAppServices {
   // Application object.
@@ -31,7 +30,6 @@ struct SAppServices {
   std::function<void()> markAllViews;                 // CViewRedrawMask::MarkAllViews
   std::function<bool(CEditItem*)> isItemVisible;     // CEditor::IsItemVisible
   std::function<IDirect3DDevice9*()> device;          // the host's Direct3D device
-  std::function<IDirect3DTexture9*(IDirect3DTexture9*)> createNormalMapTexture;
 
   // "Misc" commands.
   std::function<bool(int)> miscOption;                // MiscOption byte (option number)

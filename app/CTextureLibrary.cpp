@@ -4,6 +4,7 @@
 
 #include "app/AppServices.h"
 #include "platform/win32/FilePath.h"
+#include "render/BumpStage.h"
 #include "render/CRecentPaths.h"
 
 namespace {
@@ -170,7 +171,7 @@ void CTextureLibrary::ReleaseSlot(int slot) {
 IDirect3DTexture9* CTextureLibrary::GetNormalMap(int slot) {
   if (!Valid(slot)) return nullptr;
   if (!normalMaps[slot] && textures[slot]) {
-    if (auto& create = GetAppServices().createNormalMapTexture) normalMaps[slot] = create(textures[slot]);
+    normalMaps[slot] = CreateNormalMapTexture(textures[slot]);
   }
   return normalMaps[slot];
 }

@@ -5,6 +5,7 @@
 
 #include "FakeTexture.h"
 #include "SceneTestItems.h"
+#include "D3DTestUtil.h"
 #include "render/CLineBatch.h"
 
 namespace {
@@ -687,25 +688,24 @@ TEST_F(ItemDrawTest, ColoursAndHdrVectors) {
 }
 
 TEST_F(ItemDrawTest, LayersBindLibraryTexturesAndBumpItsNormalMap) {
+  IDirect3DDevice9* device = d3dtest::Device();
+  if (!device) GTEST_SKIP() << "no Direct3D device here";
   CTextureLibrary& library = GetTextureLibrary();
   library.Reset();
   auto* plain = new FakeTexture(4);
-  auto* bumpy = new FakeTexture(4);
-  auto* normal = new FakeTexture(1);
+  IDirect3DTexture9* bumpy = nullptr;
+  ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &bumpy, nullptr), D3D_OK);
   library.Register("plain", plain, D3DXIMAGE_INFO{});
   const int bumpSlot = library.Register("bumpy", bumpy, D3DXIMAGE_INFO{});
-  IDirect3DTexture9* normalSource = nullptr;
-  GetAppServices().createNormalMapTexture = [&](IDirect3DTexture9* from) -> IDirect3DTexture9* {
-    normalSource = from;
-    return normal;
-  };
   GetSceneServices().defaultBumpSlot = [] { return 0; };
   for (int32_t& slot : box.material.textureSlots) slot = 0;
   box.material.textureSlots[5] = bumpSlot;
   box.Draw(0);
   EXPECT_EQ(effect.technique, "TechMeshBump");
-  EXPECT_EQ(effect.bound["txBump"], normal);
-  EXPECT_EQ(normalSource, bumpy);
+  // The bump layer's normal map, made from its texture.
+  ASSERT_NE(effect.bound["txBump"], nullptr);
+  EXPECT_NE(effect.bound["txBump"], bumpy);
+  EXPECT_EQ(effect.bound["txBump"], library.GetNormalMap(bumpSlot));
   EXPECT_EQ(effect.bound["txImage0"], plain);
   EXPECT_EQ(effect.bound["txLight0"], plain);
   library.Reset();

@@ -70,6 +70,21 @@ TEST_F(TextureDeviceTest, LoadsMipChainsAndOneLevelClones) {
   texture->UnlockRect(0);
 }
 
+TEST_F(TextureDeviceTest, NormalMapsAreMadeOnceAndReleasedWithTheSlot) {
+  const int slot = library.GetOrLoad(folder.Path("maps/solid.bmp"), folder.Path("maps/solid.bmp"));
+  IDirect3DTexture9* normal = library.GetNormalMap(slot);
+  ASSERT_NE(normal, nullptr);
+  EXPECT_EQ(library.GetNormalMap(slot), normal);
+  // One colour is a flat height field: every normal is (0, 0, 1).
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(normal->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), S_OK);
+  EXPECT_EQ(*static_cast<const DWORD*>(locked.pBits), 0xFF7F7FFFu);
+  normal->UnlockRect(0);
+  library.ReleaseSlot(slot);
+  EXPECT_NE(library.GetNormalMap(slot), nullptr);  // made again on the next request
+  EXPECT_EQ(library.GetNormalMap(5), nullptr);
+}
+
 TEST_F(TextureDeviceTest, DamagedFileFallsBackToSlotZero) {
   WriteWholeFile(folder.Path("maps/broken.bmp"), "BM not really");
   const int good = library.GetOrLoad(folder.Path("maps/solid.bmp"), folder.Path("maps/solid.bmp"));

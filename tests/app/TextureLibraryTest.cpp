@@ -157,24 +157,13 @@ TEST_F(TextureLibraryTest, RegisterStoresOrReplaces) {
   EXPECT_EQ(library.Find("Env/Diffuse"), nullptr);
 }
 
-TEST_F(TextureLibraryTest, NormalMapsAreMadeOnceAndReleased) {
-  int made = 0;
-  GetAppServices().createNormalMapTexture = [&made](IDirect3DTexture9*) -> IDirect3DTexture9* {
-    ++made;
-    return new FakeTexture(1);
-  };
+TEST_F(TextureLibraryTest, ATextureWithoutADeviceHasNoNormalMap) {
   const int slot = library.GetOrLoad("./maps/white.jpg", "./maps/white.jpg");
-  IDirect3DTexture9* normal = library.GetNormalMap(slot);
-  ASSERT_NE(normal, nullptr);
-  EXPECT_EQ(library.GetNormalMap(slot), normal);
-  EXPECT_EQ(made, 1);
+  EXPECT_EQ(library.GetNormalMap(slot), nullptr);
   EXPECT_EQ(library.GetNormalMap(7), nullptr);  // no texture there
   EXPECT_EQ(library.GetNormalMap(-1), nullptr);
-  library.ReleaseSlot(slot);
   library.ReleaseSlot(1000);
   EXPECT_EQ(FakeTexture::Live(), 1);
-  library.GetNormalMap(slot);
-  EXPECT_EQ(made, 2);
 }
 
 TEST_F(TextureLibraryTest, SlotsOutsideTheTableAreHarmless) {
