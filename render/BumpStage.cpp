@@ -14,12 +14,6 @@ namespace {
 
 constexpr float kHeightScale = 0.05f / 255.0f;
 
-DWORD FloatBits(float f) {
-  DWORD d;
-  std::memcpy(&d, &f, sizeof d);
-  return d;
-}
-
 BYTE ToByte(float n) {
   const float v = std::trunc((n * 0.5f + 0.5f) * 255.0f);
   return static_cast<BYTE>(std::clamp(v, 0.0f, 255.0f));

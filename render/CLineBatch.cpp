@@ -21,18 +21,25 @@ SLineLists& Lists() {
   return lists;
 }
 
-DWORD FloatBits(float f) {
-  DWORD d;
-  static_assert(sizeof d == sizeof f);
-  __builtin_memcpy(&d, &f, sizeof d);
-  return d;
-}
-
 void DisableStages(IDirect3DDevice9* device) {
   for (DWORD stage = 0; stage < 2; ++stage) {
     device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
     device->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
   }
+}
+
+// Blended lines over everything, in a vertex format of positions and colours.
+void SetGuideLineStates(IDirect3DDevice9* device, DWORD fvf, DWORD cullMode) {
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  device->SetRenderState(D3DRS_ALPHAREF, 1);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetFVF(fvf);
+  device->SetRenderState(D3DRS_CULLMODE, cullMode);
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
 }
 
 }  // namespace
@@ -72,16 +79,7 @@ void CLineBatch::DrawLit() {
   device->LightEnable(1, FALSE);
   device->SetRenderState(D3DRS_AMBIENT, 0);
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-  device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-  device->SetRenderState(D3DRS_ALPHAREF, 1);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
-  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-  device->SetRenderState(D3DRS_ZENABLE, FALSE);
-  device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+  SetGuideLineStates(device, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE, D3DCULL_CCW);
   device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
   device->SetRenderState(D3DRS_POINTSIZE, FloatBits(4.0f));
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -106,16 +104,7 @@ void CLineBatch::DrawPlain() {
   SLineLists& l = Lists();
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   DisableStages(device);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-  device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-  device->SetRenderState(D3DRS_ALPHAREF, 1);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  device->SetRenderState(D3DRS_ZENABLE, FALSE);
-  device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+  SetGuideLineStates(device, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DCULL_NONE);
   if (l.plainCount >= 2) device->DrawPrimitiveUP(D3DPT_LINELIST, l.plainCount / 2, l.plain, sizeof(OverlayVertex));
 }
 
