@@ -115,6 +115,25 @@ TEST_F(AtlasFont, AGlyphLightsItsCellAndTheSpaceMovesTheNextOne) {
   font.ReleaseDeviceObjects();
 }
 
+TEST_F(AtlasFont, ScaledTextIsPlacedAndSizedByTheViewport) {
+  WriteAtlas(GoldenAtlas());
+  CAtlasFont font("Arial", 8, 0);
+  ASSERT_EQ(font.CreateDeviceObjects(dev), S_OK);
+  ASSERT_EQ(font.ResetDeviceObjects(), S_OK);
+  // Start (x + 1) x 64 x 0.5 = 16; "A" is 8 x (4 x 64 x 0.125 / 4) = 8 by
+  // 4 x (64 x 0.125 / 4) = 8 pixels; a line feed moves down 64 x 0.125 = 8.
+  dev->BeginScene();
+  EXPECT_EQ(font.DrawTextScaled(-0.5f, -0.5f, 0.5f, 0.125f, 0.125f, 0xFF00FF00, "A\nA"), S_OK);
+  dev->EndScene();
+  const std::vector<DWORD> px = d3dtest::ReadBackBuffer();
+  for (UINT y = 10; y < 40; ++y)
+    for (UINT x = 10; x < 30; ++x) {
+      const bool lit = x >= 16 && x < 24 && y >= 16 && y < 32;
+      ASSERT_EQ(Rgb(At(px, x, y)), lit ? 0x00FF00u : 0u) << x << "," << y;
+    }
+  font.ReleaseDeviceObjects();
+}
+
 TEST_F(AtlasFont, DamagedOrMissingAtlasesAreRefused) {
   std::vector<uint8_t> shorter = GoldenAtlas();
   shorter.pop_back();
