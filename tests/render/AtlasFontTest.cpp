@@ -178,6 +178,16 @@ class GeneratedAtlas : public AtlasFont {
     if (!dev) return;
     SetInstallFolder(fs::path(VORLA_FONT_BIN).parent_path().string());
   }
+  void TearDown() override {
+    font.Shutdown();
+    AtlasFont::TearDown();
+  }
+  // The generated atlas, ready to draw.
+  void Ready() {
+    ASSERT_EQ(font.CreateDeviceObjects(dev), S_OK);
+    ASSERT_EQ(font.ResetDeviceObjects(), S_OK);
+  }
+  CAtlasFont font{"Arial", 8, 0};
 };
 
 TEST_F(GeneratedAtlas, TheFileMatchesItsHeaderAndEveryCellIsOneLineHigh) {
@@ -205,9 +215,7 @@ TEST_F(GeneratedAtlas, TheFileMatchesItsHeaderAndEveryCellIsOneLineHigh) {
 }
 
 TEST_F(GeneratedAtlas, AGlyphLightsPixelsInsideItsBoxAndNoneOutside) {
-  CAtlasFont font("Arial", 8, 0);
-  ASSERT_EQ(font.CreateDeviceObjects(dev), S_OK);
-  ASSERT_EQ(font.ResetDeviceObjects(), S_OK);
+  ASSERT_NO_FATAL_FAILURE(Ready());
   SIZE box{};
   font.GetTextExtent("H", &box);
   ASSERT_GT(box.cx, 2);
@@ -224,13 +232,10 @@ TEST_F(GeneratedAtlas, AGlyphLightsPixelsInsideItsBoxAndNoneOutside) {
       ++inside;
     }
   EXPECT_GT(inside, 10);
-  font.ReleaseDeviceObjects();
 }
 
 TEST_F(GeneratedAtlas, FiftyOneGlyphsAreAllDrawnAcrossTwoBatches) {
-  CAtlasFont font("Arial", 8, 0);
-  ASSERT_EQ(font.CreateDeviceObjects(dev), S_OK);
-  ASSERT_EQ(font.ResetDeviceObjects(), S_OK);
+  ASSERT_NO_FATAL_FAILURE(Ready());
   // Three lines of 17 "l": 51 glyphs, 102 triangles, more than one buffer.
   const std::string row(17, 'l');
   const std::string text = row + "\n" + row + "\n" + row;
@@ -249,13 +254,10 @@ TEST_F(GeneratedAtlas, FiftyOneGlyphsAreAllDrawnAcrossTwoBatches) {
   for (UINT y = y0; y < y0 + one.cy; ++y)
     for (UINT x = x0; x < x0 + one.cx; ++x) lit += Rgb(At(px, x, y)) != 0;
   EXPECT_GT(lit, 3);
-  font.ReleaseDeviceObjects();
 }
 
 TEST_F(GeneratedAtlas, TextInSpaceIsCentredOnTheOrigin) {
-  CAtlasFont font("Arial", 8, 0);
-  ASSERT_EQ(font.CreateDeviceObjects(dev), S_OK);
-  ASSERT_EQ(font.ResetDeviceObjects(), S_OK);
+  ASSERT_NO_FATAL_FAILURE(Ready());
   // World scaled by 0.1: the text's tenths of a pixel become hundredths of
   // the view, centred, so every lit pixel is near the middle.
   D3DXMATRIX world, identity;
@@ -282,7 +284,6 @@ TEST_F(GeneratedAtlas, TextInSpaceIsCentredOnTheOrigin) {
       ASSERT_LE(std::abs(y + 0.5f - 32), halfH) << x << "," << y;
     }
   EXPECT_GT(lit, 3);
-  font.ReleaseDeviceObjects();
 }
 
 #endif
