@@ -13,7 +13,6 @@ namespace {
 struct SFolders {
   std::string install;
   std::string userData;
-  bool userDataSet = false;
   std::set<std::string> reported;  // folders whose failure was shown already
 };
 
@@ -44,18 +43,13 @@ bool ChangeTo(const std::string& folder) {
 
 void SetInstallFolder(const std::string& folder) { Folders().install = folder; }
 
-void SetUserDataFolder(const std::string& folder) {
-  Folders().userData = folder;
-  Folders().userDataSet = true;
-}
+void SetUserDataFolder(const std::string& folder) { Folders().userData = folder; }
 
 std::string InstallFolder() { return Folders().install; }
 
-std::string UserDataFolder() {
-  SFolders& f = Folders();
-  if (!f.userDataSet) return PersonalDocumentsFolder() + "/Vorla3D";
-  return f.userData;
-}
+std::string UserDataFolder() { return Folders().userData; }
+
+std::string DefaultUserDataFolder() { return PersonalDocumentsFolder() + "/Vorla3D"; }
 
 bool ChangeToInstallFolder() { return ChangeTo(Folders().install); }
 

@@ -5,12 +5,14 @@
 #pragma once
 #include <string>
 
-// The two folders, set by the start-up environment. Until the user data
-// folder is set it is the personal documents folder plus "/Vorla3D".
+// The two folders, set by the start-up environment; empty until then.
 void SetInstallFolder(const std::string& folder);
 void SetUserDataFolder(const std::string& folder);
 std::string InstallFolder();
 std::string UserDataFolder();
+// Where the user data folder belongs: the personal documents folder plus
+// "/Vorla3D".
+std::string DefaultUserDataFolder();
 
 // Make the folder current. A folder that cannot be entered is reported to
 // the user (once per folder) and gives false; an unset folder gives false.

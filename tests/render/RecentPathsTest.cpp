@@ -103,6 +103,7 @@ TEST_F(RecentPaths, TheDocumentsFolderComesFromTheUserDirsFile) {
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   setenv("HOME", "/home/tester", 1);
   EXPECT_EQ(PersonalDocumentsFolder(), "/home/tester/Papers");
+  EXPECT_EQ(DefaultUserDataFolder(), "/home/tester/Papers/Vorla3D");
   fs::remove(root / "config" / "user-dirs.dirs");
   EXPECT_EQ(PersonalDocumentsFolder(), "/home/tester/Documents");
   setenv("HOME", savedHome.c_str(), 1);
