@@ -37,27 +37,4 @@ void SetMiscOption(int option, bool on) {
   if (options && option >= 0 && option < CMisc::kOptionCount) options[option] = on ? 1 : 0;
 }
 
-std::string RecentPath(int entry, const std::string& defaultPath) {
-  auto& f = GetAppServices().getRecentPath;
-  std::string path = f ? f(entry) : std::string();
-  return path.empty() ? defaultPath : path;
-}
-
-void SetRecentPath(int entry, const std::string& path) {
-  if (auto& f = GetAppServices().setRecentPath) f(entry, path);
-}
-
-void ChangeToUserDataFolder() {
-  if (auto& f = GetAppServices().changeToUserDataFolder) f();
-}
-
-void ChangeToInstallFolder() {
-  if (auto& f = GetAppServices().changeToInstallFolder) f();
-}
-
-std::string UserDataFolder() {
-  auto& f = GetAppServices().userDataFolder;
-  return f ? f() : std::string();
-}
-
 }  // namespace AppService

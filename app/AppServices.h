@@ -11,7 +11,6 @@
 class CSMessageListener;
 class CEditItem;
 struct IDirect3DDevice9;
-struct IDirect3DTexture9;
 
 struct SAppServices {
   // Application object.
@@ -27,17 +26,12 @@ struct SAppServices {
   std::function<void(DWORD)> requestRedraw;           // RequestRedraw (mask)
   std::function<void()> clearHoverState;              // view layout's per-frame hover state
   std::function<void(int, int, DWORD, const std::string&)> drawGuiText;  // GUI text at x, y in a colour
+  std::function<void(int, DWORD)> bindGuiTexture;     // CGuiTextureList::Bind (index, stage)
   std::function<CSMessageListener*()> lastDragView;   // bus handler of the view of the last button drag
   std::function<CSMessageListener*(const std::string&)> findViewByName;  // CViewLayout::FindViewByName
   std::function<void()> clearCursorView;              // the view layout's cursor view becomes none
 
   // Renderer.
-  std::function<IDirect3DTexture9*(IDirect3DTexture9*)> createNormalMapTexture;
-  std::function<std::string(int)> getRecentPath;      // CRecentPaths::GetPath (entry)
-  std::function<void(int, const std::string&)> setRecentPath;  // CRecentPaths::SetPath
-  std::function<void()> changeToUserDataFolder;
-  std::function<void()> changeToInstallFolder;        // ChangeToInstallFolder
-  std::function<std::string()> userDataFolder;        // the user data folder's path
 
   // Paint box.
   std::function<void(int, const BYTE*, DWORD)> restoreTextureBytes;  // CImagePaintBox::RestoreTextureBytes
@@ -55,9 +49,4 @@ void ClearHoverState();
 void RebuildSceneTree();
 bool MiscOption(int option);
 void SetMiscOption(int option, bool on);
-std::string RecentPath(int entry, const std::string& defaultPath);
-void SetRecentPath(int entry, const std::string& path);
-void ChangeToUserDataFolder();
-void ChangeToInstallFolder();
-std::string UserDataFolder();
 }  // namespace AppService

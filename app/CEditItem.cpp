@@ -21,6 +21,7 @@
 #include "render/CD3DApplication.h"
 #include "render/CEditor.h"
 #include "render/CEffectManager.h"
+#include "render/CLineBatch.h"
 #include "render/RenderSwitches.h"
 #include "render/SCamera.h"
 
@@ -80,9 +81,8 @@ void RunRebuild(CEditItem* item) { item->Rebuild(item, true); }
 
 // The corner-to-middle lines of the selection box.
 void DrawHighlightBox(const float* b, DWORD colour) {
-  auto& addLine = GetSceneServices().addLitLine;
-  if (!addLine) return;
   const DWORD half = (colour >> 1) & 0x7F7F7F7F;
+  const CVec3 kNormal(1, 0, 0);
   const CVec3 lo(b[0], b[1], b[2]), hi(b[3], b[4], b[5]);
   auto corner = [&](int i) { return CVec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z); };
   for (int i = 0; i < 8; ++i) {
@@ -90,8 +90,8 @@ void DrawHighlightBox(const float* b, DWORD colour) {
       if (i & axis) continue;  // each edge once, from its lower corner
       const CVec3 a = corner(i), c = corner(i | axis);
       const CVec3 mid((a.x + c.x) * 0.5f, (a.y + c.y) * 0.5f, (a.z + c.z) * 0.5f);
-      addLine(a, mid, colour, half);
-      addLine(c, mid, colour, half);
+      CLineBatch::AddLitLine(a, mid, kNormal, kNormal, colour, half);
+      CLineBatch::AddLitLine(c, mid, kNormal, kNormal, colour, half);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include "app/CTextureLibrary.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFileDialog.h"
+#include "render/CRecentPaths.h"
 
 namespace {
 
@@ -116,11 +117,11 @@ void CMaterial::ReloadTextures() {
 bool CMaterial::BrowseTexture(int layer) {
   if (layer < 0 || layer >= kLayerCount) return false;
   const int entry = PathEntry(layer);
-  CFileDialog dialog(TRUE, nullptr, AppService::RecentPath(entry, DefaultFile(layer)).c_str(),
+  CFileDialog dialog(TRUE, nullptr, CRecentPaths::GetPath(entry).c_str(),
                      OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kTextureFilter);
   if (dialog.DoModal() != IDOK) return false;
   const std::string path = dialog.GetPathName().str();
-  AppService::SetRecentPath(entry, path);
+  CRecentPaths::SetPath(entry, path);
   textureSlots[layer] = GetTextureLibrary().Load(path, DefaultFile(layer));
   return true;
 }

@@ -11,6 +11,7 @@
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
+#include "render/CRecentPaths.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ const char kScriptSpeed[] = "ScriptSpeed:";
 
 const char kScriptFilter[] = "TXT (*.txt) |*.txt|All Files (*.*) |*.*||";
 const int kScriptPathEntry = 10;
-const char kDefaultScriptPath[] = "./scripts/script.txt";
 
 CSMessageRouter* g_router = nullptr;
 
@@ -228,11 +228,11 @@ void CSMessageRouter::RecordLine(const std::string& line) {
 }
 
 void CSMessageRouter::StartRecording() {
-  CFileDialog dialog(FALSE, "txt", AppService::RecentPath(kScriptPathEntry, kDefaultScriptPath).c_str(),
+  CFileDialog dialog(FALSE, "txt", CRecentPaths::GetPath(kScriptPathEntry).c_str(),
                      OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kScriptFilter);
   if (dialog.DoModal() != IDOK) return;
   const std::string path = dialog.GetPathName().str();
-  AppService::SetRecentPath(kScriptPathEntry, path);
+  CRecentPaths::SetPath(kScriptPathEntry, path);
   FILE* f = NativeFOpen(path, "wb");
   if (!f || std::fclose(f) != 0) {
     m_recordFileName.clear();
@@ -243,11 +243,11 @@ void CSMessageRouter::StartRecording() {
 }
 
 void CSMessageRouter::ChoosePlaybackFile() {
-  CFileDialog dialog(TRUE, "txt", AppService::RecentPath(kScriptPathEntry, kDefaultScriptPath).c_str(),
+  CFileDialog dialog(TRUE, "txt", CRecentPaths::GetPath(kScriptPathEntry).c_str(),
                      OFN_HIDEREADONLY, kScriptFilter);
   if (dialog.DoModal() != IDOK) return;
   const std::string path = dialog.GetPathName().str();
-  AppService::SetRecentPath(kScriptPathEntry, path);
+  CRecentPaths::SetPath(kScriptPathEntry, path);
   StartPlayback(path);
 }
 

@@ -25,6 +25,7 @@
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
+#include "render/CRecentPaths.h"
 
 namespace {
 
@@ -752,7 +753,7 @@ bool CScene::WriteModelFile(const std::string& path) {
   return ok;
 }
 
-std::string CScene::CurrentPath() const { return AppService::RecentPath(0, kDefaultPath); }
+std::string CScene::CurrentPath() const { return CRecentPaths::GetPath(0); }
 
 bool CScene::OpenFile(const std::string& path, bool open) {
   if (open) {
@@ -794,7 +795,7 @@ bool CScene::OpenFile(const std::string& path, bool open) {
 }
 
 void CScene::OpenWithDialog(bool open) {
-  AppService::ChangeToUserDataFolder();
+  ChangeToUserDataFolder();
   const std::string current = CurrentPath();
   CFileDialog dialog(TRUE, "vrl", current.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kModelFilter);
   if (dialog.DoModal() != IDOK) {
@@ -802,7 +803,7 @@ void CScene::OpenWithDialog(bool open) {
     return;
   }
   const std::string path = dialog.GetPathName().str();
-  AppService::SetRecentPath(0, path);
+  CRecentPaths::SetPath(0, path);
   OpenFile(path, open);
 }
 
@@ -850,12 +851,12 @@ void CScene::ClearMergeMarks() {
 }
 
 void CScene::SaveWithDialog() {
-  AppService::ChangeToUserDataFolder();
+  ChangeToUserDataFolder();
   const std::string current = CurrentPath();
   CFileDialog dialog(FALSE, "vrl", current.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kModelFilter);
   if (dialog.DoModal() != IDOK) return;
   const std::string path = dialog.GetPathName().str();
-  AppService::SetRecentPath(0, path);
+  CRecentPaths::SetPath(0, path);
   WriteModelFile(path);
 }
 
@@ -897,7 +898,7 @@ std::string AutosavePathFor(const std::string& path) {
 }
 
 void CScene::SaveIncrement() {
-  AppService::ChangeToUserDataFolder();
+  ChangeToUserDataFolder();
   std::string path = CurrentPath();
   if (path == kDefaultPath || path.size() < 5) {
     SaveWithDialog();
@@ -908,12 +909,12 @@ void CScene::SaveIncrement() {
     path = NextIncrementPath(path);
     if (!std::filesystem::exists(NativePath(path))) break;
   }
-  AppService::SetRecentPath(0, path);
+  CRecentPaths::SetPath(0, path);
   WriteModelFile(path);
 }
 
 void CScene::Autosave() {
-  AppService::ChangeToUserDataFolder();
+  ChangeToUserDataFolder();
   const std::string path = CurrentPath();
   if (path == kDefaultPath) return;
   // The autosave always holds the whole scene, whatever the last save wrote.

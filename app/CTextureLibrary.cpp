@@ -3,6 +3,8 @@
 #include "app/AppServices.h"
 #include "platform/win32/FilePath.h"
 #include "render/CD3DApplication.h"
+#include "render/BumpStage.h"
+#include "render/CRecentPaths.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ void MakePathRelativeToBase(std::string& path) {
   LowerInPlace(path);
   // The folder rarely changes: its lower-case form is made again only then.
   static std::string lastFolder, base;
-  const std::string folder = AppService::UserDataFolder();
+  const std::string folder = UserDataFolder();
   if (folder != lastFolder) {
     lastFolder = folder;
     base = folder;
@@ -115,7 +117,7 @@ int CTextureLibrary::GetOrLoadUncached(const std::string& name, const std::strin
   const auto known = slotByName.find(key);
   if (known != slotByName.end()) return known->second;
   if (count >= kSlots) return FallbackOrZero(name, fallback);
-  AppService::ChangeToUserDataFolder();
+  ChangeToUserDataFolder();
   return LoadKey(name, key, fallback);
 }
 
@@ -130,7 +132,7 @@ void CTextureLibrary::KeepReadAnswer(const std::string& key, bool found) {
 }
 
 int CTextureLibrary::LoadKey(const std::string& name, const std::string& key, const std::string& fallback) {
-  AppService::ChangeToUserDataFolder();
+  ChangeToUserDataFolder();
   const int answer = ReadAnswer(key);
   // A known key keeps its own slot, also once the table is full.
   const auto known = slotByName.find(key);
@@ -185,7 +187,7 @@ int CTextureLibrary::CloneSlot(int source) {
   const std::string name = "?" + std::to_string(clone) + ",Clone?" + names[source] + ".BMP";
   slotByName[name] = slot;
   SafeRelease(textures[slot]);
-  AppService::ChangeToUserDataFolder();
+  ChangeToUserDataFolder();
   D3DXIMAGE_INFO info{};
   if (SUCCEEDED(CreateTexture(names[source], 1, D3DFMT_A8R8G8B8, &info, &textures[slot])) && textures[slot]) {
     names[slot] = name;
@@ -224,7 +226,7 @@ void CTextureLibrary::ReleaseSlot(int slot) {
 IDirect3DTexture9* CTextureLibrary::GetNormalMap(int slot) {
   if (!Valid(slot)) return nullptr;
   if (!normalMaps[slot] && textures[slot]) {
-    if (auto& create = GetAppServices().createNormalMapTexture) normalMaps[slot] = create(textures[slot]);
+    normalMaps[slot] = CreateNormalMapTexture(textures[slot]);
   }
   return normalMaps[slot];
 }

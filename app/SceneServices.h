@@ -52,13 +52,6 @@ struct SSceneServices {
   std::function<int32_t()> customBrushMaskSlot;                 // -1 without a mask
   std::function<const float*()> lightingRecord;                 // the environment lighting record
   std::function<void()> loadEnvironmentTextures;
-  // Overlay line batch: a lit line with a colour at each end, a plain line,
-  // and the matrix the batch applies (none clears it).
-  std::function<void(const CVec3&, const CVec3&, DWORD, DWORD)> addLitLine;
-  std::function<int(const CVec3&, const CVec3&, DWORD)> addOverlayLine;  // the line's index in the batch
-  std::function<void(const D3DXMATRIX*)> setOverlayMatrix;
-  std::function<void()> clearOverlayBatches;                    // COverlayBatch::Clear, CLineBatch::Clear
-  std::function<void()> drawOverlayBatches;                     // CLineBatch::DrawLit, COverlayBatch::Draw
   std::function<D3DXMATRIX()> customBrushTextureTransform;      // CustomBrush::GetTextureTransform
 
   // Input.

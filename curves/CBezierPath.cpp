@@ -10,6 +10,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/VecMath.h"
 #include "platform/mfc/CArchive.h"
+#include "render/COverlayBatch.h"
 
 namespace {
 
@@ -314,22 +315,22 @@ void CBezierPath::DrawHandles(int highlightedNode) const {
     const DWORD node = i == highlightedNode ? kNodeRed : kNodeGrey;
     switch (s.segmentKind) {
       case kSegQuadratic:
-        CurveService::AddOverlayLine(s.p[0], s.p[1], kHandleGrey);
-        CurveService::AddOverlayLine(s.p[3], s.p[1], kHandleGrey);
-        CurveService::AddOverlayPoint(s.p[0], node);
-        CurveService::AddOverlayPoint(s.p[1], kHandleGrey);
+        COverlayBatch::AddLine(s.p[0], s.p[1], kHandleGrey);
+        COverlayBatch::AddLine(s.p[3], s.p[1], kHandleGrey);
+        COverlayBatch::AddPoint(s.p[0], node);
+        COverlayBatch::AddPoint(s.p[1], kHandleGrey);
         break;
       case kSegCubic:
-        CurveService::AddOverlayLine(s.p[0], s.p[1], kHandleGrey);
-        CurveService::AddOverlayLine(s.p[3], s.p[2], kHandleGrey);
-        CurveService::AddOverlayPoint(s.p[0], node);
-        CurveService::AddOverlayPoint(s.p[1], kHandleGrey);
-        CurveService::AddOverlayPoint(s.p[2], kHandleGrey);
+        COverlayBatch::AddLine(s.p[0], s.p[1], kHandleGrey);
+        COverlayBatch::AddLine(s.p[3], s.p[2], kHandleGrey);
+        COverlayBatch::AddPoint(s.p[0], node);
+        COverlayBatch::AddPoint(s.p[1], kHandleGrey);
+        COverlayBatch::AddPoint(s.p[2], kHandleGrey);
         break;
-      default: CurveService::AddOverlayPoint(s.p[0], node); break;
+      default: COverlayBatch::AddPoint(s.p[0], node); break;
     }
   }
-  CurveService::AddOverlayPoint(segments.back().p[3], highlightedNode == GetCount() ? kNodeRed : kNodeGrey);
+  COverlayBatch::AddPoint(segments.back().p[3], highlightedNode == GetCount() ? kNodeRed : kNodeGrey);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/mfc/CArchive.h"
 #include "render/CD3DApplication.h"
+#include "render/COverlayBatch.h"
 #include "render/CViewRedrawMask.h"
 
 namespace {
@@ -605,7 +606,7 @@ int CPolyLine::DrawOverlayScaled(const CVec3& offset, float scale, DWORD colour)
   if (count < 2) return count;
   int answer = 0;
   for (int k = 0; k + 1 < count; ++k)
-    answer = CurveService::AddOverlayLine(m_points[k] * scale + offset, m_points[k + 1] * scale + offset, colour);
+    answer = COverlayBatch::AddLine(m_points[k] * scale + offset, m_points[k + 1] * scale + offset, colour);
   return answer;
 }
 
@@ -624,7 +625,7 @@ void CPolyLine::DrawTwoColour(const CVec3& offset, float scale, DWORD colourA, D
   if (count < 2) return;
   const float last = static_cast<float>(count - 1);
   for (int k = 0; k + 1 < count; ++k) {
-    CurveService::AddOverlayLineColours(m_points[k] * scale + offset, m_points[k + 1] * scale + offset,
+    COverlayBatch::AddLineColours(m_points[k] * scale + offset, m_points[k + 1] * scale + offset,
                                         BlendArgb(colourA, colourB, static_cast<float>(k) / last),
                                         BlendArgb(colourA, colourB, static_cast<float>(k + 1) / last));
   }
@@ -639,7 +640,7 @@ void CPolyLine::DrawGradient(DWORD colourA, DWORD colourB, const int* centre, co
     return BlendArgb(colourA, w, colourB, 1.0f - w);
   };
   for (int k = 0; k + 1 < count; ++k)
-    CurveService::AddOverlayLineColours(m_points[k], m_points[k + 1], colourOf(k), colourOf(k + 1));
+    COverlayBatch::AddLineColours(m_points[k], m_points[k + 1], colourOf(k), colourOf(k + 1));
 }
 
 void CPolyLine::DrawFrames(const CVec3& offset, float scale, DWORD colour, const CVec3& sweepAxis, float twist) const {
@@ -647,7 +648,7 @@ void CPolyLine::DrawFrames(const CVec3& offset, float scale, DWORD colour, const
   BuildFrames(frames, sweepAxis, twist, true, true);
   for (const SCurveFrame& f : frames) {
     const CVec3 a = f.position * scale + offset;
-    CurveService::AddOverlayLine(a, a + f.normal * (0.1f * scale), colour);
+    COverlayBatch::AddLine(a, a + f.normal * (0.1f * scale), colour);
   }
 }
 
@@ -660,8 +661,8 @@ void CPolyLine::DrawRibbon(const CVec3& offset, float scale, DWORD colourA, DWOR
     const CVec3 b = frames[i + 1].position * scale + offset;
     const CVec3 an = a + frames[i].normal * (0.1f * scale);
     const CVec3 bn = b + frames[i + 1].normal * (0.1f * scale);
-    CurveService::AddOverlayLineColours(a, b, colourA, colourA);
-    CurveService::AddOverlayLineColours(an, bn, colourB, colourB);
+    COverlayBatch::AddLineColours(a, b, colourA, colourA);
+    COverlayBatch::AddLineColours(an, bn, colourB, colourB);
   }
 }
 

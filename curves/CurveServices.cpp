@@ -12,19 +12,6 @@ SCurveServices& GetCurveServices() {
 
 namespace CurveService {
 
-int AddOverlayLine(const CVec3& a, const CVec3& b, DWORD colour) {
-  auto& f = GetSceneServices().addOverlayLine;
-  return f ? f(a, b, colour) : 0;
-}
-
-void AddOverlayLineColours(const CVec3& a, const CVec3& b, DWORD colourA, DWORD colourB) {
-  if (auto& f = GetCurveServices().addOverlayLineColours) f(a, b, colourA, colourB);
-}
-
-void AddOverlayPoint(const CVec3& p, DWORD colour) {
-  if (auto& f = GetCurveServices().addOverlayPoint) f(p, colour);
-}
-
 void MarkCurrentItemDirty() {
   if (CMisc* misc = GetMisc()) misc->MarkCurrentItemDirty();
 }

@@ -1,8 +1,8 @@
 // What the curves ask of the renderer, the "Misc" commands, the tools and the
 // paint box. Those subsystems install their operations here when they start;
 // an operation nobody installed does nothing and queries answer zero, none or
-// the documented start values. The scratch curve and the overlay line batch
-// are the scene's hooks (app/SceneServices.h): the curves use those.
+// the documented start values. The scratch curve is the scene's hook
+// (app/SceneServices.h): the curves use that.
 #pragma once
 #include <functional>
 #include <string>
@@ -14,9 +14,6 @@ class CEditCurve;
 class CEditBezier;
 
 struct SCurveServices {
-  // Renderer: the frame's overlay batches.
-  std::function<void(const CVec3&, const CVec3&, DWORD, DWORD)> addOverlayLineColours;  // COverlayBatch::AddLineColours
-  std::function<void(const CVec3&, DWORD)> addOverlayPoint;                           // COverlayBatch::AddPoint
 
   // "Misc" commands.
   std::function<int()> pickedNode;              // picked node of the falloff edits
@@ -35,9 +32,6 @@ SCurveServices& GetCurveServices();
 // Null-safe calls of the services above, and direct calls of the "Misc"
 // object (its current item, transform settings and tool parameter).
 namespace CurveService {
-int AddOverlayLine(const CVec3& a, const CVec3& b, DWORD colour);
-void AddOverlayLineColours(const CVec3& a, const CVec3& b, DWORD colourA, DWORD colourB);
-void AddOverlayPoint(const CVec3& p, DWORD colour);
 void MarkCurrentItemDirty();
 void RebuildCurrentItem();
 CEditCurve* ScratchCurve();

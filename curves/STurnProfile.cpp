@@ -7,6 +7,7 @@
 #include "curves/CurveServices.h"
 #include "foundation/Colour.h"
 #include "foundation/VecMath.h"
+#include "render/COverlayBatch.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void STurnProfile::DrawOnPolyLine(const CPolyLine& line, const CVec3& origin, fl
     return PackRgb(r, r / 3.0f, std::fabs(r) / 10.0f + 0.25f);
   };
   for (int i = 0; i + 1 < n; ++i)
-    CurveService::AddOverlayLineColours(line[i] * scale + origin, line[i + 1] * scale + origin, colourOf(i),
+    COverlayBatch::AddLineColours(line[i] * scale + origin, line[i + 1] * scale + origin, colourOf(i),
                                         colourOf(i + 1));
 }
 
@@ -95,7 +96,7 @@ void STurnProfile::DrawGraph(const CVec3& origin, float width, DWORD colour) con
     return CVec3(origin.x + static_cast<float>(i) * width / static_cast<float>(n - 1),
                  origin.y - 1.0f + GraphHeight(turns[i].z), origin.z);
   };
-  for (int i = 0; i + 1 < n; ++i) CurveService::AddOverlayLine(at(i), at(i + 1), colour);
+  for (int i = 0; i + 1 < n; ++i) COverlayBatch::AddLine(at(i), at(i + 1), colour);
 }
 
 void STurnProfile::DrawGraphColoured(const CVec3& origin, float width) const {
@@ -109,5 +110,5 @@ void STurnProfile::DrawGraphColoured(const CVec3& origin, float width) const {
     const float z = turns[i].z;
     return PackRgb(z, -z, std::fabs(z) / 10.0f + 0.75f);
   };
-  for (int i = 0; i + 1 < n; ++i) CurveService::AddOverlayLineColours(at(i), at(i + 1), colourOf(i), colourOf(i + 1));
+  for (int i = 0; i + 1 < n; ++i) COverlayBatch::AddLineColours(at(i), at(i + 1), colourOf(i), colourOf(i + 1));
 }

@@ -11,6 +11,8 @@
 #include "platform/d3d9/d3d9.h"
 #include "render/CD3DApplication.h"
 #include "render/CEffectManager.h"
+#include "render/CLineBatch.h"
+#include "render/COverlayBatch.h"
 #include "render/CViewRedrawMask.h"
 #include "render/RenderSwitches.h"
 
@@ -251,19 +253,19 @@ void CEditor::BeginFrame() {
     }
   }
   if (CD3DApplication* host = GetD3DHost()) host->frameMoving = TRUE;
-  if (auto& f = GetSceneServices().clearOverlayBatches) f();
-  auto& setMatrix = GetSceneServices().setOverlayMatrix;
-  if (setMatrix) setMatrix(nullptr);
+  COverlayBatch::Clear();
+  CLineBatch::Clear();
+  CurrentOverlayMatrix = nullptr;
   if (CScene* scene = GetScene()) {
     const bool posing = IsPosingOn();
     for (CEditItem* item : scene->items) {
       if (!IsItemVisible(item)) continue;
-      if (posing && setMatrix) setMatrix(&item->worldMatrix);
+      if (posing) CurrentOverlayMatrix = &item->worldMatrix;
       item->DrawOverlay(item);
       item->DrawHighlight(item);
     }
   }
-  if (setMatrix) setMatrix(nullptr);
+  CurrentOverlayMatrix = nullptr;
   if (CEditCurve* scratch = CurveService::ScratchCurve()) scratch->DrawOverlay();
   if (CScene* scene = GetScene()) scene->PurgeDeadItems();
 }
@@ -329,7 +331,8 @@ void CEditor::DrawSceneItems(IEditorView& view) {
 }
 
 void CEditor::FlushOverlays() {
-  if (auto& f = GetSceneServices().drawOverlayBatches) f();
+  CLineBatch::DrawLit();
+  COverlayBatch::Draw();
 }
 
 void CEditor::DrawBrushMaskPass(CEditItem* item) {

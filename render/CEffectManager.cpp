@@ -6,6 +6,7 @@
 #include "app/AppServices.h"
 #include "app/SceneServices.h"
 #include "platform/win32/MessageBox.h"
+#include "render/CRecentPaths.h"
 #include "render/CD3DApplication.h"
 
 const char* const kEffectFileName = "Shaders.bc";
@@ -131,7 +132,7 @@ void CEffectManager::Load() {
     AppService::SetMiscOption(kOptRenderShadows, false);
   }
   if (AppService::MiscOption(kOptUseShaders)) {
-    AppService::ChangeToInstallFolder();
+    ChangeToInstallFolder();
     SetEffect(nullptr);
     if (!LoadCompiledEffect()) LoadCompiledEffect();
     if (!g_effect) {
@@ -145,7 +146,7 @@ void CEffectManager::Load() {
     if (!Validates("TechMesh")) AppService::SetMiscOption(kOptUseShaders, false);
     g_effect->SetFloat("gDimWires", 1.0f);
   }
-  AppService::ChangeToUserDataFolder();
+  ChangeToUserDataFolder();
   AppService::RequestRedraw(7);
   AppService::RequestFrame("Effects");
 }

@@ -21,6 +21,7 @@
 #include "app/CScene.h"
 #include "app/SceneServices.h"
 #include "mesh/MeshRecords.h"
+#include "render/CRecentPaths.h"
 #include "render/CD3DApplication.h"
 #include "render/CEditor.h"
 #include "render/CEffectManager.h"
@@ -121,7 +122,7 @@ World* Setup() {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("VORLA_NONINTERACTIVE", "1", 1);
   auto& app = GetAppServices();
-  app.changeToInstallFolder = [] { (void)chdir(VORLA_DATA_DIR); };
+  SetInstallFolder(VORLA_DATA_DIR);
   HWND wnd = D3D9CreateHiddenWindow(kSize, kSize);
   if (!wnd) return g;
   g->host.deviceWindow = wnd;

@@ -10,6 +10,7 @@
 #include "app/CPlayback.h"
 #include "app/CSMessageRouter.h"
 #include "platform/mfc/CFileDialog.h"
+#include "render/CRecentPaths.h"
 
 TempFolder::TempFolder() {
   static std::atomic<int> counter{0};
@@ -44,4 +45,11 @@ void ResetProcessState() {
   playback.Show(false);
   GetAppServices() = SAppServices();
   CFileDialog::ClearQueuedAnswers();
+  // No folder switching and no remembered paths carry over between tests.
+  static const std::filesystem::path startFolder = std::filesystem::current_path();
+  std::error_code ec;
+  std::filesystem::current_path(startFolder, ec);
+  SetInstallFolder("");
+  SetUserDataFolder("");
+  for (int slot = 0; slot < CRecentPaths::kSlots; ++slot) CRecentPaths::SetPath(slot, "");
 }

@@ -6,11 +6,13 @@
 
 #include "FakeTexture.h"
 #include "SceneTestItems.h"
+#include "D3DTestUtil.h"
 #include "app/CEditNode.h"
 #include "app/CEditProxy.h"
 #include "app/CEditStub.h"
 #include "render/CEffectManager.h"
 #include "render/RenderSwitches.h"
+#include "render/CLineBatch.h"
 
 namespace {
 
@@ -317,35 +319,44 @@ TEST_F(ItemTest, SelectionBoxLinesRunFromCornersToMiddles) {
     CVec3 a, b;
     DWORD ca, cb;
   };
-  std::vector<Line> lines;
-  GetSceneServices().addLitLine = [&](const CVec3& a, const CVec3& b, DWORD ca, DWORD cb) {
-    lines.push_back({a, b, ca, cb});
+  // The lit lines of the batch: normals (1, 0, 0) at both ends.
+  auto lines = [] {
+    std::vector<Line> out;
+    const LitLineVertex* v = CLineBatch::LitVertices();
+    for (int i = 0; i + 1 < CLineBatch::LitVertexCount(); i += 2) {
+      EXPECT_EQ(CVec3(v[i].nx, v[i].ny, v[i].nz), CVec3(1, 0, 0));
+      EXPECT_EQ(CVec3(v[i + 1].nx, v[i + 1].ny, v[i + 1].nz), CVec3(1, 0, 0));
+      out.push_back({CVec3(v[i].x, v[i].y, v[i].z), CVec3(v[i + 1].x, v[i + 1].y, v[i + 1].z), v[i].colour,
+                     v[i + 1].colour});
+    }
+    return out;
   };
+  CLineBatch::Clear();
   OnlyOptions({kOptShowBoxObjects});
   BoxItem* box = AddBox(1);
   box->SetBounds(CVec3(0, 0, 0), CVec3(2, 4, 6));
   box->DrawHighlight(box);
-  EXPECT_TRUE(lines.empty());  // not selected
+  EXPECT_TRUE(lines().empty());  // not selected
   scene.SelectOnly(box);
   box->DrawHighlight(box);
-  ASSERT_EQ(lines.size(), 24u);
-  for (const Line& l : lines) {
+  ASSERT_EQ(lines().size(), 24u);
+  for (const Line& l : lines()) {
     EXPECT_EQ(l.ca, 0x44884400u);
     EXPECT_EQ(l.cb, 0x22442200u);
     // The far end is the middle of an edge: exactly one coordinate halfway.
     const int middles = (l.b.x == 1) + (l.b.y == 2) + (l.b.z == 3);
     EXPECT_EQ(middles, 1);
   }
-  lines.clear();
+  CLineBatch::Clear();
   GetSceneServices().isLassoDragging = [] { return true; };
   box->DrawHighlight(box);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0].ca, 0x88FF8800u);
-  EXPECT_EQ(lines[0].cb, 0x447F4400u);
+  ASSERT_FALSE(lines().empty());
+  EXPECT_EQ(lines()[0].ca, 0x88FF8800u);
+  EXPECT_EQ(lines()[0].cb, 0x447F4400u);
   OnlyOptions({kOptShowBoxGroups});
-  lines.clear();
+  CLineBatch::Clear();
   box->DrawHighlight(box);
-  EXPECT_TRUE(lines.empty());  // groups have their own switch
+  EXPECT_TRUE(lines().empty());  // groups have their own switch
 }
 
 // ---- bus commands ----
@@ -791,25 +802,24 @@ TEST_F(ItemDrawTest, ColoursAndHdrVectors) {
 }
 
 TEST_F(ItemDrawTest, LayersBindLibraryTexturesAndBumpItsNormalMap) {
+  IDirect3DDevice9* device = d3dtest::Device();
+  if (!device) GTEST_SKIP() << "no Direct3D device here";
   CTextureLibrary& library = GetTextureLibrary();
   library.Reset();
   auto* plain = new FakeTexture(4);
-  auto* bumpy = new FakeTexture(4);
-  auto* normal = new FakeTexture(1);
+  IDirect3DTexture9* bumpy = nullptr;
+  ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &bumpy, nullptr), D3D_OK);
   library.Register("plain", plain, D3DXIMAGE_INFO{});
   const int bumpSlot = library.Register("bumpy", bumpy, D3DXIMAGE_INFO{});
-  IDirect3DTexture9* normalSource = nullptr;
-  GetAppServices().createNormalMapTexture = [&](IDirect3DTexture9* from) -> IDirect3DTexture9* {
-    normalSource = from;
-    return normal;
-  };
   GetSceneServices().defaultBumpSlot = [] { return 0; };
   for (int32_t& slot : box.material.textureSlots) slot = 0;
   box.material.textureSlots[5] = bumpSlot;
   box.Draw(0);
   EXPECT_EQ(effect.technique, "TechMeshBump");
-  EXPECT_EQ(effect.bound["txBump"], normal);
-  EXPECT_EQ(normalSource, bumpy);
+  // The bump layer's normal map, made from its texture.
+  ASSERT_NE(effect.bound["txBump"], nullptr);
+  EXPECT_NE(effect.bound["txBump"], bumpy);
+  EXPECT_EQ(effect.bound["txBump"], library.GetNormalMap(bumpSlot));
   EXPECT_EQ(effect.bound["txImage0"], plain);
   EXPECT_EQ(effect.bound["txLight0"], plain);
   library.Reset();

@@ -6,6 +6,7 @@
 #include "ChunkBytes.h"
 #include "FakeTexture.h"
 #include "app/AppServices.h"
+#include "render/CRecentPaths.h"
 #include "app/CMaterial.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFileDialog.h"
@@ -22,7 +23,7 @@ class MaterialTest : public ::testing::Test {
     loader.root = folder.Root();
     GetTextureLibrary().Reset();
     GetTextureLibrary().SetLoader(loader.Make());
-    GetAppServices().userDataFolder = [this] { return folder.Root().string(); };
+    SetUserDataFolder(folder.Root().string());
   }
   void TearDown() override {
     GetTextureLibrary().Reset();
@@ -146,11 +147,9 @@ TEST_F(MaterialTest, ReloadSkipsPaintedClones) {
 
 TEST_F(MaterialTest, BrowseTextureLoadsAndRemembers) {
   CMaterial m;
-  std::pair<int, std::string> remembered;
-  GetAppServices().setRecentPath = [&](int entry, const std::string& p) { remembered = {entry, p}; };
   CFileDialog::QueueAnswer(folder.Path("maps/brick.jpg"));
   EXPECT_TRUE(m.BrowseTexture(5));
-  EXPECT_EQ(remembered.first, 6);
+  EXPECT_EQ(CRecentPaths::GetPath(6), folder.Path("maps/brick.jpg"));  // the bump layer's slot
   EXPECT_EQ(GetTextureLibrary().GetName(m.textureSlots[5]), "maps/brick.jpg");
   EXPECT_FALSE(m.BrowseTexture(11));
   EXPECT_FALSE(m.BrowseTexture(0));  // nothing queued: cancelled

@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "app/AppServices.h"
+#include "render/CRecentPaths.h"
 #include "app/CPlayback.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
@@ -341,13 +342,9 @@ TEST_F(RouterTest, RecordWriteFailureStopsRecording) {
 TEST_F(RouterTest, RecordingAppendsTheDefaultExtensionAndTruncates) {
   WriteWholeFile(folder.Path("take.txt"), "old contents\n");
   CFileDialog::QueueAnswer(folder.Path("take"));
-  std::string remembered;
-  GetAppServices().setRecentPath = [&remembered](int entry, const std::string& p) {
-    if (entry == 10) remembered = p;
-  };
   router->StartRecording();
   EXPECT_EQ(router->GetRecordFileName(), folder.Path("take.txt"));
-  EXPECT_EQ(remembered, folder.Path("take.txt"));
+  EXPECT_EQ(CRecentPaths::GetPath(10), folder.Path("take.txt"));
   EXPECT_EQ(ReadWholeFile(folder.Path("take.txt")), "");
   // Cancel keeps the recording going to the same file.
   router->StartRecording();

@@ -11,6 +11,7 @@
 #include "app/CThumbnail.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CMemFile.h"
+#include "render/CRecentPaths.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST_F(ModelFileTest, BusBuiltSceneSurvivesSaveAndOpen) {
   CFileDialog::QueueAnswer(path);
   Send("!Scene:File:Save");
   ASSERT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(currentPath, path);
+  EXPECT_EQ(CRecentPaths::GetPath(0), path);
   const std::vector<uint8_t> saved = ReadBytes(path);
 
   CFileDialog::QueueAnswer(path);
@@ -247,7 +248,7 @@ TEST_F(ModelFileTest, MergeRenumbersIdsParentsAndTargets) {
   EXPECT_EQ(scene.FindItemById(4)->group.GetParentId(), 5);
   EXPECT_EQ(scene.FindItemById(5)->AsProxy()->targetId, 3);
   for (CEditItem* item : scene.items) EXPECT_FALSE(item->TestFlag(kItemPresentBeforeMerge | kItemParentRenumbered));
-  EXPECT_EQ(currentPath, path);
+  EXPECT_EQ(CRecentPaths::GetPath(0), path);
 }
 
 // An item that refers to another item by id, as action items do.
@@ -365,11 +366,11 @@ TEST_F(ModelFileTest, OpenReplacesTheSceneAndClearsUndo) {
 
 TEST_F(ModelFileTest, DialogCancelChangesNothing) {
   AddBox(1);
-  currentPath = "kept.vrl";
+  CRecentPaths::SetPath(0, "kept.vrl");
   Send("!Scene:File:Open");
   Send("!Scene:File:Save");
   EXPECT_EQ(ItemIds(), (std::vector<int32_t>{1}));
-  EXPECT_EQ(currentPath, "kept.vrl");
+  EXPECT_EQ(CRecentPaths::GetPath(0), "kept.vrl");
 }
 
 TEST_F(ModelFileTest, FailedSaveKeepsThePreviousFile) {
@@ -402,7 +403,7 @@ TEST_F(ModelFileTest, SaveSelectedThenAutosaveAndSaveWriteEverything) {
   ASSERT_TRUE(reader.ReadModelFile(folder.Path("_AutoSave.vrl")));
   EXPECT_EQ(reader.items.size(), 3u);
   reader.DeleteAllItems();
-  EXPECT_EQ(currentPath, selected);  // autosave leaves the current path
+  EXPECT_EQ(CRecentPaths::GetPath(0), selected);  // autosave leaves the current path
 
   const std::string all = folder.Path("all.vrl");
   CFileDialog::QueueAnswer(all);
@@ -413,14 +414,14 @@ TEST_F(ModelFileTest, SaveSelectedThenAutosaveAndSaveWriteEverything) {
 
 TEST_F(ModelFileTest, SaveIncrementNeverOverwrites) {
   AddBox(1);
-  currentPath = folder.Path("lamp.vrl");
+  CRecentPaths::SetPath(0, folder.Path("lamp.vrl"));
   WriteWholeFile(folder.Path("lamp1.vrl"), "older work");
   Send("!Scene:File:SaveIncrement");
   EXPECT_EQ(ReadWholeFile(folder.Path("lamp1.vrl")), "older work");
-  EXPECT_EQ(currentPath, folder.Path("lamp2.vrl"));
+  EXPECT_EQ(CRecentPaths::GetPath(0), folder.Path("lamp2.vrl"));
   EXPECT_TRUE(std::filesystem::exists(folder.Path("lamp2.vrl")));
   Send("!Scene:File:SaveIncrement");
-  EXPECT_EQ(currentPath, folder.Path("lamp3.vrl"));
+  EXPECT_EQ(CRecentPaths::GetPath(0), folder.Path("lamp3.vrl"));
 }
 
 TEST_F(ModelFileTest, SaveIncrementOfTheDefaultPathAsksForAName) {
@@ -429,15 +430,15 @@ TEST_F(ModelFileTest, SaveIncrementOfTheDefaultPathAsksForAName) {
   CFileDialog::QueueAnswer(chosen);
   Send("!Scene:File:SaveIncrement");
   EXPECT_TRUE(std::filesystem::exists(chosen));
-  EXPECT_EQ(currentPath, chosen);
+  EXPECT_EQ(CRecentPaths::GetPath(0), chosen);
 }
 
 TEST_F(ModelFileTest, ClearEmptiesTheSceneButKeepsThePath) {
   AddBox(1);
-  currentPath = "x.vrl";
+  CRecentPaths::SetPath(0, "x.vrl");
   Send("!Scene:File:Clear");  // the default answer is Yes
   EXPECT_TRUE(scene.items.empty());
-  EXPECT_EQ(currentPath, "x.vrl");
+  EXPECT_EQ(CRecentPaths::GetPath(0), "x.vrl");
 }
 
 TEST_F(ModelFileTest, ExportsAndAnimWordsAreHandedOver) {

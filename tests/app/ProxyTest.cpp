@@ -1,10 +1,13 @@
 // Proxies: the target by id, the stub for a missing target, the instance
 // matrix on picks, moves, exports and fills, and the proxy chunk.
+#include <cmath>
+
 #include "ChunkBytes.h"
 #include "SceneTestItems.h"
 #include "app/CEditProxy.h"
 #include "app/CEditStub.h"
 #include "platform/mfc/CMemFile.h"
+#include "render/COverlayBatch.h"
 
 namespace {
 
@@ -84,6 +87,28 @@ TEST_F(ProxyTest, PicksMoveTheRayIntoTargetSpace) {
   float distance;
   proxy->PickDistance(SRay(CVec3(10, 3, -5), CVec3(0, 0, 1)), distance, t);
   EXPECT_FLOAT_EQ(distance, 3);
+}
+
+TEST_F(ProxyTest, GuidesGoThroughTheInstanceMatrix) {
+  D3DXMatrixTranslation(&proxy->instanceMatrix, 10, 0, 0);
+  OnlyOptions({kOptShowCrossOnSelected});
+  scene.SelectOnly(proxy);
+  COverlayBatch::Clear();
+  proxy->DrawOverlay(proxy);
+  EXPECT_EQ(CurrentOverlayMatrix, nullptr);  // cleared again
+  // The diamond around the centre, half-size |(2, 2, 2)| x 0.66 x 0.025,
+  // moved by the instance matrix.
+  ASSERT_EQ(COverlayBatch::LineVertexCount(), 8);
+  const CVec3 c = proxy->GetCentre();
+  const float h = std::sqrt(12.0f) * 0.66f * 0.025f;
+  const OverlayVertex& first = COverlayBatch::LineVertices()[0];
+  EXPECT_FLOAT_EQ(first.x, c.x - h + 10);
+  EXPECT_FLOAT_EQ(first.y, c.y);
+  EXPECT_EQ(first.colour, 0xFF008800u);
+  COverlayBatch::Clear();
+  scene.SelectOnly(nullptr);
+  proxy->DrawOverlay(proxy);
+  EXPECT_EQ(COverlayBatch::LineVertexCount(), 0);
 }
 
 TEST_F(ProxyTest, MovesFollowTheTargetWhenItIsSelected) {

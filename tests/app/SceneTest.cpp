@@ -2,6 +2,7 @@
 // picking, the scene tree, autosave timing and the path rules of saves.
 #include "SceneTestItems.h"
 #include "curves/CEditCurve.h"
+#include "render/CRecentPaths.h"
 
 namespace {
 
@@ -354,7 +355,7 @@ TEST_F(SceneTest, RayToLocalOnlyWhilePosing) {
 
 TEST_F(SceneTest, AutosaveWaitsForTimeChangesAndReleasedButtons) {
   TempFolder folder;
-  currentPath = folder.Path("lamp.vrl");
+  CRecentPaths::SetPath(0, folder.Path("lamp.vrl"));
   uint64_t now = 1000;
   bool button = false;
   GetSceneServices().clockMs = [&] { return now; };

@@ -13,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "app/AppServices.h"
+#include "render/CRecentPaths.h"
 #include "app/CEditItem.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
@@ -120,10 +121,6 @@ class SceneFixture : public ::testing::Test {
     setenv("VORLA_NONINTERACTIVE", "1", 1);
     ResetProcessState();
     GetSceneServices() = SSceneServices();
-    GetAppServices().getRecentPath = [this](int entry) { return entry == 0 ? currentPath : std::string(); };
-    GetAppServices().setRecentPath = [this](int entry, const std::string& p) {
-      if (entry == 0) currentPath = p;
-    };
     GetAppServices().requestFrame = [this](const char* reason) { frames.push_back(reason); };
     RegisterItemClass(kItemLathe, [] { return new BoxItem(); });
     RegisterItemClass(kItemQuad, [] { return new MeshSinkItem(); });
@@ -169,6 +166,5 @@ class SceneFixture : public ::testing::Test {
   CUndoManager undo;
   CScene scene;
   CMisc misc;
-  std::string currentPath;
   std::vector<std::string> frames;
 };

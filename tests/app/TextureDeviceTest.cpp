@@ -6,6 +6,7 @@
 
 #include "ChunkBytes.h"
 #include "app/AppServices.h"
+#include "render/CRecentPaths.h"
 #include "app/CMaterial.h"
 #include "app/CObjProperties.h"
 #include "app/CTextureLibrary.h"
@@ -34,10 +35,10 @@ class TextureDeviceTest : public ::testing::Test {
     const Bytes bmp = SolidBmp(0x10, 0x20, 0x30);
     WriteWholeFile(folder.Path("maps/solid.bmp"), std::string(bmp.b.begin(), bmp.b.end()));
     g_pDevice = device;
-    GetAppServices().userDataFolder = [this] { return folder.Root().string(); };
+    SetUserDataFolder(folder.Root().string());
     // The library reads relative keys from the user folder it makes current.
     previous = std::filesystem::current_path();
-    GetAppServices().changeToUserDataFolder = [this] { std::filesystem::current_path(folder.Root()); };
+    SetUserDataFolder(folder.Root().string());
     library.Reset();
   }
   void TearDown() override {
@@ -70,6 +71,21 @@ TEST_F(TextureDeviceTest, LoadsMipChainsAndOneLevelClones) {
   ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
   EXPECT_EQ(*static_cast<const DWORD*>(locked.pBits), 0xFF302010u);
   texture->UnlockRect(0);
+}
+
+TEST_F(TextureDeviceTest, NormalMapsAreMadeOnceAndReleasedWithTheSlot) {
+  const int slot = library.GetOrLoad(folder.Path("maps/solid.bmp"), folder.Path("maps/solid.bmp"));
+  IDirect3DTexture9* normal = library.GetNormalMap(slot);
+  ASSERT_NE(normal, nullptr);
+  EXPECT_EQ(library.GetNormalMap(slot), normal);
+  // One colour is a flat height field: every normal is (0, 0, 1).
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(normal->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), S_OK);
+  EXPECT_EQ(*static_cast<const DWORD*>(locked.pBits), 0xFF7F7FFFu);
+  normal->UnlockRect(0);
+  library.ReleaseSlot(slot);
+  EXPECT_NE(library.GetNormalMap(slot), nullptr);  // made again on the next request
+  EXPECT_EQ(library.GetNormalMap(5), nullptr);
 }
 
 TEST_F(TextureDeviceTest, DamagedFileFallsBackToSlotZero) {

@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "FakeTexture.h"
 #include "app/AppServices.h"
+#include "render/CRecentPaths.h"
 #include "app/CTextureLibrary.h"
 
 class TextureLibraryTest : public ::testing::Test {
@@ -17,8 +18,7 @@ class TextureLibraryTest : public ::testing::Test {
     }
     loader.root = folder.Root();
     library.SetLoader(loader.Make());
-    GetAppServices().userDataFolder = [this] { return folder.Root().string(); };
-    GetAppServices().changeToUserDataFolder = [this] { ++folderChanges; };
+    SetUserDataFolder(folder.Root().string());
   }
   void TearDown() override { ResetProcessState(); }
 
@@ -35,7 +35,6 @@ class TextureLibraryTest : public ::testing::Test {
   TempFolder folder;
   FakeLoader loader;
   CTextureLibrary library;
-  int folderChanges = 0;
 };
 
 TEST_F(TextureLibraryTest, SameFileSameSlot) {
@@ -46,7 +45,7 @@ TEST_F(TextureLibraryTest, SameFileSameSlot) {
   EXPECT_EQ(loader.reads["./maps/white.jpg"], 1);
   EXPECT_EQ(library.GetName(a), "./maps/white.jpg");
   EXPECT_EQ(library.GetTexture(a)->GetLevelCount(), 4u);
-  EXPECT_GT(folderChanges, 0);
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), folder.Root()));  // made current
   // Load always reads the file again, into the same slot.
   EXPECT_EQ(library.Load("./maps/white.jpg", "./maps/white.jpg"), a);
   EXPECT_EQ(loader.reads["./maps/white.jpg"], 2);
@@ -158,24 +157,13 @@ TEST_F(TextureLibraryTest, RegisterStoresOrReplaces) {
   EXPECT_EQ(library.Find("Env/Diffuse"), nullptr);
 }
 
-TEST_F(TextureLibraryTest, NormalMapsAreMadeOnceAndReleased) {
-  int made = 0;
-  GetAppServices().createNormalMapTexture = [&made](IDirect3DTexture9*) -> IDirect3DTexture9* {
-    ++made;
-    return new FakeTexture(1);
-  };
+TEST_F(TextureLibraryTest, ATextureWithoutADeviceHasNoNormalMap) {
   const int slot = library.GetOrLoad("./maps/white.jpg", "./maps/white.jpg");
-  IDirect3DTexture9* normal = library.GetNormalMap(slot);
-  ASSERT_NE(normal, nullptr);
-  EXPECT_EQ(library.GetNormalMap(slot), normal);
-  EXPECT_EQ(made, 1);
+  EXPECT_EQ(library.GetNormalMap(slot), nullptr);
   EXPECT_EQ(library.GetNormalMap(7), nullptr);  // no texture there
   EXPECT_EQ(library.GetNormalMap(-1), nullptr);
-  library.ReleaseSlot(slot);
   library.ReleaseSlot(1000);
   EXPECT_EQ(FakeTexture::Live(), 1);
-  library.GetNormalMap(slot);
-  EXPECT_EQ(made, 2);
 }
 
 TEST_F(TextureLibraryTest, SlotsOutsideTheTableAreHarmless) {

@@ -4,6 +4,7 @@
 
 #include "app/SceneServices.h"
 #include "platform/mfc/CMemFile.h"
+#include "render/COverlayBatch.h"
 
 CPolyLine MakeLine(std::initializer_list<CVec3> points) { return MakeLine(std::vector<CVec3>(points)); }
 
@@ -29,17 +30,31 @@ std::vector<BYTE> ChunkBytes(CChunker& chunk) {
 }
 
 void CurveServicesFixture::SetUp() {
-  auto& s = GetCurveServices();
-  s = SCurveServices();
-  GetSceneServices().addOverlayLine = [this](const CVec3& a, const CVec3& b, DWORD c) {
-    lines.push_back({a, b, c, c});
-    return static_cast<int>(lines.size() * 2);
-  };
-  s.addOverlayLineColours = [this](const CVec3& a, const CVec3& b, DWORD ca, DWORD cb) { lines.push_back({a, b, ca, cb}); };
-  s.addOverlayPoint = [this](const CVec3& p, DWORD c) { points.push_back({p, c}); };
+  GetCurveServices() = SCurveServices();
+  COverlayBatch::Clear();
+  CurrentOverlayMatrix = nullptr;
 }
 
 void CurveServicesFixture::TearDown() {
   GetCurveServices() = SCurveServices();
   GetSceneServices() = SSceneServices();
+  COverlayBatch::Clear();
 }
+
+size_t CurveServicesFixture::LineView::size() const { return (COverlayBatch::LineVertexCount() - start) / 2; }
+
+CurveServicesFixture::Line CurveServicesFixture::LineView::operator[](size_t i) const {
+  const OverlayVertex* v = COverlayBatch::LineVertices() + start + 2 * i;
+  return {CVec3(v[0].x, v[0].y, v[0].z), CVec3(v[1].x, v[1].y, v[1].z), v[0].colour, v[1].colour};
+}
+
+void CurveServicesFixture::LineView::clear() { start = COverlayBatch::LineVertexCount(); }
+
+size_t CurveServicesFixture::PointView::size() const { return COverlayBatch::PointCount() - start; }
+
+CurveServicesFixture::Point CurveServicesFixture::PointView::operator[](size_t i) const {
+  const OverlayVertex& v = COverlayBatch::Points()[start + i];
+  return {CVec3(v.x, v.y, v.z), v.colour};
+}
+
+void CurveServicesFixture::PointView::clear() { start = COverlayBatch::PointCount(); }

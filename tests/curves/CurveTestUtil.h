@@ -25,8 +25,8 @@ std::vector<BYTE> ChunkBytes(CChunker& chunk);
     EXPECT_NEAR(va_.z, vb_.z, tol) << "z";       \
   } while (0)
 
-// Installs overlay hooks that record what the curves draw, and removes every
-// curve service again afterwards.
+// Starts every test with an empty overlay batch, reads back what the curves
+// drew into it, and removes every curve service again afterwards.
 class CurveServicesFixture : public ::testing::Test {
  protected:
   struct Line {
@@ -37,10 +37,26 @@ class CurveServicesFixture : public ::testing::Test {
     CVec3 p;
     DWORD colour;
   };
+  // The batch's lines and points added since the last clear() of the view.
+  struct LineView {
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    Line operator[](size_t i) const;
+    void clear();
+    int start = 0;
+  };
+  struct PointView {
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    Point operator[](size_t i) const;
+    Point back() const { return (*this)[size() - 1]; }
+    void clear();
+    int start = 0;
+  };
 
   void SetUp() override;
   void TearDown() override;
 
-  std::vector<Line> lines;
-  std::vector<Point> points;
+  LineView lines;
+  PointView points;
 };

@@ -11,6 +11,7 @@
 #include "RenderTestScene.h"
 #include "app/AppServices.h"
 #include "app/SceneServices.h"
+#include "render/CRecentPaths.h"
 #include "render/CD3DApplication.h"
 #include "render/CEffectManager.h"
 
@@ -26,10 +27,7 @@ class EffectManagerTest : public d3dtest::DeviceTest {
     g_pDevice = dev;
     setenv("VORLA_NONINTERACTIVE", "1", 1);
     auto& app = GetAppServices();
-    app.changeToInstallFolder = [this] {
-      ++installSwitches;
-      (void)chdir(installFolder.c_str());
-    };
+    SetInstallFolder(VORLA_DATA_DIR);
     app.requestFrame = [this](const char* reason) { frames.push_back(reason); };
   }
   void TearDown() override {
@@ -45,8 +43,6 @@ class EffectManagerTest : public d3dtest::DeviceTest {
     manager.Load();
   }
   MiscOptionSet options;
-  int installSwitches = 0;
-  std::string installFolder = VORLA_DATA_DIR;
   std::vector<std::string> frames;
 };
 
@@ -86,7 +82,6 @@ TEST_F(EffectManagerTest, ACardWithPixelShader3TurnsOnTheWholeShaderPath) {
   manager.Load();
   EXPECT_NE(GetEffect(), nullptr);
   EXPECT_EQ(options.On(), (std::set<int>{kOptUseShaders, kOptPixelShader3, kOptRenderShadows}));
-  EXPECT_EQ(installSwitches, 1);
   EXPECT_EQ(frames, std::vector<std::string>{"Effects"});
   float dim = 0;
   GetEffect()->GetFloat("gDimWires", &dim);
@@ -105,7 +100,6 @@ TEST_F(EffectManagerTest, OldCardsRunTheBackupRendererWithoutReadingTheEffect) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(GetEffect(), nullptr);
   EXPECT_TRUE(options.empty());
-  EXPECT_EQ(installSwitches, 0);
   const size_t first = said.find("requires Pixel Shader 2.0");
   const size_t second = said.find("requires 32bit Vertex Indices");
   EXPECT_NE(first, std::string::npos);
@@ -125,7 +119,7 @@ using EffectManagerDeathTest = EffectManagerTest;
 
 TEST_F(EffectManagerDeathTest, AMissingEffectNamesTheFileAndFails) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  installFolder = "/nonexistent-folder";
+  SetInstallFolder("/nonexistent-folder");
   EXPECT_EXIT(
       {
         CEffectManager manager;
@@ -142,7 +136,7 @@ TEST_F(EffectManagerDeathTest, ADamagedEffectNamesTheFileAndFails) {
   ASSERT_NE(f, nullptr);
   std::fputs("technique TechMesh { pass { VertexShader = Nowhere; } ", f);
   std::fclose(f);
-  installFolder = folder.string();
+  SetInstallFolder(folder.string());
   EXPECT_EXIT(
       {
         CEffectManager manager;

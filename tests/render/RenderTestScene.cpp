@@ -8,6 +8,7 @@
 #include "app/AppServices.h"
 #include "app/CTextureLibrary.h"
 #include "app/SceneServices.h"
+#include "render/CRecentPaths.h"
 #include "render/CD3DApplication.h"
 #include "render/CEffectManager.h"
 #include "render/CShadowMap.h"
@@ -89,8 +90,7 @@ void RenderSceneTest::SetUp() {
   if (!dev) GTEST_SKIP() << "no offscreen device";
   g_pDevice = dev;
   setenv("VORLA_NONINTERACTIVE", "1", 1);
-  auto& app = GetAppServices();
-  app.changeToInstallFolder = [] { (void)chdir(VORLA_DATA_DIR); };
+  SetInstallFolder(VORLA_DATA_DIR);
   lighting[kLightSourceX] = -11.688787f;
   lighting[kLightSourceY] = 1.1200653f;
   lighting[kLightSourceZ] = 5.704948f;

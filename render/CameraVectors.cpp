@@ -1,0 +1,6 @@
+#include "render/CameraVectors.h"
+
+SCameraVectors& GetCameraVectors() {
+  static SCameraVectors vectors;
+  return vectors;
+}
