@@ -85,6 +85,16 @@ CVec3 BrushFalloffSettings(int record) {
   return f ? f(record) : CVec3(0, 0, 0);
 }
 
+int BrushKind() {
+  auto& f = GetCurveServices().brushKind;
+  return f ? f() : 0;
+}
+
+bool FalloffDisplay() {
+  auto& f = GetCurveServices().falloffDisplay;
+  return f && f();
+}
+
 void ShowContextMenu(int subMenu) {
   if (auto& f = GetCurveServices().showContextMenu) f(subMenu);
 }

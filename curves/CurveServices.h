@@ -6,12 +6,15 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/Vec.h"
 #include "platform/win32/win32.h"
 
 class CEditCurve;
 class CEditBezier;
+class CEditItem;
+class CPolyLine;
 
 struct SCurveServices {
   // Renderer: the frame's overlay batches.
@@ -27,11 +30,25 @@ struct SCurveServices {
   std::function<CVec3()> rotationAxis;          // their axis
   std::function<int()> reshapeMode;             // CMisc::reshapeMode: the mode of range reshaping ("RuleEnd")
   std::function<int()> pickedNode;              // picked node of the falloff edits
+  std::function<bool()> falloffDisplay;         // the curve display flag: current curve drawn graded
+  std::function<CEditBezier*()> scratchBezier;  // GetScratchBezier
+  // Drops the points along the direction onto the scene's mesh items and the
+  // other visible items (DropTargets::ClosestPoint per point).
+  std::function<void(CEditItem*, std::vector<CVec3>&, const CVec3&)> dropOntoItems;
+
+  // Mesh kernels: ResampleByTurning (source, target with its point count set).
+  std::function<void(const CPolyLine&, CPolyLine&)> resampleByTurning;
+
+  // GUI: the main camera's view direction (eye to look-at, not normalised),
+  // and the view layout's flag word that a new curve resets.
+  std::function<CVec3()> mainViewDirection;
+  std::function<void()> resetViewLayoutFlag;
 
   // Tools and paint box.
   std::function<CVec3(const std::string&)> readMaskedVector3;  // ReadMaskedVector3
   std::function<const float*()> brushFalloffTable;             // BrushFalloff: 65 values f(k / 64)
   std::function<CVec3(int)> brushFalloffSettings;              // first three values of a brush record
+  std::function<int()> brushKind;                              // CImagePaintBox::GetBrushKind
 
   // Context menus.
   std::function<void(int)> showContextMenu;  // pops up a sub-menu of the context-menu resource
@@ -58,5 +75,7 @@ CVec3 ReadMaskedVector3(const std::string& text);
 // Entry k of the brush falloff table; without a brush the falloff is linear.
 float BrushFalloff(int k);
 CVec3 BrushFalloffSettings(int record);
+int BrushKind();
+bool FalloffDisplay();
 void ShowContextMenu(int subMenu);
 }  // namespace CurveService
