@@ -37,7 +37,7 @@ void CEditSketch::SaveChildren(CFile* file) {
 
 CEditItem* CEditSketch::Clone() {
   auto* copy = new CEditSketch();
-  *copy = *this;
+  copy->CopyFrom(*this);
   return copy;
 }
 

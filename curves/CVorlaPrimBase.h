@@ -50,6 +50,8 @@ class CVorlaPrimBase : public CEditQuad {
   using CEditQuad::CopyFrom;
   void CopyFrom(const CVorlaPrimBase& other);
   const CPolyLine& GetSpine() const { return spine; }
+  // The owning item moves the spine with its curves.
+  CPolyLine& GetSpine() { return spine; }
   // Bilinear sample of the grid; `otherHalf` picks the mirrored half.
   void GridPointAt(float u, float v, CVec3& point, CVec3& normal, bool otherHalf);
   // The skin binding of the owning item; the surface keeps nothing of it.

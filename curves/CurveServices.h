@@ -5,6 +5,7 @@
 // are the scene's hooks (app/SceneServices.h): the curves use those.
 #pragma once
 #include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 class CEditCurve;
 class CEditBezier;
 class CEditItem;
+class CEditQuad;
 class CPolyLine;
+class QuadMesh;
 
 struct SCurveServices {
   // Renderer: the frame's overlay batches.
@@ -38,6 +41,20 @@ struct SCurveServices {
 
   // Mesh kernels: ResampleByTurning (source, target with its point count set).
   std::function<void(const CPolyLine&, CPolyLine&)> resampleByTurning;
+  // The slab builders over a flat outline mesh: BuildSlabFromProfile (mesh,
+  // direction, thickness, profile points, closed), BuildSlabAlongRail (mesh,
+  // bevel, length, rail, ring steps) and BuildSlabAlongRails (mesh, bevel,
+  // length, the two rails of a RailPair, ring steps).
+  std::function<void(QuadMesh*, const CVec3&, float, const std::vector<CVec2>&, bool)> buildSlabFromProfile;
+  std::function<void(QuadMesh*, float, float, const CPolyLine&, int)> buildSlabAlongRail;
+  std::function<void(QuadMesh*, float, float, const CPolyLine&, const CPolyLine&, int)> buildSlabAlongRails;
+
+  // Mesh items: CEditQuad::BuildLoftSurface (item, boundary loop of grid
+  // vertices, depth, bevel), and the blob's inflation of its flat outline
+  // (the quad item, plane normal, first and second in-plane axis, depth,
+  // bevel): the adaptive mesh item that replaces it, or none.
+  std::function<void(CEditQuad*, const std::vector<int32_t>&, float, float)> buildLoftSurface;
+  std::function<CEditItem*(CEditItem*, CEditQuad*, const CVec3&, const CVec3&, const CVec3&, float, float)> inflateBlob;
 
   // GUI: the main camera's view direction (eye to look-at, not normalised),
   // and the view layout's flag word that a new curve resets.
