@@ -28,6 +28,7 @@
 #include "curves/CEditSketch.h"
 #include "curves/CEditSlab.h"
 #include "platform/mfc/CException.h"
+#include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CMemFile.h"
 
 namespace {
@@ -677,6 +678,157 @@ TEST(OutlineHoles, NoCurvesOrAPointGiveNoMesh) {
   blob.AddCurve(&dot);
   EXPECT_FALSE(blob.BuildOutlineMesh(n, t, u));
   EXPECT_EQ(blob.inner, nullptr);
+}
+
+// --- what the items ask of the mesh kernels and mesh items ---
+
+TEST_F(CurveSetFixture, SlabBuildsFromProfileOrRails) {
+  struct Call {
+    int kind;
+    float a, b;
+    int steps;
+  };
+  std::vector<Call> calls;
+  auto& s = GetCurveServices();
+  s.buildSlabFromProfile = [&](QuadMesh*, const CVec3& n, float thickness, const std::vector<CVec2>& profile,
+                               bool closed) {
+    calls.push_back({0, thickness, profile[2].x, static_cast<int>(profile.size())});
+    EXPECT_FALSE(closed);
+    EXPECT_NEAR(std::fabs(n.z), 1.0f, 1e-6f);
+  };
+  s.buildSlabAlongRail = [&](QuadMesh*, float bevel, float length, const CPolyLine&, int steps) {
+    calls.push_back({1, bevel, length, steps});
+  };
+  s.buildSlabAlongRails = [&](QuadMesh*, float bevel, float length, const CPolyLine&, const CPolyLine&, int steps) {
+    calls.push_back({2, bevel, length, steps});
+  };
+  auto* slab = Add(new CEditSlab());
+  slab->properties.resolution = 4;
+  Stroke(Ring(1.0f));
+  ASSERT_EQ(calls.size(), 1u);
+  // Without rails: the built-in profile of 8 points scaled by the bevel, and
+  // the depth as thickness the other way.
+  EXPECT_EQ(calls[0].kind, 0);
+  EXPECT_FLOAT_EQ(calls[0].a, -0.25f);
+  EXPECT_FLOAT_EQ(calls[0].b, 0.01f);
+  EXPECT_EQ(calls[0].steps, 8);
+
+  // A lathe grouped under the slab is its rail set: one curve, one rail.
+  auto* rails = new CEditLathe();
+  rails->group.id = scene.NextItemId();
+  rails->group.parentId = slab->GetId();
+  CEditCurve rail;
+  rail.points = MakeLine({CVec3(0, 0, 0), CVec3(0, 0, 2)});
+  rails->AddCurve(&rail);
+  scene.AppendItem(rails);
+  calls.clear();
+  slab->Rebuild(slab, true);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, 1);
+  EXPECT_FLOAT_EQ(calls[0].b, 2 * 0.25f);  // rail length x depth
+  EXPECT_EQ(calls[0].steps, 6);            // at least 6
+  rails->AddCurve(&rail);
+  calls.clear();
+  slab->Rebuild(slab, true);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, 2);
+
+  // A line (one curve at most) is no rail set.
+  auto* line = new CEditLine();
+  line->group.parentId = slab->GetId();
+  line->AddCurve(&rail);
+  scene.items.insert(scene.items.begin(), line);
+  calls.clear();
+  slab->Rebuild(slab, true);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, 0);
+}
+
+TEST_F(CurveSetFixture, ThickLoftIsClosedAlongTheGridBoundary) {
+  std::vector<int32_t> loop;
+  float depth = 0, bevel = 0;
+  GetCurveServices().buildLoftSurface = [&](CEditQuad*, const std::vector<int32_t>& l, float d, float b) {
+    loop = l, depth = d, bevel = b;
+  };
+  auto* loft = Add(new CEditLoft());
+  loft->properties.SetParam(15, 0.1f);
+  loft->properties.SetParam(16, 0.5f);
+  Stroke({CVec3(0, 0, 0), CVec3(1, 0, 0), CVec3(2, 0, 0)});
+  const int c = loft->surface.GetCols(), r = loft->surface.GetRows();
+  ASSERT_GT(c, 0);
+  ASSERT_EQ(static_cast<int>(loop.size()), 2 * c + 2 * r);
+  EXPECT_FLOAT_EQ(depth, 0.1f);
+  EXPECT_FLOAT_EQ(bevel, 0.0499f);
+  EXPECT_EQ(loop[0], 0);
+  EXPECT_EQ(loop[static_cast<size_t>(c)], c);                          // end of row 0
+  EXPECT_EQ(loop[static_cast<size_t>(c + 1)], (c + 1) + c);            // row 1, last column
+  EXPECT_EQ(loop[static_cast<size_t>(c + r)], r * (c + 1) + c);        // row r, last column
+  EXPECT_EQ(loop.back(), c + 1);                                       // row 1, column 0
+}
+
+TEST_F(CurveSetFixture, BlobHandsItsOutlineToTheInflation) {
+  CEditItem* made = nullptr;
+  GetCurveServices().inflateBlob = [&](CEditItem* owner, CEditQuad* flat, const CVec3& n, const CVec3&, const CVec3&,
+                                       float depth, float bevel) -> CEditItem* {
+    EXPECT_GT(flat->GetQuadMesh()->m_Faces.GetSize(), 0);
+    EXPECT_FLOAT_EQ(depth, 0.01f);
+    EXPECT_EQ(bevel, 1e14f);  // Bevel 0: no limit
+    auto* quad = new CEditQuad();
+    quad->GetQuadMesh()->m_Points.SetSize(3);
+    made = quad;
+    return made;
+  };
+  auto* blob = Add(new CEditBlob());
+  Stroke(Ring(1.0f));
+  EXPECT_EQ(blob->inner, made);
+  EXPECT_EQ(blob->GetMeshItem(), made);
+}
+
+TEST_F(CurveSetFixture, LoadBezierImportsAnSvgFile) {
+  const std::string path = ::testing::TempDir() + "/curveset_import.svg";
+  {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    const char text[] = "<svg><path d=\"M 0 0 L 10 0 L 10 20 Z\"/><path d=\"M0 0 Q 5 5 10 0 X\"/></svg>";
+    std::fwrite(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+  }
+  auto* sketch = Add(new CEditSketch());
+  CFileDialog::QueueAnswer(path);
+  router.Execute("!?SelectedObject:Curve:LoadBezier");
+  CFileDialog::ClearQueuedAnswers();
+  // Both paths come in (the second up to its bad command), the last is current.
+  ASSERT_EQ(sketch->GetCurveCount(), 2);
+  EXPECT_EQ(sketch->current, 1);
+  EXPECT_EQ(sketch->curves[0]->points.GetCount(), 10);
+  EXPECT_EQ(sketch->curves[1]->points.GetCount(), 17);
+  std::remove(path.c_str());
+  // A cancelled dialog adds nothing.
+  router.Execute("!?SelectedObject:Curve:LoadBezier");
+  EXPECT_EQ(sketch->GetCurveCount(), 2);
+}
+
+TEST_F(CurveSetFixture, SketchDrawsInItsMaterialColour) {
+  auto* sketch = Add(new CEditSketch());
+  CEditCurve c;
+  c.points = MakeLine({CVec3(0, 0, 0), CVec3(1, 0, 0)});
+  sketch->AddCurve(&c);
+  sketch->material.colours[0] = D3DXCOLOR(1.0f, 0.0f, 0.0f, 0.5f);
+  // Unselected and SHOW_EDIT_CURVES off: nothing.
+  scene.selection.Clear();
+  sketch->DrawOverlay(sketch);
+  EXPECT_TRUE(lines.empty());
+  options[4] = true;
+  sketch->DrawOverlay(sketch);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].colourA, 0x7FFF0000u);  // alpha 0.5 x 255 truncated
+  // Selected with the curve current: the current-curve colour.
+  lines.clear();
+  scene.SelectOnly(sketch);
+  sketch->current = 0;
+  sketch->DrawOverlay(sketch);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].colourA, 0xFFFFAA00u);
 }
 
 }  // namespace
