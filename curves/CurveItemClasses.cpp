@@ -3,12 +3,14 @@
 #include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
 #include "curves/CEditBlob.h"
+#include "curves/CEditBone.h"
 #include "curves/CEditLathe.h"
 #include "curves/CEditLine.h"
 #include "curves/CEditLoft.h"
 #include "curves/CEditPrimitive.h"
 #include "curves/CEditSketch.h"
 #include "curves/CEditSlab.h"
+#include "curves/CSkinBinding.h"
 
 void CEditPath::RegisterItemClasses() {
   RegisterItemClass(kItemCurve, [] { return new CEditCurve(); });
@@ -22,6 +24,8 @@ void CEditMultiLineBase::RegisterItemClasses() {
   RegisterItemClass(kItemBlob, [] { return new CEditBlob(); });
   RegisterItemClass(kItemSlab, [] { return new CEditSlab(); });
   RegisterItemClass(kItemSketch, [] { return new CEditSketch(); });
+  CEditBone::RegisterItemClass();
+  CSkinBinding::InstallMeshHooks();
   // The kind and frame come from the primitive's own chunk.
   RegisterItemClass(kItemPrimitive, [] { return new CEditPrimitive(); });
 }
