@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "app/AppServices.h"
 #include "app/CScene.h"
@@ -65,21 +64,6 @@ void JointMarker(const CVec3& centre, float radius, DWORD colour) {
   for (int plane = 0; plane < 3; ++plane) Circle(centre, radius, plane, colour);
 }
 
-// Parent of every item in the scene's group tree, from one depth-first walk.
-std::map<CEditItem*, CEditItem*> ParentMap() {
-  std::map<CEditItem*, CEditItem*> parentOf;
-  std::vector<CEditItem*> path;
-  WalkSceneTree([&](CEditItem* item, int depth) {
-    if (depth < 0) depth = 0;
-    if (static_cast<size_t>(depth) > path.size()) depth = static_cast<int>(path.size());
-    path.resize(static_cast<size_t>(depth));
-    parentOf[item] = depth > 0 ? path.back() : nullptr;
-    path.push_back(item);
-    return true;
-  });
-  return parentOf;
-}
-
 }  // namespace
 
 SBoneServices& GetBoneServices() {
@@ -87,22 +71,29 @@ SBoneServices& GetBoneServices() {
   return services;
 }
 
+void WalkSceneTreeParents(const std::function<void(CEditItem*, CEditItem*)>& visit) {
+  std::vector<CEditItem*> path;
+  WalkSceneTree([&](CEditItem* item, int depth) {
+    const size_t level = std::min(static_cast<size_t>(std::max(depth, 0)), path.size());
+    path.resize(level);
+    visit(item, level > 0 ? path.back() : nullptr);
+    path.push_back(item);
+    return true;
+  });
+}
+
 CEditItem* SceneTreeParentItem(CEditItem* item) {
-  const auto parentOf = ParentMap();
-  const auto it = parentOf.find(item);
-  return it == parentOf.end() ? nullptr : it->second;
+  CEditItem* found = nullptr;
+  WalkSceneTreeParents([&](CEditItem* visited, CEditItem* parent) {
+    if (visited == item) found = parent;
+  });
+  return found;
 }
 
 std::vector<CEditItem*> SceneTreeChildren(CEditItem* item) {
   std::vector<CEditItem*> children;
-  std::vector<CEditItem*> path;
-  WalkSceneTree([&](CEditItem* visited, int depth) {
-    if (static_cast<size_t>(depth) > path.size()) depth = static_cast<int>(path.size());
-    path.resize(static_cast<size_t>(depth));
-    CEditItem* parent = depth > 0 ? path.back() : nullptr;
+  WalkSceneTreeParents([&](CEditItem* visited, CEditItem* parent) {
     if (parent == item) children.push_back(visited);
-    path.push_back(visited);
-    return true;
   });
   return children;
 }

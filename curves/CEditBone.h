@@ -50,6 +50,9 @@ SBoneServices& GetBoneServices();
 
 // The group tree of the scene, derived from the items' parent ids (parent
 // loops are cut where they return, so every walk ends).
+// Calls the function for every item with the item above it (none at the
+// top), depth first, parents before children.
+void WalkSceneTreeParents(const std::function<void(CEditItem*, CEditItem*)>& visit);
 // The item of the node that holds the item among its children, or none.
 CEditItem* SceneTreeParentItem(CEditItem* item);
 // The items of the children of the item's node in order; the top-level items

@@ -6,7 +6,6 @@
 
 #include "app/AppServices.h"
 #include "app/CObjProperties.h"
-#include "app/CScene.h"
 #include "app/SceneServices.h"
 #include "curves/CEditBone.h"
 #include "foundation/Geometry.h"
@@ -41,14 +40,8 @@ void CSkinBinding::CollectBones(CEditItem* node, std::vector<CEditBone*>& out, C
   if (!node || !node->IsBone()) return;
   // One walk of the group tree gives every node's children.
   std::map<CEditItem*, std::vector<CEditItem*>> childrenOf;
-  std::vector<CEditItem*> path;
-  WalkSceneTree([&](CEditItem* item, int depth) {
-    if (depth < 0) depth = 0;
-    if (static_cast<size_t>(depth) > path.size()) depth = static_cast<int>(path.size());
-    path.resize(static_cast<size_t>(depth));
-    if (depth > 0) childrenOf[path.back()].push_back(item);
-    path.push_back(item);
-    return true;
+  WalkSceneTreeParents([&](CEditItem* item, CEditItem* parent) {
+    if (parent) childrenOf[parent].push_back(item);
   });
   std::set<CEditItem*> seen;
   Collect(node, out, parent, childrenOf, seen);
