@@ -831,4 +831,108 @@ TEST_F(CurveSetFixture, SketchDrawsInItsMaterialColour) {
   EXPECT_EQ(lines[0].colourA, 0xFFFFAA00u);
 }
 
+TEST_F(CurveSetFixture, PasteReplaceNodeAndDropCommands) {
+  auto* source = new CEditSketch();
+  CEditCurve c;
+  c.points = MakeLine({CVec3(5, 5, 5), CVec3(6, 5, 5)});
+  source->AddCurve(&c);
+  source->current = 0;
+  GetSceneServices().clipboardItem = [source] { return source; };
+  auto* sketch = Add(new CEditSketch());
+  // Nothing current: "CurveReplace" changes nothing.
+  router.Execute("!?SelectedObject:Clone:CurveReplace");
+  EXPECT_EQ(sketch->GetCurveCount(), 0);
+  router.Execute("!?SelectedObject:Clone:CurvePaste");
+  ASSERT_EQ(sketch->GetCurveCount(), 1);
+  EXPECT_EQ(sketch->current, 0);
+  EXPECT_NE(sketch->curves[0], source->curves[0]);
+  router.Execute("!?SelectedObject:Curve:TestBezier");
+  router.Execute("!?SelectedObject:Clone:CurveReplace");
+  ASSERT_EQ(sketch->GetCurveCount(), 2);
+  EXPECT_TRUE(sketch->curves[1]->AsCurve());
+  EXPECT_VEC3_NEAR(sketch->curves[1]->points[0], CVec3(5, 5, 5), 0);
+  // "Node" acts on Bezier curves only.
+  router.Execute("!?SelectedObject:Curve:TestBezier");
+  CEditBezier* bezier = sketch->curves[2]->AsBezier();
+  bezier->selSegment = 1, bezier->selPoint = 0;  // the middle node
+  router.Execute("!?SelectedObject:Node:Symmetric");
+  EXPECT_EQ(bezier->path.segments[1].nodeKind, 2);
+  router.Execute("!?SelectedObject:Node:Other");
+  EXPECT_EQ(bezier->path.segments[1].nodeKind, 0);
+  // "Drop" hands every point and the normalised view direction over.
+  CVec3 seen;
+  GetCurveServices().mainViewDirection = [] { return CVec3(0, 0, 5); };
+  GetCurveServices().dropOntoItems = [&](CEditItem* item, std::vector<CVec3>& points, const CVec3& d) {
+    EXPECT_EQ(item, sketch);
+    seen = d;
+    for (CVec3& p : points) p.z = -1;
+  };
+  sketch->current = 0;
+  router.Execute("!?SelectedObject:Drop:Curve");
+  EXPECT_VEC3_NEAR(seen, CVec3(0, 0, 1), 0);
+  EXPECT_EQ(sketch->curves[0]->points[1].z, -1);
+  delete source;
+}
+
+TEST_F(CurveSetFixture, AnEmptyUnselectedCurveSetIsPurged) {
+  auto* empty = Add(new CEditLathe());
+  auto* drawn = Add(new CEditLathe());
+  Stroke(Profile());
+  scene.PurgeDeadItems();
+  // The empty lathe lost the selection to the drawn one.
+  ASSERT_EQ(scene.items.size(), 1u);
+  EXPECT_EQ(scene.items[0], drawn);
+  (void)empty;
+  // Deleting its last curve says so.
+  drawn->current = 0;
+  EXPECT_TRUE(drawn->DeleteCurrentCurve());
+}
+
+TEST_F(CurveSetFixture, GridWalkSamplesTheSurfaceRowByRow) {
+  auto* lathe = Add(new CEditLathe());
+  Stroke(Profile());
+  lathe->BeginGridWalk(4, 2);
+  CVec3 p, n;
+  CVec2 uv;
+  std::vector<CVec2> uvs;
+  while (lathe->NextGridPoint(p, n, uv)) uvs.push_back(uv);
+  ASSERT_EQ(uvs.size(), 8u);
+  EXPECT_EQ(uvs[1], CVec2(0.25f, 0));
+  EXPECT_EQ(uvs[4], CVec2(0, 0.5f));
+  // The same point the surface gives for (u, v).
+  lathe->BeginGridWalk(4, 2);
+  for (int i = 0; i < 6; ++i) lathe->NextGridPoint(p, n, uv);
+  CVec3 q, m;
+  lathe->surface.EvaluateSurface(0.25f, 0.5f, q, m);
+  EXPECT_VEC3_NEAR(p, q, 0);
+}
+
+TEST_F(CurveSetFixture, OverlayColoursFollowTheSelection) {
+  options[4] = true;  // SHOW_EDIT_CURVES
+  auto* sketch = Add(new CEditLathe());
+  CEditCurve c;
+  c.points = MakeLine({CVec3(0, 0, 0), CVec3(1, 0, 0)});
+  sketch->AddCurve(&c);
+  sketch->AddCurve(&c);
+  auto colours = [&] {
+    std::vector<DWORD> out;
+    for (const auto& l : lines) out.push_back(l.colourA);
+    lines.clear();
+    return out;
+  };
+  sketch->CEditMultiLineBase::DrawOverlay(sketch);
+  EXPECT_EQ(colours(), (std::vector<DWORD>{0xFFFF4400, 0xFFFF4400}));
+  sketch->current = 1;
+  sketch->CEditMultiLineBase::DrawOverlay(sketch);
+  EXPECT_EQ(colours(), (std::vector<DWORD>{0xFF802200, 0xFFFFAA00}));
+  // A lasso drag shows every curve of an unlocked item, selected or not.
+  scene.selection.Clear();
+  GetSceneServices().isLassoDragging = [] { return true; };
+  sketch->CEditMultiLineBase::DrawOverlay(sketch);
+  EXPECT_EQ(colours(), (std::vector<DWORD>{0xFF0080FF, 0xFF0080FF}));
+  sketch->SetFlag(kItemLocked, true);
+  sketch->CEditMultiLineBase::DrawOverlay(sketch);
+  EXPECT_TRUE(colours().empty());
+}
+
 }  // namespace
