@@ -935,4 +935,29 @@ TEST_F(CurveSetFixture, OverlayColoursFollowTheSelection) {
   EXPECT_TRUE(colours().empty());
 }
 
+TEST_F(CurveSetFixture, CloneAndTransformKeepSurfaceAndCurvesTogether) {
+  auto* lathe = Add(new CEditLathe());
+  Stroke(Profile());
+  std::unique_ptr<CEditItem> copy(lathe->Clone());
+  auto* clone = dynamic_cast<CEditLathe*>(copy.get());
+  ASSERT_TRUE(clone);
+  // The clone carries the surface without a rebuild, and its own curves.
+  EXPECT_EQ(clone->surface.GetQuadMesh()->m_Points.GetSize(), lathe->surface.GetQuadMesh()->m_Points.GetSize());
+  EXPECT_EQ(clone->surface.GetSpine().GetPoints(), lathe->surface.GetSpine().GetPoints());
+  ASSERT_EQ(clone->GetCurveCount(), 1);
+  EXPECT_NE(clone->curves[0], lathe->curves[0]);
+  EXPECT_EQ(clone->properties.name, lathe->properties.name);
+
+  D3DXMATRIX m;
+  D3DXMatrixTranslation(&m, 0, 0, 3);
+  const CVec3 spineStart = lathe->surface.GetSpine()[0];
+  lathe->TransformGeometry(m, nullptr);
+  EXPECT_VEC3_NEAR(lathe->surface.GetSpine()[0], spineStart + CVec3(0, 0, 3), 1e-6f);
+  EXPECT_FLOAT_EQ(lathe->curves[0]->points[0].z, 3);
+  EXPECT_FLOAT_EQ(lathe->bounds[2], 3);  // the curves' bounds
+  // A later stroke is fitted to the moved spine.
+  Stroke(Profile());
+  for (const CVec3& p : lathe->curves[1]->points.GetPoints()) EXPECT_NEAR(p.z, 3.0f, 1e-3f);
+}
+
 }  // namespace
