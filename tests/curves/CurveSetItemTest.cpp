@@ -960,4 +960,21 @@ TEST_F(CurveSetFixture, CloneAndTransformKeepSurfaceAndCurvesTogether) {
   for (const CVec3& p : lathe->curves[1]->points.GetPoints()) EXPECT_NEAR(p.z, 3.0f, 1e-3f);
 }
 
+TEST_F(CurveSetFixture, NewCurveInBezierModeClonesTheScratchBezierWithoutRebuilding) {
+  std::unique_ptr<CEditBezier> scratchBezier(CEditBezier::CreateTestCurve());
+  GetCurveServices().scratchBezier = [&] { return scratchBezier.get(); };
+  int resets = 0;
+  GetCurveServices().resetViewLayoutFlag = [&] { ++resets; };
+  options[1] = true;  // DRAW_BEZIER_PATH
+  auto* lathe = Add(new CEditLathe());
+  lathe->needsRebuild = 0;
+  router.Execute("!?SelectedObject:Curve:New");
+  ASSERT_EQ(lathe->GetCurveCount(), 1);
+  EXPECT_TRUE(lathe->curves[0]->AsBezier());
+  EXPECT_NE(lathe->curves[0], scratchBezier.get());
+  EXPECT_EQ(lathe->surface.GetRows(), 0);  // not rebuilt
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(undo.GetCount(), 1);
+}
+
 }  // namespace
