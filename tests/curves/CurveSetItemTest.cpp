@@ -977,4 +977,49 @@ TEST_F(CurveSetFixture, NewCurveInBezierModeClonesTheScratchBezierWithoutRebuild
   EXPECT_EQ(undo.GetCount(), 1);
 }
 
+// The road of a drawn lathe as a replayed script: the strokes' lines, the
+// new curves and the save. Two runs give the same model file.
+TEST_F(CurveSetFixture, ReplayedLatheScriptSavesTheSameFileEveryTime) {
+  const std::string dir = ::testing::TempDir();
+  const std::string script = dir + "/curveset_lathe_script.txt";
+  {
+    std::string text;
+    for (int stroke = 0; stroke < 2; ++stroke) {
+      text += "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nSTART:AddPoint\n";
+      for (const CVec3& p : Profile()) text += Num(stroke ? -p.x : p.x) + ", " + Num(p.y) + ", 0\n";
+      text += "END:AddPoint\nDrawing:CleanUp\nSetListener:?SelectedObject\nCurve:New\n";
+    }
+    text += "SetListener:Scene\nFile:Save\n";
+    FILE* f = std::fopen(script.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  scene.Register();
+  std::vector<uint8_t> files[2];
+  for (int run = 0; run < 2; ++run) {
+    scene.DeleteAllItems();
+    Add(new CEditLathe());
+    const std::string model = dir + "/curveset_lathe_" + std::to_string(run) + ".vrl";
+    CFileDialog::QueueAnswer(model);
+    ASSERT_TRUE(router.StartPlayback(script));
+    int steps = 0;
+    while (router.PlaybackStep() && ++steps < 1000) {
+    }
+    CFileDialog::ClearQueuedAnswers();
+    ASSERT_EQ(scene.items.size(), 1u);
+    ASSERT_EQ(scene.items[0]->GetCurveCount(), 2);
+    EXPECT_GT(scene.items[0]->GetTriangleCount(), 0);
+    FILE* f = std::fopen(model.c_str(), "rb");
+    ASSERT_TRUE(f) << model;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) files[run].push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    std::remove(model.c_str());
+  }
+  EXPECT_FALSE(files[0].empty());
+  EXPECT_EQ(files[0], files[1]);
+  std::remove(script.c_str());
+}
+
 }  // namespace
