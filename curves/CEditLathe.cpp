@@ -39,15 +39,7 @@ void CEditLathe::GatherProfiles(std::vector<CPolyLine>& profiles, CVec3& axis, C
     return;
   }
   // The first two curves span the mirror plane; the others are mirrored in it.
-  const CPolyLine& a = curves[0]->points;
-  const CPolyLine& b = curves[1]->points;
-  if (a.GetCount() == 0 || b.GetCount() == 0) return;
-  const CVec3 s = (a[0] + b[0]) / 2.0f;
-  const CVec3 e = (a[a.GetCount() - 1] + b[b.GetCount() - 1]) / 2.0f;
-  const CVec3 ma = a[a.GetCount() / 2], mb = b[b.GetCount() / 2];
-  axis = Cross(e - s, mb - ma);
-  axis.Normalise();
-  centre = (s + e + ma + mb) / 4.0f;
+  if (!MirrorPlaneOfFirstCurves(axis, centre)) return;
   for (size_t i = 2; i < curves.size(); ++i) {
     if (curves[i]->points.GetCount() < 2) continue;
     CPolyLine mirrored = curves[i]->points;

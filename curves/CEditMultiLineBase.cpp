@@ -9,6 +9,7 @@
 #include "curves/CEditCurve.h"
 #include "curves/CurveServices.h"
 #include "foundation/Geometry.h"
+#include "foundation/VecMath.h"
 
 namespace {
 
@@ -90,6 +91,20 @@ int CEditMultiLineBase::PickCurve(const SRay& ray, float* distance) {
 CEditPath* CEditMultiLineBase::GetCurrentPath() const {
   return current >= 0 && current < static_cast<int32_t>(curves.size()) ? curves[static_cast<size_t>(current)]
                                                                        : nullptr;
+}
+
+bool CEditMultiLineBase::MirrorPlaneOfFirstCurves(CVec3& normal, CVec3& point) const {
+  if (curves.size() < 2) return false;
+  const CPolyLine& a = curves[0]->points;
+  const CPolyLine& b = curves[1]->points;
+  if (a.GetCount() == 0 || b.GetCount() == 0) return false;
+  const CVec3 s = (a[0] + b[0]) / 2.0f;
+  const CVec3 e = (a[a.GetCount() - 1] + b[b.GetCount() - 1]) / 2.0f;
+  const CVec3 ma = a[a.GetCount() / 2], mb = b[b.GetCount() / 2];
+  normal = Cross(e - s, mb - ma);
+  normal.Normalise();
+  point = (s + e + ma + mb) / 4.0f;
+  return true;
 }
 
 void CEditMultiLineBase::CopyFrom(const CEditItem& other) {

@@ -52,6 +52,10 @@ class CEditMultiLineBase : public CEditItem {
   int PickCurve(const SRay& ray, float* distance);
   CEditPath* GetPath(int index) const { return curves[static_cast<size_t>(index)]; }
   CEditPath* GetCurrentPath() const;
+  // The plane between the first two curves: through the mean of their end
+  // and middle points, normal to their mean chord and the line between their
+  // middles. False when there are not two curves with points.
+  bool MirrorPlaneOfFirstCurves(CVec3& normal, CVec3& point) const;
 
   // --- item operations ---
   void CopyFrom(const CEditItem& other) override;

@@ -205,18 +205,9 @@ void CEditMultiLineBase::CloneCurrent(bool mirrored) {
   curves.push_back(clone);
   current = static_cast<int32_t>(curves.size()) - 1;
   if (mirrored) {
-    if (curves.size() >= 4 && curves[0]->points.GetCount() > 0 && curves[1]->points.GetCount() > 0) {
-      const CPolyLine& a = curves[0]->points;
-      const CPolyLine& b = curves[1]->points;
-      const CVec3 s = (a[0] + b[0]) / 2.0f;
-      const CVec3 e = (a[a.GetCount() - 1] + b[b.GetCount() - 1]) / 2.0f;
-      const CVec3 ma = a[a.GetCount() / 2], mb = b[b.GetCount() / 2];
-      CVec3 normal = Cross(e - s, mb - ma);
-      normal.Normalise();
-      clone->points.MirrorAcrossPlane(normal, (s + e + ma + mb) / 4.0f);
-    } else if (curves.size() < 4) {
-      clone->points.NegateX();
-    }
+    CVec3 normal, point;
+    if (curves.size() < 4) clone->points.NegateX();
+    else if (MirrorPlaneOfFirstCurves(normal, point)) clone->points.MirrorAcrossPlane(normal, point);
   }
   RebuildChanged();
 }

@@ -9,8 +9,11 @@
 namespace {
 constexpr float kTwoPi = 6.2831855f;
 
+// Columns of a sector spanning `span` out of a full `turn`. Angles come from
+// float atan2 and differ from whole fractions of a turn by a rounding step,
+// which must not cost an exact quarter turn a column.
 int ColumnsOfSpan(float span, int cols, float turn) {
-  const float c = span * static_cast<float>(cols) / turn;
+  const float c = span * static_cast<float>(cols) / turn + 1e-4f;
   if (!std::isfinite(c) || c < 1.0f) return 1;
   return c > 1e6f ? 1000000 : static_cast<int>(c);
 }

@@ -36,24 +36,38 @@ CLoftFactory::CLoftFactory(const std::vector<CPolyLine>& curves, bool withBevelR
   length2 = section2->GetLength();
   railFirst = (*rail)[0];
   railLast = (*rail)[rail->GetCount() - 1];
+  CLoftFactory::SetGridSize(cols, rows);
+}
+
+void CLoftFactory::SetGridSize(int c, int r) {
+  CGridPointFactory::SetGridSize(c, r);
+  if (!usable || c < 0) return;
+  columnU.resize(static_cast<size_t>(c) + 1);
+  section1At.resize(static_cast<size_t>(c) + 1);
+  section2At.resize(static_cast<size_t>(c) + 1);
+  for (int col = 0; col <= c; ++col) {
+    const float u = bevelRows ? BevelledParameter(col, c, ratio) : static_cast<float>(col) / static_cast<float>(c);
+    columnU[static_cast<size_t>(col)] = u;
+    section1At[static_cast<size_t>(col)] = section1->PointAtLength(u * length1);
+    section2At[static_cast<size_t>(col)] = section2->PointAtLength(u * length2);
+  }
 }
 
 void CLoftFactory::BeginRow(CVec3* centre) {
   v = bevelRows ? BevelledParameter(currentRow, rows, ratio) : static_cast<float>(currentRow) / static_cast<float>(rows);
   railPoint = rail->PointAtLength(v * railLength);
   offset = railPoint - (railFirst * (1.0f - v) + railLast * v);
+  if (rail2) {
+    const CPolyLine& r2 = *rail2;
+    offset2 = r2.PointAtLength(v * rail2Length) - (r2[0] * (1.0f - v) + r2[r2.GetCount() - 1] * v);
+  }
   if (centre) *centre = railPoint;
 }
 
 void CLoftFactory::ComputePoint(CVec3* position, CVec2* uv) {
-  const float u =
-      bevelRows ? BevelledParameter(currentCol, cols, ratio) : static_cast<float>(currentCol) / static_cast<float>(cols);
-  CVec3 off = offset;
-  if (rail2) {
-    const CPolyLine& r2 = *rail2;
-    const CVec3 chord = r2[0] * (1.0f - v) + r2[r2.GetCount() - 1] * v;
-    off = off * (1.0f - u) + (r2.PointAtLength(v * rail2Length) - chord) * u;
-  }
-  *position = section1->PointAtLength(u * length1) * (1.0f - v) + off + section2->PointAtLength(u * length2) * v;
+  const size_t col = static_cast<size_t>(currentCol);
+  const float u = columnU[col];
+  const CVec3 off = rail2 ? offset * (1.0f - u) + offset2 * u : offset;
+  *position = section1At[col] * (1.0f - v) + off + section2At[col] * v;
   if (uv) *uv = GridUV();
 }

@@ -15,6 +15,8 @@ class CLoftFactory : public CGridPointFactory {
 
   void ComputePoint(CVec3* position, CVec2* uv) override;
   void BeginRow(CVec3* centre) override;
+  // Also samples the cross-sections once per column for the whole walk.
+  void SetGridSize(int cols, int rows) override;
   float GetLength() override { return railLength; }
 
  private:
@@ -28,4 +30,8 @@ class CLoftFactory : public CGridPointFactory {
   float v = 0;
   CVec3 railPoint{0, 0, 0};
   CVec3 offset{0, 0, 0};
+  CVec3 offset2{0, 0, 0};
+  // Per column: the column parameter and both cross-section points.
+  std::vector<float> columnU;
+  std::vector<CVec3> section1At, section2At;
 };

@@ -17,7 +17,7 @@ void CSemiEllipseLatheFactory::SetGridSize(int c, int r) {
       int n = 1;
       if (k + 1 < count) {
         const float c2 =
-            (angle[static_cast<size_t>(order[static_cast<size_t>(k + 1)])] - angle[i]) * static_cast<float>(c) / kPi;
+            (angle[static_cast<size_t>(order[static_cast<size_t>(k + 1)])] - angle[i]) * static_cast<float>(c) / kPi + 1e-4f;
         n = (std::isfinite(c2) && c2 >= 1.0f) ? (c2 > 1e6f ? 1000000 : static_cast<int>(c2)) : 1;
       }
       columns[i] = n;

@@ -25,6 +25,7 @@ void CVorlaLoft::BuildFaces(int c, int r) { CVorlaPrimBase::BuildFaces(c, r); }
 
 void CVorlaLoft::ComputeNormals() {
   needsRebuild = 1;
+  MarkBuffersStale();
   MeshArray<QPoint>& pts = m_Mesh.m_Points;
   if (pts.GetSize() == 0 || cols < 1 || rows < 1) return;
   const int stride = cols + 1;

@@ -67,8 +67,7 @@ void CVorlaPrimBase::ClearSurface() {
   spine.Clear();
   cols = rows = 0;
   m_Mesh.Clear();
-  m_RenderVertices.clear();
-  m_RenderIndices.clear();
+  MarkBuffersStale();
 }
 
 void CVorlaPrimBase::CopyFrom(const CVorlaPrimBase& other) {
@@ -172,6 +171,7 @@ void CVorlaPrimBase::DetectPoles() {
 
 void CVorlaPrimBase::ComputeNormals() {
   needsRebuild = 1;
+  MarkBuffersStale();
   MeshArray<QPoint>& pts = m_Mesh.m_Points;
   if (pts.GetSize() == 0) return;
   const int stride = cols + 1;

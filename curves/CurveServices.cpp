@@ -1,5 +1,7 @@
 #include "curves/CurveServices.h"
 
+#include "app/CEditItem.h"
+#include "app/CScene.h"
 #include "app/MessageArgs.h"
 #include "app/SceneServices.h"
 #include "curves/CEditCurve.h"
@@ -24,20 +26,32 @@ void AddOverlayPoint(const CVec3& p, DWORD colour) {
   if (auto& f = GetCurveServices().addOverlayPoint) f(p, colour);
 }
 
-void RequestSelectedItemRebuild() {
-  if (auto& f = GetCurveServices().requestSelectedItemRebuild) f();
+namespace {
+bool g_selectedItemRebuild = false;
+}  // namespace
+
+void RequestSelectedItemRebuild() { g_selectedItemRebuild = true; }
+
+bool TakeSelectedItemRebuildRequest() {
+  const bool requested = g_selectedItemRebuild;
+  g_selectedItemRebuild = false;
+  return requested;
 }
 
 void MarkCurveRedraw() {
   if (auto& f = GetCurveServices().markCurveRedraw) f();
 }
 
-void MarkCurrentItemDirty() {
-  if (auto& f = GetCurveServices().markCurrentItemDirty) f();
+CEditItem* MarkCurrentItemDirty() {
+  CScene* scene = GetScene();
+  CEditItem* item = scene ? scene->GetSelectedItem() : nullptr;
+  if (item) item->needsRebuild = 1;
+  return item;
 }
 
 void RebuildCurrentItem() {
-  if (auto& f = GetCurveServices().rebuildCurrentItem) f();
+  CScene* scene = GetScene();
+  if (CEditItem* item = scene ? scene->GetSelectedItem() : nullptr) item->Rebuild(item, true);
 }
 
 CEditCurve* ScratchCurve() {

@@ -23,12 +23,9 @@ struct SCurveServices {
   // Renderer: the frame's overlay batches.
   std::function<void(const CVec3&, const CVec3&, DWORD, DWORD)> addOverlayLineColours;  // COverlayBatch::AddLineColours
   std::function<void(const CVec3&, DWORD)> addOverlayPoint;                           // COverlayBatch::AddPoint
-  std::function<void()> requestSelectedItemRebuild;                                   // RequestSelectedItemRebuild
   std::function<void()> markCurveRedraw;                                              // MarkCurveRedraw
 
   // "Misc" commands.
-  std::function<void()> markCurrentItemDirty;   // CMisc::MarkCurrentItemDirty
-  std::function<void()> rebuildCurrentItem;     // CMisc::RebuildCurrentItem
   std::function<CVec3()> rotationPivot;         // pivot of "Rotate" and "WidgitRotate"
   std::function<CVec3()> rotationAxis;          // their axis
   std::function<int()> reshapeMode;             // CMisc::reshapeMode: the mode of range reshaping ("RuleEnd")
@@ -78,9 +75,15 @@ namespace CurveService {
 int AddOverlayLine(const CVec3& a, const CVec3& b, DWORD colour);
 void AddOverlayLineColours(const CVec3& a, const CVec3& b, DWORD colourA, DWORD colourB);
 void AddOverlayPoint(const CVec3& p, DWORD colour);
-void RequestSelectedItemRebuild();
 void MarkCurveRedraw();
-void MarkCurrentItemDirty();
+// The selected item's rebuild: edits of its current curve mark it changed
+// and rebuild it at once, or ask the idle pass to (one frame later, after a
+// block of drag lines).
+void RequestSelectedItemRebuild();
+// True once after a request; the idle pass then rebuilds the current item.
+bool TakeSelectedItemRebuildRequest();
+// Sets the modified byte of the scene's current item and returns it.
+CEditItem* MarkCurrentItemDirty();
 void RebuildCurrentItem();
 CEditCurve* ScratchCurve();
 CVec3 RotationPivot();

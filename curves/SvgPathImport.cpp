@@ -377,12 +377,18 @@ std::vector<CPolyLine> CSvgPathParser::BuildPolyLines() const {
   std::vector<CPolyLine> lines;
   if (!(lo[0] <= hi[0])) return lines;
   // Halves throughout, so that a drawing spanning the whole double range
-  // stays finite. A drawing without extent collapses onto the origin.
-  const double centre[2] = {lo[0] * 0.5 + hi[0] * 0.5, lo[1] * 0.5 + hi[1] * 0.5};
-  const double half = std::max(hi[0] * 0.5 - lo[0] * 0.5, hi[1] * 0.5 - lo[1] * 0.5);
+  // stays finite; offsets from the box's corner, so that rounding cannot
+  // carry a point outside the unit square. A drawing without extent
+  // collapses onto the origin.
+  const double low[2] = {lo[0] * 0.5, lo[1] * 0.5};
+  const double extent[2] = {hi[0] * 0.5 - low[0], hi[1] * 0.5 - low[1]};
+  const double half = std::max(extent[0], extent[1]);
   auto map = [&](const double* p, double out[2]) {
-    out[0] = half > 0 ? (p[0] * 0.5 - centre[0] * 0.5) / half : 0.0;
-    out[1] = half > 0 ? -(p[1] * 0.5 - centre[1] * 0.5) / half : 0.0;
+    for (int a = 0; a < 2; ++a) {
+      const double offset = (p[a] * 0.5 - low[a]) - extent[a] * 0.5;
+      out[a] = half > 0 ? std::clamp(offset / half, -0.5, 0.5) : 0.0;
+    }
+    out[1] = -out[1];
   };
 
   CPolyLine line;

@@ -33,16 +33,17 @@ void CEditPure::Rebuild(CEditItem* requester, bool full) {
   if (mesh) mesh->UpdateTriangleCount();
   RecalcBounds();
   FillRenderBuffers();
+  m_BuffersStale = false;
   needsRebuild = 0;
 }
 
-void CEditPure::RenderMesh(CEditItem* onBehalf) {
-  // Buffers left stale by a copy or a surface build are refilled before use.
-  if (needsRebuild) {
-    FillRenderBuffers();
-    needsRebuild = 0;
-  }
+void CEditPure::EnsureRenderBuffers() {
+  if (!m_BuffersStale) return;
+  m_BuffersStale = false;
+  FillRenderBuffers();
 }
+
+void CEditPure::RenderMesh(CEditItem* onBehalf) { EnsureRenderBuffers(); }
 
 void CEditPure::RenderEdges() {
   IDirect3DDevice9* device = Device();
@@ -57,10 +58,7 @@ void CEditPure::RenderEdges() {
 
 void CEditPure::FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVertex* vertices, int baseIndex,
                                int reserved, DWORD argb) {
-  if (needsRebuild) {
-    FillRenderBuffers();
-    needsRebuild = 0;
-  }
+  EnsureRenderBuffers();
   for (size_t k = 0; k < m_RenderIndices.size(); ++k) indices[k] = m_RenderIndices[k] + static_cast<uint32_t>(baseIndex);
   for (size_t k = 0; k < m_RenderVertices.size(); ++k) {
     vertices[k] = m_RenderVertices[k];

@@ -41,15 +41,31 @@ class CEditPure : public CEditItem {
   void RenderEdges() override;
   void FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVertex* vertices, int baseIndex, int reserved,
                       DWORD argb) override;
-  int GetTriangleCount() override { return static_cast<int>(m_RenderIndices.size() / 3); }
-  int GetVertexCount() override { return static_cast<int>(m_RenderVertices.size()); }
+  int GetTriangleCount() override {
+    EnsureRenderBuffers();
+    return static_cast<int>(m_RenderIndices.size() / 3);
+  }
+  int GetVertexCount() override {
+    EnsureRenderBuffers();
+    return static_cast<int>(m_RenderVertices.size());
+  }
   int GetPrimitiveCount() override { return GetTriangleCount(); }
 
   // The render buffers: one vertex per UV point, three indices per triangle.
-  const std::vector<MeshRenderVertex>& RenderVertices() const { return m_RenderVertices; }
-  const std::vector<uint32_t>& RenderIndices() const { return m_RenderIndices; }
+  const std::vector<MeshRenderVertex>& RenderVertices() {
+    EnsureRenderBuffers();
+    return m_RenderVertices;
+  }
+  const std::vector<uint32_t>& RenderIndices() {
+    EnsureRenderBuffers();
+    return m_RenderIndices;
+  }
+  // The mesh changed: the buffers are refilled before their next use.
+  void MarkBuffersStale() { m_BuffersStale = true; }
+  void EnsureRenderBuffers();
 
  protected:
+  bool m_BuffersStale = true;
   std::vector<MeshRenderVertex> m_RenderVertices;
   std::vector<uint32_t> m_RenderIndices;
 };

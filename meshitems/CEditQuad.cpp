@@ -21,8 +21,7 @@ CEditItem* CEditQuad::Clone() {
 void CEditQuad::CopyFrom(const CEditQuad& other) {
   if (&other != this) m_Mesh = other.m_Mesh;
   CEditItem::CopyFrom(other);
-  m_RenderVertices.clear();
-  m_RenderIndices.clear();
+  MarkBuffersStale();
   needsRebuild = 1;
 }
 
@@ -36,6 +35,7 @@ const char* CEditQuad::GetTechniqueName() {
 
 void CEditQuad::FlipFaces() {
   m_Mesh.FlipFaces();
+  MarkBuffersStale();
   needsRebuild = 1;
 }
 

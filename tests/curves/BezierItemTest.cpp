@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "CurveTestUtil.h"
+#include "app/CEditItem.h"
 #include "app/CSMessageRouter.h"
+#include "app/CScene.h"
 #include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
 #include "foundation/Geometry.h"
@@ -11,20 +13,36 @@
 
 namespace {
 
+// The selected item whose curve is being edited.
+class BezierOwner : public CEditItem {
+ public:
+  CEditItem* Clone() override { return new BezierOwner(); }
+  void Rebuild(CEditItem*, bool) override {}
+};
+
 class BezierItem : public CurveServicesFixture {
  protected:
   void SetUp() override {
     CurveServicesFixture::SetUp();
     CEditPath::GetHooks().clear();
-    auto& s = GetCurveServices();
-    s.markCurrentItemDirty = [this] { ++dirtyMarks; };
-    s.requestSelectedItemRebuild = [this] { ++selectedRebuilds; };
+    owner = new BezierOwner();
+    scene.AppendItem(owner);
+    scene.SelectOnly(owner);
+    owner->needsRebuild = 0;
+    CurveService::TakeSelectedItemRebuildRequest();
     curve.reset(CEditBezier::CreateTestCurve());
     router.SetCurrentListener(curve.get());
   }
   std::unique_ptr<CEditBezier> curve;
+  // Whether the selected item was marked changed since the last look.
+  bool TakeDirtyMark() {
+    const bool marked = owner->needsRebuild != 0;
+    owner->needsRebuild = 0;
+    return marked;
+  }
   CSMessageRouter router;
-  int dirtyMarks = 0, selectedRebuilds = 0;
+  CScene scene;
+  BezierOwner* owner = nullptr;
 };
 
 TEST_F(BezierItem, TheTestCurveIsSampledAtOnce) {
@@ -48,8 +66,8 @@ TEST_F(BezierItem, EditBezierMovesTheSelectedControlPoint) {
   EXPECT_EQ(curve->path.segments[0].p[3], CVec3(1, 1, 0));
   EXPECT_EQ(curve->path.segments[1].p[0], CVec3(1, 1, 0));
   EXPECT_EQ(curve->points[32], CVec3(1, 1, 0));  // the polyline follows the path
-  EXPECT_EQ(dirtyMarks, 1);
-  EXPECT_EQ(selectedRebuilds, 1);
+  EXPECT_TRUE(TakeDirtyMark());
+  EXPECT_TRUE(CurveService::TakeSelectedItemRebuildRequest());
 }
 
 TEST_F(BezierItem, EditBezierWithoutASelectionOnlyRebuilds) {
@@ -57,7 +75,7 @@ TEST_F(BezierItem, EditBezierWithoutASelectionOnlyRebuilds) {
   router.Execute("EditBezier:5,5,5");
   EXPECT_EQ(curve->path.segments[0].p[3], CVec3(1, 0, 0));
   EXPECT_EQ(curve->points.GetCount(), 65);
-  EXPECT_EQ(selectedRebuilds, 1);
+  EXPECT_TRUE(CurveService::TakeSelectedItemRebuildRequest());
 }
 
 TEST_F(BezierItem, TheDrawingProtocolIsNotTaken) {
@@ -110,11 +128,12 @@ TEST_F(BezierItem, ToolOperationsSelectAndRebuild) {
   EXPECT_EQ(curve->selSegment, 1);
   EXPECT_EQ(curve->selPoint, 0);
   EXPECT_EQ(curve->points.GetCount(), 97);
+  EXPECT_TRUE(CurveService::TakeSelectedItemRebuildRequest());
 
   curve->DeleteNode(SRay(CVec3(0, -1, -5), CVec3(0, 0, 1)));
   EXPECT_EQ(curve->path.GetCount(), 2);
   EXPECT_EQ(curve->points.GetCount(), 65);
-  EXPECT_EQ(selectedRebuilds, 2);
+  EXPECT_TRUE(CurveService::TakeSelectedItemRebuildRequest());
 }
 
 TEST_F(BezierItem, CloneKeepsTheSelectionAndCopyToGivesOnlyThePoints) {
@@ -144,7 +163,7 @@ TEST_F(BezierItem, TransformMovesPointsAndPath) {
   curve->Transform(m, nullptr);
   EXPECT_EQ(curve->points[10].z, 2.0f);
   EXPECT_EQ(curve->path.segments[1].p[2], CVec3(0.5f, -1, 2));
-  EXPECT_EQ(dirtyMarks, 1);
+  EXPECT_TRUE(TakeDirtyMark());
 }
 
 TEST_F(BezierItem, DrawsThePolylineThenTheHandles) {

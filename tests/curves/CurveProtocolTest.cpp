@@ -25,9 +25,10 @@ class CurveOwner : public CEditItem {
  public:
   explicit CurveOwner(CEditCurve* c) : curve(c) {}
   CEditItem* Clone() override { return new CurveOwner(curve); }
-  void Rebuild(CEditItem*, bool) override {}
+  void Rebuild(CEditItem*, bool) override { ++rebuilds; }
   CSMessageListener* GetCurrentCurveListener() override { return curve; }
   CEditCurve* curve;
+  int rebuilds = 0;
 };
 
 // A router and a scene whose selected item owns `curve`, the scratch curve
@@ -40,9 +41,6 @@ class CurveProtocol : public CurveServicesFixture {
     CEditPath::GetHooks().clear();
     auto& s = GetCurveServices();
     GetSceneServices().scratchCurve = [this] { return &scratch; };
-    s.markCurrentItemDirty = [this] { ++dirtyMarks; };
-    s.rebuildCurrentItem = [this] { ++rebuilds; };
-    s.requestSelectedItemRebuild = [this] { ++selectedRebuilds; };
     s.reshapeMode = [this] { return reshapeMode; };
     s.pickedNode = [this] { return pickedNode; };
     s.rotationPivot = [this] { return pivot; };
@@ -51,8 +49,11 @@ class CurveProtocol : public CurveServicesFixture {
     auto& app = GetAppServices();
     app.requestRedraw = [this](DWORD mask) { redrawMasks.push_back(mask); };
     app.miscOption = [this](int option) { return options[option]; };
-    scene.AppendItem(new CurveOwner(&curve));
-    scene.SelectOnly(scene.items.back());
+    owner = new CurveOwner(&curve);
+    scene.AppendItem(owner);
+    scene.SelectOnly(owner);
+    owner->needsRebuild = 0;
+    CurveService::TakeSelectedItemRebuildRequest();
   }
   void TearDown() override {
     GetAppServices() = SAppServices();
@@ -60,6 +61,12 @@ class CurveProtocol : public CurveServicesFixture {
     CurveServicesFixture::TearDown();
   }
 
+  // Whether the selected item was marked changed since the last look.
+  bool TakeDirtyMark() {
+    const bool marked = owner->needsRebuild != 0;
+    owner->needsRebuild = 0;
+    return marked;
+  }
   // Sends one line to the selected item's curve as an instant message.
   void ToCurve(const std::string& line) { router.Execute("!?SelectedCurve:" + line); }
   // Sends lines to the scratch curve as the current listener.
@@ -72,7 +79,7 @@ class CurveProtocol : public CurveServicesFixture {
   CScene scene;
   CEditCurve curve;
   CEditCurve scratch;
-  int dirtyMarks = 0, rebuilds = 0, selectedRebuilds = 0;
+  CurveOwner* owner = nullptr;
   int reshapeMode = B_LINE;
   int pickedNode = 0;
   CVec3 pivot{0, 0, 0};
@@ -144,8 +151,8 @@ TEST_F(CurveProtocol, TrimThroughTheSelectedCurve) {
     ToCurve(std::string("Trim:") + c.arg);
     ASSERT_EQ(curve.points.GetCount(), c.count);
     EXPECT_EQ(curve.points[0].x, c.firstX);
+    EXPECT_TRUE(TakeDirtyMark());
   }
-  EXPECT_EQ(dirtyMarks, 7);
   EXPECT_EQ(redrawMasks.back(), 7u);
   EXPECT_EQ(router.GetCurrentListener(), nullptr);  // the instant message restored it
 }
@@ -175,8 +182,8 @@ TEST_F(CurveProtocol, RedrawAlongTheSameDirectionTakesTheStroke) {
   scratch.drawDir = CVec3(0, 0.05f, 1);  // within 0.1 of parallel
   ToCurve("ReDraw:");
   EXPECT_EQ(curve.points.GetPoints(), scratch.points.GetPoints());
-  EXPECT_EQ(rebuilds, 1);
-  EXPECT_EQ(dirtyMarks, 1);
+  EXPECT_EQ(owner->rebuilds, 1);
+  EXPECT_TRUE(TakeDirtyMark());
 }
 
 TEST_F(CurveProtocol, RedrawKeepsTheOldDepthAlongTheStrokeDirection) {
@@ -225,7 +232,7 @@ TEST_F(CurveProtocol, RedrawFromAShortStrokeDoesNothing) {
   scratch.points = MakeLine({{1, 1, 1}});
   ToCurve("ReDraw:");
   EXPECT_EQ(curve.points.GetPoints(), Row(5));
-  EXPECT_EQ(rebuilds, 0);
+  EXPECT_EQ(owner->rebuilds, 0);
 }
 
 TEST_F(CurveProtocol, RedrawOntoAnEmptyCurveTakesTheStroke) {
@@ -287,13 +294,16 @@ TEST_F(CurveProtocol, WidgitMoveAccumulatesAtThePickedNode) {
   curve.points = MakeLine(Row(5));
   pickedNode = 2;
   GetCurveServices().readMaskedVector3 = [](const std::string&) { return CVec3(0, 1, 0); };
-  ToCurve("WidgitMove:0,1,5");
-  ToCurve("WidgitMove:0,1,5");
+  for (int i = 0; i < 2; ++i) {
+    ToCurve("WidgitMove:0,1,5");
+    EXPECT_TRUE(CurveService::TakeSelectedItemRebuildRequest());
+    EXPECT_TRUE(TakeDirtyMark());
+  }
   EXPECT_VEC3_NEAR(curve.points[2], CVec3(2, 2, 0), 1e-6f);
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);
   EXPECT_EQ(curve.hasDrawDir, 0);
-  EXPECT_EQ(selectedRebuilds, 2);
-  EXPECT_EQ(dirtyMarks, 2);
+  // The drag's lines leave the rebuild to the idle pass.
+  EXPECT_EQ(owner->rebuilds, 0);
 }
 
 TEST_F(CurveProtocol, WidgitRotateTurnsTheDragStartShapeByTheWholeAngle) {
@@ -313,7 +323,7 @@ TEST_F(CurveProtocol, RotateTurnsTheWholeCurveAboutThePivot) {
   EXPECT_VEC3_NEAR(curve.points[0], CVec3(1, 1, 0), 1e-6f);
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);
   EXPECT_EQ(curve.hasDrawDir, 0);
-  EXPECT_EQ(selectedRebuilds, 1);
+  EXPECT_TRUE(CurveService::TakeSelectedItemRebuildRequest());
 }
 
 TEST_F(CurveProtocol, UnknownCommandsGoToTheToolHooksInOrder) {

@@ -831,4 +831,195 @@ TEST_F(CurveSetFixture, SketchDrawsInItsMaterialColour) {
   EXPECT_EQ(lines[0].colourA, 0xFFFFAA00u);
 }
 
+TEST_F(CurveSetFixture, PasteReplaceNodeAndDropCommands) {
+  auto* source = new CEditSketch();
+  CEditCurve c;
+  c.points = MakeLine({CVec3(5, 5, 5), CVec3(6, 5, 5)});
+  source->AddCurve(&c);
+  source->current = 0;
+  GetSceneServices().clipboardItem = [source] { return source; };
+  auto* sketch = Add(new CEditSketch());
+  // Nothing current: "CurveReplace" changes nothing.
+  router.Execute("!?SelectedObject:Clone:CurveReplace");
+  EXPECT_EQ(sketch->GetCurveCount(), 0);
+  router.Execute("!?SelectedObject:Clone:CurvePaste");
+  ASSERT_EQ(sketch->GetCurveCount(), 1);
+  EXPECT_EQ(sketch->current, 0);
+  EXPECT_NE(sketch->curves[0], source->curves[0]);
+  router.Execute("!?SelectedObject:Curve:TestBezier");
+  router.Execute("!?SelectedObject:Clone:CurveReplace");
+  ASSERT_EQ(sketch->GetCurveCount(), 2);
+  EXPECT_TRUE(sketch->curves[1]->AsCurve());
+  EXPECT_VEC3_NEAR(sketch->curves[1]->points[0], CVec3(5, 5, 5), 0);
+  // "Node" acts on Bezier curves only.
+  router.Execute("!?SelectedObject:Curve:TestBezier");
+  CEditBezier* bezier = sketch->curves[2]->AsBezier();
+  bezier->selSegment = 1, bezier->selPoint = 0;  // the middle node
+  router.Execute("!?SelectedObject:Node:Symmetric");
+  EXPECT_EQ(bezier->path.segments[1].nodeKind, 2);
+  router.Execute("!?SelectedObject:Node:Other");
+  EXPECT_EQ(bezier->path.segments[1].nodeKind, 0);
+  // "Drop" hands every point and the normalised view direction over.
+  CVec3 seen;
+  GetCurveServices().mainViewDirection = [] { return CVec3(0, 0, 5); };
+  GetCurveServices().dropOntoItems = [&](CEditItem* item, std::vector<CVec3>& points, const CVec3& d) {
+    EXPECT_EQ(item, sketch);
+    seen = d;
+    for (CVec3& p : points) p.z = -1;
+  };
+  sketch->current = 0;
+  router.Execute("!?SelectedObject:Drop:Curve");
+  EXPECT_VEC3_NEAR(seen, CVec3(0, 0, 1), 0);
+  EXPECT_EQ(sketch->curves[0]->points[1].z, -1);
+  delete source;
+}
+
+TEST_F(CurveSetFixture, AnEmptyUnselectedCurveSetIsPurged) {
+  auto* empty = Add(new CEditLathe());
+  auto* drawn = Add(new CEditLathe());
+  Stroke(Profile());
+  scene.PurgeDeadItems();
+  // The empty lathe lost the selection to the drawn one.
+  ASSERT_EQ(scene.items.size(), 1u);
+  EXPECT_EQ(scene.items[0], drawn);
+  (void)empty;
+  // Deleting its last curve says so.
+  drawn->current = 0;
+  EXPECT_TRUE(drawn->DeleteCurrentCurve());
+}
+
+TEST_F(CurveSetFixture, GridWalkSamplesTheSurfaceRowByRow) {
+  auto* lathe = Add(new CEditLathe());
+  Stroke(Profile());
+  lathe->BeginGridWalk(4, 2);
+  CVec3 p, n;
+  CVec2 uv;
+  std::vector<CVec2> uvs;
+  while (lathe->NextGridPoint(p, n, uv)) uvs.push_back(uv);
+  ASSERT_EQ(uvs.size(), 8u);
+  EXPECT_EQ(uvs[1], CVec2(0.25f, 0));
+  EXPECT_EQ(uvs[4], CVec2(0, 0.5f));
+  // The same point the surface gives for (u, v).
+  lathe->BeginGridWalk(4, 2);
+  for (int i = 0; i < 6; ++i) lathe->NextGridPoint(p, n, uv);
+  CVec3 q, m;
+  lathe->surface.EvaluateSurface(0.25f, 0.5f, q, m);
+  EXPECT_VEC3_NEAR(p, q, 0);
+}
+
+TEST_F(CurveSetFixture, OverlayColoursFollowTheSelection) {
+  options[4] = true;  // SHOW_EDIT_CURVES
+  auto* sketch = Add(new CEditLathe());
+  CEditCurve c;
+  c.points = MakeLine({CVec3(0, 0, 0), CVec3(1, 0, 0)});
+  sketch->AddCurve(&c);
+  sketch->AddCurve(&c);
+  auto colours = [&] {
+    std::vector<DWORD> out;
+    for (const auto& l : lines) out.push_back(l.colourA);
+    lines.clear();
+    return out;
+  };
+  sketch->CEditMultiLineBase::DrawOverlay(sketch);
+  EXPECT_EQ(colours(), (std::vector<DWORD>{0xFFFF4400, 0xFFFF4400}));
+  sketch->current = 1;
+  sketch->CEditMultiLineBase::DrawOverlay(sketch);
+  EXPECT_EQ(colours(), (std::vector<DWORD>{0xFF802200, 0xFFFFAA00}));
+  // A lasso drag shows every curve of an unlocked item, selected or not.
+  scene.selection.Clear();
+  GetSceneServices().isLassoDragging = [] { return true; };
+  sketch->CEditMultiLineBase::DrawOverlay(sketch);
+  EXPECT_EQ(colours(), (std::vector<DWORD>{0xFF0080FF, 0xFF0080FF}));
+  sketch->SetFlag(kItemLocked, true);
+  sketch->CEditMultiLineBase::DrawOverlay(sketch);
+  EXPECT_TRUE(colours().empty());
+}
+
+TEST_F(CurveSetFixture, CloneAndTransformKeepSurfaceAndCurvesTogether) {
+  auto* lathe = Add(new CEditLathe());
+  Stroke(Profile());
+  std::unique_ptr<CEditItem> copy(lathe->Clone());
+  auto* clone = dynamic_cast<CEditLathe*>(copy.get());
+  ASSERT_TRUE(clone);
+  // The clone carries the surface without a rebuild, and its own curves.
+  EXPECT_EQ(clone->surface.GetQuadMesh()->m_Points.GetSize(), lathe->surface.GetQuadMesh()->m_Points.GetSize());
+  EXPECT_EQ(clone->surface.GetSpine().GetPoints(), lathe->surface.GetSpine().GetPoints());
+  ASSERT_EQ(clone->GetCurveCount(), 1);
+  EXPECT_NE(clone->curves[0], lathe->curves[0]);
+  EXPECT_EQ(clone->properties.name, lathe->properties.name);
+
+  D3DXMATRIX m;
+  D3DXMatrixTranslation(&m, 0, 0, 3);
+  const CVec3 spineStart = lathe->surface.GetSpine()[0];
+  lathe->TransformGeometry(m, nullptr);
+  EXPECT_VEC3_NEAR(lathe->surface.GetSpine()[0], spineStart + CVec3(0, 0, 3), 1e-6f);
+  EXPECT_FLOAT_EQ(lathe->curves[0]->points[0].z, 3);
+  EXPECT_FLOAT_EQ(lathe->bounds[2], 3);  // the curves' bounds
+  // A later stroke is fitted to the moved spine.
+  Stroke(Profile());
+  for (const CVec3& p : lathe->curves[1]->points.GetPoints()) EXPECT_NEAR(p.z, 3.0f, 1e-3f);
+}
+
+TEST_F(CurveSetFixture, NewCurveInBezierModeClonesTheScratchBezierWithoutRebuilding) {
+  std::unique_ptr<CEditBezier> scratchBezier(CEditBezier::CreateTestCurve());
+  GetCurveServices().scratchBezier = [&] { return scratchBezier.get(); };
+  int resets = 0;
+  GetCurveServices().resetViewLayoutFlag = [&] { ++resets; };
+  options[1] = true;  // DRAW_BEZIER_PATH
+  auto* lathe = Add(new CEditLathe());
+  lathe->needsRebuild = 0;
+  router.Execute("!?SelectedObject:Curve:New");
+  ASSERT_EQ(lathe->GetCurveCount(), 1);
+  EXPECT_TRUE(lathe->curves[0]->AsBezier());
+  EXPECT_NE(lathe->curves[0], scratchBezier.get());
+  EXPECT_EQ(lathe->surface.GetRows(), 0);  // not rebuilt
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(undo.GetCount(), 1);
+}
+
+// The road of a drawn lathe as a replayed script: the strokes' lines, the
+// new curves and the save. Two runs give the same model file.
+TEST_F(CurveSetFixture, ReplayedLatheScriptSavesTheSameFileEveryTime) {
+  const std::string dir = ::testing::TempDir();
+  const std::string script = dir + "/curveset_lathe_script.txt";
+  {
+    std::string text;
+    for (int stroke = 0; stroke < 2; ++stroke) {
+      text += "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nSTART:AddPoint\n";
+      for (const CVec3& p : Profile()) text += Num(stroke ? -p.x : p.x) + ", " + Num(p.y) + ", 0\n";
+      text += "END:AddPoint\nDrawing:CleanUp\nSetListener:?SelectedObject\nCurve:New\n";
+    }
+    text += "SetListener:Scene\nFile:Save\n";
+    FILE* f = std::fopen(script.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  scene.Register();
+  std::vector<uint8_t> files[2];
+  for (int run = 0; run < 2; ++run) {
+    scene.DeleteAllItems();
+    Add(new CEditLathe());
+    const std::string model = dir + "/curveset_lathe_" + std::to_string(run) + ".vrl";
+    CFileDialog::QueueAnswer(model);
+    ASSERT_TRUE(router.StartPlayback(script));
+    int steps = 0;
+    while (router.PlaybackStep() && ++steps < 1000) {
+    }
+    CFileDialog::ClearQueuedAnswers();
+    ASSERT_EQ(scene.items.size(), 1u);
+    ASSERT_EQ(scene.items[0]->GetCurveCount(), 2);
+    EXPECT_GT(scene.items[0]->GetTriangleCount(), 0);
+    FILE* f = std::fopen(model.c_str(), "rb");
+    ASSERT_TRUE(f) << model;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) files[run].push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    std::remove(model.c_str());
+  }
+  EXPECT_FALSE(files[0].empty());
+  EXPECT_EQ(files[0], files[1]);
+  std::remove(script.c_str());
+}
+
 }  // namespace

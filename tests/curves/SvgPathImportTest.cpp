@@ -233,3 +233,16 @@ TEST(SvgPathImport, NoPathDataGivesNothing) {
   EXPECT_TRUE(message.empty());
   EXPECT_TRUE(Import(std::string("\0\xff\xfe d=", 6), &message).empty());
 }
+
+TEST(SvgPathImport, TinyExtentsFarFromTheOriginStayInTheSquare) {
+  // Points one rounding step apart: the scaling must not carry them out.
+  for (const char* d : {"M0,.500000000000200015 0,.500000000000200000", "M1e300 1e300 L1.0000000000000002e300 1e300",
+                        "M-5 7 L-5.000000000000001 7.000000000000001"}) {
+    const auto lines = Import(Path(d));
+    ASSERT_EQ(lines.size(), 1u) << d;
+    for (const CVec3& p : lines[0].GetPoints()) {
+      EXPECT_LE(std::fabs(p.x), 0.5f) << d;
+      EXPECT_LE(std::fabs(p.y), 0.5f) << d;
+    }
+  }
+}
