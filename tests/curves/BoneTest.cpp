@@ -416,4 +416,43 @@ TEST_F(BoneTest, SelectedBoneDrawsMarkersAxisAndParentLink) {
   EXPECT_EQ(lines[0].colourB, 0xFF004488u);
 }
 
+TEST_F(BoneTest, LassoHiddenAndPosedOverlays) {
+  CEditBone* root = AddBone(1, -1, CVec3(0, 0, 0), CVec3(0, 3, 0));
+  CEditBone* child = AddBone(2, 1, CVec3(0, 3, 0), CVec3(0, 6, 0));
+  CEditBone* other = AddBone(3, -1, CVec3(5, 0, 0), CVec3(5, 1, 0));
+  scene.SelectOnly(other);
+  // While a lasso is dragged an idle bone draws in the lasso colour, even
+  // with HIDE_BONES on.
+  bool lasso = true;
+  GetSceneServices().isLassoDragging = [&] { return lasso; };
+  options[15] = 1;
+  lines.clear();
+  root->DrawOverlay(root);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0].colourB, 0xFF0080FFu);
+  lasso = false;
+
+  // A hidden selected bone skips its own lines; its curve is still drawn
+  // (shown while SHOW_EDIT_CURVES is on).
+  options[15] = 0;
+  options[4] = 1;
+  scene.SelectOnly(root);
+  root->SetFlag(kItemHidden, true);
+  lines.clear();
+  root->DrawOverlay(root);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].colourA, 0xFFFF4400u);
+  root->SetFlag(kItemHidden, false);
+
+  // Under posing the link to the parent is drawn through the parent's world
+  // matrix, then the bone's own again.
+  std::vector<const D3DXMATRIX*> matrices;
+  GetSceneServices().setOverlayMatrix = [&](const D3DXMATRIX* m) { matrices.push_back(m); };
+  options[kOptPosing] = 1;
+  child->DrawOverlay(child);
+  ASSERT_EQ(matrices.size(), 2u);
+  EXPECT_EQ(matrices[0], &root->worldMatrix);
+  EXPECT_EQ(matrices[1], &child->worldMatrix);
+}
+
 }  // namespace
