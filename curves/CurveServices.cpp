@@ -1,5 +1,7 @@
 #include "curves/CurveServices.h"
 
+#include "app/CEditItem.h"
+#include "app/CScene.h"
 #include "app/MessageArgs.h"
 #include "app/SceneServices.h"
 #include "curves/CEditCurve.h"
@@ -12,8 +14,9 @@ SCurveServices& GetCurveServices() {
 
 namespace CurveService {
 
-void MarkCurrentItemDirty() {
-  if (CMisc* misc = GetMisc()) misc->MarkCurrentItemDirty();
+CEditItem* MarkCurrentItemDirty() {
+  CMisc* misc = GetMisc();
+  return misc ? misc->MarkCurrentItemDirty() : nullptr;
 }
 
 void RebuildCurrentItem() {
@@ -59,6 +62,16 @@ float BrushFalloff(int k) {
 CVec3 BrushFalloffSettings(int record) {
   auto& f = GetCurveServices().brushFalloffSettings;
   return f ? f(record) : CVec3(0, 0, 0);
+}
+
+int BrushKind() {
+  auto& f = GetCurveServices().brushKind;
+  return f ? f() : 0;
+}
+
+bool FalloffDisplay() {
+  auto& f = GetCurveServices().falloffDisplay;
+  return f && f();
 }
 
 void ShowContextMenu(int subMenu) {

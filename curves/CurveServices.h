@@ -5,23 +5,57 @@
 // (app/SceneServices.h): the curves use that.
 #pragma once
 #include <functional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/Vec.h"
 #include "platform/win32/win32.h"
 
 class CEditCurve;
 class CEditBezier;
+class CEditItem;
+class CEditQuad;
+class CPolyLine;
+class QuadMesh;
 
 struct SCurveServices {
 
   // "Misc" commands.
   std::function<int()> pickedNode;              // picked node of the falloff edits
+  std::function<bool()> falloffDisplay;         // the curve display flag: current curve drawn graded
+  std::function<CEditBezier*()> scratchBezier;  // GetScratchBezier
+  // Drops the points along the direction onto the scene's mesh items and the
+  // other visible items (DropTargets::ClosestPoint per point).
+  std::function<void(CEditItem*, std::vector<CVec3>&, const CVec3&)> dropOntoItems;
+
+  // Mesh kernels: ResampleByTurning (source, target with its point count set).
+  std::function<void(const CPolyLine&, CPolyLine&)> resampleByTurning;
+  // The slab builders over a flat outline mesh: BuildSlabFromProfile (mesh,
+  // direction, thickness, profile points, closed), BuildSlabAlongRail (mesh,
+  // bevel, length, rail, ring steps) and BuildSlabAlongRails (mesh, bevel,
+  // length, the two rails of a RailPair, ring steps).
+  std::function<void(QuadMesh*, const CVec3&, float, const std::vector<CVec2>&, bool)> buildSlabFromProfile;
+  std::function<void(QuadMesh*, float, float, const CPolyLine&, int)> buildSlabAlongRail;
+  std::function<void(QuadMesh*, float, float, const CPolyLine&, const CPolyLine&, int)> buildSlabAlongRails;
+
+  // Mesh items: CEditQuad::BuildLoftSurface (item, boundary loop of grid
+  // vertices, depth, bevel), and the blob's inflation of its flat outline
+  // (the quad item, plane normal, first and second in-plane axis, depth,
+  // bevel): the adaptive mesh item that replaces it, or none.
+  std::function<void(CEditQuad*, const std::vector<int32_t>&, float, float)> buildLoftSurface;
+  std::function<CEditItem*(CEditItem*, CEditQuad*, const CVec3&, const CVec3&, const CVec3&, float, float)> inflateBlob;
+
+  // GUI: the main camera's view direction (eye to look-at, not normalised),
+  // and the view layout's flag word that a new curve resets.
+  std::function<CVec3()> mainViewDirection;
+  std::function<void()> resetViewLayoutFlag;
 
   // Tools and paint box.
   std::function<CVec3(const std::string&)> readMaskedVector3;  // ReadMaskedVector3
   std::function<const float*()> brushFalloffTable;             // BrushFalloff: 65 values f(k / 64)
   std::function<CVec3(int)> brushFalloffSettings;              // first three values of a brush record
+  std::function<int()> brushKind;                              // CImagePaintBox::GetBrushKind
 
   // Context menus.
   std::function<void(int)> showContextMenu;  // pops up a sub-menu of the context-menu resource
@@ -32,7 +66,8 @@ SCurveServices& GetCurveServices();
 // Null-safe calls of the services above, and direct calls of the "Misc"
 // object (its current item, transform settings and tool parameter).
 namespace CurveService {
-void MarkCurrentItemDirty();
+// Sets the modified byte of the scene's current item and returns it.
+CEditItem* MarkCurrentItemDirty();
 void RebuildCurrentItem();
 CEditCurve* ScratchCurve();
 // The "Misc" transform centre and rotation axis; without the "Misc" object,
@@ -47,5 +82,7 @@ CVec3 ReadMaskedVector3(const std::string& text);
 // Entry k of the brush falloff table; without a brush the falloff is linear.
 float BrushFalloff(int k);
 CVec3 BrushFalloffSettings(int record);
+int BrushKind();
+bool FalloffDisplay();
 void ShowContextMenu(int subMenu);
 }  // namespace CurveService

@@ -47,6 +47,31 @@ bool FaceBasis(const SPointArray& points, const int* indices, int n, CVec3* norm
 bool TriangulateFace(const SPointArray& points, const int* indices, int n, const CVec3& t, const CVec3& b,
                      std::vector<int>* triangleIndices);
 
+// The capping form on a polygon mesh (any mesh whose m_Points hold records
+// starting with the position and whose m_Faces hold faces with SetTriangle):
+// writes each triangle (a, b, c, c), vertex and UV-point indices alike, into
+// face slot faceCounter and advances the counter. Returns the number of
+// triangles written; fewer than n - 2 means the outline could not be fully
+// triangulated. A vertex index or face slot outside the mesh's arrays raises
+// the arrays' std::invalid_argument.
+template <class Mesh>
+int TriangulateFace(Mesh& mesh, const int* indices, int n, int& faceCounter, const CVec3& t, const CVec3& b) {
+  for (int i = 0; i < n; ++i) (void)mesh.m_Points[indices[i]];  // range check
+  SPointArray points;
+  points.data = mesh.m_Points.GetData();
+  points.stride = sizeof(mesh.m_Points[0]);
+  points.count = mesh.m_Points.GetSize();
+  std::vector<int> tri;
+  TriangulateFace(points, indices, n, t, b, &tri);
+  int written = 0;
+  for (size_t k = 0; k + 2 < tri.size(); k += 3) {
+    mesh.m_Faces[faceCounter].SetTriangle(tri[k], tri[k + 1], tri[k + 2], tri[k], tri[k + 1], tri[k + 2]);
+    ++faceCounter;
+    ++written;
+  }
+  return written;
+}
+
 // Separating-axis overlap of triangle ABC with the axis-aligned box.
 bool TriangleBoxOverlap(const CVec3& boxCentre, const CVec3& boxHalfSize, const CVec3& a, const CVec3& b,
                         const CVec3& c);

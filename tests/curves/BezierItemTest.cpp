@@ -46,6 +46,12 @@ class BezierItem : public CurveServicesFixture {
   }
   bool MarkedDirty() const { return owner->needsRebuild != 0; }
   std::unique_ptr<CEditBezier> curve;
+  // Whether the selected item was marked changed since the last look.
+  bool TakeDirtyMark() {
+    const bool marked = owner->needsRebuild != 0;
+    owner->needsRebuild = 0;
+    return marked;
+  }
   CSMessageRouter router;
   CScene scene;
   CMisc misc;

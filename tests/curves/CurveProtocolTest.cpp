@@ -77,6 +77,12 @@ class CurveProtocol : public CurveServicesFixture {
     CurveServicesFixture::TearDown();
   }
 
+  // Whether the selected item was marked changed since the last look.
+  bool TakeDirtyMark() {
+    const bool marked = owner->needsRebuild != 0;
+    owner->needsRebuild = 0;
+    return marked;
+  }
   // Sends one line to the selected item's curve as an instant message.
   void ToCurve(const std::string& line) { router.Execute("!?SelectedCurve:" + line); }
   // Sends lines to the scratch curve as the current listener.

@@ -1,0 +1,251 @@
+#include "curves/CEditLines.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "curves/CEditPath.h"
+#include "curves/ChunkBody.h"
+#include "foundation/Triangulate.h"
+#include "foundation/VecMath.h"
+#include "meshitems/CEditQuad.h"
+#include "platform/mfc/CArchive.h"
+
+namespace {
+
+constexpr float kClosingGap = 1e-5f;
+
+// Ex Ey + Ey + Ez + Ex Ez of the axis-aligned extents: which outline is the
+// outer one.
+float SizeMeasure(const std::vector<int>& polygon, const std::vector<CVec3>& points) {
+  if (polygon.empty()) return 0;
+  CVec3 lo = points[static_cast<size_t>(polygon[0])], hi = lo;
+  for (int i : polygon) {
+    const CVec3& p = points[static_cast<size_t>(i)];
+    lo = CVec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    hi = CVec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+  }
+  const CVec3 e = hi - lo;
+  return e.x * e.y + e.y + e.z + e.x * e.z;
+}
+
+float SignedArea(const std::vector<int>& polygon, const std::vector<CVec2>& flat) {
+  float sum = 0;
+  const size_t n = polygon.size();
+  for (size_t i = 0; i < n; ++i) {
+    const CVec2& a = flat[static_cast<size_t>(polygon[(i + n - 1) % n])];
+    const CVec2& b = flat[static_cast<size_t>(polygon[i])];
+    sum += a.x * b.y - b.x * a.y;
+  }
+  return 0.5f * sum;
+}
+
+// Position in the list of the first point of largest projected x.
+size_t Rightmost(const std::vector<int>& polygon, const std::vector<CVec2>& flat) {
+  size_t best = 0;
+  for (size_t i = 1; i < polygon.size(); ++i)
+    if (flat[static_cast<size_t>(polygon[i])].x > flat[static_cast<size_t>(polygon[best])].x) best = i;
+  return best;
+}
+
+}  // namespace
+
+void CLinesChunker::Save(CFile* file) {
+  CArchive ar(file, CArchive::store);
+  ar << static_cast<unsigned>(1);
+  ar.Close();
+}
+
+void CLinesChunker::Load(CFile* file) {
+  // The value carries nothing; a shorter body is no harm.
+  if (ChunkBodyBytesAvailable(file) < 4) return;
+  CArchive ar(file, CArchive::load);
+  unsigned value = 0;
+  ar >> value;
+  ar.Close();
+}
+
+CEditLines::~CEditLines() { DeleteInner(); }
+
+void CEditLines::DeleteInner() {
+  delete inner;
+  inner = nullptr;
+}
+
+void CEditLines::SaveChildren(CFile* file) {
+  CEditMultiLineBase::SaveChildren(file);
+  CLinesChunker marker(this);
+  marker.WriteChunk(file);
+}
+
+CChunker* CEditLines::CreateChild(DWORD id, DWORD version) {
+  if (CChunker* child = CEditMultiLineBase::CreateChild(id, version)) return child;
+  if (id != ChunkId()) return nullptr;
+  static CLinesChunker marker;
+  marker.owner = this;
+  return &marker;
+}
+
+CEditItem* CEditLines::ConvertToQuadMesh() {
+  CEditItem* result = inner ? inner->ConvertToQuadMesh() : nullptr;
+  if (!result) result = new CEditQuad();
+  TransferTo(result, false);
+  return result;
+}
+
+CEditItem* CEditLines::ConvertToDynaMesh() {
+  // The adaptive mesh item comes with the mesh items; without an inner item
+  // there is nothing to convert.
+  CEditItem* result = inner ? inner->ConvertToDynaMesh() : nullptr;
+  if (result) TransferTo(result, false);
+  return result;
+}
+
+void CEditLines::DrawOverlay(CEditItem* onBehalf) {
+  if (inner) inner->DrawOverlay(onBehalf);
+  DrawCurveOverlays();
+}
+
+void CEditLines::RenderMesh(CEditItem* onBehalf) {
+  if (inner) inner->RenderMesh(onBehalf);
+}
+
+void CEditLines::RenderEdges() {
+  if (inner) inner->RenderEdges();
+}
+
+void CEditLines::FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVertex* vertices, int baseIndex,
+                                int reserved, DWORD argb) {
+  if (inner) inner->FillRenderMesh(item, indices, vertices, baseIndex, reserved, argb);
+}
+
+void CEditLines::TransformGeometry(const D3DXMATRIX& m, const D3DXMATRIX* second) {
+  CEditMultiLineBase::TransformGeometry(m, second);
+  if (inner) {
+    inner->TransformGeometry(m, second);
+    std::copy(inner->GetBounds(), inner->GetBounds() + 6, bounds);
+  }
+  needsRebuild = 1;
+}
+
+bool CEditLines::PrepareOutlines(std::vector<CPolyLine>& outlines, bool mirror) {
+  for (CPolyLine& line : outlines) {
+    std::vector<CVec3>& p = line.GetPoints();
+    if (mirror) {
+      // Half an outline drawn beside x = 0 becomes a symmetrical closed one.
+      const size_t n = p.size();
+      for (size_t i = 0; i < n; ++i) {
+        const CVec3 q = p[n - 1 - i];
+        p.push_back(CVec3(-q.x, q.y, q.z));
+      }
+    }
+    while (p.size() > 2 && (p.front() - p.back()).Length() < kClosingGap) p.pop_back();
+    if (p.size() < 2) return false;
+  }
+  return true;
+}
+
+void CEditLines::MergeOutlineHoles(std::vector<std::vector<int>>& polygons, const std::vector<CVec3>& points,
+                                   CVec3& normal, CVec3& axis1, CVec3& axis2) {
+  if (polygons.empty()) return;
+  size_t outer = 0;
+  float best = SizeMeasure(polygons[0], points);
+  for (size_t i = 1; i < polygons.size(); ++i) {
+    const float m = SizeMeasure(polygons[i], points);
+    if (m > best) best = m, outer = i;
+  }
+  std::swap(polygons[0], polygons[outer]);
+  SPointArray array;
+  array.data = points.data();
+  array.stride = sizeof(CVec3);
+  array.count = static_cast<int>(points.size());
+  FaceBasis(array, polygons[0].data(), static_cast<int>(polygons[0].size()), &normal, &axis1, &axis2);
+  if (polygons.size() < 2) return;
+
+  std::vector<CVec2> flat(points.size());
+  for (size_t i = 0; i < points.size(); ++i) flat[i] = CVec2(Dot(axis1, points[i]), Dot(axis2, points[i]));
+  std::vector<std::vector<int>> holes(polygons.begin() + 1, polygons.end());
+  // Rightmost holes first, so that later bridges never cross earlier ones.
+  std::stable_sort(holes.begin(), holes.end(), [&](const std::vector<int>& a, const std::vector<int>& b) {
+    return flat[static_cast<size_t>(a[Rightmost(a, flat)])].x > flat[static_cast<size_t>(b[Rightmost(b, flat)])].x;
+  });
+  std::vector<int> merged = polygons[0];
+  for (std::vector<int>& hole : holes) {
+    if ((SignedArea(hole, flat) > 0) == (SignedArea(merged, flat) > 0)) std::reverse(hole.begin(), hole.end());
+    const size_t h = Rightmost(hole, flat);
+    const CVec2 H = flat[static_cast<size_t>(hole[h])];
+    // The nearest outer edge that a ray from H in +x crosses.
+    size_t bridge = Rightmost(merged, flat);
+    float nearest = 0;
+    bool found = false;
+    const size_t n = merged.size();
+    for (size_t i = 0; i < n; ++i) {
+      const size_t s = (i + n - 1) % n;  // edge from point i - 1 to point i
+      const CVec2& a = flat[static_cast<size_t>(merged[s])];
+      const CVec2& b = flat[static_cast<size_t>(merged[i])];
+      if ((a.y > H.y) == (b.y > H.y)) continue;
+      const float x = a.x + (H.y - a.y) * (b.x - a.x) / (b.y - a.y);
+      if (x <= H.x || (found && x >= nearest)) continue;
+      nearest = x;
+      found = true;
+      bridge = b.y < a.y ? i : s;
+    }
+    std::vector<int> next(merged.begin(), merged.begin() + static_cast<long>(bridge) + 1);
+    next.insert(next.end(), hole.begin() + static_cast<long>(h), hole.end());
+    next.insert(next.end(), hole.begin(), hole.begin() + static_cast<long>(h) + 1);
+    next.insert(next.end(), merged.begin() + static_cast<long>(bridge), merged.end());
+    merged.swap(next);
+  }
+  polygons.assign(1, merged);
+}
+
+bool CEditLines::BuildOutlineMesh(CVec3& normal, CVec3& axis1, CVec3& axis2) {
+  DeleteInner();
+  if (curves.empty()) return false;
+  std::vector<CPolyLine> outlines;
+  for (CEditPath* curve : curves) outlines.push_back(curve->points);
+  if (!PrepareOutlines(outlines, TestFlag(kItemLocalMirror))) return false;
+
+  auto* quad = new CEditQuad();
+  inner = quad;
+  QuadMesh& mesh = *quad->GetQuadMesh();
+  mesh.Clear();
+  size_t total = 0;
+  for (const CPolyLine& line : outlines) total += static_cast<size_t>(line.GetCount());
+  mesh.m_Points.SetSize(static_cast<int32_t>(total));
+  mesh.m_UVPoints.SetSize(static_cast<int32_t>(total));
+  std::vector<CVec3> positions;
+  std::vector<std::vector<int>> polygons;
+  int index = 0;
+  for (const CPolyLine& line : outlines) {
+    std::vector<int> polygon;
+    for (const CVec3& p : line.GetPoints()) {
+      QPoint& q = mesh.m_Points[index];
+      q.pos = p;
+      q.mask = 0;
+      QUVPoint& uv = mesh.m_UVPoints[index];
+      uv.u = p.x;
+      uv.v = p.y;
+      uv.vertex = index;
+      positions.push_back(p);
+      polygon.push_back(index++);
+    }
+    polygons.push_back(polygon);
+  }
+  normal = CVec3(0, 0, 1), axis1 = CVec3(1, 0, 0), axis2 = CVec3(0, 1, 0);
+  MergeOutlineHoles(polygons, positions, normal, axis1, axis2);
+
+  int faces = 0;
+  for (const std::vector<int>& polygon : polygons) faces += static_cast<int>(polygon.size()) - 2;
+  mesh.m_Faces.SetSize(faces);
+  normal.Normalise();
+  int written = 0;
+  for (const std::vector<int>& polygon : polygons) {
+    const int n = static_cast<int>(polygon.size());
+    if (TriangulateFace(mesh, polygon.data(), n, written, axis1, axis2) < n - 2) {
+      DeleteInner();
+      return false;
+    }
+  }
+  mesh.m_Faces.SetSize(written);
+  return true;
+}

@@ -1,0 +1,32 @@
+#include "curves/COneLineLatheFactory.h"
+
+#include <cmath>
+
+#include "curves/CPolyLine.h"
+#include "foundation/VecMath.h"
+
+COneLineLatheFactory::COneLineLatheFactory(const CPolyLine& p, float b) : profile(p) {
+  length = profile.GetLength();
+  SetBevel(b, length);
+  if (profile.GetCount() < 1) {
+    usable = false;
+    return;
+  }
+  first = profile[0];
+  axis = profile[profile.GetCount() - 1] - first;
+  axis.Normalise();
+}
+
+void COneLineLatheFactory::BeginRow(CVec3* centre) {
+  const CVec3 p = profile.PointAtLength(static_cast<float>(currentRow) * length / static_cast<float>(rows));
+  rowCentre = first + axis * Dot(p - first, axis);
+  radial = p - rowCentre;
+  tangent = Cross(radial, axis);
+  if (centre) *centre = rowCentre;
+}
+
+void COneLineLatheFactory::ComputePoint(CVec3* position, CVec2* uv) {
+  const double a = static_cast<double>(currentCol) * 2.0 * 3.14159265358979 / static_cast<double>(cols);
+  *position = rowCentre + radial * static_cast<float>(std::cos(a)) + tangent * static_cast<float>(std::sin(a));
+  if (uv) *uv = GridUV();
+}

@@ -1,0 +1,294 @@
+#include "curves/CVorlaPrimBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "curves/CGridPointFactory.h"
+#include "foundation/VecMath.h"
+
+namespace {
+CVec3 Unit(CVec3 v) {
+  v.Normalise();
+  return v;
+}
+
+// The negated unit normal of the triangle (a - o) x (b - o).
+CVec3 NegatedNormal(const CVec3& a, const CVec3& b, const CVec3& o) { return -Unit(Cross(a - o, b - o)); }
+
+void GrowBox(float* box, const CVec3& p) {
+  box[0] = std::min(box[0], p.x);
+  box[1] = std::min(box[1], p.y);
+  box[2] = std::min(box[2], p.z);
+  box[3] = std::max(box[3], p.x);
+  box[4] = std::max(box[4], p.y);
+  box[5] = std::max(box[5], p.z);
+}
+
+// trunc(x) + add, clamped to lo ... hi (lo for a value that is no number).
+int TruncClamp(float x, int lo, int hi, int add = 0) {
+  const double t = std::trunc(static_cast<double>(x)) + add;
+  if (!(t > lo)) return lo;
+  if (t >= hi) return hi;
+  return static_cast<int>(t);
+}
+}  // namespace
+
+CVorlaPrimBase::CVorlaPrimBase() = default;
+CVorlaPrimBase::~CVorlaPrimBase() = default;
+
+CEditItem* CVorlaPrimBase::Clone() {
+  auto* copy = new CVorlaPrimBase();
+  copy->CopyFrom(*this);
+  return copy;
+}
+
+void CVorlaPrimBase::Rebuild(CEditItem* requester, bool full) { CEditPure::Rebuild(requester, false); }
+
+int CVorlaPrimBase::VertexCount(int c, int r) { return (c + 1) * (r + 1); }
+int CVorlaPrimBase::TriangleCount(int c, int r) { return 2 * c * r; }
+
+void CVorlaPrimBase::BuildFaces(int c, int r) {
+  MeshArray<QFace>& faces = m_Mesh.m_Faces;
+  faces.SetSize(c * r);
+  const int stride = c + 1;
+  for (int row = 0; row < r; ++row) {
+    for (int col = 0; col < c; ++col) {
+      QFace& f = faces[row * c + col];
+      f.v[0] = f.uv[0] = row * stride + col;
+      f.v[1] = f.uv[1] = (row + 1) * stride + col;
+      f.v[2] = f.uv[2] = (row + 1) * stride + col + 1;
+      f.v[3] = f.uv[3] = row * stride + col + 1;
+    }
+  }
+}
+
+void CVorlaPrimBase::ClearSurface() {
+  spine.Clear();
+  cols = rows = 0;
+  m_Mesh.Clear();
+  MarkBuffersStale();
+}
+
+void CVorlaPrimBase::CopyFrom(const CVorlaPrimBase& other) {
+  CEditQuad::CopyFrom(other);
+  spine = other.spine;
+  cols = other.cols;
+  rows = other.rows;
+}
+
+int CVorlaPrimBase::BuildGrid(CGridPointFactory& factory) {
+  // Curves the factory cannot use, or an unusable resolution, leave the
+  // surface empty instead of ending the rebuild.
+  try {
+    int c = 0, r = 0;
+    if (!factory.ChooseGridSize(resolution, &c, &r)) {
+      ClearSurface();
+      return 0;
+    }
+    factory.GetLength();
+    factory.SetGridSize(c, r);
+    c = factory.GetCols();
+    r = factory.GetRows();
+    if (c < 1 || r < 1) {
+      ClearSurface();
+      return 0;
+    }
+    const int n = VertexCount(c, r);
+    m_Mesh.m_Points.SetSize(n);
+    m_Mesh.m_UVPoints.SetSize(n);
+
+    int i = 0;
+    int walked = 0;
+    float sum = 0.0f;
+    const bool ring = IsRingClosed();
+    CVec3 rowCentre;
+    while (factory.NextRow(&rowCentre)) {
+      if (spine.GetCount() == 0 || spine[spine.GetCount() - 1] != rowCentre) spine.GetPoints().push_back(rowCentre);
+      ++walked;
+      const int rowStart = i;
+      CVec3 p;
+      CVec2 uv;
+      while (i < n && factory.NextPoint(&p, &uv)) {
+        QPoint& q = m_Mesh.m_Points[i];
+        q.pos = p;
+        QUVPoint& t = m_Mesh.m_UVPoints[i];
+        t.u = uv.x;
+        t.v = uv.y;
+        t.vertex = i;
+        if (i > rowStart) sum += Distance(m_Mesh.m_Points[i - 1].pos, p);
+        ++i;
+      }
+      if (ring && i - rowStart == c + 1) m_Mesh.m_Points[i - 1].pos = m_Mesh.m_Points[rowStart].pos;
+    }
+    if (i != n) {
+      ClearSurface();
+      return 0;
+    }
+    FlipU();
+    BuildFaces(c, r);
+    cols = c;
+    rows = r;
+    poleTolerance = 0.02f * sum / static_cast<float>(std::max(walked, 1));
+    DetectPoles();
+    ComputeNormals();
+    m_Mesh.UpdateTriangleCount();
+    return rows;
+  } catch (const std::exception&) {
+    ClearSurface();
+    return 0;
+  }
+}
+
+void CVorlaPrimBase::FlipU() {
+  UVPointStore& uvs = m_Mesh.m_UVPoints;
+  for (int32_t k = 0; k < uvs.count; ++k) {
+    float u = uvs[k].u;
+    if (reverse) u = 1.0f - u;
+    if (mirroredHalves) {
+      u = 2.0f * u;
+      if (u > 1.0f) u = 2.0f - u;
+    }
+    uvs[k].u = u;
+  }
+}
+
+void CVorlaPrimBase::DetectPoles() {
+  if (LatheCapEndsFlag()) {
+    poleAtStart = poleAtEnd = 1;
+    return;
+  }
+  poleAtStart = poleAtEnd = 0;
+  if (m_Mesh.m_Points.GetSize() == 0 || cols < 1) return;
+  auto isPole = [this](int row) {
+    float box[6] = {1e14f, 1e14f, 1e14f, -1e14f, -1e14f, -1e14f};
+    for (int c = 0; c < cols; ++c) GrowBox(box, m_Mesh.m_Points[row * (cols + 1) + c].pos);
+    return box[3] - box[0] < poleTolerance && box[4] - box[1] < poleTolerance && box[5] - box[2] < poleTolerance;
+  };
+  poleAtStart = isPole(0) ? 1 : 0;
+  poleAtEnd = isPole(rows) ? 1 : 0;
+}
+
+void CVorlaPrimBase::ComputeNormals() {
+  needsRebuild = 1;
+  MarkBuffersStale();
+  MeshArray<QPoint>& pts = m_Mesh.m_Points;
+  if (pts.GetSize() == 0) return;
+  const int stride = cols + 1;
+  auto P = [&](int r, int c) -> const CVec3& { return pts[r * stride + c].pos; };
+  auto eightNormal = [&](int r, int c, int west) {
+    const CVec3& n = P(r - 1, c);
+    const CVec3& s = P(r + 1, c);
+    const CVec3& w = P(r, west);
+    const CVec3& e = P(r, c + 1);
+    const CVec3& nw = P(r - 1, west);
+    const CVec3& ne = P(r - 1, c + 1);
+    const CVec3& sw = P(r + 1, west);
+    const CVec3& se = P(r + 1, c + 1);
+    CVec3 sum = NegatedNormal(e, w, n) + NegatedNormal(w, e, s) + NegatedNormal(s, n, e) + NegatedNormal(n, s, w) +
+                NegatedNormal(ne, sw, nw) + NegatedNormal(se, sw, ne) + NegatedNormal(sw, nw, se) +
+                NegatedNormal(se, nw, ne);
+    return Unit(sum);
+  };
+  for (int r = 1; r < rows; ++r)
+    for (int c = 1; c < cols; ++c) pts[r * stride + c].normal = eightNormal(r, c, c - 1);
+  // Seam: column 0 sees column cols - 1 to its west; column cols repeats it.
+  if (cols >= 2) {
+    for (int r = 1; r < rows; ++r) {
+      const CVec3 n = eightNormal(r, 0, cols - 1);
+      pts[r * stride].normal = n;
+      pts[r * stride + cols].normal = n;
+    }
+  }
+  float first[6] = {1e14f, 1e14f, 1e14f, -1e14f, -1e14f, -1e14f};
+  float last[6] = {1e14f, 1e14f, 1e14f, -1e14f, -1e14f, -1e14f};
+  for (int c = 0; c <= cols; ++c) {
+    if (rows >= 1) {
+      pts[c].normal = pts[stride + c].normal;
+      pts[rows * stride + c].normal = pts[(rows - 1) * stride + c].normal;
+    }
+    GrowBox(first, pts[c].pos);
+    GrowBox(last, pts[rows * stride + c].pos);
+  }
+  if (closedLoop) {
+    poleAtStart = poleAtEnd = 0;
+    for (int c = 0; c <= cols; ++c) {
+      QPoint& a = pts[c];
+      QPoint& b = pts[rows * stride + c];
+      const CVec3 mean = (a.pos + b.pos) * 0.5f;
+      const CVec3 normal = Unit(a.normal + b.normal);
+      a.pos = b.pos = mean;
+      a.normal = b.normal = normal;
+    }
+  }
+  auto collapse = [&](int row, const float* box) {
+    const CVec3 mid((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2);
+    CVec3 sum(0, 0, 0);
+    for (int c = 0; c <= cols; ++c) sum += pts[row * stride + c].normal;
+    sum = Unit(sum);
+    for (int c = 0; c <= cols; ++c) {
+      pts[row * stride + c].pos = mid;
+      pts[row * stride + c].normal = sum;
+    }
+  };
+  if (poleAtStart) collapse(0, first);
+  if (poleAtEnd) collapse(rows, last);
+}
+
+void CVorlaPrimBase::WeldSeam() {
+  if (!IsRingClosed() || cols < 1) return;
+  const int stride = cols + 1;
+  for (int r = 0; r <= rows; ++r) {
+    QPoint& a = m_Mesh.m_Points[r * stride];
+    QPoint& b = m_Mesh.m_Points[r * stride + cols];
+    const CVec3 mid = (a.pos + b.pos) * 0.5f;
+    a.pos = b.pos = mid;
+  }
+}
+
+void CVorlaPrimBase::EvaluateSurface(float u, float v, CVec3& point, CVec3& normal) {
+  if (m_Mesh.m_Points.GetSize() == 0) return;
+  float s = u;
+  if (mirroredHalves) s /= 2.0f;
+  const float x = static_cast<float>(cols + 1) * (reverse ? 1.0f - s : s);
+  const float y = static_cast<float>(rows) * v;
+  int c0 = TruncClamp(x, 0, cols + 1);
+  if (c0 == cols + 1) c0 = 0;
+  const int c1 = (c0 + 1) % (cols + 1);
+  const float fu = x - std::trunc(x);
+  const int r0 = TruncClamp(y, 0, rows);
+  const int r1 = TruncClamp(y, 0, rows, 1);
+  const float fv = y - std::trunc(y);
+  const int stride = cols + 1;
+  const QPoint& a = m_Mesh.m_Points[r0 * stride + c0];
+  const QPoint& b = m_Mesh.m_Points[r0 * stride + c1];
+  const QPoint& c = m_Mesh.m_Points[r1 * stride + c0];
+  const QPoint& d = m_Mesh.m_Points[r1 * stride + c1];
+  point = (a.pos * (1 - fu) + b.pos * fu) * (1 - fv) + (c.pos * (1 - fu) + d.pos * fu) * fv;
+  normal = (a.normal * (1 - fu) + b.normal * fu) * (1 - fv) + (c.normal * (1 - fu) + d.normal * fu) * fv;
+}
+
+void CVorlaPrimBase::GridPointAt(float u, float v, CVec3& point, CVec3& normal, bool otherHalf) {
+  if (m_Mesh.m_Points.GetSize() == 0 || cols < 1) return;
+  float s = u;
+  if (mirroredHalves) {
+    s = u / 2.0f;
+    if (otherHalf) s = 1.0f - s;
+  }
+  const float x = static_cast<float>(cols) * (reverse ? 1.0f - s : s);
+  int c0 = TruncClamp(x, 0, cols);
+  if (c0 == cols) c0 = 0;
+  const int c1 = (c0 + 1) % cols;
+  const float fu = x - std::trunc(x);
+  const float y = static_cast<float>(rows) * v;
+  const int r0 = TruncClamp(y, 0, rows);
+  const int r1 = TruncClamp(y, 0, rows, 1);
+  const float fv = y - std::trunc(y);
+  const int stride = cols + 1;
+  const QPoint& a = m_Mesh.m_Points[r0 * stride + c0];
+  const QPoint& b = m_Mesh.m_Points[r0 * stride + c1];
+  const QPoint& c = m_Mesh.m_Points[r1 * stride + c0];
+  const QPoint& d = m_Mesh.m_Points[r1 * stride + c1];
+  point = (a.pos * (1 - fu) + b.pos * fu) * (1 - fv) + (c.pos * (1 - fu) + d.pos * fu) * fv;
+  normal = (a.normal * (1 - fu) + b.normal * fu) * (1 - fv) + (c.normal * (1 - fu) + d.normal * fu) * fv;
+}

@@ -1,0 +1,71 @@
+// Base of the scene items that own a mesh. It holds the render buffers that
+// the items fill from their mesh and draws them through the item drawing.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/CEditItem.h"
+#include "mesh/MeshRecords.h"
+
+class PureMesh;
+
+class CEditPure : public CEditItem {
+ public:
+  CEditPure();
+  ~CEditPure() override;
+
+  // --- the four operations the mesh items add ---
+  // Refills the render buffers from the mesh.
+  virtual void FillRenderBuffers() = 0;
+  virtual PureMesh* GetMesh() = 0;
+  virtual void MeshOperationA(int first, int second) {}
+  virtual void MeshOperationB(int first, int second) {}
+
+  // Refills normals (when full), bounds and render buffers from the mesh.
+  void Rebuild(CEditItem* requester, bool full) override;
+  // An abstract mesh item is never written nor listed; the mesh kinds answer.
+  DWORD ChunkId() const override { return 0xFFFFFFFF; }
+  std::string GetTypeName() override { return "Mesh"; }
+  std::string GetEditTitle() override { return GetTypeName(); }
+  int GetIconIndex() override { return 69; }
+  void DrawOverlay(CEditItem* onBehalf) override {}
+  CEditItem* GetMeshItem() override { return this; }
+  bool IsDiscardable(CEditItem* item) override { return false; }
+  int GetCurveCount() override { return 0; }
+  int GetMaxCurveCount() override { return 0; }
+  void RecalcBounds() override;
+
+  // Binds nothing (the buffers are client arrays); RenderEdges draws them.
+  void RenderMesh(CEditItem* onBehalf) override;
+  void RenderEdges() override;
+  void FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVertex* vertices, int baseIndex, int reserved,
+                      DWORD argb) override;
+  int GetTriangleCount() override {
+    EnsureRenderBuffers();
+    return static_cast<int>(m_RenderIndices.size() / 3);
+  }
+  int GetVertexCount() override {
+    EnsureRenderBuffers();
+    return static_cast<int>(m_RenderVertices.size());
+  }
+  int GetPrimitiveCount() override { return GetTriangleCount(); }
+
+  // The render buffers: one vertex per UV point, three indices per triangle.
+  const std::vector<MeshRenderVertex>& RenderVertices() {
+    EnsureRenderBuffers();
+    return m_RenderVertices;
+  }
+  const std::vector<uint32_t>& RenderIndices() {
+    EnsureRenderBuffers();
+    return m_RenderIndices;
+  }
+  // The mesh changed: the buffers are refilled before their next use.
+  void MarkBuffersStale() { m_BuffersStale = true; }
+  void EnsureRenderBuffers();
+
+ protected:
+  bool m_BuffersStale = true;
+  std::vector<MeshRenderVertex> m_RenderVertices;
+  std::vector<uint32_t> m_RenderIndices;
+};
