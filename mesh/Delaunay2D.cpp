@@ -82,19 +82,47 @@ void Delaunay2D::AddTriangle(int32_t a, int32_t b, int32_t c)
         GrowTriangles();
     DelaunayTriangle& t = m_Triangles[m_TriangleCount];
     t.a = a, t.b = b, t.c = c;
-    if (t.SetPlane(m_Points[a], m_Points[b], m_Points[c]) > 1e-9f)
+    // A triangle flat in the plane still lifts to a tall sliver whose plane
+    // stands upright and would test a half-plane instead of a circle.
+    const DelaunayPoint &pa = m_Points[a], &pb = m_Points[b], &pc = m_Points[c];
+    bool flat = (pc.x - pa.x) * (pb.y - pa.y) - (pc.y - pa.y) * (pb.x - pa.x) == 0;
+    if (t.SetPlane(pa, pb, pc) > 1e-9f && !flat)
         ++m_TriangleCount;
 }
 
+namespace {
+uint64_t EdgeKey(int32_t s, int32_t e) { return (uint64_t(uint32_t(s)) << 32) | uint32_t(e); }
+} // namespace
+
 void Delaunay2D::ToggleEdge(int32_t s, int32_t e)
 {
-    for (size_t i = 0; i < m_Boundary.size(); ++i)
-        if (m_Boundary[i].first == e && m_Boundary[i].second == s) {
+    // The list is indexed by edge so that large cavities toggle in constant
+    // time; the list order is what a plain search would give.
+    auto found = m_BoundaryIndex.find(EdgeKey(e, s));
+    if (found != m_BoundaryIndex.end()) {
+        size_t i = found->second;
+        m_BoundaryIndex.erase(found);
+        if (i + 1 != m_Boundary.size()) {
             m_Boundary[i] = m_Boundary.back();
-            m_Boundary.pop_back();
-            return;
+            auto moved = m_BoundaryIndex.find(EdgeKey(m_Boundary[i].first, m_Boundary[i].second));
+            if (moved != m_BoundaryIndex.end() && moved->second == m_Boundary.size() - 1)
+                moved->second = i;
         }
+        m_Boundary.pop_back();
+        return;
+    }
+    m_BoundaryIndex.try_emplace(EdgeKey(s, e), m_Boundary.size());
     m_Boundary.emplace_back(s, e);
+}
+
+void Delaunay2D::ClearBoundary()
+{
+    for (const auto& [s, e] : m_Boundary)
+        m_BoundaryIndex.erase(EdgeKey(s, e));
+    // Emptied key by key above: a full clear costs the whole bucket array.
+    if (!m_BoundaryIndex.empty())
+        m_BoundaryIndex.clear();
+    m_Boundary.clear();
 }
 
 void Delaunay2D::InsertPoint(float x, float y)
@@ -102,7 +130,7 @@ void Delaunay2D::InsertPoint(float x, float y)
     if (m_PointCount >= m_PointCapacity)
         GrowPoints();
     const DelaunayPoint p = {x, y, x * x + y * y};
-    m_Boundary.clear();
+    ClearBoundary();
     m_Removed.clear();
     bool repeatsCorner = false;
     for (int32_t i = 0; i < m_TriangleCount;) {

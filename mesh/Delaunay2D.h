@@ -3,7 +3,9 @@
 // circumcircle exactly when its lifted point lies below the plane through
 // the triangle's lifted corners.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,8 +61,10 @@ private:
     void GrowPoints();
     void GrowTriangles();
     void ToggleEdge(int32_t s, int32_t e);
+    void ClearBoundary();
 
     // Directed edges of the boundary of the current insertion's cavity.
     std::vector<std::pair<int32_t, int32_t>> m_Boundary;
+    std::unordered_map<uint64_t, size_t> m_BoundaryIndex;
     std::vector<DelaunayTriangle> m_Removed;
 };
