@@ -14,13 +14,6 @@ bool CameraAlongZ(float* eye, float* at, float* up)
     return true;
 }
 
-void ExpectNear(const CVec3& got, const CVec3& want, float tol = 1e-5f)
-{
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
-
 // A 3 × 3 grid with normals +z; the mask selects the given points.
 class ExtrudeGrid : public ::testing::Test
 {

@@ -1,3 +1,4 @@
+#include "MeshTestUtil.h"
 #include "curves/CPolyLine.h"
 #include "mesh/RailFilter.h"
 #include "mesh/RailPair.h"
@@ -13,13 +14,6 @@ CPolyLine Line(std::initializer_list<CVec3> points)
     for (const CVec3& p : points)
         line.GetPoints().push_back(p);
     return line;
-}
-
-void ExpectNear(const CVec3& got, const CVec3& want, float tol = 1e-5f)
-{
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
 }
 
 bool Finite(const CVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

@@ -7,13 +7,6 @@
 #include <vector>
 
 namespace {
-void ExpectNear(const CVec3& got, const CVec3& want, float tol = 1e-5f)
-{
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
-
 // The outline: one counter-clockwise triangle in z = 0.
 void MakeTriangle(QuadMesh& m)
 {

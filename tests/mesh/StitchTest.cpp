@@ -4,13 +4,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-void ExpectNear(const CVec3& got, const CVec3& want, float tol = 1e-5f)
-{
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
-
 // Adds a unit square at height z (corners from index base), facing +z or -z.
 void AddSquare(QuadMesh& m, float x, float z, bool up)
 {
