@@ -21,11 +21,11 @@ public:
     void Bridge();
     // The five-vertex chain from loop vertex f to loop vertex s.
     const std::vector<int32_t>& BevelChain(int32_t f, int32_t s);
-
-private:
     // False at the end; otherwise one loop-A edge and one loop-B edge, one
     // of them degenerate.
     bool NextStitchStep(int32_t step[4]);
+
+private:
     void EmitStitchFaces(int32_t a, int32_t a1, int32_t b, int32_t b1);
     int32_t At(const BoundaryLoop& loop, int32_t size, int32_t i) const;
     void SetBevelDirections(const BoundaryLoop& loop);

@@ -1,6 +1,7 @@
 #include "MeshTestUtil.h"
 #include "mesh/BevelledStitch.h"
 #include <cmath>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace {
@@ -163,4 +164,58 @@ TEST(BevelledStitch, LongLoopAgainstASmallOneStillCloses)
     EXPECT_GT(m.FaceCount(), before);
     std::vector<BoundaryLoop> loops;
     EXPECT_FALSE(FindBoundaryLoops(m, loops));
+}
+
+namespace {
+// The loop each of the first n zip steps walks along.
+std::string StepLoops(QuadMesh& m, int n)
+{
+    std::vector<BoundaryLoop> loops;
+    EXPECT_TRUE(FindBoundaryLoops(m, loops));
+    EXPECT_EQ(loops.size(), 2u);
+    LoopStitcher stitcher(m, loops[0], loops[1]);
+    std::string out;
+    int32_t step[4];
+    while (int(out.size()) < n && stitcher.NextStitchStep(step))
+        out += step[2] == step[3] ? 'A' : 'B';
+    return out;
+}
+
+// A strip loop of 16 corners from the origin along +x (loop A).
+void AddStrip(QuadMesh& m)
+{
+    for (int i = 0; i < 8; ++i)
+        m.AddPoint(CVec3(float(i) * 0.1f, 0, 0));
+    for (int i = 0; i < 8; ++i)
+        m.AddPoint(CVec3(float(7 - i) * 0.1f, 0.1f, 0));
+    for (int i = 0; i < 7; ++i)
+        m.AddQuad(i, i + 1, 14 - i, 15 - i);
+}
+} // namespace
+
+TEST(BevelledStitch, RunLimitCutsLongRuns)
+{
+    // Loop B a large square below the strip's start: the diagonal test
+    // keeps choosing A, and the fifth step is forced to B.
+    QuadMesh big;
+    AddStrip(big);
+    int32_t b = big.VertexCount();
+    big.AddPoint(CVec3(-0.5f, -0.5f, -1));
+    big.AddPoint(CVec3(4.5f, -0.5f, -1));
+    big.AddPoint(CVec3(4.5f, 4.5f, -1));
+    big.AddPoint(CVec3(-0.5f, 4.5f, -1));
+    big.AddQuad(b, b + 1, b + 2, b + 3);
+    EXPECT_EQ(StepLoops(big, 6), "AAAABA");
+
+    // Loop B a tiny square far to the left: the test keeps choosing B, and
+    // since the fresh state counts as a choice of B, the fourth is forced.
+    QuadMesh tiny;
+    AddStrip(tiny);
+    b = tiny.VertexCount();
+    tiny.AddPoint(CVec3(-20, 0, 0));
+    tiny.AddPoint(CVec3(-20, 0.01f, 0));
+    tiny.AddPoint(CVec3(-20.01f, 0.01f, 0));
+    tiny.AddPoint(CVec3(-20.01f, 0, 0));
+    tiny.AddQuad(b, b + 1, b + 2, b + 3);
+    EXPECT_EQ(StepLoops(tiny, 5), "BBBAB");
 }
