@@ -91,6 +91,25 @@ void Delaunay2D::AddTriangle(int32_t a, int32_t b, int32_t c)
 }
 
 namespace {
+// Whether p lies strictly inside the circumcircle of t, by the in-circle
+// determinant in double precision. The triangle's lifted plane in single
+// precision answers the same in principle, but its rounding lets
+// neighbouring triangles contradict each other near the circle, which tears
+// the cavity and corrupts the triangulation after some ten thousand points.
+bool InCircumcircle(const DelaunayTriangle& t, const DelaunayPoint* pts, const DelaunayPoint& p)
+{
+    const DelaunayPoint &a = pts[t.a], &b = pts[t.b], &c = pts[t.c];
+    double orient = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+    if (orient == 0)
+        return t.Contains(p);
+    double ax = double(a.x) - p.x, ay = double(a.y) - p.y;
+    double bx = double(b.x) - p.x, by = double(b.y) - p.y;
+    double cx = double(c.x) - p.x, cy = double(c.y) - p.y;
+    double det = (ax * ax + ay * ay) * (bx * cy - cx * by) - (bx * bx + by * by) * (ax * cy - cx * ay) +
+                 (cx * cx + cy * cy) * (ax * by - bx * ay);
+    return orient > 0 ? det > 0 : det < 0;
+}
+
 uint64_t EdgeKey(int32_t s, int32_t e) { return (uint64_t(uint32_t(s)) << 32) | uint32_t(e); }
 } // namespace
 
@@ -135,7 +154,7 @@ void Delaunay2D::InsertPoint(float x, float y)
     bool repeatsCorner = false;
     for (int32_t i = 0; i < m_TriangleCount;) {
         const DelaunayTriangle& t = m_Triangles[i];
-        if (!t.Contains(p)) {
+        if (!InCircumcircle(t, m_Points, p)) {
             ++i;
             continue;
         }

@@ -170,12 +170,9 @@ void BM_Delaunay2D(benchmark::State& state)
     for (auto _ : state) {
         Delaunay2D d;
         d.Allocate(n + 3, 2 * n + 8);
-        // Single-precision lifted planes lose the in-circle test against
-        // corners far out: keep the enclosing triangle about 10 times the
-        // spread of the points.
-        d.AddPoint(-100, -100);
-        d.AddPoint(100, -100);
-        d.AddPoint(0, 100);
+        d.AddPoint(-1000, -1000);
+        d.AddPoint(1000, -1000);
+        d.AddPoint(0, 1000);
         d.AddTriangle(0, 1, 2);
         for (int i = 0; i < n; ++i)
             d.InsertPoint(float(xy[size_t(2 * i)]), float(xy[size_t(2 * i + 1)]));

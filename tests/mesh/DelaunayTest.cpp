@@ -79,6 +79,21 @@ TEST(Delaunay2D, RandomPointsLeaveEveryCircumcircleEmpty)
     }
 }
 
+TEST(Delaunay2D, ManyPointsFarInsideTheEnclosingTriangleStayConsistent)
+{
+    // Rounding of the single-precision lifted planes once tore cavities here
+    // after a few hundred points, leaving overlapping triangles.
+    Enclosed d;
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<double> pos(-10, 10);
+    for (int i = 0; i < 4000; ++i) {
+        float x = float(pos(rng)), y = float(pos(rng));
+        d.InsertPoint(x, y);
+        ASSERT_EQ(d.m_TriangleCount, 2 * d.m_PointCount - 5) << "after point " << i;
+    }
+    EXPECT_NEAR(TotalArea(d), 2000.0 * 2000.0 / 2, 1.0);
+}
+
 TEST(Delaunay2D, PointInsideOneTriangleMakesThree)
 {
     Delaunay2D d;
