@@ -43,6 +43,10 @@ struct MeshItemHooks
     // The point and unit normal of a surface item at (u, v).
     void (*evaluateSurface)(CEditItem* item, float u, float v, float* pos, float* normal) = nullptr;
 
+    // Eye, look-at point and up vector of the main perspective view; false
+    // when there is no view layout.
+    bool (*mainCamera)(float* eye, float* lookAt, float* up) = nullptr;
+
     // Debug line drawing into the overlay batch.
     void (*addLineColours)(const float* from, const float* to, DWORD colourFrom, DWORD colourTo) = nullptr;
 };

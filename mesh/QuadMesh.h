@@ -35,6 +35,8 @@ public:
     void FlipFaces();
     void MarkBoundaryEdges();
     void Triangulate();
+    // Pushes the masked region along the view direction with a bevelled wall.
+    void Extrude(float distance, float bevel, bool invert);
 
     MeshArray<QPoint> m_Points;
     MeshArray<QFace> m_Faces;

@@ -1,4 +1,5 @@
 #include "MeshTestUtil.h"
+#include <gtest/gtest.h>
 #include <random>
 
 void MakeGrid(QuadMesh& mesh, int nx, int ny, float step)
@@ -52,4 +53,11 @@ void MakeRandomTriangles(QuadMesh& mesh, int n, uint32_t seed, float size)
         AddTriangle(mesh, a, b, d);
     }
     mesh.FinishEdit();
+}
+
+void ExpectNear(const CVec3& got, const CVec3& want, float tol)
+{
+    EXPECT_NEAR(got.x, want.x, tol);
+    EXPECT_NEAR(got.y, want.y, tol);
+    EXPECT_NEAR(got.z, want.z, tol);
 }

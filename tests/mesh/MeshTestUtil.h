@@ -10,3 +10,5 @@ void MakeCube(QuadMesh& mesh);
 // n small random triangles scattered in [-10, 10]³, seeded.
 void MakeRandomTriangles(QuadMesh& mesh, int n, uint32_t seed, float size = 0.2f);
 int32_t AddTriangle(QuadMesh& mesh, int32_t a, int32_t b, int32_t c);
+// Component-wise comparison within tol.
+void ExpectNear(const CVec3& got, const CVec3& want, float tol = 1e-5f);

@@ -1,0 +1,209 @@
+#include "mesh/Delaunay2D.h"
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+// A triangulation started from one large counter-clockwise triangle.
+struct Enclosed : Delaunay2D
+{
+    Enclosed()
+    {
+        AddPoint(-1000, -1000);
+        AddPoint(1000, -1000);
+        AddPoint(0, 1000);
+        AddTriangle(0, 1, 2);
+    }
+};
+
+// Twice the signed area; positive when counter-clockwise.
+double Orient(const DelaunayPoint& a, const DelaunayPoint& b, const DelaunayPoint& c)
+{
+    return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+}
+
+// Positive when d lies inside the circumcircle of the counter-clockwise a, b, c.
+double InCircle(const DelaunayPoint& a, const DelaunayPoint& b, const DelaunayPoint& c, const DelaunayPoint& d)
+{
+    double ax = double(a.x) - d.x, ay = double(a.y) - d.y;
+    double bx = double(b.x) - d.x, by = double(b.y) - d.y;
+    double cx = double(c.x) - d.x, cy = double(c.y) - d.y;
+    return (ax * ax + ay * ay) * (bx * cy - cx * by) - (bx * bx + by * by) * (ax * cy - cx * ay) +
+           (cx * cx + cy * cy) * (ax * by - bx * ay);
+}
+
+double TotalArea(const Delaunay2D& d)
+{
+    double sum = 0;
+    for (int32_t i = 0; i < d.m_TriangleCount; ++i) {
+        const DelaunayTriangle& t = d.m_Triangles[i];
+        sum += Orient(d.m_Points[t.a], d.m_Points[t.b], d.m_Points[t.c]) / 2;
+    }
+    return sum;
+}
+} // namespace
+
+TEST(Delaunay2D, NothingIsInsertedWithoutTriangles)
+{
+    Delaunay2D d;
+    EXPECT_EQ(d.m_PointCapacity, 32);
+    EXPECT_EQ(d.m_TriangleCapacity, 32);
+    d.InsertPoint(1, 2);
+    EXPECT_EQ(d.m_PointCount, 0);
+    EXPECT_EQ(d.m_TriangleCount, 0);
+}
+
+TEST(Delaunay2D, RandomPointsLeaveEveryCircumcircleEmpty)
+{
+    Enclosed d;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> pos(-10, 10);
+    for (int i = 0; i < 400; ++i)
+        d.InsertPoint(pos(rng), pos(rng));
+    EXPECT_EQ(d.m_PointCount, 403);
+    // Euler: a triangulated point set inside its hull triangle has 2n - 5 triangles.
+    EXPECT_EQ(d.m_TriangleCount, 2 * d.m_PointCount - 5);
+    EXPECT_NEAR(TotalArea(d), 2000.0 * 2000.0 / 2, 1.0);
+    for (int32_t i = 0; i < d.m_TriangleCount; ++i) {
+        const DelaunayTriangle& t = d.m_Triangles[i];
+        const DelaunayPoint &a = d.m_Points[t.a], &b = d.m_Points[t.b], &c = d.m_Points[t.c];
+        ASSERT_GT(Orient(a, b, c), 0) << i;
+        // The three outer corners are far away; their triangles' circles
+        // are huge and only the inner points are tested against them.
+        double scale = std::abs(Orient(a, b, c)) * 1e-4;
+        for (int32_t p = 3; p < d.m_PointCount; ++p) {
+            if (p == t.a || p == t.b || p == t.c)
+                continue;
+            ASSERT_LE(InCircle(a, b, c, d.m_Points[p]), scale * 1e3) << "triangle " << i << " point " << p;
+        }
+    }
+}
+
+TEST(Delaunay2D, ManyPointsFarInsideTheEnclosingTriangleStayConsistent)
+{
+    // Rounding of the single-precision lifted planes once tore cavities here
+    // after a few hundred points, leaving overlapping triangles.
+    Enclosed d;
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<double> pos(-10, 10);
+    for (int i = 0; i < 4000; ++i) {
+        float x = float(pos(rng)), y = float(pos(rng));
+        d.InsertPoint(x, y);
+        ASSERT_EQ(d.m_TriangleCount, 2 * d.m_PointCount - 5) << "after point " << i;
+    }
+    EXPECT_NEAR(TotalArea(d), 2000.0 * 2000.0 / 2, 1.0);
+}
+
+TEST(Delaunay2D, PointInsideOneTriangleMakesThree)
+{
+    Delaunay2D d;
+    d.AddPoint(0, 0);
+    d.AddPoint(4, 0);
+    d.AddPoint(0, 4);
+    d.AddTriangle(0, 1, 2);
+    d.InsertPoint(1, 1);
+    ASSERT_EQ(d.m_PointCount, 4);
+    ASSERT_EQ(d.m_TriangleCount, 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        const DelaunayTriangle& t = d.m_Triangles[i];
+        EXPECT_EQ(t.c, 3);
+        EXPECT_GT(Orient(d.m_Points[t.a], d.m_Points[t.b], d.m_Points[t.c]), 0);
+        // The plane's normal of a counter-clockwise triangle points down.
+        EXPECT_LT(t.normal[2], 0);
+    }
+    EXPECT_DOUBLE_EQ(TotalArea(d), 8.0);
+}
+
+TEST(Delaunay2D, PointOnTheCircumcircleRemovesNothing)
+{
+    Delaunay2D d;
+    d.AddPoint(0, 0);
+    d.AddPoint(2, 0);
+    d.AddPoint(0, 2);
+    d.AddTriangle(0, 1, 2);
+    // The circle through the corners has centre (1, 1) and passes (2, 2).
+    d.InsertPoint(2, 2);
+    EXPECT_EQ(d.m_PointCount, 3);
+    EXPECT_EQ(d.m_TriangleCount, 1);
+}
+
+TEST(Delaunay2D, PointOnAnOuterEdgeDropsTheFlatTriangle)
+{
+    Delaunay2D d;
+    d.AddPoint(0, 0);
+    d.AddPoint(4, 0);
+    d.AddPoint(0, 4);
+    d.AddTriangle(0, 1, 2);
+    d.InsertPoint(2, 0);
+    EXPECT_EQ(d.m_PointCount, 4);
+    EXPECT_EQ(d.m_TriangleCount, 2);
+    EXPECT_DOUBLE_EQ(TotalArea(d), 8.0);
+    // A flat triangle is never counted.
+    d.AddTriangle(0, 3, 1);
+    EXPECT_EQ(d.m_TriangleCount, 2);
+}
+
+TEST(Delaunay2D, StoresGrowByThirtyTwo)
+{
+    Enclosed d;
+    EXPECT_EQ(d.m_PointCapacity, 32);
+    for (int i = 0; i < 30; ++i)
+        d.InsertPoint(float(i % 6) + 0.1f * float(i), float(i / 6) + 0.05f * float(i % 5));
+    EXPECT_EQ(d.m_PointCount, 33);
+    EXPECT_EQ(d.m_PointCapacity, 64);
+    EXPECT_EQ(d.m_TriangleCapacity % 32, 0);
+    EXPECT_GE(d.m_TriangleCapacity, d.m_TriangleCount);
+    // Points appended directly grow the store too.
+    Delaunay2D e;
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(e.AddPoint(float(i), 0), i);
+    EXPECT_EQ(e.m_PointCapacity, 128);
+    EXPECT_EQ(e.m_Points[99].z, 99.0f * 99.0f);
+}
+
+TEST(Delaunay2D, CavityLargerThanTheOldBoundaryList)
+{
+    // A polygon of 1500 corners on the unit circle, fanned from corner 0:
+    // every triangle's circumcircle is the unit circle, so the centre
+    // removes them all and the cavity's boundary is the whole polygon.
+    const int n = 1500;
+    Delaunay2D d;
+    for (int i = 0; i < n; ++i) {
+        double a = 2 * 3.141592653589793 * i / n;
+        d.AddPoint(float(std::cos(a)), float(std::sin(a)));
+    }
+    for (int i = 1; i + 1 < n; ++i)
+        d.AddTriangle(0, i, i + 1);
+    ASSERT_EQ(d.m_TriangleCount, n - 2);
+    double area = TotalArea(d);
+    d.InsertPoint(0, 0);
+    ASSERT_EQ(d.m_PointCount, n + 1);
+    ASSERT_EQ(d.m_TriangleCount, n);
+    for (int32_t i = 0; i < d.m_TriangleCount; ++i) {
+        const DelaunayTriangle& t = d.m_Triangles[i];
+        EXPECT_EQ(t.c, n);
+        EXPECT_GT(Orient(d.m_Points[t.a], d.m_Points[t.b], d.m_Points[t.c]), 0);
+    }
+    EXPECT_NEAR(TotalArea(d), area, 1e-6);
+}
+
+TEST(Delaunay2D, RepeatedAndNaNPointsAreNotAdded)
+{
+    Enclosed d;
+    d.InsertPoint(1, 1);
+    d.InsertPoint(3, -2);
+    d.InsertPoint(-4, 2);
+    int32_t triangles = d.m_TriangleCount;
+    double area = TotalArea(d);
+    for (float x : {1.0f, 3.0f, -4.0f})
+        d.InsertPoint(x, x == 1 ? 1.0f : (x == 3 ? -2.0f : 2.0f));
+    d.InsertPoint(std::nanf(""), 0);
+    d.InsertPoint(0, std::nanf(""));
+    EXPECT_EQ(d.m_PointCount, 6);
+    EXPECT_EQ(d.m_TriangleCount, triangles);
+    EXPECT_DOUBLE_EQ(TotalArea(d), area);
+    // Out-of-range corners are refused.
+    d.AddTriangle(0, 1, 5000);
+    d.AddTriangle(-1, 1, 2);
+    EXPECT_EQ(d.m_TriangleCount, triangles);
+}
