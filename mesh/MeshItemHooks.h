@@ -10,7 +10,9 @@ class PureMesh;
 enum MeshMiscOption
 {
     MISC_MIRROR_SCULPT_BRUSHES = 18,
+    MISC_AUTO_POLISH = 26,
     MISC_USE_SHADERS = 29,
+    MISC_BRUSH_SLICE = 42,
 };
 
 // A read-only view of the top level of a texture: 4-byte texels, rows at
@@ -52,6 +54,18 @@ struct MeshItemHooks
 
     // The point and unit normal of a surface item at (u, v).
     void (*evaluateSurface)(CEditItem* item, float u, float v, float* pos, float* normal) = nullptr;
+
+    // The world-space radius of the sculpt (warp) brush cursor.
+    float (*warpCursorSize)() = nullptr;
+    // CEditItem::Rebuild (the item itself, full flag).
+    void (*rebuildItem)(CEditItem* item, bool full) = nullptr;
+    // The meshes of the selected items other than the first selected one, in
+    // scene order; the visit answers false to stop the walk.
+    void (*visitOtherSelectedMeshes)(void* ctx, bool (*visit)(void* ctx, PureMesh* mesh)) = nullptr;
+    // The custom brush: the matrix (16 floats, row vectors) that maps world
+    // positions into its texture's unit square, and its detail-measure map
+    // (first channel, row-major); false when the brush has no map.
+    bool (*customBrushDetail)(float* textureTransform, const float** samples, int32_t* width, int32_t* height) = nullptr;
 
     // Debug line drawing into the overlay batch.
     void (*addLineColours)(const float* from, const float* to, DWORD colourFrom, DWORD colourTo) = nullptr;
