@@ -326,7 +326,9 @@ int32_t DynaMesh::SplitMaskEdges()
     int32_t n = m_HECount;
     for (int32_t i = 0; i < n; ++i) {
         int32_t t = m_HE[i].twin;
-        if (t < i || m_HE[i].split >= 0)
+        // A twin made in this pass means the edge was split already (a
+        // border half-edge clears its split field at once).
+        if (t < i || t >= n || m_HE[i].split >= 0)
             continue;
         int32_t b = m_HE[i].origin, c = m_HE[t].origin;
         if (std::fabs(m_Verts[b].mask - m_Verts[c].mask) > 0.2f)
