@@ -32,6 +32,7 @@ T* GrowBlock(T* old, int32_t oldCap, int32_t newCap)
 DynaMesh::~DynaMesh()
 {
     EdgeHeap::Instance().Unbind(this);
+    DynaForgetReductionState(this);
     FreeArrays();
 }
 
@@ -58,25 +59,21 @@ void DynaMesh::Reserve(int32_t nv, int32_t nt, int32_t nh)
 {
     if (m_VertCap < nv) {
         m_Verts = GrowBlock(m_Verts, m_VertCap, nv);
-        for (int32_t i = m_VertCap; i < nv; ++i) {
-            std::memset(static_cast<void*>(&m_Verts[i]), 0, sizeof(DynaVertex));
+        std::memset(static_cast<void*>(m_Verts + m_VertCap), 0, sizeof(DynaVertex) * size_t(nv - m_VertCap));
+        for (int32_t i = m_VertCap; i < nv; ++i)
             m_Verts[i].flags = 1;
-        }
         m_VertCap = nv;
     }
     if (m_TriCap < nt) {
         m_Tris = GrowBlock(m_Tris, m_TriCap, nt);
-        for (int32_t i = m_TriCap; i < nt; ++i) {
-            std::memset(static_cast<void*>(&m_Tris[i]), 0, sizeof(DynaTriangle));
+        std::memset(static_cast<void*>(m_Tris + m_TriCap), 0, sizeof(DynaTriangle) * size_t(nt - m_TriCap));
+        for (int32_t i = m_TriCap; i < nt; ++i)
             m_Tris[i].flags = 1;
-            m_Tris[i].leaf = nullptr;
-        }
         m_TriCap = nt;
     }
     if (m_HECap < nh) {
         m_HE = GrowBlock(m_HE, m_HECap, nh);
-        for (int32_t i = m_HECap; i < nh; ++i)
-            m_HE[i] = DynaHalfEdge{0, -1, -1, -1, -1, 0, -1};
+        std::fill(m_HE + m_HECap, m_HE + nh, DynaHalfEdge{0, -1, -1, -1, -1, 0, -1});
         m_HECap = nh;
     }
     if (m_Colours.count > 0 && m_Colours.capacity < nv)
@@ -107,6 +104,7 @@ void DynaMesh::Assign(const DynaMesh& src)
         return;
     PureMesh::operator=(src);
     EdgeHeap::Instance().Unbind(this);
+    DynaForgetReductionState(this);
     FreeArrays();
     Reserve(src.m_VertCap, src.m_TriCap, src.m_HECap);
     m_VertCount = src.m_VertCount;
@@ -244,6 +242,7 @@ void DynaMesh::DrawEdgesDebug()
 void DynaMesh::Compact()
 {
     std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
+    DynaForgetReductionState(this);
     // 1-2: UV points used by live triangles survive.
     for (int32_t i = 0; i < m_UVPoints.count; ++i)
         m_UVPoints[i].flags = 1;
@@ -434,14 +433,28 @@ bool DynaMesh::FindHalfEdge(int32_t a, int32_t b) const
 bool DynaMesh::VertexRing(int32_t v, int32_t* count) const
 {
     int32_t n = 0;
-    std::vector<int32_t> seen;
+    // Fans are short: a small buffer finds repeats without allocating.
+    int32_t small[64];
+    std::vector<int32_t> more;
     bool repeat = false;
     int r = WalkRing(v, m_HECount + 1, [&](int32_t h) {
-        if (m_HE[h].twin < 0 || m_HE[h].next < 0 || std::find(seen.begin(), seen.end(), h) != seen.end()) {
+        if (m_HE[h].twin < 0 || m_HE[h].next < 0) {
             repeat = true;
             return false;
         }
-        seen.push_back(h);
+        for (int32_t i = 0; i < std::min<int32_t>(n, 64); ++i)
+            if (small[i] == h) {
+                repeat = true;
+                return false;
+            }
+        if (n >= 64 && std::find(more.begin(), more.end(), h) != more.end()) {
+            repeat = true;
+            return false;
+        }
+        if (n < 64)
+            small[n] = h;
+        else
+            more.push_back(h);
         ++n;
         return true;
     });

@@ -138,6 +138,9 @@ struct DynaQuadric
 std::vector<DynaQuadric>& DynaQuadricStore();
 void PlaneFromPoints(const double* a, const double* b, const double* c, double* plane);
 void AddQuadric(DynaQuadric& target, const DynaQuadric& source);
+// Drops what a reduction keeps about a mesh between its steps (valences by
+// vertex index); renumbering or freeing the mesh calls it.
+void DynaForgetReductionState(const DynaMesh* mesh);
 
 // The adaptive half-edge triangle mesh.
 class DynaMesh : public PureMesh

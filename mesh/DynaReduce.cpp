@@ -7,6 +7,28 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+// Valences of the mesh being reduced, kept in step with every collapse so
+// that costs do not walk both fans each time. Only a collapse changes a
+// valence, and only those of the surviving vertex and the two apexes.
+struct ValenceCache
+{
+    const DynaMesh* mesh = nullptr;
+    std::vector<int32_t> valence;
+};
+ValenceCache& Valences()
+{
+    static ValenceCache cache;
+    return cache;
+}
+} // namespace
+
+void DynaForgetReductionState(const DynaMesh* mesh)
+{
+    if (Valences().mesh == mesh)
+        Valences().mesh = nullptr;
+}
+
 std::vector<DynaQuadric>& DynaQuadricStore()
 {
     static std::vector<DynaQuadric> store;
@@ -106,8 +128,10 @@ double DynaMesh::QuadricCost(int32_t j, CVec3* position) const
             *position = mid;
         return 0;
     }
-    DynaQuadric q = store[size_t(u)];
-    AddQuadric(q, store[size_t(v)]);
+    DynaQuadric q;
+    const DynaQuadric &qu = store[size_t(u)], &qv = store[size_t(v)];
+    for (int i = 0; i < 16; ++i)
+        q.m[i] = qu.m[i] + qv.m[i];
     double eu = QuadricError(q, pu), ev = QuadricError(q, pv), em = QuadricError(q, mid);
     double e = std::min(std::min(eu, ev), em);
     CVec3 at = mid;
@@ -140,7 +164,13 @@ double DynaMesh::LengthMaskCost(int32_t j) const
 double DynaMesh::CollapseCost(int32_t j) const
 {
     int32_t u = m_HE[j].origin, v = m_HE[m_HE[j].twin].origin;
-    return double(Valence(u) + Valence(v)) * 1e-4 + LengthMaskCost(j) + std::max(0.0, QuadricCost(j, nullptr));
+    const ValenceCache& cache = Valences();
+    int32_t vu, vv;
+    if (cache.mesh == this && size_t(std::max(u, v)) < cache.valence.size())
+        vu = cache.valence[size_t(u)], vv = cache.valence[size_t(v)];
+    else
+        vu = Valence(u), vv = Valence(v);
+    return double(vu + vv) * 1e-4 + LengthMaskCost(j) + std::max(0.0, QuadricCost(j, nullptr));
 }
 
 void DynaMesh::PrepareReduction()
@@ -150,6 +180,12 @@ void DynaMesh::PrepareReduction()
     for (int32_t t = 0; t < m_TriCount; ++t)
         m_Tris[t].flags = 0;
     BuildQuadrics();
+    ValenceCache& cache = Valences();
+    cache.mesh = nullptr;
+    cache.valence.resize(size_t(m_VertCount));
+    for (int32_t i = 0; i < m_VertCount; ++i)
+        cache.valence[size_t(i)] = Valence(i);
+    cache.mesh = this;
     EdgeHeap& heap = EdgeHeap::Instance();
     heap.Prepare(this);
     for (int32_t j = 0; j < m_HECount; ++j)
@@ -357,6 +393,14 @@ bool DynaMesh::CollapseEdge(int32_t h, bool testOnly)
         heap.Remove(eh);
     m_HE[h].twin = -308;
     m_HE[t].twin = -309;
+    ValenceCache& cache = Valences();
+    if (cache.mesh == this && cache.valence.size() >= size_t(m_VertCount)) {
+        cache.valence[size_t(u)] = Valence(u);
+        if (w >= 0)
+            cache.valence[size_t(w)] = Valence(w);
+        if (x >= 0)
+            cache.valence[size_t(x)] = Valence(x);
+    }
     // 6.
     std::vector<DynaQuadric>& store = DynaQuadricStore();
     if (store.size() > size_t(std::max(u, v)))
@@ -427,6 +471,7 @@ void DynaMesh::Reduce(int percent)
         Attempt(*this, heap);
     }
     heap.SetCount(0);
+    Valences().mesh = nullptr;
     Compact();
     MarkAroundFlagged();
     if (m_SpatialIndex)
