@@ -293,6 +293,10 @@ private:
     void InsertNewTriangles(int32_t from, int32_t to);
     int32_t AppendVertex(const CVec3& pos, const CVec3& normal, float mask, int32_t he);
 
+    // Triangles beside the edges split in the running pass; re-triangulation
+    // visits only these, in index order.
+    std::vector<int32_t> m_SplitTris;
+
     DynaVertex* m_Verts = nullptr;
     int32_t m_VertCap = 0;
     int32_t m_VertCount = 0;
@@ -314,6 +318,9 @@ int DynaMesh::WalkRing(int32_t v, int32_t cap, F&& visit) const
         return 0;
     int32_t h = start;
     for (int32_t n = 0; n < cap; ++n) {
+        // Visitors read the twin's origin: a broken twin ends the walk first.
+        if (!ValidHE(m_HE[h].twin))
+            return 0;
         if (!visit(h))
             return -1;
         if (!NextOutgoing(h))

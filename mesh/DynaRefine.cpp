@@ -97,6 +97,10 @@ void DynaMesh::SplitEdge(int32_t a, int32_t b, int32_t c, int32_t& splits, int32
 
     ReserveHalfEdges(q + 2);
     int32_t t = m_HE[a].twin;
+    if (m_HE[a].tri >= 0)
+        m_SplitTris.push_back(m_HE[a].tri);
+    if (m_HE[t].tri >= 0)
+        m_SplitTris.push_back(m_HE[t].tri);
     DynaHalfEdge& h0 = m_HE[q];
     h0.origin = n, h0.tri = -1, h0.next = m_HE[a].next, h0.twin = t, h0.split = -1, h0.heapSlot = -1;
     DynaHalfEdge& h1 = m_HE[q + 1];
@@ -134,7 +138,14 @@ void DynaMesh::FinishSplits(int32_t& vertexCount, int32_t& halfEdgeCount, int32_
         e.split = -1;
         e.heapSlot = -1;
     };
-    for (int32_t T = 0; T < startTris; ++T) {
+    // Only triangles beside a split edge change; they are taken in index order.
+    std::vector<int32_t> touched;
+    touched.swap(m_SplitTris);
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (int32_t T : touched) {
+        if (T < 0 || T >= startTris)
+            continue;
         int32_t e0 = m_Tris[T].first;
         if (e0 < 0)
             continue;

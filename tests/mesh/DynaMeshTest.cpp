@@ -397,3 +397,24 @@ TEST_F(DynaOptions, BaseVisitorsMeasureToTheNearerShapeToo)
     SpatialVisitorBase* p = m.PureMesh::PillQuery(CVec3(3, 0, 0), CVec3(3, 2, 0), 0.5f);
     EXPECT_NEAR(p->DistanceToTriangle(CVec3(-3, 1, -1), CVec3(-3, 1, 1), CVec3(-4, 1, 0)), 0.0f, 1e-5f);
 }
+
+TEST_F(DynaOptions, MarkingReachesEveryTriangleAtAPinchedVertex)
+{
+    // Two tetrahedra sharing vertex 0; the sphere touches only the first one,
+    // yet the second one's triangles at vertex 0 have a touched corner too.
+    std::vector<CVec3> pos = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3f, 0.3f, 1}, {-1, 0, 0}, {0, -1, 0}, {-0.3f, -0.3f, 1}};
+    std::vector<int32_t> tris = {0, 2, 1, 0, 1, 3, 1, 2, 3, 2, 0, 3, 0, 5, 4, 0, 4, 6, 4, 5, 6, 5, 0, 6};
+    DynaMesh m;
+    ASSERT_TRUE(BuildDyna(m, pos, tris));
+    m.RebuildSpatialIndex();
+    m.MarkFacesByVisitor(m.SphereQuery(CVec3(0.1f, 0.1f, -0.05f), 0.1f));
+    EXPECT_EQ(m.V(0).flags, 1);
+    EXPECT_EQ(m.V(4).flags, 0);
+    EXPECT_EQ(m.V(5).flags, 0);
+    for (int32_t t = 4; t < 8; ++t) {
+        int32_t a, b, c, d;
+        m.FaceVertices(t, a, b, c, d);
+        bool atApex = a == 0 || b == 0 || c == 0;
+        EXPECT_EQ(m.T(t).flags, atApex ? 2 : 0) << t;
+    }
+}
