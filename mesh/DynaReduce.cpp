@@ -249,31 +249,24 @@ bool DynaMesh::CollapseEdge(int32_t h, bool testOnly)
         if (prevH < 0 || LoopSize(*this, h, 4) == 3)
             return false;
     }
-    // 3: the triangles beside the edge.
+    // 3: the triangles beside the edge. For the triangle of half-edge e: the
+    // apex, the twins of its two other sides, and whether it may go.
+    auto sideOk = [&](int32_t e, int32_t& n1, int32_t& n2, int32_t& apex, int32_t& t1, int32_t& t2) {
+        n1 = m_HE[e].next, n2 = m_HE[n1].next, apex = m_HE[n2].origin;
+        t1 = m_HE[n1].twin, t2 = m_HE[n2].twin;
+        bool b1 = m_HE[t1].tri < 0, b2 = m_HE[t2].tri < 0;
+        if (b1 && b2)
+            return false;
+        if (!b1 && !b2 && m_HE[m_HE[m_HE[t1].next].next].origin == m_HE[m_HE[m_HE[t2].next].next].origin)
+            return false;
+        return apex != u && apex != v;
+    };
     int32_t f = -1, g = -1, w = -1, tf = -1, tg = -1;
-    if (T2 >= 0) {
-        f = m_HE[t].next, g = m_HE[f].next, w = m_HE[g].origin;
-        tf = m_HE[f].twin, tg = m_HE[g].twin;
-        bool bf = m_HE[tf].tri < 0, bg = m_HE[tg].tri < 0;
-        if (bf && bg)
-            return false;
-        if (!bf && !bg && m_HE[m_HE[m_HE[tf].next].next].origin == m_HE[m_HE[m_HE[tg].next].next].origin)
-            return false;
-        if (w == u || w == v)
-            return false;
-    }
+    if (T2 >= 0 && !sideOk(t, f, g, w, tf, tg))
+        return false;
     int32_t k1 = m_HE[h].next, k2 = -1, x = -1, tk = -1, tl = -1;
-    if (T1 >= 0) {
-        k2 = m_HE[k1].next, x = m_HE[k2].origin;
-        tk = m_HE[k1].twin, tl = m_HE[k2].twin;
-        bool bk = m_HE[tk].tri < 0, bl = m_HE[tl].tri < 0;
-        if (bk && bl)
-            return false;
-        if (!bk && !bl && m_HE[m_HE[m_HE[tk].next].next].origin == m_HE[m_HE[m_HE[tl].next].next].origin)
-            return false;
-        if (x == u || x == v)
-            return false;
-    }
+    if (T1 >= 0 && !sideOk(h, k1, k2, x, tk, tl))
+        return false;
     // 4: the link condition.
     int32_t ringU[130], ringV[130], outV[130];
     int32_t nu = 0, nv = 0;

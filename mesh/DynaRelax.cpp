@@ -20,6 +20,29 @@ void ZeroBorderWeights(DynaMesh& m)
 }
 } // namespace
 
+namespace {
+// Pulls every corner of each chosen triangle toward the triangle's centroid,
+// weighted by twice its area, into the vertex accumulators and weights.
+void AccumulateCentroidPulls(DynaMesh& m, bool flaggedOnly)
+{
+    for (int32_t t = 0, n = m.FaceCount(); t < n; ++t) {
+        if ((flaggedOnly && !m.T(t).flags) || m.T(t).first < 0)
+            continue;
+        int32_t i[3], d;
+        m.FaceVertices(t, i[0], i[1], i[2], d);
+        const CVec3 &p = m.V(i[0]).pos, &q = m.V(i[1]).pos, &r = m.V(i[2]).pos;
+        CVec3 g = (p + q + r) * 0.33333334f;
+        float w = Cross(r - p, q - p).Length();
+        for (int k = 0; k < 3; ++k) {
+            DynaVertex& v = m.V(i[k]);
+            v.normalAcc += (g - v.pos) * w;
+            v.weight += w;
+        }
+    }
+    ZeroBorderWeights(m);
+}
+} // namespace
+
 void DynaMesh::Relax(float x)
 {
     for (int32_t i = 0; i < m_VertCount; ++i) {
@@ -28,21 +51,7 @@ void DynaMesh::Relax(float x)
         if (v.flags)
             v.normalAcc = CVec3(0, 0, 0);
     }
-    for (int32_t t = 0; t < m_TriCount; ++t) {
-        if (!m_Tris[t].flags || m_Tris[t].first < 0)
-            continue;
-        int32_t i[3], d;
-        FaceVertices(t, i[0], i[1], i[2], d);
-        const CVec3 &p = m_Verts[i[0]].pos, &q = m_Verts[i[1]].pos, &r = m_Verts[i[2]].pos;
-        CVec3 g = (p + q + r) * 0.33333334f;
-        float w = Cross(r - p, q - p).Length();
-        for (int k = 0; k < 3; ++k) {
-            DynaVertex& v = m_Verts[i[k]];
-            v.normalAcc += (g - v.pos) * w;
-            v.weight += w;
-        }
-    }
-    ZeroBorderWeights(*this);
+    AccumulateCentroidPulls(*this, true);
     for (int32_t i = 0; i < m_VertCount; ++i) {
         DynaVertex& v = m_Verts[i];
         if (!v.flags) {
@@ -65,21 +74,7 @@ void DynaMesh::RelaxUmbrella(float x)
         m_Verts[i].weight = 0;
         m_Verts[i].normalAcc = CVec3(0, 0, 0);
     }
-    for (int32_t t = 0; t < m_TriCount; ++t) {
-        if (m_Tris[t].first < 0)
-            continue;
-        int32_t i[3], d;
-        FaceVertices(t, i[0], i[1], i[2], d);
-        const CVec3 &p = m_Verts[i[0]].pos, &q = m_Verts[i[1]].pos, &r = m_Verts[i[2]].pos;
-        CVec3 g = (p + q + r) * 0.33333334f;
-        float w = Cross(r - p, q - p).Length();
-        for (int k = 0; k < 3; ++k) {
-            DynaVertex& v = m_Verts[i[k]];
-            v.normalAcc += (g - v.pos) * w;
-            v.weight += w;
-        }
-    }
-    ZeroBorderWeights(*this);
+    AccumulateCentroidPulls(*this, false);
     for (int32_t i = 0; i < m_VertCount; ++i) {
         DynaVertex& v = m_Verts[i];
         if (v.weight > 0)
