@@ -160,6 +160,7 @@ void DynaMesh::DeleteMasked()
 
 void DynaMesh::MaskSmooth()
 {
+    std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
     EnableMask();
     std::vector<MaskAccumulator>& acc = MaskAccumulators(m_VertCount);
     for (int32_t i = 0; i < m_VertCount; ++i)

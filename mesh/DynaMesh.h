@@ -43,12 +43,17 @@ struct BoundaryLoop
 };
 typedef std::vector<BoundaryLoop*> BoundaryLoopList;
 
-// Lock of the process-wide working stores of the adaptive mesh (the edge heap
-// and the quadric store). Reduce, ReduceStep, RefineEdges, MaskGeodesic,
-// DeleteMasked and Compact take it for their whole run, so any of them may run
-// on the progress dialog's worker thread while the interface thread is kept off
-// the stores. The static query visitors (SphereQuery, PillQuery and the Divide
-// family that uses them) stay on the interface thread.
+// Lock of the process-wide working stores of the adaptive mesh: the edge
+// heap, the quadric store, the valences kept during a reduction and the mask
+// smoothing accumulators. Reduce, ReduceStep, RefineEdges, MaskGeodesic,
+// MaskSmooth, DeleteMasked and Compact hold it for their whole run, so any of
+// them may run on the progress dialog's worker thread on a mesh that the
+// interface thread leaves alone meanwhile; a caller that drives the heap
+// itself (PrepareReduction, EdgeHeap) takes the lock first. The static query
+// visitors (SphereQuery, PillQuery, and MarkFacesByVisitor, Divide,
+// DivideSphere, DividePill and DivideRelaxAt, which use them) and the calls
+// that read other items' meshes (MaskFromChildren, MeshSliceDistance) stay on
+// the interface thread.
 std::recursive_mutex& DynaSharedStoreLock();
 
 // Min-heap of edges keyed by a 64-bit cost, shared by refinement, the

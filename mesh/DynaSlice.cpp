@@ -8,7 +8,9 @@ float SliceLineSearch(const CVec3& A, const CVec3& B, const DynaField& f)
     float lo = 0, hi = 1, fLo = f(A), fHi = f(B);
     float step = Distance(A, B);
     CVec3 d = B - A;
-    while (step > 0.001f) {
+    // The step shrinks below 0.001 within 400 rounds from any finite length;
+    // the bound stops an infinite one.
+    for (int round = 0; round < 400 && step > 0.001f; ++round) {
         float t1 = 0.75f * lo + 0.25f * hi, t2 = 0.25f * lo + 0.75f * hi;
         float f1 = f(A + d * t1), f2 = f(A + d * t2);
         if (std::fabs(f2 + fLo) < std::fabs(f1 + fHi))

@@ -3,6 +3,7 @@
 #include "foundation/VecMath.h"
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 int32_t EdgeBetween(DynaMesh& m, int32_t a, int32_t b)
@@ -212,4 +213,32 @@ TEST(DynaReduce, NonManifoldInputIsLeftAlone)
     m.Reduce(30);
     EXPECT_EQ(CheckDyna(m, {true, false}), "");
     EXPECT_EQ(m.V(0).pos, CVec3(0, 0, 0));
+}
+
+TEST(DynaReduce, AWorkerThreadReductionBesideInterfaceThreadRefinement)
+{
+    // Both operations use the shared edge heap; each must give what it gives
+    // alone.
+    DynaMesh a, b;
+    MakeDynaIcosphere(a, 4);
+    MakeDynaGrid(b, 40, 40, 0.05f);
+    DynaMesh aAlone(a), bAlone(b);
+    auto longest = [](DynaMesh* m, int32_t h) {
+        return -1.0f - DistanceSquared(m->V(m->H(h).origin).pos, m->V(m->H(m->H(h).twin).origin).pos);
+    };
+    aAlone.Reduce(30);
+    bAlone.RefineEdges(longest, 60, nullptr);
+    std::thread worker([&] { a.Reduce(30); });
+    for (int k = 0; k < 3; ++k) {
+        DynaMesh c(b);
+        c.RefineEdges(longest, 60, nullptr);
+        EXPECT_EQ(c.FaceCount(), bAlone.FaceCount());
+        std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
+        EXPECT_EQ(CheckDyna(c, {true, true}), "");
+    }
+    worker.join();
+    EXPECT_EQ(a.FaceCount(), aAlone.FaceCount());
+    EXPECT_EQ(CheckDyna(a, {true, true}), "");
+    for (int32_t i = 0; i < a.VertexCount(); ++i)
+        ASSERT_EQ(a.V(i).pos, aAlone.V(i).pos) << i;
 }

@@ -133,3 +133,45 @@ TEST(DynaSequence, RandomEditsKeepTheMeshWellFormed)
         RunSequence(m, c.seed, c.steps);
     }
 }
+
+TEST(DynaSequence, NotANumberAndDegenerateInputNeitherCrashesNorHangs)
+{
+    struct Damage
+    {
+        const char* what;
+        void (*apply)(DynaMesh&);
+    } cases[] = {
+        {"a NaN vertex", [](DynaMesh& m) { m.V(40).pos.x = std::nanf(""); }},
+        {"an infinite vertex", [](DynaMesh& m) { m.V(40).pos.y = INFINITY; }},
+        {"collapsed triangles", [](DynaMesh& m) {
+             for (int32_t i = 30; i < 50; ++i)
+                 m.V(i).pos = CVec3(0.5f, 0.5f, 0);
+         }},
+    };
+    for (const Damage& d : cases) {
+        DynaMesh m;
+        MakeDynaGrid(m, 8, 8, 0.25f);
+        d.apply(m);
+        m.ComputeNormals(nullptr, true);
+        m.Reduce(50);
+        ASSERT_EQ(CheckDyna(m, {true, true}), "") << d.what;
+        m.RefineEdges(LongestFirst, 50, nullptr);
+        ASSERT_EQ(CheckDyna(m, {true, true}), "") << d.what;
+        s_Plane = Plane{CVec3(1, 0, 0), 1.0f};
+        m.Slice(PlaneField);
+        ASSERT_EQ(CheckDyna(m, {true, true}), "") << d.what;
+        m.MarkAllDirty();
+        m.DelaunayFlip();
+        m.Relax(0.5f);
+        m.Fair();
+        m.RebuildSpatialIndex();
+        m.MarkFacesByVisitor(m.SphereQuery(CVec3(1, 1, 0), 0.5f));
+        m.DivideSphere(CVec3(1, 1, 0), 0.5f, 0.05f);
+        ASSERT_EQ(CheckDyna(m, {true, true}), "") << d.what;
+        m.MaskGeodesic(0, true);
+        m.CapHoles();
+        ASSERT_EQ(CheckDyna(m, {true, true}), "") << d.what;
+        m.DeleteMasked();
+        ASSERT_EQ(CheckDyna(m, {true, true}), "") << d.what;
+    }
+}
