@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class PureMesh;
+class DynaMesh;
 
 // Called by the octree traversals once per candidate face.
 class DVisitor
@@ -32,7 +33,23 @@ protected:
     PureMesh* m_Mesh = nullptr;
 };
 
-// Base of the adaptive mesh's own region visitors.
+// Base of the adaptive mesh's own region visitors, which read the half-edge
+// records directly.
 class SpatialVisitorDyna : public SpatialVisitorBase
 {
+public:
+    void SetMesh(PureMesh* mesh) override;
+    DynaMesh* Dyna() const { return m_Dyna; }
+
+    float m_Radius = 0;
+
+protected:
+    bool TriangleWithin(const CVec3&, const CVec3&, const CVec3&, float&) override { return false; }
+    // Marks triangle t when the shape's squared distance to it passes; while
+    // the mirrored pass runs, a triangle already reached keeps the nearer
+    // distance.
+    void MarkTriangle(int32_t t, bool within, float distSq);
+
+    DynaMesh* m_Dyna = nullptr;
+    bool m_MirrorPass = false;
 };

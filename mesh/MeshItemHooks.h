@@ -46,6 +46,17 @@ struct MeshItemHooks
     // Eye, look-at point and up vector of the main perspective view; false
     // when there is no view layout.
     bool (*mainCamera)(float* eye, float* lookAt, float* up) = nullptr;
+    // The world-space radius of the sculpt (warp) brush cursor.
+    float (*warpCursorSize)() = nullptr;
+    // CEditItem::Rebuild (the item itself, full flag).
+    void (*rebuildItem)(CEditItem* item, bool full) = nullptr;
+    // The meshes of the selected items other than the first selected one, in
+    // scene order; the visit answers false to stop the walk.
+    void (*visitOtherSelectedMeshes)(void* ctx, bool (*visit)(void* ctx, PureMesh* mesh)) = nullptr;
+    // The custom brush: the matrix (16 floats, row vectors) that maps world
+    // positions into its texture's unit square, and its detail-measure map
+    // (first channel, row-major); false when the brush has no map.
+    bool (*customBrushDetail)(float* textureTransform, const float** samples, int32_t* width, int32_t* height) = nullptr;
 
     // Debug line drawing into the overlay batch.
     void (*addLineColours)(const float* from, const float* to, DWORD colourFrom, DWORD colourTo) = nullptr;

@@ -58,8 +58,14 @@ MeshOctreeNode* MeshOctreeNode::FindOrCreateLeaf(MeshOctreeNode* node, const CVe
 
 void MeshOctreeNode::RemapElements(const int32_t* table)
 {
-    for (int32_t i = 0; i < m_Count; ++i)
-        m_Bucket[i] = table[m_Bucket[i]];
+    // An entry that maps to a negative index names a deleted element and goes.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < m_Count; ++i) {
+        int32_t to = table[m_Bucket[i]];
+        if (to >= 0)
+            m_Bucket[kept++] = to;
+    }
+    m_Count = kept;
     for (MeshOctreeNode* c : m_Child)
         if (c)
             c->RemapElements(table);

@@ -1,6 +1,8 @@
 #pragma once
 #include "foundation/Vec.h"
 #include "foundation/VecMath.h"
+#include "platform/win32/win32.h"
+#include <algorithm>
 #include <cmath>
 
 // Sum of the unit corner normals (next - cur) × (prev - cur) of a polygon of
@@ -17,4 +19,16 @@ inline CVec3 CornerNormalSum(const CVec3* pos, int n)
         sum += cn;
     }
     return sum;
+}
+
+// A packed ARGB colour tinted per channel by another; alpha from the first.
+inline DWORD ModulateColour(DWORD c, DWORD t)
+{
+    DWORD out = c & 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        float v = (float((c >> shift) & 0xFF) / 255.0f) * (float((t >> shift) & 0xFF) / 255.0f) * 255.0f;
+        int b = std::clamp(int(v), 0, 255);
+        out |= DWORD(b) << shift;
+    }
+    return out;
 }

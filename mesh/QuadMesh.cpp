@@ -1,4 +1,5 @@
 #include "mesh/QuadMesh.h"
+#include "mesh/MeshVec.h"
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -37,18 +38,6 @@ int QuadMesh::FaceUVPoints(int32_t f, int32_t& a, int32_t& b, int32_t& c, int32_
     return q.v[2] == q.v[3] ? 1 : 2;
 }
 
-namespace {
-DWORD Modulate(DWORD c, DWORD t)
-{
-    DWORD out = c & 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        float v = (float((c >> shift) & 0xFF) / 255.0f) * (float((t >> shift) & 0xFF) / 255.0f) * 255.0f;
-        int b = std::clamp(int(v), 0, 255);
-        out |= DWORD(b) << shift;
-    }
-    return out;
-}
-} // namespace
 
 void QuadMesh::FillVertices(CEditItem* item, MeshRenderVertex* out, DWORD tint)
 {
@@ -62,7 +51,7 @@ void QuadMesh::FillVertices(CEditItem* item, MeshRenderVertex* out, DWORD tint)
         r.u = uv.u;
         r.v = uv.v;
         r.mask = p.mask;
-        r.colour = (colours && uv.vertex < m_Colours.count) ? Modulate(m_Colours[uv.vertex], tint) : tint;
+        r.colour = (colours && uv.vertex < m_Colours.count) ? ModulateColour(m_Colours[uv.vertex], tint) : tint;
     }
     if (HasDisplacementMap(item) && m_Derived.count == VertexCount()) {
         for (int32_t k = 0; k < m_UVPoints.count; ++k) {

@@ -24,6 +24,12 @@ float SpatialVisitor::DistanceToTriangle(const CVec3& p0, const CVec3& p1, const
 {
     float d2 = 0;
     PointTriangleWithin(m_Centre, m_Radius, p0, p1, p2, nullptr, &d2);
+    // With mirrored sculpting, the nearer of the real and the mirrored sphere.
+    if (CMisc::Option(OPT_MIRROR_SCULPT_BRUSHES)) {
+        float m2 = 0;
+        PointTriangleWithin(CVec3(-m_Centre.x, m_Centre.y, m_Centre.z), m_Radius, p0, p1, p2, nullptr, &m2);
+        d2 = std::min(d2, m2);
+    }
     return std::sqrt(d2);
 }
 
@@ -37,7 +43,7 @@ void SpatialVisitor::Run()
         CVec3 real = m_Centre;
         m_Centre.x = -m_Centre.x;
         root->QuerySphere(this, m_Centre, m_Radius);
-        // Later distance calls measure against the real centre.
+        // Later distance calls measure against the real centre and its mirror.
         m_Centre = real;
     }
 }

@@ -25,7 +25,15 @@ void SpatialVisitorPill::Visit(int32_t face) { MarkFace(face); }
 
 float SpatialVisitorPill::DistanceToTriangle(const CVec3& p0, const CVec3& p1, const CVec3& p2)
 {
-    return std::sqrt(SegmentTriangleEdgesDistanceSquared(m_P0, m_P1, p0, p1, p2));
+    float d2 = SegmentTriangleEdgesDistanceSquared(m_P0, m_P1, p0, p1, p2);
+    // With mirrored sculpting, the nearer of the real and the mirrored capsule.
+    if (CMisc::Option(OPT_MIRROR_SCULPT_BRUSHES)) {
+        CVec3 m0(-m_P0.x, m_P0.y, m_P0.z), m1(-m_P1.x, m_P1.y, m_P1.z);
+        float m2 = SegmentTriangleEdgesDistanceSquared(m0, m1, p0, p1, p2);
+        if (m2 < d2)
+            d2 = m2;
+    }
+    return std::sqrt(d2);
 }
 
 void SpatialVisitorPill::Run()
