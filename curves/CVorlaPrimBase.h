@@ -24,7 +24,7 @@ class CVorlaPrimBase : public CEditQuad {
   int GetCurveCount() override { return 0; }
   int GetMaxCurveCount() override { return 0; }
   std::string GetEditTitle() override { return CEditQuad::GetEditTitle(); }
-  void DrawOverlay(CEditItem* onBehalf) override {}
+  void DrawOverlay(CEditItem* onBehalf) override { CEditQuad::DrawOverlay(onBehalf); }
   void RenderMesh(CEditItem* onBehalf) override { CEditQuad::RenderMesh(onBehalf); }
   void RenderEdges() override { CEditQuad::RenderEdges(); }
   // The grid carries its own normals: bounds and buffers only.

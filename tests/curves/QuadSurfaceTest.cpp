@@ -314,3 +314,18 @@ TEST(DegenerateSurfaces, AFailedRebuildEmptiesAnEarlierSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnitCylinder, AMeshFittedToTheSurfaceTakesItsPointsAsUVAndHeight) {
+  Build();
+  QuadMesh mesh;
+  mesh.AddPoint(CVec3(0, 0.6f, 0.5f));   // column 0, row 9, half a unit out
+  // The surface spreads u over cols + 1 columns: 16 / 65 is column 16.
+  mesh.AddPoint(CVec3(16.0f / 65, 1.0f, 0));
+  mesh.FitSurface(&lathe);
+  EXPECT_VEC3_NEAR(mesh.m_Points[0].pos, CVec3(1.5f, 1.2f, 0), 1e-4f);
+  EXPECT_VEC3_NEAR(mesh.m_Points[1].pos, CVec3(0, 2, 1), 1e-5f);
+}
+
+}  // namespace
