@@ -57,6 +57,8 @@ class CVorlaPrimBase : public CEditQuad {
 
   void FlipU();
   void DetectPoles();
+  // Bilinear blend of the grid cell's four points and normals.
+  void BlendCell(int r0, int r1, int c0, int c1, float fu, float fv, CVec3& point, CVec3& normal);
 
   int GetCols() const { return cols; }
   int GetRows() const { return rows; }
