@@ -114,6 +114,15 @@ TEST_F(UnitCylinder, EvaluateSurfaceBlendsTheGridAndWrapsUAtOne) {
   EXPECT_VEC3_NEAR(p, At(lathe, 15, 0).pos, 1e-6f);
 }
 
+TEST_F(UnitCylinder, WithMirroredHalvesGridPointAtSamplesEitherHalf) {
+  Build(true, false);
+  CVec3 p, n;
+  lathe.GridPointAt(0.5f, 0.6f, p, n, false);  // s = 0.25: column 16
+  EXPECT_VEC3_NEAR(p, At(lathe, 9, 16).pos, 1e-5f);
+  lathe.GridPointAt(0.5f, 0.6f, p, n, true);  // s = 0.75: column 48
+  EXPECT_VEC3_NEAR(p, At(lathe, 9, 48).pos, 1e-5f);
+}
+
 TEST_F(UnitCylinder, AClosedLoopWeldsTheFirstAndLastRows) {
   Build(false, false, true);
   for (int c = 0; c <= lathe.GetCols(); ++c) {
