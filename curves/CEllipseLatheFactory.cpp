@@ -154,5 +154,5 @@ void CEllipseLatheFactory::ComputePoint(CVec3* position, CVec2* uv) {
                        3.14159265358979 / 2.0;
   *position = rowCentre + sectorA * static_cast<float>(std::cos(theta)) + sectorB * static_cast<float>(std::sin(theta));
   if (uv) *uv = GridUV();
-  AdvanceColumn(true);
+  AdvanceColumn(!sectorsRunOn);
 }

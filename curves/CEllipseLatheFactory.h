@@ -34,6 +34,9 @@ class CEllipseLatheFactory : public CGridPointFactory {
   // Moves to the next column, and to the next sector at a sector's end.
   void AdvanceColumn(bool limitSector);
 
+  // The half-turn variant's sector index runs on past the last profile.
+  bool sectorsRunOn = false;
+
   const std::vector<CPolyLine>& profiles;
   int count = 0;
   std::vector<float> lengths;

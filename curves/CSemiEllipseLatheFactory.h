@@ -6,7 +6,6 @@ class CSemiEllipseLatheFactory : public CEllipseLatheFactory {
  public:
   explicit CSemiEllipseLatheFactory(const std::vector<CPolyLine>& profiles);
 
-  void ComputePoint(CVec3* position, CVec2* uv) override;
-  void BeginRow(CVec3* centre) override;
+  // Rows take row / rows: without a bevel the ellipse lathe's rows are these.
   void SetGridSize(int cols, int rows) override;
 };

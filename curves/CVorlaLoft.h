@@ -16,7 +16,7 @@ class CVorlaLoft : public CVorlaPrimBase {
   int GetCurveCount() override { return 0; }
   int GetMaxCurveCount() override { return 0; }
   std::string GetEditTitle() override { return CVorlaPrimBase::GetEditTitle(); }
-  void DrawOverlay(CEditItem* onBehalf) override {}
+  void DrawOverlay(CEditItem* onBehalf) override { CVorlaPrimBase::DrawOverlay(onBehalf); }
   void RenderMesh(CEditItem* onBehalf) override { CVorlaPrimBase::RenderMesh(onBehalf); }
   void RenderEdges() override { CVorlaPrimBase::RenderEdges(); }
 

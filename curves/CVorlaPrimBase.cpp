@@ -246,6 +246,16 @@ void CVorlaPrimBase::WeldSeam() {
   }
 }
 
+void CVorlaPrimBase::BlendCell(int r0, int r1, int c0, int c1, float fu, float fv, CVec3& point, CVec3& normal) {
+  const int stride = cols + 1;
+  const QPoint& a = m_Mesh.m_Points[r0 * stride + c0];
+  const QPoint& b = m_Mesh.m_Points[r0 * stride + c1];
+  const QPoint& c = m_Mesh.m_Points[r1 * stride + c0];
+  const QPoint& d = m_Mesh.m_Points[r1 * stride + c1];
+  point = (a.pos * (1 - fu) + b.pos * fu) * (1 - fv) + (c.pos * (1 - fu) + d.pos * fu) * fv;
+  normal = (a.normal * (1 - fu) + b.normal * fu) * (1 - fv) + (c.normal * (1 - fu) + d.normal * fu) * fv;
+}
+
 void CVorlaPrimBase::EvaluateSurface(float u, float v, CVec3& point, CVec3& normal) {
   if (m_Mesh.m_Points.GetSize() == 0) return;
   float s = u;
@@ -259,13 +269,7 @@ void CVorlaPrimBase::EvaluateSurface(float u, float v, CVec3& point, CVec3& norm
   const int r0 = TruncClamp(y, 0, rows);
   const int r1 = TruncClamp(y, 0, rows, 1);
   const float fv = y - std::trunc(y);
-  const int stride = cols + 1;
-  const QPoint& a = m_Mesh.m_Points[r0 * stride + c0];
-  const QPoint& b = m_Mesh.m_Points[r0 * stride + c1];
-  const QPoint& c = m_Mesh.m_Points[r1 * stride + c0];
-  const QPoint& d = m_Mesh.m_Points[r1 * stride + c1];
-  point = (a.pos * (1 - fu) + b.pos * fu) * (1 - fv) + (c.pos * (1 - fu) + d.pos * fu) * fv;
-  normal = (a.normal * (1 - fu) + b.normal * fu) * (1 - fv) + (c.normal * (1 - fu) + d.normal * fu) * fv;
+  BlendCell(r0, r1, c0, c1, fu, fv, point, normal);
 }
 
 void CVorlaPrimBase::GridPointAt(float u, float v, CVec3& point, CVec3& normal, bool otherHalf) {
@@ -284,11 +288,5 @@ void CVorlaPrimBase::GridPointAt(float u, float v, CVec3& point, CVec3& normal, 
   const int r0 = TruncClamp(y, 0, rows);
   const int r1 = TruncClamp(y, 0, rows, 1);
   const float fv = y - std::trunc(y);
-  const int stride = cols + 1;
-  const QPoint& a = m_Mesh.m_Points[r0 * stride + c0];
-  const QPoint& b = m_Mesh.m_Points[r0 * stride + c1];
-  const QPoint& c = m_Mesh.m_Points[r1 * stride + c0];
-  const QPoint& d = m_Mesh.m_Points[r1 * stride + c1];
-  point = (a.pos * (1 - fu) + b.pos * fu) * (1 - fv) + (c.pos * (1 - fu) + d.pos * fu) * fv;
-  normal = (a.normal * (1 - fu) + b.normal * fu) * (1 - fv) + (c.normal * (1 - fu) + d.normal * fu) * fv;
+  BlendCell(r0, r1, c0, c1, fu, fv, point, normal);
 }

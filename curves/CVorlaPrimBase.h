@@ -24,7 +24,7 @@ class CVorlaPrimBase : public CEditQuad {
   int GetCurveCount() override { return 0; }
   int GetMaxCurveCount() override { return 0; }
   std::string GetEditTitle() override { return CEditQuad::GetEditTitle(); }
-  void DrawOverlay(CEditItem* onBehalf) override {}
+  void DrawOverlay(CEditItem* onBehalf) override { CEditQuad::DrawOverlay(onBehalf); }
   void RenderMesh(CEditItem* onBehalf) override { CEditQuad::RenderMesh(onBehalf); }
   void RenderEdges() override { CEditQuad::RenderEdges(); }
   // The grid carries its own normals: bounds and buffers only.
@@ -59,6 +59,8 @@ class CVorlaPrimBase : public CEditQuad {
 
   void FlipU();
   void DetectPoles();
+  // Bilinear blend of the grid cell's four points and normals.
+  void BlendCell(int r0, int r1, int c0, int c1, float fu, float fv, CVec3& point, CVec3& normal);
 
   int GetCols() const { return cols; }
   int GetRows() const { return rows; }

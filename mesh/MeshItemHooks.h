@@ -40,9 +40,6 @@ struct MeshItemHooks
     // Visits each (bone colour as packed ARGB, weight) pair bound to a vertex.
     void (*skinVertexBones)(CSkinBinding* skin, int32_t vertex, void* ctx, void (*visit)(void* ctx, DWORD boneArgb, float weight)) = nullptr;
 
-    // The point and unit normal of a surface item at (u, v).
-    void (*evaluateSurface)(CEditItem* item, float u, float v, float* pos, float* normal) = nullptr;
-
     // Eye, look-at point and up vector of the main perspective view; false
     // when there is no view layout.
     bool (*mainCamera)(float* eye, float* lookAt, float* up) = nullptr;

@@ -1,5 +1,5 @@
 // Robust fits of the masked vertices to planes, spheres, quadrics and surfaces.
-#include "mesh/MeshItemHooks.h"
+#include "app/CEditItem.h"
 #include "platform/win32/CRand.h"
 #include "mesh/MeshVec.h"
 #include "mesh/PureMesh.h"
@@ -279,8 +279,7 @@ void PureMesh::FitQuadric()
 CVec3 SurfaceOffsetPoint(CEditItem* surface, const CVec3& p)
 {
     CVec3 pos(0, 0, 0), normal(0, 0, 0);
-    if (GetMeshItemHooks().evaluateSurface)
-        GetMeshItemHooks().evaluateSurface(surface, p.x, p.y, &pos.x, &normal.x);
+    surface->EvaluateSurface(p.x, p.y, pos, normal);
     return pos + normal * p.z;
 }
 

@@ -30,7 +30,7 @@ void CEditPure::Rebuild(CEditItem* requester, bool full) {
   if (mesh && full) mesh->ComputeNormals(requester ? requester : this, true);
   if (mesh) mesh->UpdateTriangleCount();
   RecalcBounds();
-  FillRenderBuffers();
+  FillRenderBuffers(this);
   m_BuffersStale = false;
   needsRebuild = 0;
 }
@@ -38,7 +38,14 @@ void CEditPure::Rebuild(CEditItem* requester, bool full) {
 void CEditPure::EnsureRenderBuffers() {
   if (!m_BuffersStale) return;
   m_BuffersStale = false;
-  FillRenderBuffers();
+  FillRenderBuffers(this);
+}
+
+void CEditPure::DrawOverlay(CEditItem* onBehalf) {
+  if (!needsRebuild && !m_BuffersStale) return;
+  FillRenderBuffers(onBehalf ? onBehalf : this);
+  m_BuffersStale = false;
+  needsRebuild = 0;
 }
 
 void CEditPure::RenderMesh(CEditItem* onBehalf) { EnsureRenderBuffers(); }

@@ -16,11 +16,15 @@ class CEditPure : public CEditItem {
   ~CEditPure() override;
 
   // --- the four operations the mesh items add ---
-  // Refills the render buffers from the mesh.
-  virtual void FillRenderBuffers() = 0;
-  virtual PureMesh* GetMesh() = 0;
+  // Refills the render buffers from the mesh; the drawing item (the item
+  // itself or a proxy drawing it) governs the look. Always true.
+  virtual bool FillRenderBuffers(CEditItem* drawingItem) = 0;
+  // The embedded mesh.
+  virtual PureMesh* GetPureMesh() = 0;
   virtual void MeshOperationA(int first, int second) {}
   virtual void MeshOperationB(int first, int second) {}
+
+  PureMesh* GetMesh() { return GetPureMesh(); }
 
   // Refills normals (when full), bounds and render buffers from the mesh.
   void Rebuild(CEditItem* requester, bool full) override;
@@ -29,7 +33,8 @@ class CEditPure : public CEditItem {
   std::string GetTypeName() override { return "Mesh"; }
   std::string GetEditTitle() override { return GetTypeName(); }
   int GetIconIndex() override { return 69; }
-  void DrawOverlay(CEditItem* onBehalf) override {}
+  // Refills buffers the last changes left stale, once per frame.
+  void DrawOverlay(CEditItem* onBehalf) override;
   CEditItem* GetMeshItem() override { return this; }
   bool IsDiscardable(CEditItem* item) override { return false; }
   int GetCurveCount() override { return 0; }

@@ -39,10 +39,11 @@ void CEditQuad::FlipFaces() {
   needsRebuild = 1;
 }
 
-void CEditQuad::FillRenderBuffers() {
+bool CEditQuad::FillRenderBuffers(CEditItem* drawingItem) {
+  CEditItem* look = drawingItem ? drawingItem : this;
   const int32_t nuv = m_Mesh.m_UVPoints.count;
   m_RenderVertices.assign(static_cast<size_t>(nuv), MeshRenderVertex{});
-  if (nuv > 0) m_Mesh.FillVertices(this, m_RenderVertices.data(), GetColourArgb());
+  if (nuv > 0) m_Mesh.FillVertices(look, m_RenderVertices.data(), look->GetColourArgb());
   m_RenderIndices.clear();
   m_RenderIndices.reserve(static_cast<size_t>(m_Mesh.m_Faces.GetSize()) * 6);
   for (int32_t f = 0; f < m_Mesh.m_Faces.GetSize(); ++f) {
@@ -60,4 +61,5 @@ void CEditQuad::FillRenderBuffers() {
       m_RenderIndices.push_back(static_cast<uint32_t>(q.uv[3]));
     }
   }
+  return true;
 }

@@ -24,8 +24,8 @@ class CEditQuad : public CEditPure {
   // The mesh, then the item data; the buffers are refilled on the next rebuild.
   void CopyFrom(const CEditQuad& other);
 
-  void FillRenderBuffers() override;
-  PureMesh* GetMesh() override { return &m_Mesh; }
+  bool FillRenderBuffers(CEditItem* drawingItem) override;
+  PureMesh* GetPureMesh() override { return &m_Mesh; }
   QuadMesh* GetQuadMesh() { return &m_Mesh; }
   const QuadMesh* GetQuadMesh() const { return &m_Mesh; }
 
@@ -35,7 +35,7 @@ class CEditQuad : public CEditPure {
   std::string GetEditTitle() override { return GetTypeName(); }
   int GetCurveCount() override { return 0; }
   int GetMaxCurveCount() override { return 0; }
-  void DrawOverlay(CEditItem* onBehalf) override {}
+  void DrawOverlay(CEditItem* onBehalf) override { CEditPure::DrawOverlay(onBehalf); }
   void RenderMesh(CEditItem* onBehalf) override { CEditPure::RenderMesh(onBehalf); }
   void RenderEdges() override { CEditPure::RenderEdges(); }
   CEditQuad* AsQuad() override { return this; }

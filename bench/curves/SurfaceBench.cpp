@@ -73,23 +73,22 @@ void PlainFill(QuadMesh& m, int cols, int rows) {
   m.UpdateTriangleCount();
 }
 
-void BM_LatheRebuild(benchmark::State& state) {
-  const std::vector<CPolyLine> profiles = LatheProfiles();
-  CVorlaLathe lathe;
+// Times one surface build (and its buffer fill) per iteration.
+template <class Build>
+void TimeRebuild(benchmark::State& state, CVorlaPrimBase& surface, Build build) {
   for (auto _ : state) {
-    lathe.BuildFromProfiles(profiles, 0, false, kHighestResolution, false, false, CVec3(0, 1, 0), CVec3(0, 2, 0));
-    lathe.Rebuild(&lathe, false);
-    benchmark::DoNotOptimize(lathe.GetQuadMesh()->m_Points.GetData());
+    build();
+    surface.Rebuild(&surface, false);
+    benchmark::DoNotOptimize(surface.GetQuadMesh()->m_Points.GetData());
   }
-  state.counters["cols"] = lathe.GetCols();
-  state.counters["rows"] = lathe.GetRows();
-  state.SetItemsProcessed(state.iterations() * (lathe.GetCols() + 1) * (lathe.GetRows() + 1));
+  state.counters["cols"] = surface.GetCols();
+  state.counters["rows"] = surface.GetRows();
+  state.SetItemsProcessed(state.iterations() * (surface.GetCols() + 1) * (surface.GetRows() + 1));
 }
 
-void BM_LatheGridPlainFill(benchmark::State& state) {
-  CVorlaLathe lathe;
-  lathe.BuildFromProfiles(LatheProfiles(), 0, false, kHighestResolution, false, false, CVec3(0, 1, 0), CVec3());
-  const int cols = lathe.GetCols(), rows = lathe.GetRows();
+// Times the plain fill of the grid the surface was built with.
+void TimePlainFill(benchmark::State& state, const CVorlaPrimBase& surface) {
+  const int cols = surface.GetCols(), rows = surface.GetRows();
   QuadMesh mesh;
   for (auto _ : state) {
     PlainFill(mesh, cols, rows);
@@ -100,32 +99,33 @@ void BM_LatheGridPlainFill(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (cols + 1) * (rows + 1));
 }
 
+int BuildLathe(CVorlaLathe& lathe, const std::vector<CPolyLine>& profiles) {
+  return lathe.BuildFromProfiles(profiles, 0, false, kHighestResolution, false, false, CVec3(0, 1, 0), CVec3(0, 2, 0));
+}
+
+void BM_LatheRebuild(benchmark::State& state) {
+  const std::vector<CPolyLine> profiles = LatheProfiles();
+  CVorlaLathe lathe;
+  TimeRebuild(state, lathe, [&] { BuildLathe(lathe, profiles); });
+}
+
+void BM_LatheGridPlainFill(benchmark::State& state) {
+  CVorlaLathe lathe;
+  BuildLathe(lathe, LatheProfiles());
+  TimePlainFill(state, lathe);
+}
+
 void BM_LoftRebuild(benchmark::State& state) {
   const std::vector<CPolyLine> curves = LoftCurves();
-  CVorlaLoft loft;
   const int res = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    loft.BuildFromCurves(curves, res, false, false, false, 0);
-    loft.Rebuild(&loft, false);
-    benchmark::DoNotOptimize(loft.GetQuadMesh()->m_Points.GetData());
-  }
-  state.counters["cols"] = loft.GetCols();
-  state.counters["rows"] = loft.GetRows();
-  state.SetItemsProcessed(state.iterations() * (loft.GetCols() + 1) * (loft.GetRows() + 1));
+  CVorlaLoft loft;
+  TimeRebuild(state, loft, [&] { loft.BuildFromCurves(curves, res, false, false, false, 0); });
 }
 
 void BM_LoftGridPlainFill(benchmark::State& state) {
   CVorlaLoft loft;
   loft.BuildFromCurves(LoftCurves(), static_cast<int>(state.range(0)), false, false, false, 0);
-  const int cols = loft.GetCols(), rows = loft.GetRows();
-  QuadMesh mesh;
-  for (auto _ : state) {
-    PlainFill(mesh, cols, rows);
-    benchmark::DoNotOptimize(mesh.m_Points.GetData());
-  }
-  state.counters["cols"] = cols;
-  state.counters["rows"] = rows;
-  state.SetItemsProcessed(state.iterations() * (cols + 1) * (rows + 1));
+  TimePlainFill(state, loft);
 }
 
 }  // namespace

@@ -114,6 +114,15 @@ TEST_F(UnitCylinder, EvaluateSurfaceBlendsTheGridAndWrapsUAtOne) {
   EXPECT_VEC3_NEAR(p, At(lathe, 15, 0).pos, 1e-6f);
 }
 
+TEST_F(UnitCylinder, WithMirroredHalvesGridPointAtSamplesEitherHalf) {
+  Build(true, false);
+  CVec3 p, n;
+  lathe.GridPointAt(0.5f, 0.6f, p, n, false);  // s = 0.25: column 16
+  EXPECT_VEC3_NEAR(p, At(lathe, 9, 16).pos, 1e-5f);
+  lathe.GridPointAt(0.5f, 0.6f, p, n, true);  // s = 0.75: column 48
+  EXPECT_VEC3_NEAR(p, At(lathe, 9, 48).pos, 1e-5f);
+}
+
 TEST_F(UnitCylinder, AClosedLoopWeldsTheFirstAndLastRows) {
   Build(false, false, true);
   for (int c = 0; c <= lathe.GetCols(); ++c) {
@@ -311,6 +320,21 @@ TEST(DegenerateSurfaces, AFailedRebuildEmptiesAnEarlierSurface) {
   EXPECT_EQ(lathe.BuildFromProfiles({CPolyLine()}, 0, false, 32, false, false, CVec3(), CVec3()), 0);
   EXPECT_EQ(lathe.GetQuadMesh()->m_Points.GetSize(), 0);
   EXPECT_EQ(lathe.GetSpine().GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UnitCylinder, AMeshFittedToTheSurfaceTakesItsPointsAsUVAndHeight) {
+  Build();
+  QuadMesh mesh;
+  mesh.AddPoint(CVec3(0, 0.6f, 0.5f));   // column 0, row 9, half a unit out
+  // The surface spreads u over cols + 1 columns: 16 / 65 is column 16.
+  mesh.AddPoint(CVec3(16.0f / 65, 1.0f, 0));
+  mesh.FitSurface(&lathe);
+  EXPECT_VEC3_NEAR(mesh.m_Points[0].pos, CVec3(1.5f, 1.2f, 0), 1e-4f);
+  EXPECT_VEC3_NEAR(mesh.m_Points[1].pos, CVec3(0, 2, 1), 1e-5f);
 }
 
 }  // namespace

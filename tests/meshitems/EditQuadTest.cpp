@@ -81,6 +81,17 @@ TEST(EditQuad, RenderBuffersHoldOneVertexPerUVPointAndSplitQuadsAlongTheirFirstD
   EXPECT_EQ(quad.GetTriangleCount(), 3);
 }
 
+TEST(EditQuad, TheOverlayStepRefillsBuffersAChangeLeftStale) {
+  CEditQuad quad;
+  FillMesh(*quad.GetQuadMesh());
+  quad.Rebuild(&quad, true);
+  quad.GetQuadMesh()->m_Faces.SetSize(1);  // the triangle goes
+  quad.MarkBuffersStale();
+  quad.DrawOverlay(&quad);
+  EXPECT_EQ(quad.needsRebuild, 0);
+  EXPECT_EQ(quad.GetTriangleCount(), 2);
+}
+
 class EditQuadDraw : public d3dtest::DeviceTest {
  protected:
   void SetUp() override {
