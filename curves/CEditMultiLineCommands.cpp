@@ -12,11 +12,12 @@
 #include "curves/CurveServices.h"
 #include "curves/SvgPathImport.h"
 #include "foundation/VecMath.h"
+#include "mesh/ResampleByTurning.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
-#include "render/CViewRedrawMask.h"
 #include "render/CRecentPaths.h"
+#include "render/CViewRedrawMask.h"
 
 namespace {
 
@@ -153,12 +154,10 @@ void CEditMultiLineBase::OptimiseCurrent(uint32_t count) {
   // more points are placed than the longest polyline that can be drawn.
   if (!path || count == 0) return;
   count = std::min(count, kMaxOptimisePoints);
-  if (auto& resample = GetCurveServices().resampleByTurning) {
-    CPolyLine target;
-    target.SetCount(static_cast<int>(count));
-    resample(path->points, target);
-    path->points = target;
-  }
+  CPolyLine target;
+  target.SetCount(static_cast<int>(count));
+  ResampleByTurning(path->points, target);
+  path->points = target;
   RebuildChanged();
   GetViewRedrawMask().MarkAllViews();
 }

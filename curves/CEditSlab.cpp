@@ -5,6 +5,9 @@
 #include "app/CScene.h"
 #include "curves/CEditPath.h"
 #include "curves/CurveServices.h"
+#include "mesh/RailCurve.h"
+#include "mesh/RailPair.h"
+#include "mesh/SlabBuilders.h"
 #include "meshitems/CEditQuad.h"
 
 namespace {
@@ -74,13 +77,13 @@ void CEditSlab::BuildSlab() {
   const int steps = std::max(properties.GetResolution(), kMinRailSteps);
   const CPolyLine* rail0 = RailPolyline(0);
   const CPolyLine* rail1 = RailPolyline(1);
-  SCurveServices& kernels = GetCurveServices();
   if (rail0 && rail1) {
-    if (kernels.buildSlabAlongRails)
-      kernels.buildSlabAlongRails(mesh, bevel, rail0->GetLength() * depth, *rail0, *rail1, steps);
+    BuildSlabAlongRails(*mesh, bevel, rail0->GetLength() * depth, RailPair(rail0, rail1), steps);
   } else if (rail0) {
-    if (kernels.buildSlabAlongRail) kernels.buildSlabAlongRail(mesh, bevel, rail0->GetLength() * depth, *rail0, steps);
-  } else if (kernels.buildSlabFromProfile) {
-    kernels.buildSlabFromProfile(mesh, normal, -depth, EdgeProfile(bevel), false);
+    BuildSlabAlongRail(*mesh, bevel, rail0->GetLength() * depth, RailCurve(rail0), steps);
+  } else {
+    std::vector<ProfileStep> profile;
+    for (const CVec2& p : EdgeProfile(bevel)) profile.push_back({p.x, p.y});
+    BuildSlabFromProfile(*mesh, normal, -depth, profile.data(), static_cast<int>(profile.size()), false);
   }
 }

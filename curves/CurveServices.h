@@ -29,15 +29,6 @@ struct SCurveServices {
   // other visible items (DropTargets::ClosestPoint per point).
   std::function<void(CEditItem*, std::vector<CVec3>&, const CVec3&)> dropOntoItems;
 
-  // Mesh kernels: ResampleByTurning (source, target with its point count set).
-  std::function<void(const CPolyLine&, CPolyLine&)> resampleByTurning;
-  // The slab builders over a flat outline mesh: BuildSlabFromProfile (mesh,
-  // direction, thickness, profile points, closed), BuildSlabAlongRail (mesh,
-  // bevel, length, rail, ring steps) and BuildSlabAlongRails (mesh, bevel,
-  // length, the two rails of a RailPair, ring steps).
-  std::function<void(QuadMesh*, const CVec3&, float, const std::vector<CVec2>&, bool)> buildSlabFromProfile;
-  std::function<void(QuadMesh*, float, float, const CPolyLine&, int)> buildSlabAlongRail;
-  std::function<void(QuadMesh*, float, float, const CPolyLine&, const CPolyLine&, int)> buildSlabAlongRails;
 
   // Mesh items: CEditQuad::BuildLoftSurface (item, boundary loop of grid
   // vertices, depth, bevel), and the blob's inflation of its flat outline

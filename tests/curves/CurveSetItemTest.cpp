@@ -327,22 +327,20 @@ TEST_F(CurveSetFixture, OptimiseIsBoundedAndZeroIsANoOp) {
   auto* sketch = Add(new CEditSketch());
   Stroke(Profile());
   sketch->current = 0;
-  std::vector<int> asked;
-  GetCurveServices().resampleByTurning = [&](const CPolyLine& source, CPolyLine& target) {
-    asked.push_back(target.GetCount());
-    for (int i = 0; i < target.GetCount(); ++i) target[i] = source[0];
-  };
+  const CPolyLine before = sketch->curves[0]->points;
   router.Execute("!?SelectedObject:Optimise:0");
-  EXPECT_TRUE(asked.empty());
-  EXPECT_EQ(sketch->curves[0]->points.GetCount(), 13);
+  EXPECT_EQ(sketch->curves[0]->points.GetPoints(), before.GetPoints());
+  // A huge count is capped (uncapped it would ask for billions of points);
+  // samples that repeat a point are dropped, so a count is an upper bound.
   router.Execute("!?SelectedObject:Optimise:4000000000");
-  router.Execute("!?SelectedObject:Optimise:-1");
+  EXPECT_LE(sketch->curves[0]->points.GetCount(), static_cast<int>(CEditMultiLineBase::kMaxOptimisePoints));
   router.Execute("!?SelectedObject:Optimise:20");
-  ASSERT_EQ(asked.size(), 3u);
-  EXPECT_EQ(asked[0], static_cast<int>(CEditMultiLineBase::kMaxOptimisePoints));
-  EXPECT_EQ(asked[1], static_cast<int>(CEditMultiLineBase::kMaxOptimisePoints));
-  EXPECT_EQ(asked[2], 20);
-  EXPECT_EQ(sketch->curves[0]->points.GetCount(), 20);
+  const CPolyLine& after = sketch->curves[0]->points;
+  ASSERT_GT(after.GetCount(), 2);
+  ASSERT_LE(after.GetCount(), 20);
+  // The ends of the stroke stay where they were.
+  EXPECT_VEC3_NEAR(after[0], before[0], 1e-4f);
+  EXPECT_VEC3_NEAR(after[after.GetCount() - 1], before[before.GetCount() - 1], 1e-4f);
 }
 
 TEST_F(CurveSetFixture, AlignAxisTurnsTheChordAboutItsMiddle) {
@@ -686,38 +684,28 @@ TEST(OutlineHoles, NoCurvesOrAPointGiveNoMesh) {
 
 // --- what the items ask of the mesh kernels and mesh items ---
 
+// The slab's surface: the flat outline thickened by the built-in edge profile,
+// or swept along the rails of its rail set.
 TEST_F(CurveSetFixture, SlabBuildsFromProfileOrRails) {
-  struct Call {
-    int kind;
-    float a, b;
-    int steps;
-  };
-  std::vector<Call> calls;
-  auto& s = GetCurveServices();
-  s.buildSlabFromProfile = [&](QuadMesh*, const CVec3& n, float thickness, const std::vector<CVec2>& profile,
-                               bool closed) {
-    calls.push_back({0, thickness, profile[2].x, static_cast<int>(profile.size())});
-    EXPECT_FALSE(closed);
-    EXPECT_NEAR(std::fabs(n.z), 1.0f, 1e-6f);
-  };
-  s.buildSlabAlongRail = [&](QuadMesh*, float bevel, float length, const CPolyLine&, int steps) {
-    calls.push_back({1, bevel, length, steps});
-  };
-  s.buildSlabAlongRails = [&](QuadMesh*, float bevel, float length, const CPolyLine&, const CPolyLine&, int steps) {
-    calls.push_back({2, bevel, length, steps});
-  };
   auto* slab = Add(new CEditSlab());
   slab->properties.resolution = 4;
   Stroke(Ring(1.0f));
-  ASSERT_EQ(calls.size(), 1u);
-  // Without rails: the built-in profile of 8 points scaled by the bevel, and
-  // the depth as thickness the other way.
-  EXPECT_EQ(calls[0].kind, 0);
-  EXPECT_FLOAT_EQ(calls[0].a, -0.25f);
-  EXPECT_FLOAT_EQ(calls[0].b, 0.01f);
-  EXPECT_EQ(calls[0].steps, 8);
+  QuadMesh* mesh = slab->inner->AsQuad()->GetQuadMesh();
+  auto extent = [&](int axis) {
+    float lo = 1e30f, hi = -1e30f;
+    for (int32_t i = 0; i < mesh->VertexCount(); ++i) {
+      const float v = (&mesh->Vertex(i)->pos.x)[axis];
+      lo = std::min(lo, v), hi = std::max(hi, v);
+    }
+    return hi - lo;
+  };
+  // Without rails the flat ring gets a thickness across its plane.
+  const int32_t profilePoints = mesh->VertexCount();
+  EXPECT_GT(extent(2), 0.01f);
+  EXPECT_NEAR(extent(0), 2.0f, 0.1f);
 
-  // A lathe grouped under the slab is its rail set: one curve, one rail.
+  // A lathe grouped under the slab is its rail set: one curve, one rail
+  // along z, and the slab follows it.
   auto* rails = new CEditLathe();
   rails->group.id = scene.NextItemId();
   rails->group.parentId = slab->GetId();
@@ -725,27 +713,21 @@ TEST_F(CurveSetFixture, SlabBuildsFromProfileOrRails) {
   rail.points = MakeLine({CVec3(0, 0, 0), CVec3(0, 0, 2)});
   rails->AddCurve(&rail);
   scene.AppendItem(rails);
-  calls.clear();
   slab->Rebuild(slab, true);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].kind, 1);
-  EXPECT_FLOAT_EQ(calls[0].b, 2 * 0.25f);  // rail length x depth
-  EXPECT_EQ(calls[0].steps, 6);            // at least 6
+  const int32_t oneRailPoints = mesh->VertexCount();
+  EXPECT_GT(extent(2), 0.01f);
+  EXPECT_NE(oneRailPoints, profilePoints);
   rails->AddCurve(&rail);
-  calls.clear();
   slab->Rebuild(slab, true);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].kind, 2);
+  EXPECT_GT(mesh->VertexCount(), 0);
 
-  // A line (one curve at most) is no rail set.
+  // A line (one curve at most) is no rail set: back to the profile.
   auto* line = new CEditLine();
   line->group.parentId = slab->GetId();
   line->AddCurve(&rail);
   scene.items.insert(scene.items.begin(), line);
-  calls.clear();
   slab->Rebuild(slab, true);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].kind, 0);
+  EXPECT_EQ(mesh->VertexCount(), profilePoints);
 }
 
 TEST_F(CurveSetFixture, ThickLoftIsClosedAlongTheGridBoundary) {
