@@ -104,17 +104,6 @@ class MeshSinkItem : public PlainTestItem {
   int rebuilds = 0;
 };
 
-// True when the item lies below a selected item (parent chain by id).
-inline bool BelowSelected(CEditItem* item) {
-  CScene* scene = GetScene();
-  CEditItem* parent = scene->FindItemById(item->group.GetParentId());
-  for (int guard = 0; parent && guard < 100; ++guard) {
-    if (scene->IsInSelection(parent)) return true;
-    parent = scene->FindItemById(parent->group.GetParentId());
-  }
-  return false;
-}
-
 class SceneFixture : public ::testing::Test {
  protected:
   SceneFixture() {
