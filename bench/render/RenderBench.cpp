@@ -29,6 +29,7 @@
 #include "render/MeshRenderDeclaration.h"
 #include "render/SCamera.h"
 #include "tests/render/MiscOptionSet.h"
+#include "tests/app/PlainTestItem.h"
 
 namespace {
 
@@ -36,16 +37,9 @@ constexpr int kSize = 256;
 constexpr int kGridX = 1000, kGridY = 500;  // 1M triangles
 
 // A mesh item drawing from device buffers, as the mesh items do.
-class BufferItem : public CEditItem {
+class BufferItem : public PlainTestItem {
  public:
   DWORD ChunkId() const override { return 0xED17FFFD; }
-  std::string GetTypeName() override { return ""; }
-  std::string GetEditTitle() override { return ""; }
-  int GetIconIndex() override { return 72; }
-  int GetCurveCount() override { return 0; }
-  int GetMaxCurveCount() override { return 0; }
-  void DrawOverlay(CEditItem*) override {}
-  void RenderMesh(CEditItem*) override {}
   CEditItem* Clone() override { return nullptr; }
   void Rebuild(CEditItem*, bool) override {}
   void RenderEdges() override {

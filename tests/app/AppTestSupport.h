@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/CEditItem.h"
+#include "tests/app/PlainTestItem.h"
 #include "app/CSMessageListener.h"
 
 // Logs every line it receives as "command|argument".
@@ -25,21 +26,6 @@ class LoggingListener : public CSMessageListener {
  private:
   std::string m_name;
   std::vector<std::string>* m_shared;
-};
-
-// The answers every item class must give, neutral: a type the factory does
-// not know (never written), no curves taken, nothing drawn.
-class PlainTestItem : public CEditItem {
- public:
-  DWORD ChunkId() const override { return 0xFFFFFFFF; }
-  std::string GetTypeName() override { return ""; }
-  std::string GetEditTitle() override { return GetTypeName(); }
-  int GetIconIndex() override { return 72; }
-  int GetCurveCount() override { return 0; }
-  int GetMaxCurveCount() override { return 0; }
-  void DrawOverlay(CEditItem*) override {}
-  void RenderMesh(CEditItem*) override {}
-  void RenderEdges() override {}
 };
 
 // A scene item with a value and a log, enough to clone and restore.

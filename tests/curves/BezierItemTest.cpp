@@ -12,23 +12,15 @@
 #include "foundation/Geometry.h"
 #include "platform/mfc/CMemFile.h"
 #include "render/CEditor.h"
+#include "tests/app/PlainTestItem.h"
 
 namespace {
 
 // The selected item of the scene; the curve marks it dirty through "Misc".
-class Owner : public CEditItem {
+class Owner : public PlainTestItem {
  public:
   CEditItem* Clone() override { return new Owner(); }
   void Rebuild(CEditItem*, bool) override {}
-  DWORD ChunkId() const override { return 0xFFFFFFFF; }
-  std::string GetTypeName() override { return "Owner"; }
-  std::string GetEditTitle() override { return "Owner"; }
-  int GetIconIndex() override { return 72; }
-  int GetCurveCount() override { return 0; }
-  int GetMaxCurveCount() override { return 0; }
-  void DrawOverlay(CEditItem*) override {}
-  void RenderMesh(CEditItem*) override {}
-  void RenderEdges() override {}
 };
 
 class BezierItem : public CurveServicesFixture {

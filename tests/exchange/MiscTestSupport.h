@@ -16,19 +16,11 @@
 #include "app/SceneServices.h"
 #include "exchange/CMisc.h"
 #include "render/CViewRedrawMask.h"
+#include "tests/app/PlainTestItem.h"
 
-class PlainItem : public CEditItem {
+class PlainItem : public PlainTestItem {
  public:
   explicit PlainItem(int value = 0) : value(value) {}
-  DWORD ChunkId() const override { return 0xFFFFFFFF; }
-  std::string GetTypeName() override { return "Plain"; }
-  std::string GetEditTitle() override { return "Plain"; }
-  int GetIconIndex() override { return 72; }
-  int GetCurveCount() override { return 0; }
-  int GetMaxCurveCount() override { return 0; }
-  void DrawOverlay(CEditItem*) override {}
-  void RenderMesh(CEditItem*) override {}
-  void RenderEdges() override {}
   CEditItem* Clone() override {
     auto* copy = new PlainItem(value);
     copy->CopyBaseFrom(*this);

@@ -13,6 +13,7 @@
 #include "render/CD3DApplication.h"
 #include "render/CEditor.h"
 #include "render/CViewRedrawMask.h"
+#include "tests/app/PlainTestItem.h"
 
 namespace {
 
@@ -25,18 +26,10 @@ struct DrawCall {
 };
 
 // Logs the passes it is asked to draw.
-class PassItem : public CEditItem {
+class PassItem : public PlainTestItem {
  public:
   PassItem(const std::string& n, std::vector<DrawCall>* l) : log(l) { properties.name = n; }
   DWORD ChunkId() const override { return 0xED17FFFE; }
-  std::string GetTypeName() override { return ""; }
-  std::string GetEditTitle() override { return ""; }
-  int GetIconIndex() override { return 72; }
-  int GetCurveCount() override { return 0; }
-  int GetMaxCurveCount() override { return 0; }
-  void DrawOverlay(CEditItem*) override {}
-  void RenderMesh(CEditItem*) override {}
-  void RenderEdges() override {}
   CEditItem* Clone() override { return new PassItem(properties.name, log); }
   void Rebuild(CEditItem*, bool) override {}
   void Draw(int pass, CEditItem*) override { log->push_back({properties.name, pass, GetWireDimming(), IsWirePass()}); }

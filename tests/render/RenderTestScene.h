@@ -15,17 +15,11 @@
 #include "render/CEditor.h"
 #include "render/Lighting.h"
 #include "render/SCamera.h"
+#include "tests/app/PlainTestItem.h"
 
-class MeshTestItem : public CEditItem {
+class MeshTestItem : public PlainTestItem {
  public:
   DWORD ChunkId() const override { return 0xED17FFFF; }
-  std::string GetTypeName() override { return ""; }
-  std::string GetEditTitle() override { return ""; }
-  int GetIconIndex() override { return 72; }
-  int GetCurveCount() override { return 0; }
-  int GetMaxCurveCount() override { return 0; }
-  void DrawOverlay(CEditItem*) override {}
-  void RenderMesh(CEditItem*) override {}
   CEditItem* Clone() override;
   void RenderEdges() override;
   void Rebuild(CEditItem*, bool) override {}
