@@ -176,6 +176,10 @@ class CMisc : public CSMessageListener {
   void OstraTest();
   void IsoObjPreview();
 
+  // Decides the installation and user data folders, once, when the device
+  // has just been made and before the root object starts.
+  void InitEnvironment();
+
  private:
   friend struct MiscDispatch;
 
