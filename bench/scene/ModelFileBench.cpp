@@ -224,6 +224,24 @@ void PlainOpen(benchmark::State& state, void (*fill)(CScene&)) {
   std::remove(path.c_str());
 }
 
+// As PlainOpen, but into a block allocated for each read, as an open must:
+// the kernel then clears and maps every page of it on first touch.
+void PlainOpenFresh(benchmark::State& state, void (*fill)(CScene&)) {
+  RegisterItemClass(kItemLathe, [] { return new BigItem(); });
+  const std::vector<char> bytes(SceneBytes(fill), 1);
+  const std::string path = ScratchPath("plain_open_fresh");
+  PlainWrite(path, bytes);
+  for (auto _ : state) {
+    std::unique_ptr<char[]> block(new char[bytes.size()]);
+    AdviseBulkFill(block.get(), bytes.size());
+    FILE* f = std::fopen(path.c_str(), "rb");
+    benchmark::DoNotOptimize(std::fread(block.get(), 1, bytes.size(), f));
+    std::fclose(f);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  std::remove(path.c_str());
+}
+
 BENCHMARK_CAPTURE(Save, items_1000, FillManyItems)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlainSave, items_1000, FillManyItems)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Open, items_1000, FillManyItems)->Unit(benchmark::kMillisecond);
@@ -233,6 +251,7 @@ BENCHMARK_CAPTURE(Save, item_50MB, FillBigItem)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlainSave, item_50MB, FillBigItem)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Open, item_50MB, FillBigItem)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlainOpen, item_50MB, FillBigItem)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlainOpenFresh, item_50MB, FillBigItem)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
