@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/CImageFN.h"
 #include "foundation/CImageRGB.h"
 #include "foundation/HeightRelaxation.h"
+#include "foundation/BulkMemory.h"
 #include "foundation/PngFileReader.h"
 
 namespace {
@@ -104,6 +106,24 @@ void BM_PngLoad_LibpngSimplified(benchmark::State& state) {
   }
 }
 
+// As above, but into a block allocated for each load, as a reader that hands
+// the caller a new image must: the first touch of every page then counts.
+void BM_PngLoad_LibpngSimplifiedFresh(benchmark::State& state) {
+  const std::string path = TempPath("load.png");
+  WritePngRgba(path.c_str(), Rgba().data(), kFileSide, kFileSide);
+  for (auto _ : state) {
+    std::unique_ptr<BYTE[]> buffer(new BYTE[(size_t)kFileSide * kFileSide * 4]);
+    AdviseBulkFill(buffer.get(), (size_t)kFileSide * kFileSide * 4);
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str())) {
+      image.format = PNG_FORMAT_RGBA;
+      png_image_finish_read(&image, nullptr, buffer.get(), 0, nullptr);
+    }
+    benchmark::DoNotOptimize(buffer.get());
+  }
+}
+
 void BM_BmpSave_Ours(benchmark::State& state) {
   const std::string path = TempPath("ours.bmp");
   for (auto _ : state) benchmark::DoNotOptimize(Rgb().SaveBmp(path.c_str()));
@@ -139,6 +159,20 @@ void BM_BmpLoad_StdioFloor(benchmark::State& state) {
   for (auto _ : state) {
     FILE* f = fopen(path.c_str(), "rb");
     benchmark::DoNotOptimize(fread(data.data(), 1, bytes, f));
+    fclose(f);
+  }
+}
+
+// The same read into a block allocated for each load, as a new image needs.
+void BM_BmpLoad_StdioFloorFresh(benchmark::State& state) {
+  const std::string path = TempPath("load.bmp");
+  Rgb().SaveBmp(path.c_str());
+  const size_t bytes = 54 + (size_t)kFileSide * kFileSide * 3;
+  for (auto _ : state) {
+    std::unique_ptr<BYTE[]> data(new BYTE[bytes]);
+    AdviseBulkFill(data.get(), bytes);
+    FILE* f = fopen(path.c_str(), "rb");
+    benchmark::DoNotOptimize(fread(data.get(), 1, bytes, f));
     fclose(f);
   }
 }
@@ -237,10 +271,12 @@ BENCHMARK(BM_PngSave_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngSave_LibpngSimplified)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngLoad_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngLoad_LibpngSimplified)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngLoad_LibpngSimplifiedFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BmpSave_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BmpSave_StdioFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BmpLoad_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BmpLoad_StdioFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpLoad_StdioFloorFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Smoothing_SolveHeights)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Smoothing_FixedRadiusReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Relaxation_InflateHeightIteration)->Unit(benchmark::kMillisecond);
