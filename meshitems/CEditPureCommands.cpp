@@ -35,6 +35,10 @@ CVec3 ParsePoint(const std::string& text) {
   return p;
 }
 
+// Script text can carry "nan" or "inf": such a point or angle would spread
+// through every vertex it touches, so the line is ignored.
+bool Finite(const CVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
 void SmoothCommand(CEditPure& item, PureMesh* mesh, const std::string& argument) {
   DynaMesh* dyna = mesh->AsDynaMesh();
   mesh->DeleteSpatialIndex();
@@ -139,18 +143,26 @@ int CEditPure::OnMessage(const std::string& command, const std::string& argument
   PureMesh* mesh = GetPureMesh();
   bool rebuild = false;
   if (const int32_t tool = WarpToolId(command); tool >= 0) {
-    m_LastStrokePoint = ParsePoint(argument);
-    BrushStroke(tool, m_LastStrokePoint, false);
+    const CVec3 p = ParsePoint(argument);
+    if (Finite(p)) {
+      m_LastStrokePoint = p;
+      BrushStroke(tool, m_LastStrokePoint, false);
+    }
   } else if (command == "SetRayOrigin") {
-    m_RayOrigin = ParsePoint(argument);
-    m_NewStroke = 1;
+    const CVec3 p = ParsePoint(argument);
+    if (Finite(p)) {
+      m_RayOrigin = p;
+      m_NewStroke = 1;
+    }
   } else if (command == "WidgitMove") {
     const CVec3 v = CurveService::ReadMaskedVector3(argument);
-    D3DXMATRIX m;
-    MatrixTranslation(&m, v);
-    ApplyWidgetMatrix(m);
-    RequestSelectedItemRebuild();
-  } else if (command == "WidgitRotate") {
+    if (Finite(v)) {
+      D3DXMATRIX m;
+      MatrixTranslation(&m, v);
+      ApplyWidgetMatrix(m);
+      RequestSelectedItemRebuild();
+    }
+  } else if (command == "WidgitRotate" && std::isfinite(ParseFloat(argument))) {
     const float angle = ParseFloat(argument);
     RestoreWidgetPositions();
     const CMisc* misc = GetMisc();

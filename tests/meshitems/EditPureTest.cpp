@@ -3,6 +3,7 @@
 // router to items in a scene.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -437,6 +438,22 @@ TEST_F(EditPureCommands, JumpToSurfaceLandsOnTheOtherSelectedMeshInFront) {
   // The normals of the item face +z: the plane at z = 2 lies in front.
   EXPECT_NEAR(Mesh()->Vertex(0)->pos.z, 2.0f, 1e-5f);
   EXPECT_NEAR(Mesh()->Vertex(4)->pos.z, 2.0f, 1e-5f);
+}
+
+TEST_F(EditPureCommands, NonFiniteNumbersFromAScriptAreIgnored) {
+  std::vector<CWidgitVert>& widget = WidgitVerts();
+  item->PrepareWidget(nullptr, widget);
+  Send("SetRayOrigin:1,1,1");
+  for (const char* line : {"SetRayOrigin:nan,0,0", "DRAW:inf,0,0", "DRAW:0,nan,0", "WidgitMove:0,inf,0",
+                           "WidgitRotate:nan", "WidgitRotate:inf"})
+    Send(line);
+  EXPECT_EQ(item->m_RayOrigin, CVec3(1, 1, 1));
+  EXPECT_TRUE(item->calls.empty());
+  for (int i = 0; i < Mesh()->VertexCount(); ++i) {
+    EXPECT_TRUE(std::isfinite(Mesh()->Vertex(i)->pos.x)) << i;
+    EXPECT_TRUE(std::isfinite(Mesh()->Vertex(i)->pos.y)) << i;
+  }
+  EXPECT_EQ(Mesh()->Vertex(1)->pos, CVec3(1, 0, 0));
 }
 
 TEST_F(EditPureCommands, ItemBaseMessagesPassThrough) {
