@@ -143,6 +143,9 @@ class CEditPure : public CEditItem {
   // The wire edges of a polygon mesh (one line per face side); false when
   // the triangles are to be drawn in wire fill instead.
   bool EnsureEdgeIndices();
+  // Moves vertices onto the other selected meshes along a direction, or
+  // along their normals when there is none.
+  void ProjectVertices(const CVec3* direction);
 };
 
 // Smoothing of the mesh boundary and of the per-vertex colour bytes.

@@ -158,25 +158,21 @@ bool CEditPure::RayToSelection(const SRay& ray, CVec3* hit) {
   return found;
 }
 
-void CEditPure::JumpToSurface() {
+void CEditPure::ProjectVertices(const CVec3* direction) {
   PureMesh* mesh = GetPureMesh();
   for (int32_t i = 0; i < mesh->VertexCount(); ++i) {
     const float w = WeightOf(mesh, i);
     if (w < 1e-9f) continue;
     QPoint* v = mesh->Vertex(i);
+    const CVec3 d = direction ? *direction : v->normal;
     CVec3 hit;
-    if (RayToSelection(SRay(v->pos, v->normal), &hit) && Dot(hit - v->pos, v->normal) > 0)
-      v->pos = hit * w + v->pos * (1.0f - w);
+    if (!RayToSelection(SRay(v->pos, d), &hit)) continue;
+    // Along the normal only hits in front of the vertex count.
+    if (!direction && Dot(hit - v->pos, v->normal) <= 0) continue;
+    v->pos = hit * w + v->pos * (1.0f - w);
   }
 }
 
-void CEditPure::DropVerticesAlong(const CVec3& direction) {
-  PureMesh* mesh = GetPureMesh();
-  for (int32_t i = 0; i < mesh->VertexCount(); ++i) {
-    const float w = WeightOf(mesh, i);
-    if (w < 1e-9f) continue;
-    QPoint* v = mesh->Vertex(i);
-    CVec3 hit;
-    if (RayToSelection(SRay(v->pos, direction), &hit)) v->pos = hit * w + v->pos * (1.0f - w);
-  }
-}
+void CEditPure::JumpToSurface() { ProjectVertices(nullptr); }
+
+void CEditPure::DropVerticesAlong(const CVec3& direction) { ProjectVertices(&direction); }

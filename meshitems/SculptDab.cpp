@@ -123,7 +123,12 @@ void LocalDabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& nor
   normal = n;
 }
 
-void FlattenToPlane(PureMesh* mesh, const BrushDab& dab, const CVec3& p, const CVec3& n) {
+namespace {
+
+// Calls move (vertex, weight) for every vertex that takes part and lies
+// within the dab, with its falloff weight (times its mask weight).
+template <class Move>
+void ForDabVertices(PureMesh* mesh, const BrushDab& dab, Move move) {
   for (int32_t i = 0; i < mesh->VertexCount(); ++i) {
     QPoint& v = *mesh->Vertex(i);
     if (!TakesPart(mesh, v)) continue;
@@ -131,23 +136,25 @@ void FlattenToPlane(PureMesh* mesh, const BrushDab& dab, const CVec3& p, const C
     if (d2 >= dab.radiusSquared) continue;
     float w = dab.Weight(d2);
     if (mesh->m_MaskActive) w *= v.mask;
-    const float u = Dot(v.pos - p, n);
-    if (u > 0) v.pos = (v.pos - n * u) * w + v.pos * (1.0f - w);
+    move(v, w);
   }
 }
 
+}  // namespace
+
+void FlattenToPlane(PureMesh* mesh, const BrushDab& dab, const CVec3& p, const CVec3& n) {
+  ForDabVertices(mesh, dab, [&](QPoint& v, float w) {
+    const float u = Dot(v.pos - p, n);
+    if (u > 0) v.pos = (v.pos - n * u) * w + v.pos * (1.0f - w);
+  });
+}
+
 void FillToPlane(PureMesh* mesh, const BrushDab& dab, const CVec3& p, const CVec3& n) {
-  for (int32_t i = 0; i < mesh->VertexCount(); ++i) {
-    QPoint& v = *mesh->Vertex(i);
-    if (!TakesPart(mesh, v)) continue;
-    const float d2 = dab.distance(v.pos);
-    if (d2 >= dab.radiusSquared) continue;
-    float w = dab.Weight(d2);
-    if (mesh->m_MaskActive) w *= v.mask;
+  ForDabVertices(mesh, dab, [&](QPoint& v, float w) {
     const float target = -w * dab.radius;
     const float u = Dot(v.pos - p, n);
     if (u > target) v.pos += n * (w * (target - u));
-  }
+  });
 }
 
 CVec3 ProjectStrokePoint(CEditPure* item, const CVec3& s) {

@@ -294,6 +294,21 @@ class EditPureCommands : public ::testing::Test {
     GetAppServices() = SAppServices();
   }
   void Send(const std::string& line) { router.Execute("!?SelectedMulti:" + line); }
+  // A square quad item in the plane z = height, facing +z, added to the scene.
+  CEditQuad* AddPlane(float height, float half) {
+    auto* plane = new CEditQuad();
+    QuadMesh& f = *plane->GetQuadMesh();
+    for (const CVec3& p : {CVec3(-half, -half, height), CVec3(half, -half, height), CVec3(half, half, height),
+                           CVec3(-half, half, height)})
+      f.AddPoint(p);
+    f.m_UVPoints.SetSize(4);
+    for (int i = 0; i < 4; ++i) f.m_UVPoints[i] = QUVPoint{0, 0, i, 0};
+    f.m_Faces.SetSize(1);
+    f.m_Faces[0].SetQuad(0, 1, 2, 3, 0, 1, 2, 3);
+    plane->Rebuild(plane, true);
+    scene.AppendItem(plane);
+    return plane;
+  }
   PureMesh* Mesh() { return item->GetMesh(); }
 
   MeshItemHooks saved;
@@ -421,15 +436,7 @@ TEST_F(EditPureCommands, BoundarySmoothingNeedsMaskedFaces) {
 }
 
 TEST_F(EditPureCommands, JumpToSurfaceLandsOnTheOtherSelectedMeshInFront) {
-  auto* floor = new CEditQuad();
-  QuadMesh& f = *floor->GetQuadMesh();
-  for (const CVec3& p : {CVec3(-5, -5, 2), CVec3(5, -5, 2), CVec3(5, 5, 2), CVec3(-5, 5, 2)}) f.AddPoint(p);
-  f.m_UVPoints.SetSize(4);
-  for (int i = 0; i < 4; ++i) f.m_UVPoints[i] = QUVPoint{0, 0, i, 0};
-  f.m_Faces.SetSize(1);
-  f.m_Faces[0].SetQuad(0, 1, 2, 3, 0, 1, 2, 3);
-  floor->Rebuild(floor, true);
-  scene.AppendItem(floor);
+  CEditQuad* floor = AddPlane(2.0f, 5.0f);
   // Alone, nothing moves.
   Send("Mesh:JumpToSurface");
   EXPECT_FLOAT_EQ(Mesh()->Vertex(0)->pos.z, 0.0f);
@@ -438,6 +445,13 @@ TEST_F(EditPureCommands, JumpToSurfaceLandsOnTheOtherSelectedMeshInFront) {
   // The normals of the item face +z: the plane at z = 2 lies in front.
   EXPECT_NEAR(Mesh()->Vertex(0)->pos.z, 2.0f, 1e-5f);
   EXPECT_NEAR(Mesh()->Vertex(4)->pos.z, 2.0f, 1e-5f);
+  // A fixed direction takes hits without the in-front test; away from the
+  // floor there is none.
+  Mesh()->Vertex(1)->pos.z = 3.0f;
+  item->DropVerticesAlong(CVec3(0, 0, 1));
+  EXPECT_NEAR(Mesh()->Vertex(1)->pos.z, 3.0f, 1e-5f);
+  item->DropVerticesAlong(CVec3(0, 0, -1));
+  EXPECT_NEAR(Mesh()->Vertex(1)->pos.z, 2.0f, 1e-5f);
 }
 
 TEST_F(EditPureCommands, NonFiniteNumbersFromAScriptAreIgnored) {
@@ -516,16 +530,7 @@ TEST_F(EditPureCommands, OcclusionOfAnOpenFaceIsFullAndBlockedFacesDarken) {
   EXPECT_EQ(Mesh()->m_Colours[5] >> 24, 0u);
 
   // A lid over the item: every ray is blocked.
-  auto* lid = new CEditQuad();
-  QuadMesh& f = *lid->GetQuadMesh();
-  for (const CVec3& p : {CVec3(-50, -50, 0.5f), CVec3(50, -50, 0.5f), CVec3(50, 50, 0.5f), CVec3(-50, 50, 0.5f)})
-    f.AddPoint(p);
-  f.m_UVPoints.SetSize(4);
-  for (int i = 0; i < 4; ++i) f.m_UVPoints[i] = QUVPoint{0, 0, i, 0};
-  f.m_Faces.SetSize(1);
-  f.m_Faces[0].SetQuad(0, 1, 2, 3, 0, 1, 2, 3);
-  lid->Rebuild(lid, true);
-  scene.AppendItem(lid);
+  AddPlane(0.5f, 50.0f);
   Mesh()->SetColourBits(0xFFFFFFFFu, 0x00336699u);
   Send("Ambient:Occlusion");
   EXPECT_EQ(Mesh()->m_Colours[0] >> 24, 0u);
