@@ -154,5 +154,8 @@ void SmoothBoundaryLoops(PureMesh* mesh);
 void SmoothColourChannel(PureMesh* mesh, int passes, int channel);
 void SmoothColours(PureMesh* mesh, int passes);
 void SmoothAmbient(PureMesh* mesh, int passes);
+// Moves the vertices outside the polyline, as the main view sees it, onto
+// its outline at their own depth and masks them.
+void TrimMeshToCurve(PureMesh* mesh, const std::vector<CVec3>& polyline);
 // A unit direction from three draws of the Windows-compatible generator.
 CVec3 RandomDirection();

@@ -6,6 +6,8 @@
 #include "app/AppServices.h"
 #include "app/CScene.h"
 #include "app/MessageArgs.h"
+#include "curves/CEditPath.h"
+#include "curves/CPolyLine.h"
 #include "curves/CurveServices.h"
 #include "exchange/CMisc.h"
 #include "foundation/MatrixUtil.h"
@@ -38,6 +40,19 @@ CVec3 ParsePoint(const std::string& text) {
 // Script text can carry "nan" or "inf": such a point or angle would spread
 // through every vertex it touches, so the line is ignored.
 bool Finite(const CVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// The polyline of the first curve of the item's parent, when the parent is
+// a curve-set item; false otherwise.
+bool ParentCurvePoints(CEditPure& item, std::vector<CVec3>& points) {
+  CScene* scene = GetScene();
+  if (!scene || item.group.GetParentId() == -1) return false;
+  CEditItem* parent = scene->FindItemById(item.group.GetParentId());
+  if (!parent || parent->GetCurveCount() < 1) return false;
+  auto* path = dynamic_cast<CEditPath*>(parent->GetCurve(0));
+  if (!path || !path->GetPolyLine()) return false;
+  points = path->GetPolyLine()->GetPoints();
+  return true;
+}
 
 void SmoothCommand(CEditPure& item, PureMesh* mesh, const std::string& argument) {
   DynaMesh* dyna = mesh->AsDynaMesh();
@@ -183,6 +198,15 @@ int CEditPure::OnMessage(const std::string& command, const std::string& argument
     mesh->DeleteSpatialIndex();
     mesh->ExpandBounds(0.015f);
     rebuild = true;
+  } else if (command == "CurveTrim") {
+    std::vector<CVec3> points;
+    if (ParentCurvePoints(*this, points)) {
+      TrimMeshToCurve(mesh, points);
+      Rebuild(this, true);
+    }
+  } else if (command == "Curve") {
+    std::vector<CVec3> points;
+    if (argument == "Stroke" && ParentCurvePoints(*this, points)) StrokeAlongCurve(points);
   } else if (command == "Fit") {
     FitCommand(*this, mesh, argument);
     rebuild = true;

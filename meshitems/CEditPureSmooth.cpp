@@ -9,6 +9,7 @@
 
 #include "app/CScene.h"
 #include "foundation/VecMath.h"
+#include "mesh/MeshItemHooks.h"
 #include "mesh/PureMesh.h"
 #include "meshitems/CEditPure.h"
 
@@ -176,3 +177,44 @@ void CEditPure::ProjectVertices(const CVec3* direction) {
 void CEditPure::JumpToSurface() { ProjectVertices(nullptr); }
 
 void CEditPure::DropVerticesAlong(const CVec3& direction) { ProjectVertices(&direction); }
+
+void TrimMeshToCurve(PureMesh* mesh, const std::vector<CVec3>& polyline) {
+  if (polyline.size() < 2) return;
+  // The image plane of the main view: x and y across it, depth along the
+  // viewing direction (a left-handed look-at).
+  CVec3 eye(0, 0, -1), at(0, 0, 0), up(0, 1, 0);
+  if (auto camera = GetMeshItemHooks().mainCamera) camera(&eye.x, &at.x, &up.x);
+  CVec3 w = at - eye;
+  if (w.Length() < 1e-9f) w = CVec3(0, 0, 1);
+  w /= w.Length();
+  CVec3 u = Cross(up, w);
+  if (u.Length() < 1e-9f) u = Cross(CVec3(1, 0, 0), w);
+  u /= u.Length();
+  const CVec3 v = Cross(w, u);
+  std::vector<CVec2> outline;
+  for (const CVec3& p : polyline) outline.push_back(CVec2(Dot(p, u), Dot(p, v)));
+  outline.push_back(outline.front());
+
+  mesh->EnableMask();
+  for (int32_t i = 0; i < mesh->VertexCount(); ++i) {
+    QPoint* vertex = mesh->Vertex(i);
+    const CVec2 q(Dot(vertex->pos, u), Dot(vertex->pos, v));
+    bool inside = false;
+    float best = 1e14f;
+    CVec2 nearest = q;
+    for (size_t k = 0; k + 1 < outline.size(); ++k) {
+      const CVec2 a = outline[k], b = outline[k + 1];
+      if ((a.y > q.y) != (b.y > q.y) && q.x < a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+      const CVec2 ab = b - a;
+      const float l2 = ab.x * ab.x + ab.y * ab.y;
+      float t = l2 > 1e-9f ? ((q.x - a.x) * ab.x + (q.y - a.y) * ab.y) / l2 : 0.0f;
+      t = std::clamp(t, 0.0f, 1.0f);
+      const CVec2 c = a + ab * t;
+      const float d = (c.x - q.x) * (c.x - q.x) + (c.y - q.y) * (c.y - q.y);
+      if (d < best) best = d, nearest = c;
+    }
+    if (inside) continue;
+    vertex->pos = u * nearest.x + v * nearest.y + w * Dot(vertex->pos, w);
+    vertex->mask = 1.0f;
+  }
+}

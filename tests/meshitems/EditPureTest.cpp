@@ -10,6 +10,8 @@
 #include "app/AppServices.h"
 #include "app/CScene.h"
 #include "app/CSMessageRouter.h"
+#include "curves/CEditCurve.h"
+#include "curves/CEditSketch.h"
 #include "curves/CurveServices.h"
 #include "exchange/CMisc.h"
 #include "mesh/MeshItemHooks.h"
@@ -468,6 +470,31 @@ TEST_F(EditPureCommands, NonFiniteNumbersFromAScriptAreIgnored) {
     EXPECT_TRUE(std::isfinite(Mesh()->Vertex(i)->pos.y)) << i;
   }
   EXPECT_EQ(Mesh()->Vertex(1)->pos, CVec3(1, 0, 0));
+}
+
+TEST_F(EditPureCommands, CurveCommandsUseTheParentsFirstCurve) {
+  // Without a parent nothing happens.
+  Send("CurveTrim:");
+  EXPECT_EQ(Mesh()->Vertex(4)->pos, CVec3(2, 0, 0));
+  auto* sketch = new CEditSketch();
+  sketch->group.SetId(77);
+  CEditCurve outline;
+  outline.points.GetPoints() = {CVec3(-0.1f, -0.1f, 9), CVec3(1.1f, -0.1f, 9), CVec3(1.1f, 1.1f, 9),
+                                CVec3(-0.1f, 1.1f, 9)};
+  sketch->AddCurve(&outline);
+  scene.AppendItem(sketch);
+  item->group.SetParentId(77);
+  Send("CurveTrim:");
+  // Seen along +z (no main view): the vertices outside land on the outline
+  // at their own depth, masked; those inside stay unmasked.
+  EXPECT_NEAR(Mesh()->Vertex(4)->pos.x, 1.1f, 1e-5f);
+  EXPECT_NEAR(Mesh()->Vertex(4)->pos.y, 0.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(Mesh()->Vertex(4)->mask, 1.0f);
+  EXPECT_NEAR(Mesh()->Vertex(5)->pos.x, 1.1f, 1e-5f);
+  EXPECT_NEAR(Mesh()->Vertex(5)->pos.z, 5.0f, 1e-5f);
+  EXPECT_EQ(Mesh()->Vertex(2)->pos, CVec3(1, 1, 0));
+  EXPECT_FLOAT_EQ(Mesh()->Vertex(2)->mask, 0.0f);
+  EXPECT_TRUE(item->HasSubSelection());
 }
 
 TEST_F(EditPureCommands, ItemBaseMessagesPassThrough) {
