@@ -279,6 +279,23 @@ TEST_F(MeshChunkDevice, ABumpMappedItemCarriesItsTangentFrames) {
   EXPECT_EQ(v[3].pos, CVec3(-1, 1, 0.5f));
 }
 
+TEST_F(MeshChunkDevice, SwitchingFlatShadingRefillsOnTheNextFrame) {
+  CEditQuad quad;
+  FillScreenMesh(*quad.GetQuadMesh());
+  quad.Rebuild(&quad, true);
+  Frame(quad);
+  EXPECT_EQ(quad.Buffers().drawVertexCount, 5);
+  quad.OnMessage("SetTMF", "9,1");
+  EXPECT_EQ(quad.needsRebuild, 1);
+  Frame(quad);
+  EXPECT_EQ(quad.Buffers().drawVertexCount, 9);
+  EXPECT_EQ(quad.Buffers().drawTriangleCount, 3);
+  quad.OnMessage("SetTMF", "9,0");
+  Frame(quad);
+  EXPECT_EQ(quad.Buffers().drawVertexCount, 5);
+  EXPECT_EQ(quad.needsRebuild, 0);
+}
+
 TEST_F(MeshChunkDevice, AFailedFillIsRetriedOnTheNextFrame) {
   CEditQuad quad;
   FillScreenMesh(*quad.GetQuadMesh());
