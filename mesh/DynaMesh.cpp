@@ -1,4 +1,5 @@
 // Storage, compaction, topology queries and the edge heap of the adaptive mesh.
+#include "render/COverlayBatch.h"
 #include "mesh/DynaMesh.h"
 #include "foundation/VecMath.h"
 #include "mesh/MeshItemHooks.h"
@@ -217,9 +218,6 @@ void DynaMesh::FillVertices(CEditItem* item, MeshRenderVertex* out, DWORD tint)
 
 void DynaMesh::DrawEdgesDebug()
 {
-    const MeshItemHooks& hooks = GetMeshItemHooks();
-    if (!hooks.addLineColours)
-        return;
     for (int32_t h = 0; h < m_HECount; ++h) {
         const DynaHalfEdge& e = m_HE[h];
         if (e.twin < 0 || !ValidHE(e.next) || !ValidHE(m_HE[e.next].next) || !ValidHE(e.twin))
@@ -230,11 +228,11 @@ void DynaMesh::DrawEdgesDebug()
         if (e.tri < 0) {
             CVec3 o(0.05f * (b.y - a.y), -0.05f * (b.x - a.x), 0.05f * (b.z - a.z));
             CVec3 p = a + o, q = b + o;
-            hooks.addLineColours(&p.x, &q.x, 0xff440000u, 0xffff0000u);
+            COverlayBatch::AddLineColours(p, q, 0xff440000u, 0xffff0000u);
         } else {
             CVec3 g = (a + b + c) * 0.33333334f;
             CVec3 p = a * 0.9f + g * 0.1f, q = b * 0.9f + g * 0.1f;
-            hooks.addLineColours(&p.x, &q.x, 0xff004400u, 0xff00ff00u);
+            COverlayBatch::AddLineColours(p, q, 0xff004400u, 0xff00ff00u);
         }
     }
 }

@@ -1,4 +1,5 @@
 // Reduction of the adaptive mesh by quadric edge collapse.
+#include "render/COverlayBatch.h"
 #include "mesh/DynaMesh.h"
 #include "foundation/VecMath.h"
 #include "mesh/MeshItemHooks.h"
@@ -486,9 +487,8 @@ void DynaMesh::ReduceStep()
 
 void DynaMesh::DrawCollapseHeap()
 {
-    const MeshItemHooks& hooks = GetMeshItemHooks();
     EdgeHeap& heap = EdgeHeap::Instance();
-    if (!hooks.addLineColours || heap.Mesh() != this || heap.Count() < 1 || heap.Count() > m_HECount / 2)
+    if (heap.Mesh() != this || heap.Count() < 1 || heap.Count() > m_HECount / 2)
         return;
     double sum = 0;
     int32_t n = 0;
@@ -506,8 +506,8 @@ void DynaMesh::DrawCollapseHeap()
         if (s == 1) {
             colour = 0xff00ff00u;
             CVec3 mid = (a + b) * 0.5f, up = mid + CVec3(0, 10, 0), right = mid + CVec3(10, 0, 0);
-            hooks.addLineColours(&mid.x, &up.x, 0xff008800u, 0xff008800u);
-            hooks.addLineColours(&mid.x, &right.x, 0xff008800u, 0xff008800u);
+            COverlayBatch::AddLineColours(mid, up, 0xff008800u, 0xff008800u);
+            COverlayBatch::AddLineColours(mid, right, 0xff008800u, 0xff008800u);
         } else if (s < 25)
             colour = 0xff88ff88u;
         else {
@@ -515,6 +515,6 @@ void DynaMesh::DrawCollapseHeap()
             auto ch = [](double v) { return DWORD(std::clamp(int(v), 0, 255)); };
             colour = 0xff000000u | (ch(hv * 255) << 16) | (ch(hv * hv * 255) << 8) | ch((1 - 4 * hv) * 255);
         }
-        hooks.addLineColours(&a.x, &b.x, colour, colour);
+        COverlayBatch::AddLineColours(a, b, colour, colour);
     }
 }

@@ -45,8 +45,11 @@ struct MeshItemHooks
     bool (*mainCamera)(float* eye, float* lookAt, float* up) = nullptr;
     // The world-space radius of the sculpt (warp) brush cursor.
     float (*warpCursorSize)() = nullptr;
-    // CEditItem::Rebuild (the item itself, full flag).
-    void (*rebuildItem)(CEditItem* item, bool full) = nullptr;
+    // The tool id of a sculpt tool named by its ToolID text (its row has
+    // 3D_WARP or 3D_WARP_AT_VERT); -1 for any other text.
+    int32_t (*findWarpTool)(const char* toolId) = nullptr;
+    // The paint box's paint colour (colour of type 4) as packed ARGB.
+    DWORD (*paintColour)() = nullptr;
     // The meshes of the selected items other than the first selected one, in
     // scene order; the visit answers false to stop the walk.
     void (*visitOtherSelectedMeshes)(void* ctx, bool (*visit)(void* ctx, PureMesh* mesh)) = nullptr;
@@ -54,9 +57,6 @@ struct MeshItemHooks
     // positions into its texture's unit square, and its detail-measure map
     // (first channel, row-major); false when the brush has no map.
     bool (*customBrushDetail)(float* textureTransform, const float** samples, int32_t* width, int32_t* height) = nullptr;
-
-    // Debug line drawing into the overlay batch.
-    void (*addLineColours)(const float* from, const float* to, DWORD colourFrom, DWORD colourTo) = nullptr;
 };
 
 MeshItemHooks& GetMeshItemHooks();

@@ -1,3 +1,4 @@
+#include "render/COverlayBatch.h"
 #include "mesh/MeshOctreeNode.h"
 #include "mesh/MeshItemHooks.h"
 #include "foundation/SizeClassPool.h"
@@ -175,17 +176,16 @@ bool RayHitsBox(const float* boxMin, const float* boxMax, const float* origin, c
 
 void MeshOctreeNode::DrawDebug()
 {
-    const MeshItemHooks& hooks = GetMeshItemHooks();
-    if (hooks.addLineColours) {
+    {
         float e = 2.0f * m_Half, g = 0.9f * e;
         CVec3 c(m_Centre.x - m_Half + 0.05f * e, m_Centre.y - m_Half + 0.05f * e, m_Centre.z - m_Half + 0.05f * e);
         DWORD c0 = m_Count ? 0xFFAA8800u : 0xFF000088u;
         DWORD c1 = (c0 >> 1) & 0x7F7F7F7Fu;
         CVec3 gx = c + CVec3(g, 0, 0), gy = c + CVec3(0, g, 0), gg = c + CVec3(g, g, g);
-        hooks.addLineColours(&c.x, &gx.x, c0, c1);
-        hooks.addLineColours(&c.x, &gy.x, c0, c1);
-        hooks.addLineColours(&gg.x, &gx.x, c0, c1);
-        hooks.addLineColours(&gy.x, &gg.x, c0, c1);
+        COverlayBatch::AddLineColours(c, gx, c0, c1);
+        COverlayBatch::AddLineColours(c, gy, c0, c1);
+        COverlayBatch::AddLineColours(gg, gx, c0, c1);
+        COverlayBatch::AddLineColours(gy, gg, c0, c1);
     }
     for (MeshOctreeNode* ch : m_Child)
         if (ch)

@@ -1,5 +1,7 @@
-// Base of the scene items that own a mesh. It holds the render buffers that
-// the items fill from their mesh and draws them through the item drawing.
+// Base of the scene items that own a mesh (the adaptive and the polygon mesh
+// items). It holds the Direct3D buffers the items fill from their mesh, the
+// state of a sculpt stroke, the colour and UV-point chunks of the mesh, the
+// drawing of the buffers, ray picking and the mesh bus commands.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,70 +9,153 @@
 
 #include "app/CEditItem.h"
 #include "mesh/MeshRecords.h"
+#include "meshitems/CMeshChunk.h"
 
 class PureMesh;
+
+// One record of the widget array: where the vertex started, how strongly the
+// widget moves it, and its falloff colour.
+struct CWidgitVert {
+  CVec3 start;
+  float weight;
+  DWORD colour;
+};
+static_assert(sizeof(CWidgitVert) == 20, "widget records are 20 bytes");
+// The widget array the widget tools share.
+std::vector<CWidgitVert>& WidgitVerts();
+
+// What every render-vertex fill of a drawing item shares: where positions
+// come from, how colours and texture coordinates are chosen, and the store
+// of tangent frames. Made once per fill.
+struct MeshFillContext {
+  bool derived = false;      // positions and normals from the derived store
+  bool maskDisplay = false;  // the mask weights are shown
+  bool shaders = false;      // the effect colours the mask from u
+  bool tangents = false;     // the buffer holds 60-byte vertices
+  TextureMapping map;
+  const ColourStore* colours = nullptr;
+  const DerivedVertexStore* derivedStore = nullptr;
+  const TangentStore* tangentStore = nullptr;
+
+  // Position, normal, colour, u and v of UV point p whose vertex (index w)
+  // is v; the tangent bytes are left to the caller.
+  void Write(MeshDrawVertex& out, const QPoint& v, int32_t w, const QUVPoint& p) const;
+  void Write(MeshDrawVertexBump& out, const QPoint& v, int32_t w, const QUVPoint& p) const;
+};
+
+// The false colour of a mask weight when no shader shows it.
+DWORD MaskFalseColour(float m);
 
 class CEditPure : public CEditItem {
  public:
   CEditPure();
   ~CEditPure() override;
 
-  // --- the four operations the mesh items add ---
+  // --- operations the mesh items add ---
   // Refills the render buffers from the mesh; the drawing item (the item
-  // itself or a proxy drawing it) governs the look. Always true.
+  // itself or a proxy drawing it) governs the look. False when a buffer
+  // could not be made or locked, so the caller keeps the rebuild flag.
   virtual bool FillRenderBuffers(CEditItem* drawingItem) = 0;
   // The embedded mesh.
   virtual PureMesh* GetPureMesh() = 0;
-  virtual void MeshOperationA(int first, int second) {}
-  virtual void MeshOperationB(int first, int second) {}
+  // Brushes only the adaptive item has; nothing on others.
+  virtual void PolishBrush(const CVec3& centre, const CVec3& normal) {}
+  virtual void CurvatureBrush(const CVec3& centre, const CVec3& normal) {}
+  // One point of a sculpt stroke (end: the stroke's last point).
+  virtual void BrushStroke(int toolId, const CVec3& point, bool end);
+  // A stroke along the points of a polyline.
+  virtual void StrokeAlongCurve(const std::vector<CVec3>& points);
 
   PureMesh* GetMesh() { return GetPureMesh(); }
+  // The mesh item of any scene item (itself when it has one), or none.
+  static CEditPure* MeshItem(CEditItem* item);
+  static PureMesh* GetMesh(CEditItem* item);
+  // Ray pick on the item's own mesh with its texture coordinate.
+  bool PickRay(const CVec3& origin, const CVec3& direction, CVec3* hit, float* uv, float* texelStretch);
 
-  // Refills normals (when full), bounds and render buffers from the mesh.
-  void Rebuild(CEditItem* requester, bool full) override;
+  // --- item operations ---
+  int OnMessage(const std::string& command, const std::string& argument) override;
+  void SaveChildren(CFile* file) override;
+  CChunker* CreateChild(DWORD id, DWORD version) override;
   // An abstract mesh item is never written nor listed; the mesh kinds answer.
   DWORD ChunkId() const override { return 0xFFFFFFFF; }
   std::string GetTypeName() override { return "Mesh"; }
-  std::string GetEditTitle() override { return GetTypeName(); }
+  std::string GetEditTitle() override { return "Mesh"; }
   int GetIconIndex() override { return 69; }
+  bool DeleteSubSelection() override;
+  CEditItem* GetMeshItem() override { return this; }
+  bool HasSubSelection() override;
+  void SettleMesh();
+  void Rebuild(CEditItem* requester, bool full) override;
   // Refills buffers the last changes left stale, once per frame.
   void DrawOverlay(CEditItem* onBehalf) override;
-  CEditItem* GetMeshItem() override { return this; }
+  void RenderMesh(CEditItem* onBehalf) override;
+  void RenderEdges() override;
+  bool RayHit(const SRay& ray, float& t, CVec3& point) override;
+  bool CommitEdits() override;
   bool IsDiscardable(CEditItem* item) override { return false; }
   int GetCurveCount() override { return 0; }
   int GetMaxCurveCount() override { return 0; }
   void RecalcBounds() override;
-
-  // Binds nothing (the buffers are client arrays); RenderEdges draws them.
-  void RenderMesh(CEditItem* onBehalf) override;
-  void RenderEdges() override;
+  void BuildTriMesh2D() override;
+  // The export mesh: triangles of UV-point indices and one vertex per UV point.
   void FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVertex* vertices, int baseIndex, int reserved,
                       DWORD argb) override;
-  int GetTriangleCount() override {
-    EnsureRenderBuffers();
-    return static_cast<int>(m_RenderIndices.size() / 3);
-  }
-  int GetVertexCount() override {
-    EnsureRenderBuffers();
-    return static_cast<int>(m_RenderVertices.size());
-  }
+  int GetTriangleCount() override;
+  int GetVertexCount() override;
   int GetPrimitiveCount() override { return GetTriangleCount(); }
+  // Mask selection by the select tool's shape (mode 1 plain, 2 Shift, 3 Ctrl).
+  void SelectSubElements(const std::function<bool(const CVec3&)>& contains, int mode);
 
-  // The render buffers: one vertex per UV point, three indices per triangle.
-  const std::vector<MeshRenderVertex>& RenderVertices() {
-    EnsureRenderBuffers();
-    return m_RenderVertices;
-  }
-  const std::vector<uint32_t>& RenderIndices() {
-    EnsureRenderBuffers();
-    return m_RenderIndices;
-  }
-  // The mesh changed: the buffers are refilled before their next use.
-  void MarkBuffersStale() { m_BuffersStale = true; }
-  void EnsureRenderBuffers();
+  // The export mesh as arrays (conversions and tests).
+  std::vector<MeshRenderVertex> RenderVertices();
+  std::vector<uint32_t> RenderIndices();
+  // The mesh changed: the buffers are refilled on the next frame step.
+  void MarkBuffersStale() { needsRebuild = 1; }
+
+  // --- smoothing, projection and widget edits ---
+  void SmoothAlongCurve();
+  bool RayToSelection(const SRay& ray, CVec3* hit);
+  void JumpToSurface();
+  void DropVerticesAlong(const CVec3& direction);
+  // Widget: start positions and falloff weights around the centre (or full
+  // weights without one); the move and rotate drags read them.
+  void PrepareWidget(const CVec3* centre, std::vector<CWidgitVert>& widget);
+  void RestoreWidgetPositions();
+  void ApplyWidgetMatrix(const D3DXMATRIX& m);
+  // Ambient occlusion into the alpha byte of the per-vertex colours.
+  void BakeOcclusion();
+
+  // The render buffers.
+  CMeshChunk& Buffers() { return m_Buffers; }
+  MeshFillContext MakeFillContext(CEditItem* drawingItem, bool adaptive);
+
+  CMeshChunk m_Buffers;
+  CVec3 m_ProjectionAnchor{0, 0, 0};
+  CVec3 m_RayOrigin{0, 0, 0};
+  BYTE m_NewStroke = 0;
+  CVec3 m_StrokePosition{0, 0, 0};
+  float m_StrokeDistance = 0;
+  int32_t m_DabCount = 0;
+  CVec3 m_LastStrokePoint{0, 0, 0};
 
  protected:
-  bool m_BuffersStale = true;
-  std::vector<MeshRenderVertex> m_RenderVertices;
-  std::vector<uint32_t> m_RenderIndices;
+  // The wire edges of a polygon mesh (one line per face side); false when
+  // the triangles are to be drawn in wire fill instead.
+  bool EnsureEdgeIndices();
+  // Moves vertices onto the other selected meshes along a direction, or
+  // along their normals when there is none.
+  void ProjectVertices(const CVec3* direction);
 };
+
+// Smoothing of the mesh boundary and of the per-vertex colour bytes.
+void SmoothBoundary(PureMesh* mesh);
+void SmoothBoundaryLoops(PureMesh* mesh);
+void SmoothColourChannel(PureMesh* mesh, int passes, int channel);
+void SmoothColours(PureMesh* mesh, int passes);
+void SmoothAmbient(PureMesh* mesh, int passes);
+// Moves the vertices outside the polyline, as the main view sees it, onto
+// its outline at their own depth and masks them.
+void TrimMeshToCurve(PureMesh* mesh, const std::vector<CVec3>& polyline);
+// A unit direction from three draws of the Windows-compatible generator.
+CVec3 RandomDirection();

@@ -38,28 +38,3 @@ void CEditQuad::FlipFaces() {
   MarkBuffersStale();
   needsRebuild = 1;
 }
-
-bool CEditQuad::FillRenderBuffers(CEditItem* drawingItem) {
-  CEditItem* look = drawingItem ? drawingItem : this;
-  const int32_t nuv = m_Mesh.m_UVPoints.count;
-  m_RenderVertices.assign(static_cast<size_t>(nuv), MeshRenderVertex{});
-  if (nuv > 0) m_Mesh.FillVertices(look, m_RenderVertices.data(), look->GetColourArgb());
-  m_RenderIndices.clear();
-  m_RenderIndices.reserve(static_cast<size_t>(m_Mesh.m_Faces.GetSize()) * 6);
-  for (int32_t f = 0; f < m_Mesh.m_Faces.GetSize(); ++f) {
-    const QFace& q = m_Mesh.m_Faces[f];
-    // Faces naming UV points the store does not hold are not drawn.
-    bool ok = true;
-    for (int k = 0; k < 4; ++k) ok = ok && q.uv[k] >= 0 && q.uv[k] < nuv;
-    if (!ok) continue;
-    m_RenderIndices.push_back(static_cast<uint32_t>(q.uv[0]));
-    m_RenderIndices.push_back(static_cast<uint32_t>(q.uv[1]));
-    m_RenderIndices.push_back(static_cast<uint32_t>(q.uv[2]));
-    if (!q.IsTriangle()) {
-      m_RenderIndices.push_back(static_cast<uint32_t>(q.uv[0]));
-      m_RenderIndices.push_back(static_cast<uint32_t>(q.uv[2]));
-      m_RenderIndices.push_back(static_cast<uint32_t>(q.uv[3]));
-    }
-  }
-  return true;
-}

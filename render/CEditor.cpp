@@ -108,6 +108,7 @@ bool TakeSelectedItemRebuildRequest() {
 float GetWireDimming() { return g_wireDimming; }
 
 bool IsWirePass() { return g_wirePass; }
+void SetWirePass(bool on) { g_wirePass = on; }
 
 CEditor::CEditor() { g_editor = this; }
 

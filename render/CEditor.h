@@ -99,3 +99,5 @@ bool TakeSelectedItemRebuildRequest();
 // Colour factor of the item drawing: 0.5 while the faces under wires are dimmed.
 float GetWireDimming();
 bool IsWirePass();
+// Set by the scene drawing around the wire overlay of each item.
+void SetWirePass(bool on);

@@ -1,6 +1,7 @@
 #include "MeshTestUtil.h"
 #include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
+#include "render/COverlayBatch.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -13,9 +14,14 @@ struct Line
 };
 std::vector<Line> g_Lines;
 
-void RecordLine(const float* from, const float* to, DWORD c0, DWORD c1)
+// The lines the overlay batch received, as (from, to, colours) records.
+void ReadOverlayLines()
 {
-    g_Lines.push_back({CVec3(from[0], from[1], from[2]), CVec3(to[0], to[1], to[2]), c0, c1});
+    g_Lines.clear();
+    const OverlayVertex* v = COverlayBatch::LineVertices();
+    for (int i = 0; i + 1 < COverlayBatch::LineVertexCount(); i += 2)
+        g_Lines.push_back({CVec3(v[i].x, v[i].y, v[i].z), CVec3(v[i + 1].x, v[i + 1].y, v[i + 1].z), v[i].colour,
+                           v[i + 1].colour});
 }
 
 class HookedTest : public ::testing::Test
@@ -25,27 +31,33 @@ protected:
     {
         m_Saved = GetMeshItemHooks();
         g_Lines.clear();
+        COverlayBatch::Clear();
     }
-    void TearDown() override { GetMeshItemHooks() = m_Saved; }
+    void TearDown() override
+    {
+        GetMeshItemHooks() = m_Saved;
+        COverlayBatch::Clear();
+    }
     MeshItemHooks m_Saved;
 };
 } // namespace
 
 TEST_F(HookedTest, DrawDebugDrawsFourInsetLinesPerNode)
 {
-    GetMeshItemHooks().addLineColours = RecordLine;
     MeshOctreeNode root(CVec3(0, 0, 0), 3.0f); // half-size 1.5
     root.DrawDebug();
+    ReadOverlayLines();
     ASSERT_EQ(g_Lines.size(), 4u);
     EXPECT_EQ(g_Lines[0].from, CVec3(-1.35f, -1.35f, -1.35f));
     EXPECT_NEAR(g_Lines[0].to.x - g_Lines[0].from.x, 2.7f, 1e-6f);
     EXPECT_EQ(g_Lines[0].c0, 0xFF000088u); // empty bucket
     EXPECT_EQ(g_Lines[0].c1, 0x7F000044u);
 
-    g_Lines.clear();
+    COverlayBatch::Clear();
     root.BucketAppend(3);
     MeshOctreeNode::FindOrCreateLeaf(&root, CVec3(1, 1, 1), 0.1f, 10); // one child
     root.DrawDebug();
+    ReadOverlayLines();
     ASSERT_EQ(g_Lines.size(), 8u);
     EXPECT_EQ(g_Lines[0].c0, 0xFFAA8800u);
     EXPECT_EQ(g_Lines[0].c1, 0x7F554400u);

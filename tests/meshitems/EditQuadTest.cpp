@@ -81,16 +81,6 @@ TEST(EditQuad, RenderBuffersHoldOneVertexPerUVPointAndSplitQuadsAlongTheirFirstD
   EXPECT_EQ(quad.GetTriangleCount(), 3);
 }
 
-TEST(EditQuad, TheOverlayStepRefillsBuffersAChangeLeftStale) {
-  CEditQuad quad;
-  FillMesh(*quad.GetQuadMesh());
-  quad.Rebuild(&quad, true);
-  quad.GetQuadMesh()->m_Faces.SetSize(1);  // the triangle goes
-  quad.MarkBuffersStale();
-  quad.DrawOverlay(&quad);
-  EXPECT_EQ(quad.needsRebuild, 0);
-  EXPECT_EQ(quad.GetTriangleCount(), 2);
-}
 
 class EditQuadDraw : public d3dtest::DeviceTest {
  protected:
@@ -102,10 +92,24 @@ class EditQuadDraw : public d3dtest::DeviceTest {
   void TearDown() override { GetAppServices() = SAppServices(); }
 };
 
+TEST_F(EditQuadDraw, TheOverlayStepRefillsBuffersAChangeLeftStale) {
+  CEditQuad quad;
+  FillMesh(*quad.GetQuadMesh());
+  quad.Rebuild(&quad, true);
+  quad.DrawOverlay(&quad);
+  quad.GetQuadMesh()->m_Faces.SetSize(1);  // the triangle goes
+  quad.MarkBuffersStale();
+  quad.DrawOverlay(&quad);
+  EXPECT_EQ(quad.needsRebuild, 0);
+  EXPECT_EQ(quad.GetTriangleCount(), 2);
+  EXPECT_EQ(quad.Buffers().drawTriangleCount, 2);
+}
+
 TEST_F(EditQuadDraw, TheItemDrawingShowsTheMeshWhereItsFacesLie) {
   CEditQuad quad;
   FillMesh(*quad.GetQuadMesh());
   quad.Rebuild(&quad, true);
+  quad.DrawOverlay(&quad);  // the frame step fills the buffers
   dev->BeginScene();
   quad.Draw(quad.properties.GetBlendMode());
   dev->EndScene();
@@ -122,6 +126,7 @@ TEST_F(EditQuadDraw, TheItemDrawingShowsTheMeshWhereItsFacesLie) {
 TEST_F(EditQuadDraw, AnEmptyItemDrawsNothing) {
   CEditQuad quad;
   quad.Rebuild(&quad, true);
+  quad.DrawOverlay(&quad);
   dev->BeginScene();
   quad.Draw(quad.properties.GetBlendMode());
   dev->EndScene();
