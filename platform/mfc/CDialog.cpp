@@ -42,10 +42,11 @@ void ShowFailure(CDataExchange* dx, const std::string& message) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Digits between optional blanks; no sign.
+// Digits between optional blanks, at most a plus sign before them.
 bool ParseUnsigned(const std::string& text, UINT& value) {
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i < text.size() && text[i] == '+') ++i;
   const size_t start = i;
   unsigned long long v = 0;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
@@ -230,29 +231,29 @@ CWnd* CDialog::GetDlgItem(int id) {
 void CDialog::SetControlText(Control& c, const std::string& text, bool notify) {
   if (c.text == text) return;
   c.text = text;
-  if (c.widget && c.def.kind == DialogControlKind::Edit) {
+  if (c.handle.m_hWnd && c.def.kind == DialogControlKind::Edit) {
     ++m_quiet;
-    GtkEntry* entry = GTK_ENTRY(c.widget);
+    GtkEntry* entry = GTK_ENTRY(c.handle.m_hWnd);
     const gint position = gtk_editable_get_position(GTK_EDITABLE(entry));
     gtk_entry_set_text(entry, text.c_str());
     gtk_editable_set_position(GTK_EDITABLE(entry), position);
     --m_quiet;
-  } else if (c.widget && GTK_IS_BUTTON(c.widget)) {
-    gtk_button_set_label(GTK_BUTTON(c.widget), text.c_str());
-  } else if (c.widget && GTK_IS_LABEL(c.widget)) {
-    gtk_label_set_text(GTK_LABEL(c.widget), text.c_str());
+  } else if (c.handle.m_hWnd && GTK_IS_BUTTON(c.handle.m_hWnd)) {
+    gtk_button_set_label(GTK_BUTTON(c.handle.m_hWnd), text.c_str());
+  } else if (c.handle.m_hWnd && GTK_IS_LABEL(c.handle.m_hWnd)) {
+    gtk_label_set_text(GTK_LABEL(c.handle.m_hWnd), text.c_str());
   }
   if (notify && c.def.kind == DialogControlKind::Edit) OnCommand(c.def.id, EN_CHANGE);
 }
 
 void CDialog::SetControlEnabled(Control& c, bool enabled) {
   c.enabled = enabled;
-  if (c.widget) gtk_widget_set_sensitive(GTK_WIDGET(c.widget), enabled);
+  if (c.handle.m_hWnd) gtk_widget_set_sensitive(GTK_WIDGET(c.handle.m_hWnd), enabled);
 }
 
 void CDialog::SetControlLimit(Control& c, int limit) {
   c.limit = limit;
-  if (c.widget && c.def.kind == DialogControlKind::Edit) gtk_entry_set_max_length(GTK_ENTRY(c.widget), limit);
+  if (c.handle.m_hWnd && c.def.kind == DialogControlKind::Edit) gtk_entry_set_max_length(GTK_ENTRY(c.handle.m_hWnd), limit);
 }
 
 void CDialog::SetDlgItemText(int id, const char* text) {
@@ -280,9 +281,9 @@ void CDialog::CheckDlgButton(int id, UINT check) {
   Control* c = Find(id);
   if (!c) return;
   c->checked = check != BST_UNCHECKED;
-  if (c->widget && GTK_IS_TOGGLE_BUTTON(c->widget)) {
+  if (c->handle.m_hWnd && GTK_IS_TOGGLE_BUTTON(c->handle.m_hWnd)) {
     ++m_quiet;
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c->widget), c->checked);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c->handle.m_hWnd), c->checked);
     --m_quiet;
   }
 }
@@ -380,7 +381,7 @@ INT_PTR CDialog::DoModal() {
     result = m_result;
   }
   m_open = false;
-  for (auto& [id, c] : m_controls) c.widget = nullptr;
+  for (auto& [id, c] : m_controls) c.handle.m_hWnd = nullptr;
   return result;
 }
 
@@ -459,7 +460,7 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
     gtk_widget_set_size_request(w, PixelsX(def.cx), PixelsY(def.cy));
     gtk_fixed_put(GTK_FIXED(fixed), w, PixelsX(def.x), PixelsY(def.y));
     if (!c) continue;
-    c->widget = w;
+    c->handle.m_hWnd = w;
     if (def.kind == DialogControlKind::Edit) {
       gtk_entry_set_text(GTK_ENTRY(w), c->text.c_str());
       g_signal_connect(w, "changed", G_CALLBACK(OnEditChanged), c);
@@ -483,7 +484,7 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
     gtk_main();
   }
   m_window = nullptr;
-  for (auto& [id, c] : m_controls) c.widget = nullptr;
+  for (auto& [id, c] : m_controls) c.handle.m_hWnd = nullptr;
   gtk_style_context_remove_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css));
   g_object_unref(css);
   gtk_widget_destroy(window);

@@ -58,6 +58,8 @@ class CWnd {
 
   CDialog* m_pOwner = nullptr;
   int m_nID = 0;
+  // The control's GTK widget while the dialog is on screen, else null.
+  HWND m_hWnd = nullptr;
 };
 
 class CButton : public CWnd {};
@@ -145,7 +147,6 @@ class CDialog : public CWnd {
     bool checked = false;
     bool enabled = true;
     int limit = 0;
-    void* widget = nullptr;
     CWnd handle;
   };
   friend class CWnd;

@@ -10,30 +10,17 @@
 #include "app/CObjProperties.h"
 #include "app/CTextureLibrary.h"
 #include "meshitems/CTriMesh.h"
+#include "tests/app/FakeTexture.h"
 
 namespace {
 
 // A texture held in memory: 4-byte pixels whose first byte is the height.
-class PixelTexture : public IDirect3DTexture9 {
+class PixelTexture : public FakeTexture {
  public:
-  PixelTexture(UINT w, UINT h, std::vector<BYTE> heights) : width(w), height(h) {
+  PixelTexture(UINT w, UINT h, std::vector<BYTE> heights) : FakeTexture(1), width(w), height(h) {
     pixels.resize(size_t(w) * h * 4);
     for (size_t i = 0; i < heights.size(); ++i) pixels[i * 4] = heights[i];
   }
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    const ULONG left = --refs;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT GetDevice(IDirect3DDevice9** device) override {
-    *device = nullptr;
-    return E_FAIL;
-  }
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-  DWORD GetLevelCount() override { return 1; }
-  void GenerateMipSubLevels() override {}
   HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC* d) override {
     *d = D3DSURFACE_DESC{};
     d->Format = D3DFMT_A8R8G8B8;
@@ -41,7 +28,6 @@ class PixelTexture : public IDirect3DTexture9 {
     d->Height = height;
     return S_OK;
   }
-  HRESULT GetSurfaceLevel(UINT, IDirect3DSurface9**) override { return E_FAIL; }
   HRESULT LockRect(UINT, D3DLOCKED_RECT* r, const RECT*, DWORD) override {
     if (failLock) return E_FAIL;
     r->pBits = pixels.data();
@@ -53,11 +39,9 @@ class PixelTexture : public IDirect3DTexture9 {
     --locks;
     return S_OK;
   }
-  HRESULT AddDirtyRect(const RECT*) override { return S_OK; }
 
   UINT width, height;
   std::vector<BYTE> pixels;
-  ULONG refs = 1;
   bool failLock = false;
   int locks = 0;
 };
