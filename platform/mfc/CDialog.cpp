@@ -1,0 +1,493 @@
+#include "platform/mfc/CDialog.h"
+
+#include <gtk/gtk.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+namespace {
+
+std::map<UINT, const DialogTemplate*>& Templates() {
+  static std::map<UINT, const DialogTemplate*> templates;
+  return templates;
+}
+
+std::deque<std::function<void(CDialog&)>>& Drivers() {
+  static std::deque<std::function<void(CDialog&)>> drivers;
+  return drivers;
+}
+
+// MFC writes floats with FLT_DIG significant digits.
+std::string FloatText(float value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*g", FLT_DIG, double(value));
+  return buffer;
+}
+
+std::string Replace(std::string text, const std::string& first, const std::string& second) {
+  const size_t a = text.find("%1");
+  if (a != std::string::npos) text.replace(a, 2, first);
+  const size_t b = text.find("%2");
+  if (b != std::string::npos) text.replace(b, 2, second);
+  return text;
+}
+
+void ShowFailure(CDataExchange* dx, const std::string& message) {
+  AfxMessageBox(message.c_str(), MB_ICONEXCLAMATION);
+  dx->Fail();
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Digits between optional blanks, at most a plus sign before them.
+bool ParseUnsigned(const std::string& text, UINT& value) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i < text.size() && text[i] == '+') ++i;
+  const size_t start = i;
+  unsigned long long v = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    v = v * 10 + unsigned(text[i] - '0');
+    if (v > 0xFFFFFFFFull) return false;
+    ++i;
+  }
+  if (i == start) return false;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i != text.size()) return false;
+  value = UINT(v);
+  return true;
+}
+
+bool ParseFloat(const std::string& text, float& value) {
+  const char* begin = text.c_str();
+  while (IsBlank(*begin)) ++begin;
+  if (!*begin) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double d = std::strtod(begin, &end);
+  if (end == begin) return false;
+  while (IsBlank(*end)) ++end;
+  if (*end || errno == ERANGE || d > FLT_MAX || d < -FLT_MAX) return false;
+  value = float(d);
+  return true;
+}
+
+// Dialog units to pixels: GTK's controls are taller than the template's,
+// so rows get more room than the Windows font's 13/8.
+int PixelsX(int units) { return units * 2; }
+int PixelsY(int units) { return units * 9 / 4; }
+
+}  // namespace
+
+void RegisterDialogTemplate(UINT id, const DialogTemplate* dialogTemplate) { Templates()[id] = dialogTemplate; }
+
+const DialogTemplate* FindDialogTemplate(UINT id) {
+  const auto found = Templates().find(id);
+  return found == Templates().end() ? nullptr : found->second;
+}
+
+// ---- controls
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+  if (!m_pOwner) return FALSE;
+  CDialog::Control* c = m_pOwner->Find(m_nID);
+  if (!c) return FALSE;
+  const bool wasDisabled = !c->enabled;
+  m_pOwner->SetControlEnabled(*c, enable != FALSE);
+  return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const {
+  const CDialog::Control* c = m_pOwner ? m_pOwner->Find(m_nID) : nullptr;
+  return c && c->enabled;
+}
+
+void CWnd::SetWindowText(const char* text) {
+  if (m_pOwner) m_pOwner->SetDlgItemText(m_nID, text);
+}
+
+void CWnd::GetWindowText(CString& text) const {
+  if (m_pOwner) m_pOwner->GetDlgItemText(m_nID, text);
+}
+
+// ---- data exchange
+
+void CDataExchange::PrepareCtrl(int id) {
+  m_idLastControl = id;
+  m_bEditLastControl = FALSE;
+}
+
+void CDataExchange::PrepareEditCtrl(int id) {
+  PrepareCtrl(id);
+  m_bEditLastControl = TRUE;
+}
+
+void CDataExchange::Fail() { throw CUserException(); }
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+  dx->PrepareCtrl(id);
+  control.m_pOwner = dx->m_pDlgWnd;
+  control.m_nID = id;
+}
+
+void DDX_Text(CDataExchange* dx, int id, UINT& value) {
+  dx->PrepareEditCtrl(id);
+  if (!dx->m_bSaveAndValidate) {
+    dx->m_pDlgWnd->SetDlgItemText(id, std::to_string(value).c_str());
+    return;
+  }
+  if (!ParseUnsigned(dx->m_pDlgWnd->GetDlgItemText(id).str(), value))
+    ShowFailure(dx, "Please enter a positive integer.");
+}
+
+void DDX_Text(CDataExchange* dx, int id, float& value) {
+  dx->PrepareEditCtrl(id);
+  if (!dx->m_bSaveAndValidate) {
+    dx->m_pDlgWnd->SetDlgItemText(id, FloatText(value).c_str());
+    return;
+  }
+  if (!ParseFloat(dx->m_pDlgWnd->GetDlgItemText(id).str(), value)) ShowFailure(dx, "Please enter a number.");
+}
+
+void DDX_Text(CDataExchange* dx, int id, CString& value) {
+  dx->PrepareEditCtrl(id);
+  if (!dx->m_bSaveAndValidate)
+    dx->m_pDlgWnd->SetDlgItemText(id, value);
+  else
+    dx->m_pDlgWnd->GetDlgItemText(id, value);
+}
+
+void DDX_Check(CDataExchange* dx, int id, int& value) {
+  dx->PrepareCtrl(id);
+  if (dx->m_bSaveAndValidate)
+    value = int(dx->m_pDlgWnd->IsDlgButtonChecked(id));
+  else
+    dx->m_pDlgWnd->CheckDlgButton(id, value ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minimum, UINT maximum) {
+  if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum)) return;
+  ShowFailure(dx, Replace("Please enter an integer between %1 and %2.", std::to_string(minimum),
+                          std::to_string(maximum)));
+}
+
+void DDV_MinMaxFloat(CDataExchange* dx, float value, float minimum, float maximum) {
+  if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum)) return;
+  ShowFailure(dx, Replace("Please enter a number between %1 and %2.", FloatText(minimum), FloatText(maximum)));
+}
+
+void DDV_MaxChars(CDataExchange* dx, const CString& value, int count) {
+  if (!dx->m_bSaveAndValidate) {
+    if (CDialog::Control* c = dx->m_pDlgWnd->Find(dx->m_idLastControl)) dx->m_pDlgWnd->SetControlLimit(*c, count);
+    return;
+  }
+  if (value.GetLength() > count)
+    ShowFailure(dx, Replace("Please enter no more than %1 characters.", std::to_string(count), ""));
+}
+
+// ---- the dialog
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {
+  m_pOwner = this;
+  m_nID = 0;
+}
+
+CDialog::~CDialog() = default;
+
+void CDialog::QueueDriver(std::function<void(CDialog&)> driver) { Drivers().push_back(std::move(driver)); }
+
+void CDialog::ClearQueuedDrivers() { Drivers().clear(); }
+
+CDialog::Control* CDialog::Find(int id) {
+  const auto found = m_controls.find(id);
+  return found == m_controls.end() ? nullptr : &found->second;
+}
+
+const CDialog::Control* CDialog::Find(int id) const {
+  const auto found = m_controls.find(id);
+  return found == m_controls.end() ? nullptr : &found->second;
+}
+
+void CDialog::BuildControls(const DialogTemplate& t) {
+  m_controls.clear();
+  for (const DialogControlTemplate& def : t.controls) {
+    if (def.id == IDC_STATIC) continue;  // not addressable
+    Control& c = m_controls[def.id];
+    c.def = def;
+    c.text = def.kind == DialogControlKind::Edit ? "" : (def.text ? def.text : "");
+    c.handle.m_pOwner = this;
+    c.handle.m_nID = def.id;
+  }
+}
+
+CWnd* CDialog::GetDlgItem(int id) {
+  Control* c = Find(id);
+  return c ? &c->handle : nullptr;
+}
+
+void CDialog::SetControlText(Control& c, const std::string& text, bool notify) {
+  if (c.text == text) return;
+  c.text = text;
+  if (c.handle.m_hWnd && c.def.kind == DialogControlKind::Edit) {
+    ++m_quiet;
+    GtkEntry* entry = GTK_ENTRY(c.handle.m_hWnd);
+    const gint position = gtk_editable_get_position(GTK_EDITABLE(entry));
+    gtk_entry_set_text(entry, text.c_str());
+    gtk_editable_set_position(GTK_EDITABLE(entry), position);
+    --m_quiet;
+  } else if (c.handle.m_hWnd && GTK_IS_BUTTON(c.handle.m_hWnd)) {
+    gtk_button_set_label(GTK_BUTTON(c.handle.m_hWnd), text.c_str());
+  } else if (c.handle.m_hWnd && GTK_IS_LABEL(c.handle.m_hWnd)) {
+    gtk_label_set_text(GTK_LABEL(c.handle.m_hWnd), text.c_str());
+  }
+  if (notify && c.def.kind == DialogControlKind::Edit) OnCommand(c.def.id, EN_CHANGE);
+}
+
+void CDialog::SetControlEnabled(Control& c, bool enabled) {
+  c.enabled = enabled;
+  if (c.handle.m_hWnd) gtk_widget_set_sensitive(GTK_WIDGET(c.handle.m_hWnd), enabled);
+}
+
+void CDialog::SetControlLimit(Control& c, int limit) {
+  c.limit = limit;
+  if (c.handle.m_hWnd && c.def.kind == DialogControlKind::Edit) gtk_entry_set_max_length(GTK_ENTRY(c.handle.m_hWnd), limit);
+}
+
+void CDialog::SetDlgItemText(int id, const char* text) {
+  if (Control* c = Find(id)) SetControlText(*c, text ? text : "", true);
+}
+
+int CDialog::GetDlgItemText(int id, CString& text) const {
+  const Control* c = Find(id);
+  text = c ? c->text : std::string();
+  return text.GetLength();
+}
+
+CString CDialog::GetDlgItemText(int id) const {
+  CString text;
+  GetDlgItemText(id, text);
+  return text;
+}
+
+UINT CDialog::IsDlgButtonChecked(int id) const {
+  const Control* c = Find(id);
+  return c && c->checked ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void CDialog::CheckDlgButton(int id, UINT check) {
+  Control* c = Find(id);
+  if (!c) return;
+  c->checked = check != BST_UNCHECKED;
+  if (c->handle.m_hWnd && GTK_IS_TOGGLE_BUTTON(c->handle.m_hWnd)) {
+    ++m_quiet;
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c->handle.m_hWnd), c->checked);
+    --m_quiet;
+  }
+}
+
+int CDialog::GetEditLimit(int id) const {
+  const Control* c = Find(id);
+  return c ? c->limit : 0;
+}
+
+void CDialog::UserTypes(int id, const char* text) {
+  Control* c = Find(id);
+  if (!c || !c->enabled || c->def.kind != DialogControlKind::Edit) return;
+  std::string typed = text ? text : "";
+  if (c->limit > 0 && int(typed.size()) > c->limit) typed.resize(size_t(c->limit));
+  SetControlText(*c, typed, true);
+}
+
+void CDialog::UserClicks(int id) {
+  Control* c = Find(id);
+  if (!c || !c->enabled) return;
+  if (c->def.kind == DialogControlKind::CheckBox) CheckDlgButton(id, c->checked ? BST_UNCHECKED : BST_CHECKED);
+  OnCommand(id, BN_CLICKED);
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+  CDataExchange dx(this, saveAndValidate);
+  try {
+    DoDataExchange(&dx);
+  } catch (const CUserException&) {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CDialog::EndDialog(int result) {
+  m_result = result;
+  m_nModalResult = result;
+  m_ended = true;
+  if (m_window && gtk_main_level() > 0) gtk_main_quit();
+}
+
+BOOL CDialog::OnInitDialog() {
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CDialog::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::OnCommand(int id, int notifyCode) {
+  if (notifyCode != BN_CLICKED) return FALSE;
+  if (id == IDOK) {
+    OnOK();
+    return TRUE;
+  }
+  if (id == IDCANCEL) {
+    OnCancel();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR CDialog::DoModal() {
+  const DialogTemplate* t = FindDialogTemplate(m_nIDTemplate);
+  if (!t) return -1;
+  BuildControls(*t);
+  m_open = true;
+  m_ended = false;
+  m_result = IDCANCEL;
+  m_nModalResult = -1;
+  INT_PTR result;
+  const bool queued = !Drivers().empty();
+  if (!queued && !IsNonInteractive() && gtk_init_check(nullptr, nullptr)) {
+    result = RunGtk(*t);
+  } else {
+    OnInitDialog();
+    if (queued) {
+      const std::function<void(CDialog&)> driver = std::move(Drivers().front());
+      Drivers().pop_front();
+      driver(*this);
+      if (!m_ended) OnCancel();
+    } else {
+      // Nobody to ask: the default button answers.
+      std::fprintf(stderr, "%s dialog: no answer given, OK\n", t->caption);
+      OnCommand(IDOK, BN_CLICKED);
+      if (!m_ended) {
+        std::fprintf(stderr, "%s dialog: its values do not validate, cancelled\n", t->caption);
+        OnCommand(IDCANCEL, BN_CLICKED);
+      }
+    }
+    result = m_result;
+  }
+  m_open = false;
+  for (auto& [id, c] : m_controls) c.handle.m_hWnd = nullptr;
+  return result;
+}
+
+void CDialog::OnEditChanged(void* widget, void* data) {
+  auto* c = static_cast<Control*>(data);
+  CDialog* dialog = c->handle.m_pOwner;
+  if (dialog->m_quiet) return;
+  c->text = gtk_entry_get_text(GTK_ENTRY(widget));
+  dialog->OnCommand(c->def.id, EN_CHANGE);
+}
+
+void CDialog::OnToggled(void* widget, void* data) {
+  auto* c = static_cast<Control*>(data);
+  CDialog* dialog = c->handle.m_pOwner;
+  if (dialog->m_quiet) return;
+  c->checked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget));
+  dialog->OnCommand(c->def.id, BN_CLICKED);
+}
+
+void CDialog::OnClicked(void*, void* data) {
+  auto* c = static_cast<Control*>(data);
+  c->handle.m_pOwner->OnCommand(c->def.id, BN_CLICKED);
+}
+
+int CDialog::OnDelete(void*, void*, void* data) {
+  static_cast<CDialog*>(data)->OnCommand(IDCANCEL, BN_CLICKED);
+  return TRUE;  // the dialog closes itself through EndDialog
+}
+
+INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), t.caption);
+  gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+  // Template rows are tight: compact controls keep them apart.
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      css, "entry, button { min-height: 0; padding-top: 1px; padding-bottom: 1px; font-size: 9pt; }"
+           "label, checkbutton, frame { font-size: 9pt; }",
+      -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  GtkWidget* fixed = gtk_fixed_new();
+  gtk_widget_set_size_request(fixed, PixelsX(t.cx), PixelsY(t.cy));
+  gtk_container_add(GTK_CONTAINER(window), fixed);
+
+  GtkWidget* defaultButton = nullptr;
+  for (const DialogControlTemplate& def : t.controls) {
+    GtkWidget* w = nullptr;
+    Control* c = def.id == IDC_STATIC ? nullptr : Find(def.id);
+    const char* text = def.text ? def.text : "";
+    switch (def.kind) {
+      case DialogControlKind::Label:
+        w = gtk_label_new(text);
+        gtk_label_set_xalign(GTK_LABEL(w), 0);
+        break;
+      case DialogControlKind::GroupBox:
+        w = gtk_frame_new(text);
+        break;
+      case DialogControlKind::Edit:
+        w = gtk_entry_new();
+        gtk_entry_set_activates_default(GTK_ENTRY(w), TRUE);
+        gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
+        break;
+      case DialogControlKind::CheckBox:
+        w = gtk_check_button_new_with_label(text);
+        break;
+      case DialogControlKind::Button:
+      case DialogControlKind::DefaultButton:
+        w = gtk_button_new_with_label(text);
+        if (def.kind == DialogControlKind::DefaultButton) defaultButton = w;
+        break;
+    }
+    gtk_widget_set_size_request(w, PixelsX(def.cx), PixelsY(def.cy));
+    gtk_fixed_put(GTK_FIXED(fixed), w, PixelsX(def.x), PixelsY(def.y));
+    if (!c) continue;
+    c->handle.m_hWnd = w;
+    if (def.kind == DialogControlKind::Edit) {
+      gtk_entry_set_text(GTK_ENTRY(w), c->text.c_str());
+      g_signal_connect(w, "changed", G_CALLBACK(OnEditChanged), c);
+    } else if (def.kind == DialogControlKind::CheckBox) {
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), c->checked);
+      g_signal_connect(w, "toggled", G_CALLBACK(OnToggled), c);
+    } else if (def.kind == DialogControlKind::Button || def.kind == DialogControlKind::DefaultButton) {
+      g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), c);
+    }
+    gtk_widget_set_sensitive(w, c->enabled);
+  }
+  g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), this);
+  if (defaultButton) {
+    gtk_widget_set_can_default(defaultButton, TRUE);
+    gtk_window_set_default(GTK_WINDOW(window), defaultButton);
+  }
+  m_window = window;
+  OnInitDialog();
+  if (!m_ended) {
+    gtk_widget_show_all(window);
+    gtk_main();
+  }
+  m_window = nullptr;
+  for (auto& [id, c] : m_controls) c.handle.m_hWnd = nullptr;
+  gtk_style_context_remove_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css));
+  g_object_unref(css);
+  gtk_widget_destroy(window);
+  while (gtk_events_pending()) gtk_main_iteration();
+  return m_result;
+}
