@@ -1,5 +1,6 @@
 // Refinement of the adaptive mesh by edge splits, and Delaunay edge flips.
 #include "mesh/DVisitor.h"
+#include "app/CEditItem.h"
 #include "exchange/CMisc.h"
 #include "mesh/DynaMesh.h"
 #include "mesh/MeshItemHooks.h"
@@ -305,8 +306,7 @@ int32_t DynaMesh::RefineEdges(DynaEdgeCriterion f, float amount, CEditItem* item
         if (derived && item) {
             Relax(0.5f);
             DelaunayFlip();
-            if (GetMeshItemHooks().rebuildItem)
-                GetMeshItemHooks().rebuildItem(item, true);
+            item->Rebuild(item, true);
         }
     }
     heap.SetCount(0);

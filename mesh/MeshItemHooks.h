@@ -45,8 +45,6 @@ struct MeshItemHooks
     bool (*mainCamera)(float* eye, float* lookAt, float* up) = nullptr;
     // The world-space radius of the sculpt (warp) brush cursor.
     float (*warpCursorSize)() = nullptr;
-    // CEditItem::Rebuild (the item itself, full flag).
-    void (*rebuildItem)(CEditItem* item, bool full) = nullptr;
     // The meshes of the selected items other than the first selected one, in
     // scene order; the visit answers false to stop the walk.
     void (*visitOtherSelectedMeshes)(void* ctx, bool (*visit)(void* ctx, PureMesh* mesh)) = nullptr;

@@ -18,8 +18,6 @@
 #include "render/COverlayBatch.h"
 #include "render/CViewRedrawMask.h"
 
-void CEditDyna::RegisterItemClass() { ::RegisterItemClass(kItemDyna, [] { return new CEditDyna(); }); }
-
 CEditDyna::CEditDyna() { properties.SetUniqueName("Mesh"); }
 
 CEditDyna::~CEditDyna() = default;

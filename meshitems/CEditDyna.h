@@ -41,6 +41,8 @@ class DynaChunker : public CChunker {
 class CEditDyna : public CEditPure {
  public:
   static constexpr DWORD kChunkId = 0xED17000D;
+  // Registers the class with the item factory and lets the scene answer the
+  // kernels' walk over the other selected meshes.
   static void RegisterItemClass();
 
   CEditDyna();

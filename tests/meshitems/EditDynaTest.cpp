@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/AppServices.h"
+#include "app/CScene.h"
+#include "app/ItemFactory.h"
 #include "exchange/CMisc.h"
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
@@ -337,6 +339,31 @@ TEST(EditDyna, AnswersAndTypeNameFollowTheMask) {
   EXPECT_EQ(item.GetTypeName(), "Mesh");
   item.GetDynaMesh()->m_MaskActive = 1;
   EXPECT_EQ(item.GetTypeName(), "Masked Mesh");
+}
+
+TEST(EditDyna, FactoryMakesItAndTheSceneWalksTheOtherSelectedMeshes) {
+  CEditDyna::RegisterItemClass();
+  std::unique_ptr<CEditItem> made(CreateSceneItem(kItemDyna));
+  ASSERT_TRUE(made && made->AsDyna());
+  CScene scene;
+  auto* first = new CEditDyna();
+  auto* second = new CEditDyna();
+  auto* unselected = new CEditDyna();
+  auto* third = new CEditDyna();
+  for (CEditItem* item : {static_cast<CEditItem*>(first), static_cast<CEditItem*>(second),
+                          static_cast<CEditItem*>(unselected), static_cast<CEditItem*>(third)})
+    scene.AppendItem(item);
+  scene.selection.Add(first);
+  scene.selection.Add(third);
+  scene.selection.Add(second);
+  std::vector<PureMesh*> seen;
+  GetMeshItemHooks().visitOtherSelectedMeshes(&seen, [](void* ctx, PureMesh* mesh) {
+    static_cast<std::vector<PureMesh*>*>(ctx)->push_back(mesh);
+    return true;
+  });
+  EXPECT_EQ(seen, (std::vector<PureMesh*>{second->GetPureMesh(), third->GetPureMesh()}));
+  GetMeshItemHooks().visitOtherSelectedMeshes = nullptr;
+  RegisterItemClass(kItemDyna, nullptr);
 }
 
 TEST(EditDynaCommands, DivideOnAnEmptyMeshDoesNothing) {

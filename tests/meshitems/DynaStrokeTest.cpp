@@ -1,0 +1,278 @@
+// Sculpt strokes sent to an adaptive mesh item as the bus lines a tool sends:
+// dab spacing, refinement around the stroke, and what each brush changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "exchange/CMisc.h"
+#include "mesh/MeshItemHooks.h"
+#include "meshitems/CEditDyna.h"
+#include "platform/mfc/CMemFile.h"
+#include "platform/win32/CRand.h"
+
+namespace {
+
+float g_Size = 0.3f;
+float g_Record[4] = {0.8f, 0.0f, 0.5f, 0.0f};
+
+// The paint box's falloff curve for strength a and hardness b.
+float FalloffCurve(float a, float b, float x) {
+  float e = 2 * b;
+  if (e > 1) e = e * e * e;
+  const float g = std::min(1.0f, e);
+  const float k = std::clamp((b - 0.9f) * 10.0f, 0.0f, 1.0f);
+  const float s = 1 - std::pow(x, e + 0.25f);
+  const float inner = a * (1 - g) * s * s + a * g * (std::cos(3.14159265f * std::pow(x, e)) + 1) / 2;
+  return 1 - std::pow(1 - inner, 5 * k * k + 1);
+}
+
+const std::map<std::string, int> kTools = {{"BRUSH4", 44}, {"ADD", 45},       {"CLAY", 47},  {"MASK", 50},
+                                           {"SURF_PAINT", 52}, {"SMOOTH", 55}, {"INFLATE", 61}, {"NOISE", 65},
+                                           {"MASK_DIST", 66}};
+
+class DynaStroke : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
+    misc.OptionBytes()[OPT_AUTO_DIVIDE] = 1;
+    g_Size = 0.3f;
+    MeshItemHooks& h = GetMeshItemHooks();
+    saved = h;
+    h.warpCursorSize = [] { return g_Size; };
+    h.findToolByID = [](const char* id) {
+      auto it = kTools.find(id);
+      return it == kTools.end() ? -1 : it->second;
+    };
+    h.toolFlags = [](int tool) -> DWORD { return tool >= 66 ? 0x8000u : (tool >= 44 ? 0x4000u : 0u); };
+    h.brushRecord = [](float* v) {
+      std::copy(g_Record, g_Record + 4, v);
+      return true;
+    };
+    h.brushFalloff = [](float a, float b, float* t) {
+      for (int i = 0; i <= 64; ++i) t[i] = FalloffCurve(a, b, float(i) / 64.0f);
+    };
+    h.paintColour = [] { return DWORD(0xFFFF0000u); };
+    CEditPure::ForcedFrameThreshold() = 1000000;
+  }
+  void TearDown() override {
+    GetMeshItemHooks() = saved;
+    CEditPure::ForcedFrameThreshold() = 12;
+  }
+
+  // A flat grid of n x n quads over -1..1 in x and y, at z = 0.
+ public:
+  static void MakeGrid(CEditDyna& item, int n) {
+    std::vector<MeshRenderVertex> v;
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) {
+        MeshRenderVertex r{};
+        r.pos = CVec3(-1 + 2.0f * i / n, -1 + 2.0f * j / n, 0);
+        r.u = float(i) / n;
+        r.v = float(j) / n;
+        r.colour = 0xFF808080u;
+        v.push_back(r);
+      }
+    std::vector<uint32_t> idx;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+        for (uint32_t x : {a, b, c, a, c, d}) idx.push_back(x);
+      }
+    item.SetMeshData(idx.data(), v.data(), int(v.size()), int(idx.size() / 3), false);
+  }
+
+ protected:
+  static void Send(CEditDyna& item, const std::string& line) { item.Dispatch(line); }
+  static void BeginStroke(CEditDyna& item) {
+    Send(item, "START:SetRayOrigin");
+    Send(item, "SetRayOrigin:0,0,-5");
+    Send(item, "END:SetRayOrigin");
+  }
+  static std::vector<CVec3> Positions(CEditDyna& item) {
+    std::vector<CVec3> out;
+    DynaMesh& m = *item.GetDynaMesh();
+    for (int32_t i = 0; i < m.VertexCount(); ++i) out.push_back(m.V(i).pos);
+    return out;
+  }
+
+  CMisc misc;
+  MeshItemHooks saved;
+};
+
+TEST_F(DynaStroke, DabsFollowEveryFifthOfTheRadiusOfSidewaysMotion) {
+  CEditDyna item;
+  MakeGrid(item, 10);
+  BeginStroke(item);
+  Send(item, "START:ADD");
+  // s = 0.06: the first point makes one dab; each 0.5 of motion 8 more, the
+  // rest carried over; the end one more.
+  const struct {
+    const char* line;
+    int dabs;
+  } steps[] = {{"ADD:-0.5,0,0", 1}, {"ADD:0,0,0", 9}, {"ADD:0.5,0,0", 17}, {"END:ADD", 18}};
+  for (const auto& step : steps) {
+    Send(item, step.line);
+    EXPECT_EQ(item.m_DabCount, step.dabs) << step.line;
+  }
+}
+
+TEST_F(DynaStroke, MotionTowardTheEyeMakesNoDab) {
+  CEditDyna item;
+  MakeGrid(item, 10);
+  BeginStroke(item);
+  Send(item, "ADD:0.2,0.2,0");
+  EXPECT_EQ(item.m_DabCount, 1);
+  // Further along the same ray from the eye: the same surface point.
+  Send(item, "ADD:0.1,0.1,-2.5");
+  EXPECT_EQ(item.m_DabCount, 1);
+}
+
+TEST_F(DynaStroke, AddRaisesTheSurfaceUnderTheStrokeAndRefinesAroundIt) {
+  CEditDyna item;
+  MakeGrid(item, 10);
+  const int32_t before = item.GetDynaMesh()->FaceCount();
+  BeginStroke(item);
+  for (const char* line : {"START:ADD", "ADD:-0.4,0,0", "ADD:0,0,0", "ADD:0.4,0,0", "END:ADD"}) Send(item, line);
+  DynaMesh& m = *item.GetDynaMesh();
+  EXPECT_GT(m.FaceCount(), before);
+  float nearMove = 0, farMove = 0;
+  for (int32_t i = 0; i < m.VertexCount(); ++i) {
+    const CVec3& p = m.V(i).pos;
+    const float off = std::fabs(p.z);
+    if (std::fabs(p.y) < 0.05f && std::fabs(p.x) < 0.3f) nearMove = std::max(nearMove, off);
+    if (std::fabs(p.y) > 0.8f) farMove = std::max(farMove, off);
+  }
+  EXPECT_GT(nearMove, 0.02f);
+  EXPECT_EQ(farMove, 0.0f);
+}
+
+TEST_F(DynaStroke, WithoutAutoDivideNothingIsRefined) {
+  misc.OptionBytes()[OPT_AUTO_DIVIDE] = 0;
+  CEditDyna item;
+  MakeGrid(item, 10);
+  const int32_t before = item.GetDynaMesh()->FaceCount();
+  BeginStroke(item);
+  for (const char* line : {"START:INFLATE", "INFLATE:0,0,0", "INFLATE:0.3,0,0", "END:INFLATE"}) Send(item, line);
+  EXPECT_EQ(item.GetDynaMesh()->FaceCount(), before);
+}
+
+TEST_F(DynaStroke, MaskStrokeChangesOnlyTheMask) {
+  misc.OptionBytes()[OPT_AUTO_DIVIDE] = 0;
+  CEditDyna item;
+  MakeGrid(item, 10);
+  const std::vector<CVec3> before = Positions(item);
+  BeginStroke(item);
+  for (const char* line : {"START:MASK", "MASK:0,0,0", "END:MASK"}) Send(item, line);
+  DynaMesh& m = *item.GetDynaMesh();
+  EXPECT_TRUE(m.m_MaskActive);
+  float centre = 0, corner = 1;
+  for (int32_t i = 0; i < m.VertexCount(); ++i) {
+    EXPECT_EQ(m.V(i).pos, before[size_t(i)]);
+    if (m.V(i).pos.x == 0 && m.V(i).pos.y == 0) centre = m.V(i).mask;
+    if (m.V(i).pos.x == 1 && m.V(i).pos.y == 1) corner = m.V(i).mask;
+  }
+  EXPECT_GT(centre, 0.5f);
+  EXPECT_EQ(corner, 0.0f);
+}
+
+TEST_F(DynaStroke, PaintStrokeMovesColourTowardThePaint) {
+  misc.OptionBytes()[OPT_AUTO_DIVIDE] = 0;
+  CEditDyna item;
+  MakeGrid(item, 10);
+  BeginStroke(item);
+  for (const char* line : {"START:SURF_PAINT", "SURF_PAINT:0,0,0", "END:SURF_PAINT"}) Send(item, line);
+  DynaMesh& m = *item.GetDynaMesh();
+  for (int32_t i = 0; i < m.VertexCount(); ++i) {
+    const DWORD c = m.m_Colours[i];
+    if (m.V(i).pos.x == 0 && m.V(i).pos.y == 0) {
+      EXPECT_GT((c >> 16) & 0xFF, 0xC0u);
+      EXPECT_LT(c & 0xFF, 0x40u);
+    }
+    if (m.V(i).pos.x == 1 && m.V(i).pos.y == 1) EXPECT_EQ(c, 0xFF808080u);
+  }
+}
+
+// A script of strokes from a fresh start, as a new process replays it; the
+// bytes of the saved item.
+std::vector<BYTE> ReplayScript(void (*makeGrid)(CEditDyna&, int)) {
+  WinSRand(1);
+  CEditDyna item;
+  makeGrid(item, 8);
+  const char* script[] = {"START:SetRayOrigin", "SetRayOrigin:0.3,0.1,-5", "END:SetRayOrigin",
+                          "START:ADD",          "ADD:-0.5,0.1,0",          "ADD:0.1,0.2,0",
+                          "ADD:0.5,-0.2,0",     "END:ADD",                 "START:SetRayOrigin",
+                          "SetRayOrigin:0,0,-4", "END:SetRayOrigin",       "START:NOISE",
+                          "NOISE:0,-0.4,0",     "NOISE:0,0.4,0",           "END:NOISE",
+                          "START:SetRayOrigin", "SetRayOrigin:0,0,-4",     "END:SetRayOrigin",
+                          "START:SURF_PAINT",   "SURF_PAINT:-0.3,-0.3,0",  "SURF_PAINT:0.3,0.3,0",
+                          "END:SURF_PAINT"};
+  for (const char* line : script) item.Dispatch(line);
+  CMemFile file;
+  item.WriteChunk(&file);
+  return file.GetBytes();
+}
+
+TEST_F(DynaStroke, AScriptOfStrokesReplaysToTheSameBytes) {
+  const std::vector<BYTE> first = ReplayScript(MakeGrid);
+  const std::vector<BYTE> second = ReplayScript(MakeGrid);
+  EXPECT_GT(first.size(), 1000u);
+  EXPECT_TRUE(first == second);
+}
+
+// Only the noise: its displacements come from the generator's sequence.
+std::vector<BYTE> NoiseStroke(unsigned seed) {
+  WinSRand(seed);
+  CEditDyna item;
+  DynaStroke::MakeGrid(item, 8);
+  for (const char* line : {"START:SetRayOrigin", "SetRayOrigin:0,0,-4", "END:SetRayOrigin", "START:NOISE",
+                           "NOISE:0,-0.4,0", "NOISE:0,0.4,0", "END:NOISE"})
+    item.Dispatch(line);
+  CMemFile file;
+  item.WriteChunk(&file);
+  return file.GetBytes();
+}
+
+TEST_F(DynaStroke, NoiseIsSeededByTheWindowsGenerator) {
+  EXPECT_TRUE(NoiseStroke(1) == NoiseStroke(1));
+  EXPECT_FALSE(NoiseStroke(1) == NoiseStroke(99));
+}
+
+struct BadLine {
+  const char* name;
+  std::vector<const char*> lines;
+  float size;
+};
+
+class DynaStrokeBadInput : public DynaStroke, public ::testing::WithParamInterface<BadLine> {};
+
+TEST_P(DynaStrokeBadInput, IsIgnoredOrClampedWithoutHarm) {
+  g_Size = GetParam().size;
+  CEditDyna item;
+  MakeGrid(item, 6);
+  BeginStroke(item);
+  for (const char* line : GetParam().lines) Send(item, line);
+  DynaMesh& m = *item.GetDynaMesh();
+  for (int32_t i = 0; i < m.VertexCount(); ++i) {
+    EXPECT_TRUE(std::isfinite(m.V(i).pos.x) && std::isfinite(m.V(i).pos.y) && std::isfinite(m.V(i).pos.z));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DynaStrokeBadInput,
+    ::testing::Values(BadLine{"NaNPoint", {"START:ADD", "ADD:nan,0,0", "ADD:0,inf,0", "END:ADD"}, 0.3f},
+                      BadLine{"NaNRayOrigin", {"SetRayOrigin:nan,0,-5", "ADD:0,0,0", "END:ADD"}, 0.3f},
+                      BadLine{"NaNSize", {"START:ADD", "ADD:0,0,0", "END:ADD"}, std::numeric_limits<float>::quiet_NaN()},
+                      BadLine{"NegativeSize", {"START:CLAY", "CLAY:0,0,0", "END:CLAY"}, -2.0f},
+                      BadLine{"HugeSize", {"START:SMOOTH", "SMOOTH:0,0,0", "END:SMOOTH"}, 1e30f},
+                      BadLine{"UnknownTool", {"START:WHATEVER", "WHATEVER:0,0,0", "END:WHATEVER"}, 0.3f},
+                      BadLine{"HugeRefineCount", {"DynaRefineLength:-1", "Delaunay:4000000000"}, 0.3f},
+                      BadLine{"MaskPickOffTheMesh", {"MASK_DIST:1e30,1e30,1e30"}, 0.3f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
