@@ -102,6 +102,8 @@ class CEditDyna : public CEditPure {
   void TubeDrag(const std::string& argument);
   void MaskPick(int tool, const std::string& argument);
   void TextureSlice();
+  // Slices along the first curve of the parent item, seen from the main camera.
+  void CurveSliceCommand();
 
   DynaMesh m_Mesh;
   UnwrapFilter* m_UnwrapFilter = nullptr;

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "app/AppServices.h"
+#include "app/CScene.h"
+#include "curves/CEditPath.h"
+#include "curves/CPolyLine.h"
 #include "exchange/CMisc.h"
 #include "foundation/CImageF.h"
 #include "foundation/CImageRGB.h"
@@ -71,44 +74,6 @@ bool Registered() {
 
 }  // namespace
 
-// ---- slice fields ----
-
-float SphereSliceField(const CVec3& p) { return std::sqrt(Dot(p, p)) - 0.995f; }
-
-SliceCurveState& GetSliceCurveState() {
-  static SliceCurveState state;
-  return state;
-}
-
-void SetSliceView() {
-  SliceCurveState& s = GetSliceCurveState();
-  float eye[3] = {0, 0, -1}, look[3] = {0, 0, 0}, up[3] = {0, 1, 0};
-  auto& camera = GetMeshItemHooks().mainCamera;
-  if (camera) camera(eye, look, up);
-  CVec3 f(look[0] - eye[0], look[1] - eye[1], look[2] - eye[2]);
-  const float lf = std::sqrt(Dot(f, f));
-  s.forward = lf > 0 ? f / lf : CVec3(0, 0, 1);
-  s.up = CVec3(up[0], up[1], up[2]);
-  CVec3 x = Cross(s.forward, s.up);
-  const float lx = std::sqrt(Dot(x, x));
-  s.right = lx > 0 ? x / lx : CVec3(1, 0, 0);
-  s.frontMode = false;
-}
-
-CVec2 ProjectToSliceView(const CVec3& p) {
-  const SliceCurveState& s = GetSliceCurveState();
-  return CVec2(Dot(p, s.right), Dot(p, s.up));
-}
-
-float TextureSliceField(const CVec3& p) {
-  const SliceCurveState& s = GetSliceCurveState();
-  if (!s.image || s.image->width <= 0 || s.image->height <= 0) return 0.5f;
-  const CVec2 q = ProjectToSliceView(p);
-  float value = 0;
-  s.image->SampleBilinear((q.x * 0.5f + 0.5f) * s.image->width, (q.y * 0.5f + 0.5f) * s.image->height, &value);
-  return value - 0.5f;
-}
-
 // ---- the handler ----
 
 void CEditDyna::TextureSlice() {
@@ -124,6 +89,18 @@ void CEditDyna::TextureSlice() {
   GetSliceCurveState().image = image.get();
   m_Mesh.Slice(TextureSliceField);
   GetSliceCurveState().image = nullptr;
+  Rebuild(this, true);
+}
+
+void CEditDyna::CurveSliceCommand() {
+  CScene* scene = GetScene();
+  CEditItem* parent = scene && group.parentId >= 0 ? scene->FindItemById(group.parentId) : nullptr;
+  if (!parent || parent == this || parent->GetCurveCount() < 1) return;
+  auto* path = dynamic_cast<CEditPath*>(parent->GetCurve(0));
+  CPolyLine* line = path ? path->GetPolyLine() : nullptr;
+  if (!line || line->GetCount() < 2) return;
+  SetSliceCurve(line->GetPoints(), false);
+  m_Mesh.Slice(CurveSliceField);
   Rebuild(this, true);
 }
 
@@ -252,6 +229,8 @@ int CEditDyna::OnMessage(const std::string& command, const std::string& argument
     Rebuild(this, true);
   } else if (command == "Slice") {
     if (argument == "Texture") TextureSlice();
+  } else if (command == "CurveSlice") {
+    CurveSliceCommand();
   } else if (command == "MeshSlice") {
     m_Mesh.Slice(MeshSliceDistance);
     Rebuild(this, true);

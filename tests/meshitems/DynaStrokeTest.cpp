@@ -15,49 +15,18 @@
 #include "meshitems/CEditDyna.h"
 #include "platform/mfc/CMemFile.h"
 #include "platform/win32/CRand.h"
+#include "SculptTestUtil.h"
 
 namespace {
 
-float g_Size = 0.3f;
-float g_Record[4] = {0.8f, 0.0f, 0.5f, 0.0f};
-
-// The paint box's falloff curve for strength a and hardness b.
-float FalloffCurve(float a, float b, float x) {
-  float e = 2 * b;
-  if (e > 1) e = e * e * e;
-  const float g = std::min(1.0f, e);
-  const float k = std::clamp((b - 0.9f) * 10.0f, 0.0f, 1.0f);
-  const float s = 1 - std::pow(x, e + 0.25f);
-  const float inner = a * (1 - g) * s * s + a * g * (std::cos(3.14159265f * std::pow(x, e)) + 1) / 2;
-  return 1 - std::pow(1 - inner, 5 * k * k + 1);
-}
-
-const std::map<std::string, int> kTools = {{"BRUSH4", 44}, {"ADD", 45},       {"CLAY", 47},  {"MASK", 50},
-                                           {"SURF_PAINT", 52}, {"SMOOTH", 55}, {"INFLATE", 61}, {"NOISE", 65},
-                                           {"MASK_DIST", 66}};
+using namespace sculpt_test;
 
 class DynaStroke : public ::testing::Test {
  protected:
   void SetUp() override {
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
     misc.OptionBytes()[OPT_AUTO_DIVIDE] = 1;
-    g_Size = 0.3f;
-    MeshItemHooks& h = GetMeshItemHooks();
-    saved = h;
-    h.warpCursorSize = [] { return g_Size; };
-    h.findToolByID = [](const char* id) {
-      auto it = kTools.find(id);
-      return it == kTools.end() ? -1 : it->second;
-    };
-    h.toolFlags = [](int tool) -> DWORD { return tool >= 66 ? 0x8000u : (tool >= 44 ? 0x4000u : 0u); };
-    h.brushRecord = [](float* v) {
-      std::copy(g_Record, g_Record + 4, v);
-      return true;
-    };
-    h.brushFalloff = [](float a, float b, float* t) {
-      for (int i = 0; i <= 64; ++i) t[i] = FalloffCurve(a, b, float(i) / 64.0f);
-    };
-    h.paintColour = [] { return DWORD(0xFFFF0000u); };
+    saved = InstallBrush();
     CEditPure::ForcedFrameThreshold() = 1000000;
   }
   void TearDown() override {
@@ -65,27 +34,8 @@ class DynaStroke : public ::testing::Test {
     CEditPure::ForcedFrameThreshold() = 12;
   }
 
-  // A flat grid of n x n quads over -1..1 in x and y, at z = 0.
  public:
-  static void MakeGrid(CEditDyna& item, int n) {
-    std::vector<MeshRenderVertex> v;
-    for (int j = 0; j <= n; ++j)
-      for (int i = 0; i <= n; ++i) {
-        MeshRenderVertex r{};
-        r.pos = CVec3(-1 + 2.0f * i / n, -1 + 2.0f * j / n, 0);
-        r.u = float(i) / n;
-        r.v = float(j) / n;
-        r.colour = 0xFF808080u;
-        v.push_back(r);
-      }
-    std::vector<uint32_t> idx;
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) {
-        const uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
-        for (uint32_t x : {a, b, c, a, c, d}) idx.push_back(x);
-      }
-    item.SetMeshData(idx.data(), v.data(), int(v.size()), int(idx.size() / 3), false);
-  }
+  static void MakeGrid(CEditDyna& item, int n) { sculpt_test::MakeGrid(item, n); }
 
  protected:
   static void Send(CEditDyna& item, const std::string& line) { item.Dispatch(line); }
