@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/CScene.h"
 #include "exchange/CMisc.h"
+#include <cstdio>
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
 #include "platform/mfc/CMemFile.h"
@@ -152,8 +154,10 @@ TEST_F(DynaStroke, PaintStrokeMovesColourTowardThePaint) {
 // bytes of the saved item.
 std::vector<BYTE> ReplayScript(void (*makeGrid)(CEditDyna&, int)) {
   WinSRand(1);
-  CEditDyna item;
-  makeGrid(item, 8);
+  CScene scene;
+  auto* item = new CEditDyna();
+  scene.AppendItem(item);
+  makeGrid(*item, 8);
   const char* script[] = {"START:SetRayOrigin", "SetRayOrigin:0.3,0.1,-5", "END:SetRayOrigin",
                           "START:ADD",          "ADD:-0.5,0.1,0",          "ADD:0.1,0.2,0",
                           "ADD:0.5,-0.2,0",     "END:ADD",                 "START:SetRayOrigin",
@@ -162,10 +166,18 @@ std::vector<BYTE> ReplayScript(void (*makeGrid)(CEditDyna&, int)) {
                           "START:SetRayOrigin", "SetRayOrigin:0,0,-4",     "END:SetRayOrigin",
                           "START:SURF_PAINT",   "SURF_PAINT:-0.3,-0.3,0",  "SURF_PAINT:0.3,0.3,0",
                           "END:SURF_PAINT"};
-  for (const char* line : script) item.Dispatch(line);
-  CMemFile file;
-  item.WriteChunk(&file);
-  return file.GetBytes();
+  for (const char* line : script) item->Dispatch(line);
+  // The model file as the scene saves it.
+  const std::string path = ::testing::TempDir() + "replay.vrl";
+  EXPECT_TRUE(scene.WriteModelFile(path));
+  std::vector<BYTE> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(BYTE(c));
+    std::fclose(f);
+  }
+  std::remove(path.c_str());
+  return bytes;
 }
 
 TEST_F(DynaStroke, AScriptOfStrokesReplaysToTheSameBytes) {

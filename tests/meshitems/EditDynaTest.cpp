@@ -330,6 +330,40 @@ TEST(EditDyna, ConvertsToAQuadMeshOfTriangleFaces) {
   for (int f = 0; f < 2; ++f) EXPECT_EQ(q.m_Faces[f].v[3], q.m_Faces[f].v[2]);
 }
 
+TEST(EditDyna, RenderBuffersHoldOneVertexPerUVPointAndTheTrianglesUVPoints) {
+  CEditDyna item;
+  const MeshRenderVertex v[5] = {RV(0, 0, 0, 0, 0), RV(1, 0, 0, 1, 0), RV(1, 1, 0, 1, 1), RV(0, 1, 0, 0, 1),
+                                 RV(0, 0, 0, 0.5f, 0.5f)};
+  const uint32_t idx[6] = {0, 1, 2, 4, 2, 3};
+  item.SetMeshData(idx, v, 5, 2, false);
+  item.m_DabCount = 5;
+  item.DrawOverlay(&item);
+  EXPECT_EQ(item.m_DabCount, 0);
+  ASSERT_EQ(item.RenderVertices().size(), 5u);
+  EXPECT_EQ(item.RenderIndices(), (std::vector<uint32_t>{0, 1, 2, 4, 2, 3}));
+  EXPECT_FLOAT_EQ(item.RenderVertices()[4].u, 0.5f);
+  EXPECT_EQ(item.RenderVertices()[4].pos, item.RenderVertices()[0].pos);
+  EXPECT_EQ(item.GetTriangleCount(), 2);
+  EXPECT_EQ(item.GetVertexCount(), 5);
+}
+
+TEST(EditDyna, CloneCarriesTheMeshAndConversionToAdaptiveCopies) {
+  CEditDyna item;
+  const MeshRenderVertex v[3] = {RV(0, 0, 0, 0, 0), RV(1, 0, 0, 1, 0), RV(1, 1, 0, 1, 1)};
+  const uint32_t idx[3] = {0, 1, 2};
+  item.SetMeshData(idx, v, 3, 1, false);
+  std::unique_ptr<CEditItem> copies[2] = {std::unique_ptr<CEditItem>(item.Clone()),
+                                          std::unique_ptr<CEditItem>(item.ConvertToDynaMesh())};
+  for (const auto& copy : copies) {
+    ASSERT_TRUE(copy && copy->AsDyna());
+    const DynaMesh& m = *copy->AsDyna()->GetDynaMesh();
+    EXPECT_NE(&m, item.GetDynaMesh());
+    EXPECT_EQ(m.FaceCount(), 1);
+    EXPECT_EQ(m.HalfEdgeCount(), 6);
+    EXPECT_EQ(m.V(2).pos, CVec3(1, 1, 0));
+  }
+}
+
 TEST(EditDyna, AnswersAndTypeNameFollowTheMask) {
   CEditDyna item;
   EXPECT_EQ(item.ChunkId(), 0xED17000Du);
