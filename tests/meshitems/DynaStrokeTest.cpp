@@ -238,3 +238,80 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+using namespace sculpt_test;
+
+// A brush image of 4 x 4 ones over x, y in -1..1.
+const float kOnes[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+bool OnesImage(float* m, const float** samples, int32_t* w, int32_t* h) {
+  std::fill_n(m, 16, 0.0f);
+  m[0] = m[5] = 0.5f;
+  m[12] = m[13] = 0.5f;
+  m[10] = m[15] = 1.0f;
+  *samples = kOnes;
+  *w = *h = 4;
+  return true;
+}
+
+TEST_F(DynaStroke, BrushImageStampsOnlyAtTheEndOfTheDrag) {
+  misc.OptionBytes()[OPT_AUTO_DIVIDE] = 0;
+  GetMeshItemHooks().customBrushImage = OnesImage;
+  CEditDyna item;
+  MakeGrid(item, 10);
+  const std::vector<CVec3> before = Positions(item);
+  BeginStroke(item);
+  Send(item, "START:BRUSH4");
+  Send(item, "BRUSH4:0,0,0");
+  Send(item, "BRUSH4:0.3,0,0");
+  EXPECT_EQ(Positions(item), before);
+  Send(item, "END:BRUSH4");
+  // The stamp pushes along the view direction near the end point only.
+  const std::vector<CVec3> after = Positions(item);
+  float nearMove = 0, farMove = 0;
+  for (size_t i = 0; i < after.size(); ++i) {
+    const CVec3 d = after[i] - before[i];
+    const float move = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const float dx = before[i].x - 0.3f, dy = before[i].y, r2 = dx * dx + dy * dy;
+    if (r2 < 0.01f) nearMove = std::max(nearMove, move);
+    if (r2 > 0.1f) farMove = std::max(farMove, move);  // beyond the brush radius 0.3
+  }
+  EXPECT_GT(nearMove, 0.01f);
+  EXPECT_EQ(farMove, 0.0f);
+}
+
+TEST_F(DynaStroke, CurveStrokeOfOnePointMakesOneFinalDab) {
+  misc.OptionBytes()[OPT_AUTO_DIVIDE] = 0;
+  GetMeshItemHooks().currentTool = [] { return 61; };
+  GetMeshItemHooks().mainCamera = [](float* eye, float* look, float* up) {
+    eye[0] = 0, eye[1] = 0, eye[2] = -5;
+    look[0] = look[1] = look[2] = 0;
+    up[0] = 0, up[1] = 1, up[2] = 0;
+    return true;
+  };
+  CEditDyna item;
+  MakeGrid(item, 10);
+  item.StrokeAlongCurve({CVec3(0, 0, 0)});
+  EXPECT_EQ(item.m_DabCount, 1);
+  EXPECT_NE(item.GetDynaMesh()->V(VertexAt(*item.GetDynaMesh(), 0, 0)).pos.z, 0.0f);
+  EXPECT_EQ(CEditPure::ForcedFrameThreshold(), 12);
+}
+
+TEST_F(DynaStroke, PolishMovesOnlyWhereTheMaskAllows) {
+  CEditDyna item;
+  sculpt_test::MakeGrid(item, 10, [](float x, float y) { return 0.1f * std::sin(6 * x) * std::sin(5 * y); });
+  item.Rebuild(&item, true);
+  DynaMesh& m = *item.GetDynaMesh();
+  FlagAll(m);
+  m.EnableMask();
+  const int32_t held = VertexAt(m, 0.2f, 0), free = VertexAt(m, 0, 0.2f);
+  for (int32_t i = 0; i < m.VertexCount(); ++i) m.V(i).mask = 1;
+  m.V(held).mask = 0;
+  const CVec3 heldBefore = m.V(held).pos, freeBefore = m.V(free).pos;
+  item.PolishBrush(CVec3(0, 0, 0), CVec3(0, 0, -1));
+  EXPECT_EQ(m.V(held).pos, heldBefore);
+  EXPECT_NE(m.V(free).pos, freeBefore);
+}
+
+}  // namespace
