@@ -1,6 +1,7 @@
 // Refinement of the adaptive mesh by edge splits, and Delaunay edge flips.
 #include "app/CEditItem.h"
 #include "mesh/DVisitor.h"
+#include "app/CEditItem.h"
 #include "exchange/CMisc.h"
 #include "mesh/DynaMesh.h"
 #include "mesh/MeshItemHooks.h"

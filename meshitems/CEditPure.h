@@ -139,6 +139,32 @@ class CEditPure : public CEditItem {
   int32_t m_DabCount = 0;
   CVec3 m_LastStrokePoint{0, 0, 0};
 
+ public:
+  // --- strokes ---
+  // One point of a sculpt drag (and the final call when the drag ends):
+  // spaces dabs along the stroke, refines an adaptive mesh around it and
+  // applies the tool's brush operation at each dab.
+  void BrushStroke(int tool, const CVec3& point, bool final);
+  // A whole stroke of the current tool along the points, seen from the main camera.
+  void StrokeAlongCurve(const std::vector<CVec3>& points);
+  // The stroke lines of the bus: the "SetRayOrigin" block, a line of a
+  // 3D_WARP tool's block and that block's "END". True when handled.
+  bool StrokeMessage(const std::string& command, const std::string& argument);
+  // Brush operations the adaptive mesh adds; nothing on other meshes.
+  virtual void PolishBrush(const CVec3& centre, const CVec3& direction) {}
+  virtual void CurvatureBrush(const CVec3& centre, const CVec3& direction) {}
+  // Dabs a stroke may make before a frame is forced (64 along a curve).
+  static int32_t& ForcedFrameThreshold();
+
+  CVec3 m_ProjectionAnchor{0, 0, 0};
+  CVec3 m_RayOrigin{0, 0, 0};
+  BYTE m_NewStroke = 0;
+  CVec3 m_StrokePosition{0, 0, 0};
+  float m_StrokeDistance = 0;
+  int32_t m_DabCount = 0;
+  CVec3 m_LastStrokePoint{0, 0, 0};
+  // --- end of strokes ---
+
  protected:
   // The wire edges of a polygon mesh (one line per face side); false when
   // the triangles are to be drawn in wire fill instead.

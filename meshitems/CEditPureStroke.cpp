@@ -1,7 +1,223 @@
-// Sculpt strokes on a mesh item land with the brush strokes; until then a
-// stroke line changes nothing.
+// Sculpt strokes on mesh items: dab spacing, refinement around the stroke and
+// the dispatch of each dab to the tool's brush operation.
+#include <algorithm>
+#include <cmath>
+
+#include "app/AppServices.h"
+#include "exchange/CMisc.h"
+#include "foundation/VecMath.h"
+#include "mesh/DynaMesh.h"
+#include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditPure.h"
+#include "meshitems/SculptBrushes.h"
+#include "render/CViewRedrawMask.h"
 
-void CEditPure::BrushStroke(int toolId, const CVec3& point, bool end) {}
+using namespace Sculpt;
 
-void CEditPure::StrokeAlongCurve(const std::vector<CVec3>& points) {}
+namespace {
+
+bool Finite(const CVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// Runs the tool's operation for one dab; answers whether the pinch may follow.
+bool ApplyDab(CEditPure* item, PureMesh* mesh, int tool, const CVec3& q, const CVec3& v, bool first, bool final,
+              float colourStrength) {
+  switch (tool) {
+    case kBrush4:
+      if (final) StampBrushImage(mesh, q, &v);
+      return true;
+    case kAdd: DisplaceAlongNormal(mesh, q, &v, 1.0f); return true;
+    case kSub: DisplaceAlongNormal(mesh, q, &v, -1.0f); return true;
+    case kClay: ClayDab(mesh, q, v); return true;
+    case kGroove: GrooveDab(mesh, q, v, first); return true;
+    case kStep: StepDab(mesh, q, v, first); return true;
+    case kMask: PaintMask(mesh, q, v, 1.0f, colourStrength); return false;
+    case kUnmask: PaintMask(mesh, q, v, -1.0f, colourStrength); return false;
+    case kSurfPaint: PaintVertexColour(item, q, v, colourStrength); return false;
+    case kSurfSmooth: SmudgeVertexColour(item, q, v, colourStrength); return false;
+    case kSmooth: SmoothDab(mesh, q, v); return false;
+    case kPolish: item->PolishBrush(q, v); return false;
+    case kPinch: PinchDab(mesh, q, v); return false;
+    case kInflate: DisplaceAlongNormal(mesh, q, nullptr, 1.0f); return true;
+    case kDeflate: DisplaceAlongNormal(mesh, q, nullptr, -1.0f); return true;
+    case kFlattenLocal: FlattenDab(mesh, q, v, first, LocalDabPlane); return true;
+    case kFlatten: FlattenDab(mesh, q, v, first, DabPlane); return true;
+    case kNoise: NoiseDab(mesh, q, v); return true;
+    default: return true;
+  }
+}
+
+bool PaintsWithoutMoving(int tool) {
+  return tool == kMask || tool == kUnmask || tool == kSurfPaint || tool == kSurfSmooth;
+}
+
+}  // namespace
+
+int32_t& CEditPure::ForcedFrameThreshold() {
+  static int32_t threshold = 12;
+  return threshold;
+}
+
+void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
+  PureMesh* mesh = GetPureMesh();
+  if (!mesh || !Finite(X)) return;
+  m_LastStrokePoint = X;
+  DynaMesh* dyna = mesh->AsDynaMesh();
+  const float R = WarpCursorSize();
+  if (R <= 0 || mesh->VertexCount() == 0) return;
+
+  const CVec3 P = ProjectStrokePoint(this, X);
+  if (!Finite(P)) return;
+  const float s = 0.2f * R;
+  const CVec3 v = Dot(m_RayOrigin - P, m_RayOrigin - P) > 0 ? (m_RayOrigin - P) / std::sqrt(Dot(m_RayOrigin - P, m_RayOrigin - P)) : CVec3(0, 0, 1);
+
+  bool first = false;
+  CVec3 d(0, 0, 0);
+  float L = 0;
+  if (m_NewStroke) {
+    m_StrokePosition = P;
+    m_StrokeDistance = s;
+    m_NewStroke = 0;
+    m_DabCount = 0;
+    first = true;
+  } else {
+    d = P - m_StrokePosition;
+    L = std::sqrt(Dot(d, d));
+    m_StrokeDistance += std::sqrt(std::max(0.0f, Dot(d, d) - Dot(d, v) * Dot(d, v)));
+  }
+  if (m_StrokeDistance > 32 * s) {
+    m_StrokeDistance = 32 * s;
+    L = 32 * s;
+  }
+
+  // Refinement settings.
+  float k = 1.2f, e = 0.2f * R;
+  DivideSettings& divide = GetDivideSettings();
+  divide.falloff = DivideFalloffLinear;
+  divide.edgeLength = nullptr;
+  if (tool == kMask || tool == kUnmask || tool == kSurfPaint) e = 0.3f * R;
+  if (tool == kMask || tool == kPolish || tool == kSurfSmooth) {
+    divide.falloff = DivideFalloffFlat;
+    e = 1.5f * R;
+  }
+  bool refine = dyna && CMisc::Option(OPT_AUTO_DIVIDE);
+  if (tool == kClay || tool == kGroove) {
+    divide.falloff = DivideFalloffBand;
+    k = 1.8f;
+    if (tool == kClay) e = 0.4f * R;
+  }
+  if (tool == kBrush4) {
+    divide.edgeLength = DivideLengthFromBrushImage;
+    if (!final) return;
+    if (dyna) {
+      if (!mesh->m_MaskActive)
+        for (int32_t i = 0; i < mesh->VertexCount(); ++i) mesh->Vertex(i)->mask = 0;
+      mesh->m_MaskActive = 0;
+    }
+  }
+
+  bool refined = false;
+  if (final || m_StrokeDistance >= s) {
+    if (!mesh->SpatialIndex()) mesh->RebuildSpatialIndex();
+    mesh->MarkFacesByVisitor(mesh->PillQuery(m_StrokePosition, P, k * R));
+    if (refine) {
+      int32_t n = dyna->DividePill(m_StrokePosition, P, k * R, e);
+      if (n < 1) {
+        refine = false;
+      } else {
+        refined = true;
+        for (int extra = 0; extra < 7; ++extra) {
+          if (tool == kBrush4) {
+            dyna->Relax(0.1f);
+            dyna->DelaunayFlip();
+          }
+          const int32_t more = dyna->DividePill(m_StrokePosition, P, k * R, e);
+          if (more < 1) break;
+          n += more;
+        }
+        dyna->Relax(0.1f);
+        dyna->DelaunayFlip();
+      }
+    }
+  }
+
+  if (tool == kBrush4 && dyna && CMisc::Option(OPT_BRUSH_SLICE)) {
+    SliceLevel() = 0.5f;
+    dyna->Slice(BrushImageSliceField);
+    mesh->m_MaskActive = 1;
+    Rebuild(this, true);
+    mesh->RebuildSpatialIndex();
+  }
+
+  m_StrokePosition = P;
+  bool update = true;
+  float w = 0.25f;
+  if (final) {
+    m_StrokeDistance = s;
+    w = 1.0f;
+  }
+  if (m_StrokeDistance < s) return;
+
+  float record[4];
+  BrushRecord(record);
+  const bool pinch = record[3] > 0.05f;
+  int dabs = 0;
+  while (m_StrokeDistance >= s && dabs < 34) {
+    m_StrokeDistance -= s;
+    const CVec3 q = (first || final || L <= 0) ? P : P - d * (m_StrokeDistance / L);
+    const bool pinchable = ApplyDab(this, mesh, tool, q, v, first && dabs == 0, final, w);
+    if (pinch && pinchable && tool != kPinch) PinchDab(mesh, q, v);
+    if (PaintsWithoutMoving(tool)) update = refined;
+    if (update) mesh->UpdateSpatialIndex();
+    ++dabs;
+  }
+  if (update) {
+    Rebuild(this, false);
+  } else {
+    needsRebuild = 1;
+    MarkBuffersStale();
+    GetViewRedrawMask().MarkAllViews();
+    AppService::RequestRedraw(2);
+  }
+  m_DabCount += dabs;
+  if (m_DabCount > ForcedFrameThreshold()) {
+    m_DabCount = 0;
+    AppService::DrawFrame();
+  }
+}
+
+void CEditPure::StrokeAlongCurve(const std::vector<CVec3>& points) {
+  float eye[3] = {0, 0, 0}, look[3], up[3];
+  auto& camera = GetMeshItemHooks().mainCamera;
+  if (camera && camera(eye, look, up)) m_RayOrigin = CVec3(eye[0], eye[1], eye[2]);
+  m_NewStroke = 1;
+  AppService::RequestRedraw(2);
+  const int tool = CurrentTool();
+  if (!(ToolFlags(tool) & (kFlag3DWarp | kFlag3DWarpAtVert))) return;
+  ForcedFrameThreshold() = 64;
+  for (size_t i = 0; i < points.size(); ++i) BrushStroke(tool, points[i], i + 1 == points.size());
+  ForcedFrameThreshold() = 12;
+}
+
+bool CEditPure::StrokeMessage(const std::string& command, const std::string& argument) {
+  if (command == "SetRayOrigin") {
+    CVec3 p;
+    ParseVector3(argument, p.x, p.y, p.z);
+    if (!Finite(p)) return true;
+    m_RayOrigin = p;
+    m_NewStroke = 1;
+    return true;
+  }
+  if (command == "END") {
+    const int tool = FindToolByID(argument.c_str());
+    if (tool < 0 || !(ToolFlags(tool) & kFlag3DWarp)) return false;
+    if (tool != kTube && tool != kClay) BrushStroke(tool, m_LastStrokePoint, true);
+    return true;
+  }
+  if (command == "START") return false;
+  const int tool = FindToolByID(command.c_str());
+  if (tool < 0 || !(ToolFlags(tool) & kFlag3DWarp)) return false;
+  CVec3 p;
+  ParseVector3(argument, p.x, p.y, p.z);
+  BrushStroke(tool, p, false);
+  return true;
+}

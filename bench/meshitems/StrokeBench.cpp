@@ -1,0 +1,111 @@
+// A sculpt stroke of 50 dabs on an adaptive mesh item of 1.3M triangles: each
+// dab queries, refines, brushes and refills the render buffers. Beside it the
+// octree sphere queries alone for the same dabs. The goal is a dab within one
+// 60 Hz frame (16.7 ms).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "DynaTestUtil.h"
+#include "exchange/CMisc.h"
+#include "mesh/MeshItemHooks.h"
+#include "meshitems/CEditDyna.h"
+
+namespace {
+
+constexpr int kDabs = 50;
+constexpr float kRadius = 0.05f;
+
+CMisc& Misc() {
+  static CMisc* misc = [] {
+    auto* m = new CMisc();
+    std::fill_n(m->OptionBytes(), CMisc::kOptionCount, 0);
+    m->OptionBytes()[OPT_AUTO_DIVIDE] = 1;
+    return m;
+  }();
+  return *misc;
+}
+
+void InstallBrush() {
+  MeshItemHooks& h = GetMeshItemHooks();
+  h.warpCursorSize = [] { return kRadius; };
+  h.brushRecord = [](float* v) {
+    v[0] = 0.6f, v[1] = 0, v[2] = 0.5f, v[3] = 0;
+    return true;
+  };
+  h.brushFalloff = [](float, float, float* t) {
+    for (int i = 0; i <= 64; ++i) t[i] = 1.0f - float(i) / 64.0f;
+  };
+}
+
+// Lives until the process ends.
+CEditDyna& Item() {
+  static CEditDyna* item = [] {
+    std::vector<CVec3> pos;
+    std::vector<int32_t> tris;
+    IcosphereArrays(8, 1.0f, pos, tris);
+    std::vector<MeshRenderVertex> v(pos.size());
+    for (size_t i = 0; i < pos.size(); ++i) {
+      v[i].pos = pos[i];
+      v[i].colour = 0xFFFFFFFFu;
+    }
+    std::vector<uint32_t> idx(tris.begin(), tris.end());
+    auto* d = new CEditDyna();
+    d->SetMeshData(idx.data(), v.data(), int(v.size()), int(idx.size() / 3), false);
+    d->GetPureMesh()->RebuildSpatialIndex();
+    d->DrawOverlay(d);
+    return d;
+  }();
+  return *item;
+}
+
+// Dab points of stroke k: across the front of the sphere, one spacing apart.
+CVec3 DabPoint(int k, int i) {
+  const float y = -0.6f + 0.04f * float(k % 30);
+  return CVec3(-0.25f + 0.2f * kRadius * float(i), y, -1.0f);
+}
+
+void BM_StrokeOf50Dabs(benchmark::State& state) {
+  Misc();
+  InstallBrush();
+  CEditDyna& item = Item();
+  CEditPure::ForcedFrameThreshold() = 1 << 30;
+  int k = 0;
+  for (auto _ : state) {
+    item.m_RayOrigin = CVec3(0, 0, -5);
+    item.m_NewStroke = 1;
+    for (int i = 0; i < kDabs; ++i) {
+      item.BrushStroke(45, DabPoint(k, i), false);
+      item.DrawOverlay(&item);
+    }
+    ++k;
+  }
+  state.counters["triangles"] = double(item.GetDynaMesh()->FaceCount());
+  // Seconds per dab: the stroke's time over its dabs.
+  state.counters["per_dab"] =
+      benchmark::Counter(double(state.iterations()) * kDabs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StrokeOf50Dabs)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+void BM_SphereQueriesOf50Dabs(benchmark::State& state) {
+  Misc();
+  CEditDyna& item = Item();
+  PureMesh* mesh = item.GetPureMesh();
+  int k = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kDabs; ++i) {
+      CVec3 p = DabPoint(k, i);
+      p.z = -std::sqrt(std::max(0.0f, 1 - p.x * p.x - p.y * p.y));
+      mesh->MarkFacesByVisitor(mesh->SphereQuery(p, 1.2f * kRadius));
+    }
+    ++k;
+  }
+  state.counters["per_dab"] =
+      benchmark::Counter(double(state.iterations()) * kDabs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SphereQueriesOf50Dabs)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,611 @@
+#include "meshitems/SculptBrushes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "exchange/CMisc.h"
+#include "foundation/VecMath.h"
+#include "mesh/MeshItemHooks.h"
+#include "mesh/PureMesh.h"
+#include "meshitems/CEditPure.h"
+#include "platform/win32/CRand.h"
+
+namespace Sculpt {
+
+namespace {
+
+float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float LengthSq(const CVec3& v) { return Dot(v, v); }
+CVec3 Unit(const CVec3& v) {
+  const float l = std::sqrt(LengthSq(v));
+  return l > 0 ? v / l : v;
+}
+CVec3 MirrorX(const CVec3& p) { return CVec3(-p.x, p.y, p.z); }
+
+struct DabState {
+  CVec3 centre, mirroredCentre, direction, mirroredDirection;
+  bool mirrorSide = false;
+};
+DabState& State() {
+  static DabState state;
+  return state;
+}
+
+float* FalloffTable() {
+  static float table[65];
+  return table;
+}
+
+// The brush strength and hardness values of a record.
+struct Record {
+  float v[4];
+  Record() { BrushRecord(v); }
+};
+
+// Visits the vertices of a dab that take part: flagged, inside the radius and,
+// while the mask is active, with a weight above zero. W is the falloff times
+// the mask weight.
+template <typename F>
+void ForEachInDab(PureMesh* mesh, DabDistance dist, float r, F&& visit) {
+  const bool masked = mesh->m_MaskActive != 0;
+  const float rsq = r * r;
+  for (int32_t i = 0, n = mesh->VertexCount(); i < n; ++i) {
+    QPoint* v = mesh->Vertex(i);
+    if (!(v->flags & 1)) continue;
+    if (masked && !(v->mask > 1e-9f)) continue;
+    const float d = dist(v->pos);
+    if (!(d < rsq)) continue;
+    float w = Falloff(std::sqrt(d) / r);
+    if (masked) w *= v->mask;
+    visit(i, *v, w, d);
+  }
+}
+
+// Mean of the centroids of the faces around each vertex.
+struct FaceCentroids {
+  std::vector<int32_t> count;
+  std::vector<CVec3> sum;
+  void Gather(PureMesh* mesh) {
+    const int32_t n = mesh->VertexCount();
+    count.assign(size_t(n), 0);
+    sum.assign(size_t(n), CVec3(0, 0, 0));
+    for (int32_t f = 0, nf = mesh->FaceCount(); f < nf; ++f) {
+      int32_t c[4];
+      const int k = mesh->FaceVertices(f, c[0], c[1], c[2], c[3]) == 2 ? 4 : 3;
+      CVec3 g(0, 0, 0);
+      bool ok = true;
+      for (int j = 0; j < k; ++j) {
+        ok = ok && c[j] >= 0 && c[j] < n;
+        if (ok) g += mesh->Vertex(c[j])->pos;
+      }
+      if (!ok) continue;
+      g /= float(k);
+      for (int j = 0; j < k; ++j) {
+        ++count[size_t(c[j])];
+        sum[size_t(c[j])] += g;
+      }
+    }
+  }
+};
+
+void Yield() { std::this_thread::yield(); }
+
+void TexturePoint(const float* m, const CVec3& p, float& tx, float& ty) {
+  tx = p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12];
+  ty = p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13];
+}
+
+float SampleClamped(const float* s, int32_t w, int32_t h, float x, float y) {
+  x = std::clamp(x, 0.0f, float(w - 1));
+  y = std::clamp(y, 0.0f, float(h - 1));
+  const int32_t x0 = int32_t(x), y0 = int32_t(y);
+  const int32_t x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+  const float fx = x - float(x0), fy = y - float(y0);
+  const float top = s[size_t(y0) * w + x0] * (1 - fx) + s[size_t(y0) * w + x1] * fx;
+  const float bottom = s[size_t(y1) * w + x0] * (1 - fx) + s[size_t(y1) * w + x1] * fx;
+  return top * (1 - fy) + bottom * fy;
+}
+
+struct BrushImage {
+  float m[16];
+  const float* samples = nullptr;
+  int32_t width = 0, height = 0;
+  bool Load() {
+    auto& hook = GetMeshItemHooks().customBrushImage;
+    return hook && hook(m, &samples, &width, &height) && samples && width > 0 && height > 0;
+  }
+};
+
+Plane& FlattenPlane() {
+  static Plane p;
+  return p;
+}
+Plane& GroovePlane() {
+  static Plane p;
+  return p;
+}
+struct StepState {
+  Plane plane;
+  CVec3 previousPoint;
+  CVec3 direction;
+  bool directionUnset = true;
+};
+StepState& Step() {
+  static StepState s;
+  return s;
+}
+
+}  // namespace
+
+// ---- tools and paint box ----
+
+float WarpCursorSize() {
+  auto& hook = GetMeshItemHooks().warpCursorSize;
+  const float r = hook ? hook() : 0.0f;
+  // A size from a script may be anything: no brush for nonsense, and a bound
+  // far beyond any scene.
+  if (!std::isfinite(r) || r <= 0) return 0.0f;
+  return std::min(r, 1e6f);
+}
+
+int FindToolByID(const char* toolId) {
+  auto& hook = GetMeshItemHooks().findToolByID;
+  return hook ? hook(toolId) : -1;
+}
+
+unsigned ToolFlags(int tool) {
+  auto& hook = GetMeshItemHooks().toolFlags;
+  return hook && tool >= 0 ? hook(tool) : 0u;
+}
+
+int CurrentTool() {
+  auto& hook = GetMeshItemHooks().currentTool;
+  return hook ? hook() : -1;
+}
+
+void BrushRecord(float values[4]) {
+  for (int i = 0; i < 4; ++i) values[i] = 0;
+  auto& hook = GetMeshItemHooks().brushRecord;
+  if (hook && hook(values))
+    for (int i = 0; i < 4; ++i) values[i] = Clamp01(values[i]);
+  else
+    for (int i = 0; i < 4; ++i) values[i] = 0;
+}
+
+unsigned PaintColour() {
+  auto& hook = GetMeshItemHooks().paintColour;
+  return hook ? hook() : 0xFFFFFFFFu;
+}
+
+void SetBrushFalloff(float a, float b) {
+  float* t = FalloffTable();
+  auto& hook = GetMeshItemHooks().brushFalloff;
+  if (hook) {
+    hook(a, b, t);
+  } else {
+    // Without the paint box the falloff is linear.
+    for (int i = 0; i <= 64; ++i) t[i] = 1.0f - float(i) / 64.0f;
+  }
+  for (int i = 0; i <= 64; ++i) t[i] = std::isfinite(t[i]) ? t[i] : 0.0f;
+}
+
+float Falloff(float t) {
+  const float* T = FalloffTable();
+  const float x = 64.0f * t;
+  if (!(x >= 0)) return T[0];
+  const int i = x < 64.0f ? int(x) : 64;
+  if (i >= 64) return T[64];
+  const float f = x - float(i);
+  return (1 - f) * T[i] + f * T[i + 1];
+}
+
+// ---- dab centre ----
+
+float DabDistancePlain(const CVec3& p) {
+  State().mirrorSide = false;
+  return LengthSq(p - State().centre);
+}
+
+float DabDistanceMirrored(const CVec3& p) {
+  DabState& s = State();
+  const float d1 = LengthSq(p - s.centre), d2 = LengthSq(p - s.mirroredCentre);
+  s.mirrorSide = d1 > d2;
+  return s.mirrorSide ? d2 : d1;
+}
+
+DabDistance SetDabCentre(const CVec3& centre, const CVec3* direction) {
+  DabState& s = State();
+  s.centre = centre;
+  s.mirroredCentre = MirrorX(centre);
+  if (direction) {
+    s.direction = *direction;
+    s.mirroredDirection = MirrorX(*direction);
+  }
+  return CMisc::Option(OPT_MIRROR_SCULPT_BRUSHES) ? DabDistanceMirrored : DabDistancePlain;
+}
+
+CVec3 DabSideCentre() { return State().mirrorSide ? State().mirroredCentre : State().centre; }
+CVec3 DabSideDirection() { return State().mirrorSide ? State().mirroredDirection : State().direction; }
+
+void BrushDab::Init(const CVec3& c, const CVec3& n, float r) {
+  centre = c;
+  normal = n;
+  Record rec;
+  radius = r < 0 ? WarpCursorSize() : r;
+  radiusSq = radius * radius;
+  invRadius = radius > 0 ? 1.0f / radius : 0.0f;
+  distance = SetDabCentre(c, &n);
+  strength = rec.v[0];
+  SetBrushFalloff(rec.v[0], rec.v[2]);
+}
+
+// ---- planes ----
+
+void DabPlane(PureMesh*, const BrushDab& dab, CVec3& point, CVec3& normal) {
+  point = dab.centre;
+  normal = dab.normal;
+}
+
+void LocalDabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal) {
+  float best = dab.radiusSq;
+  CVec3 n(0, 0, 0);
+  for (int32_t i = 0, nv = mesh->VertexCount(); i < nv; ++i) {
+    const float d = dab.distance(mesh->Vertex(i)->pos);
+    if (d < best) {
+      best = d;
+      n = mesh->Vertex(i)->normal;
+    }
+  }
+  n = Unit(n);
+  const float size = 0.25f * WarpCursorSize();
+  float h = 0;
+  for (int32_t i = 0, nv = mesh->VertexCount(); i < nv; ++i) {
+    const QPoint* v = mesh->Vertex(i);
+    if (!(v->flags & 1)) continue;
+    if (dab.distance(v->pos) < size * size) h = std::min(h, Dot(v->pos - dab.centre, n));
+  }
+  point = dab.centre + n * h;
+  normal = n;
+}
+
+void RaisedDabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal) {
+  CVec3 n(0, 0, 0);
+  ForEachInDab(mesh, dab.distance, dab.radius, [&](int32_t, QPoint& v, float, float) { n += v.normal; });
+  n = Unit(n);
+  float m = 0;
+  ForEachInDab(mesh, dab.distance, dab.radius,
+               [&](int32_t, QPoint& v, float, float) { m = std::max(m, Dot(v.pos - dab.centre, n)); });
+  point = dab.centre + n * m;
+  normal = n;
+}
+
+void SmoothDabPlane(PureMesh* mesh, DabPlaneFunction f, const BrushDab& dab, bool first, Plane& plane) {
+  CVec3 p, n;
+  f(mesh, dab, p, n);
+  if (first) {
+    plane.point = p;
+    plane.normal = n;
+    return;
+  }
+  plane.point = plane.point * 0.85f + p * 0.15f;
+  plane.normal = Unit(plane.normal * 0.85f + n * 0.15f);
+}
+
+void FlattenToPlane(PureMesh* mesh, const BrushDab& dab, const CVec3& P, const CVec3& N) {
+  ForEachInDab(mesh, dab.distance, dab.radius, [&](int32_t, QPoint& v, float w, float) {
+    const float u = Dot(v.pos - P, N);
+    if (u > 0) v.pos = (v.pos - N * u) * w + v.pos * (1 - w);
+  });
+}
+
+void FillToPlane(PureMesh* mesh, const BrushDab& dab, const CVec3& P, const CVec3& N) {
+  ForEachInDab(mesh, dab.distance, dab.radius, [&](int32_t, QPoint& v, float w, float) {
+    const float target = -w * dab.radius;
+    const float u = Dot(v.pos - P, N);
+    if (u > target) v.pos += N * (w * (target - u));
+  });
+  RelaxDab(mesh, dab);
+}
+
+void RelaxDab(PureMesh* mesh, const BrushDab& dab) {
+  FaceCentroids c;
+  c.Gather(mesh);
+  const bool masked = mesh->m_MaskActive != 0;
+  for (int32_t i = 0, n = mesh->VertexCount(); i < n; ++i) {
+    QPoint* v = mesh->Vertex(i);
+    if (!(v->flags & 1) || (masked && !(v->mask > 1e-9f)) || c.count[size_t(i)] == 0) continue;
+    const float d = dab.distance(v->pos);
+    if (!(d < dab.radiusSq)) continue;
+    const float u = 0.8f * Falloff(std::sqrt(d) * dab.invRadius) + 0.2f;
+    const CVec3 mean = c.sum[size_t(i)] / float(c.count[size_t(i)]);
+    v->pos = v->pos * (1 - u) + mean * u;
+  }
+}
+
+void ClayPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal) {
+  float S = 0;
+  CVec3 P(0, 0, 0), N(0, 0, 0);
+  ForEachInDab(mesh, dab.distance, dab.radius, [&](int32_t, QPoint& v, float w, float) {
+    S += w;
+    P += v.pos * w;
+    N += v.normal;
+  });
+  point = normal = CVec3(0, 0, 0);
+  if (S < 1e-9f) return;
+  normal = Unit(N);
+  point = P / S + normal * (0.2f * dab.radius * dab.strength);
+}
+
+CVec3 NearestNormal(const CVec3& point, PureMesh* mesh, float limit) {
+  const bool masked = mesh->m_MaskActive != 0;
+  CVec3 sum(0, 0, 0);
+  for (int32_t i = 0, n = mesh->VertexCount(); i < n; ++i) {
+    const QPoint* v = mesh->Vertex(i);
+    if (!(v->flags & 1) || (masked && !(v->mask > 1e-9f))) continue;
+    const float d = LengthSq(v->pos - point);
+    if (d < limit) {
+      sum += v->normal;
+      limit = d;
+    }
+  }
+  return Unit(sum);
+}
+
+CVec3 ProjectStrokePoint(CEditPure* item, const CVec3& S) {
+  const CVec3 O = item->m_RayOrigin, A = item->m_ProjectionAnchor;
+  PureMesh* mesh = item->GetPureMesh();
+  CVec3 hit;
+  float distance = 0;
+  if (mesh && mesh->FaceCount() > 0 && mesh->IntersectRay(O, S - O, &hit, &distance)) return hit;
+  const float den = Dot(S - O, A - O);
+  // A ray along the plane never meets it: the point stays where it was given.
+  if (std::fabs(den) < 1e-9f) return S;
+  const float k = LengthSq(A - O) / den;
+  return O + (S - O) * k;
+}
+
+// ---- operations ----
+
+void StampBrushImage(PureMesh* mesh, const CVec3& q, const CVec3* direction) {
+  Yield();
+  BrushImage image;
+  if (!image.Load()) return;
+  Record rec;
+  SetBrushFalloff(rec.v[0], rec.v[2]);
+  const float R = WarpCursorSize();
+  if (R <= 0) return;
+  float A = 0.25f * R;
+  if (CMisc::Option(OPT_BRUSH_INVERT_DEPTH)) A = -A;
+  DabDistance dist = SetDabCentre(q, direction);
+  ForEachInDab(mesh, dist, R, [&](int32_t, QPoint& v, float w, float) {
+    float tx, ty;
+    TexturePoint(image.m, v.pos, tx, ty);
+    const float s = SampleClamped(image.samples, image.width, image.height, tx * image.width, ty * image.height);
+    const CVec3 D = direction ? DabSideDirection() : v.normal;
+    v.pos += D * (w * A * s);
+  });
+}
+
+void DisplaceAlongNormal(PureMesh* mesh, const CVec3& q, const CVec3* direction, float sign) {
+  Yield();
+  const float R = WarpCursorSize();
+  if (R <= 0) return;
+  Record rec;
+  SetBrushFalloff(rec.v[0], rec.v[2]);
+  const float A = 0.25f * R * sign;
+  CVec3 d;
+  if (direction) d = NearestNormal(q, mesh, R * R);
+  DabDistance dist = SetDabCentre(q, direction ? &d : nullptr);
+  ForEachInDab(mesh, dist, R, [&](int32_t, QPoint& v, float w, float) {
+    const CVec3 D = direction ? DabSideDirection() : v.normal;
+    v.pos += D * (w * A);
+  });
+}
+
+void ClayDab(PureMesh* mesh, const CVec3& q, const CVec3& direction) {
+  BrushDab dab;
+  dab.Init(q, direction, WarpCursorSize());
+  if (dab.radius <= 0) return;
+  CVec3 c, N;
+  ClayPlane(mesh, dab, c, N);
+  ForEachInDab(mesh, dab.distance, dab.radius, [&](int32_t, QPoint& v, float w, float) {
+    const float t = Dot(v.pos - c, N);
+    v.pos = (v.pos - N * t) * w + v.pos * (1 - w);
+  });
+  RelaxDab(mesh, dab);
+}
+
+void GrooveDab(PureMesh* mesh, const CVec3& q, const CVec3& direction, bool first) {
+  const float R = WarpCursorSize();
+  if (R <= 0) return;
+  BrushDab a, b;
+  a.Init(q, direction, 2 * R);
+  b.Init(q, direction, R);
+  SmoothDabPlane(mesh, RaisedDabPlane, a, first, GroovePlane());
+  FillToPlane(mesh, b, GroovePlane().point, GroovePlane().normal);
+}
+
+void StepDab(PureMesh* mesh, const CVec3& q, const CVec3& direction, bool first) {
+  const float R = WarpCursorSize();
+  if (R <= 0) return;
+  StepState& s = Step();
+  const CVec3 qb = first ? q : q - s.direction * R;
+  // Each plane is measured about its own dab centre.
+  BrushDab a, b;
+  a.Init(qb, direction, R);
+  Plane pa = s.plane;
+  SmoothDabPlane(mesh, RaisedDabPlane, a, first, pa);
+  b.Init(q, direction, R);
+  Plane pb = s.plane;
+  SmoothDabPlane(mesh, RaisedDabPlane, b, first, pb);
+  s.plane.normal = pa.normal;
+  s.plane.point = pb.point;
+  if (first) {
+    s.directionUnset = true;
+    s.previousPoint = s.plane.point;
+    return;
+  }
+  const CVec3 sd = Unit(Cross(s.plane.point - s.previousPoint, s.plane.normal));
+  if (s.directionUnset) {
+    s.direction = sd;
+    s.directionUnset = false;
+  } else {
+    s.direction = Unit(s.direction * 0.5f + sd * 0.5f);
+  }
+  const CVec3 c = s.plane.point, N = s.plane.normal, S = s.direction;
+  ForEachInDab(mesh, b.distance, b.radius, [&](int32_t, QPoint& v, float w, float) {
+    const float a01 = std::clamp(Dot(v.pos - c, S) / (0.1f * R) + 0.5f, 0.0f, 1.0f);
+    const float t = -Dot(v.pos - c, N) - a01 * (0.5f * R) * w;
+    v.pos = (v.pos + N * t) * w + v.pos * (1 - w);
+  });
+  s.previousPoint = s.plane.point;
+}
+
+void PaintMask(PureMesh* mesh, const CVec3& q, const CVec3& direction, float sign, float strength) {
+  Yield();
+  const float R = WarpCursorSize();
+  if (R <= 0) return;
+  mesh->EnableMask();
+  Record rec;
+  SetBrushFalloff(rec.v[0], rec.v[2]);
+  DabDistance dist = SetDabCentre(q, &direction);
+  for (int32_t i = 0, n = mesh->VertexCount(); i < n; ++i) {
+    QPoint* v = mesh->Vertex(i);
+    if (!(v->flags & 1)) continue;
+    const float d = dist(v->pos);
+    if (!(d < R * R)) continue;
+    const float u = Falloff(std::sqrt(d) / R);
+    if (u * strength > 0) v->mask = std::clamp(v->mask + u * strength * sign, 0.0f, 1.0f);
+  }
+}
+
+namespace {
+
+void PaintColourInto(CEditPure* item, const CVec3& q, const CVec3& direction, float strength, DWORD colour) {
+  PureMesh* mesh = item->GetPureMesh();
+  const float R = WarpCursorSize();
+  if (R <= 0) return;
+  const float paint[3] = {((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
+                          (colour & 0xFF) / 255.0f};
+  Record rec;
+  SetBrushFalloff(rec.v[0], rec.v[2]);
+  DabDistance dist = SetDabCentre(q, &direction);
+  ForEachInDab(mesh, dist, R, [&](int32_t i, QPoint&, float w, float) {
+    const float k = w * strength;
+    if (!(k > 0) || i >= mesh->m_Colours.count) return;
+    DWORD& c = mesh->m_Colours[i];
+    // Blue, green, red: the order the jitter is drawn in.
+    for (int ch = 0; ch < 3; ++ch) {
+      const int shift = 8 * ch;
+      const float old = ((c >> shift) & 0xFF) / 255.0f;
+      const float jitter = (float(WinRand()) / 32767.0f - 0.5f) / 256.0f;
+      const float value = (old * (1 - k) + paint[2 - ch] * k + jitter) * 255.0f;
+      const int byte = std::clamp(int(std::trunc(value)), 0, 255);
+      c = (c & ~(0xFFu << shift)) | (DWORD(byte) << shift);
+    }
+  });
+}
+
+}  // namespace
+
+void PaintVertexColour(CEditPure* item, const CVec3& q, const CVec3& direction, float strength) {
+  Yield();
+  PureMesh* mesh = item->GetPureMesh();
+  if (mesh->m_Colours.count == 0) {
+    const DWORD white = 0xFFFFFFFFu;
+    const int32_t n = mesh->VertexCount();
+    mesh->m_Colours.Reserve(n, mesh->AsDynaMesh() != nullptr, true, &white);
+    mesh->m_Colours.count = n;
+    const DWORD itemColour = item->GetColourArgb();
+    for (int32_t i = 0; i < n; ++i) mesh->m_Colours[i] = itemColour;
+    item->SetColourArgb(white);
+  }
+  PaintColourInto(item, q, direction, strength, PaintColour());
+}
+
+void SmudgeVertexColour(CEditPure* item, const CVec3& q, const CVec3& direction, float strength) {
+  Yield();
+  PureMesh* mesh = item->GetPureMesh();
+  if (mesh->m_Colours.count == 0) return;
+  const float R = WarpCursorSize();
+  DabDistance dist = SetDabCentre(q, &direction);
+  float best = R * R;
+  DWORD colour = PaintColour();
+  for (int32_t i = 0, n = std::min(mesh->VertexCount(), mesh->m_Colours.count); i < n; ++i) {
+    const float d = dist(mesh->Vertex(i)->pos);
+    if (d < best) {
+      best = d;
+      colour = mesh->m_Colours[i];
+    }
+  }
+  PaintColourInto(item, q, direction, strength, colour);
+}
+
+void SmoothDab(PureMesh* mesh, const CVec3& q, const CVec3& direction) {
+  const float R = WarpCursorSize();
+  if (R <= 0) return;
+  Record rec;
+  SetBrushFalloff(std::sqrt(rec.v[0]), rec.v[2]);
+  FaceCentroids c;
+  c.Gather(mesh);
+  DabDistance dist = SetDabCentre(q, &direction);
+  ForEachInDab(mesh, dist, R, [&](int32_t i, QPoint& v, float w, float) {
+    if (c.count[size_t(i)] == 0) return;
+    v.pos = v.pos * (1 - w) + (c.sum[size_t(i)] / float(c.count[size_t(i)])) * w;
+  });
+}
+
+void PinchDab(PureMesh* mesh, const CVec3& q, const CVec3& direction) {
+  const float R = WarpCursorSize();
+  if (R <= 0) return;
+  Record rec;
+  SetBrushFalloff(rec.v[3], rec.v[2]);
+  DabDistance dist = SetDabCentre(q, &direction);
+  ForEachInDab(mesh, dist, R, [&](int32_t, QPoint& v, float w, float) {
+    w *= 0.2f;
+    const CVec3 c = DabSideCentre(), a = DabSideDirection();
+    const CVec3 target = c - a * Dot(c - v.pos, a);
+    v.pos = target * w + v.pos * (1 - w);
+  });
+}
+
+void FlattenDab(PureMesh* mesh, const CVec3& q, const CVec3& direction, bool first, DabPlaneFunction plane) {
+  BrushDab dab;
+  dab.Init(q, direction, WarpCursorSize());
+  if (dab.radius <= 0) return;
+  SmoothDabPlane(mesh, plane, dab, first, FlattenPlane());
+  FlattenToPlane(mesh, dab, FlattenPlane().point, FlattenPlane().normal);
+}
+
+void NoiseDab(PureMesh* mesh, const CVec3& q, const CVec3& direction) {
+  const float R = WarpCursorSize();
+  if (R <= 0) return;
+  Record rec;
+  SetBrushFalloff(rec.v[0], rec.v[2]);
+  const float A = 0.25f * R;
+  DabDistance dist = SetDabCentre(q, &direction);
+  ForEachInDab(mesh, dist, R, [&](int32_t, QPoint& v, float w, float) {
+    const float r = float(WinRand() % 32000) / 16000.0f - 1.0f;
+    v.pos += v.normal * (r * w * A);
+  });
+}
+
+float& SliceLevel() {
+  static float level = 0.5f;
+  return level;
+}
+
+float BrushImageSliceField(const CVec3& p) {
+  BrushImage image;
+  if (!image.Load()) return SliceLevel();
+  float tx, ty;
+  TexturePoint(image.m, p, tx, ty);
+  if (!(tx > 0 && tx < 1 && ty > 0 && ty < 1)) return SliceLevel();
+  const int32_t x = std::min(int32_t(tx * image.width), image.width - 1);
+  const int32_t y = std::min(int32_t(ty * image.height), image.height - 1);
+  return SliceLevel() - image.samples[size_t(y) * image.width + x];
+}
+
+}  // namespace Sculpt

@@ -1,0 +1,120 @@
+// Dab state and the brush operations a sculpt stroke applies at each dab.
+// Positions are in the mesh's own coordinates. All of this is process-wide
+// working state of the interface thread, one stroke at a time.
+#pragma once
+#include "foundation/Vec.h"
+
+class PureMesh;
+class CEditPure;
+
+namespace Sculpt {
+
+// Tool ids of the sculpt tools.
+enum Tool {
+  kWidgitEdit = 35,
+  kWidgitRotate = 36,
+  kBrush4 = 44,
+  kAdd = 45,
+  kSub = 46,
+  kClay = 47,
+  kGroove = 48,
+  kStep = 49,
+  kMask = 50,
+  kUnmask = 51,
+  kSurfPaint = 52,
+  kSurfSmooth = 53,
+  kTube = 54,
+  kSmooth = 55,
+  kPolish = 56,
+  kSize = 57,
+  kPaintSize = 58,
+  kSmoothSize = 59,
+  kPinch = 60,
+  kInflate = 61,
+  kDeflate = 62,
+  kFlattenLocal = 63,
+  kFlatten = 64,
+  kNoise = 65,
+  kMaskDist = 66,
+  kMaskAngleDist = 67,
+  kMaskAngle = 68,
+  kMaskLimit = 69,
+};
+constexpr unsigned kFlag3DWarp = 0x4000;
+constexpr unsigned kFlag3DWarpAtVert = 0x8000;
+
+// ---- what the tools and the paint box answer (defaults when absent) ----
+// World radius of the warp cursor: 0 when no tool answers; never NaN.
+float WarpCursorSize();
+int FindToolByID(const char* toolId);
+unsigned ToolFlags(int tool);
+int CurrentTool();
+// Value 0, value 1, value 2 and pinch of the current brush record, each in 0..1.
+void BrushRecord(float values[4]);
+unsigned PaintColour();
+
+// ---- falloff ----
+// Rebuilds the shared table of 65 entries from (a, b).
+void SetBrushFalloff(float a, float b);
+// The table read at t = distance / radius, linearly between entries.
+float Falloff(float t);
+
+// ---- dab centre and distance ----
+typedef float (*DabDistance)(const CVec3& p);
+float DabDistancePlain(const CVec3& p);
+float DabDistanceMirrored(const CVec3& p);
+// Stores the centre (and the direction when given), each with its mirror in
+// x, and answers the mirrored distance when mirrored brushes are on.
+DabDistance SetDabCentre(const CVec3& centre, const CVec3* direction);
+CVec3 DabSideCentre();
+CVec3 DabSideDirection();
+
+struct BrushDab {
+  float strength = 0;
+  CVec3 centre;
+  CVec3 normal;
+  float radius = 0;
+  float radiusSq = 0;
+  float invRadius = 0;
+  DabDistance distance = DabDistancePlain;
+  // Negative radius: the warp cursor size.
+  void Init(const CVec3& centre, const CVec3& normal, float radius);
+};
+
+// ---- plane helpers ----
+void DabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal);
+void LocalDabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal);
+void RaisedDabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal);
+typedef void (*DabPlaneFunction)(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal);
+struct Plane {
+  CVec3 point;
+  CVec3 normal;
+};
+void SmoothDabPlane(PureMesh* mesh, DabPlaneFunction f, const BrushDab& dab, bool first, Plane& plane);
+void FlattenToPlane(PureMesh* mesh, const BrushDab& dab, const CVec3& point, const CVec3& normal);
+void FillToPlane(PureMesh* mesh, const BrushDab& dab, const CVec3& point, const CVec3& normal);
+void RelaxDab(PureMesh* mesh, const BrushDab& dab);
+void ClayPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal);
+CVec3 NearestNormal(const CVec3& point, PureMesh* mesh, float limit);
+// The hit of the ray from the item's ray origin through the point, or the
+// point on the plane through the projection anchor facing the ray origin.
+CVec3 ProjectStrokePoint(CEditPure* item, const CVec3& point);
+
+// ---- brush operations ----
+void StampBrushImage(PureMesh* mesh, const CVec3& q, const CVec3* direction);
+void DisplaceAlongNormal(PureMesh* mesh, const CVec3& q, const CVec3* direction, float sign);
+void ClayDab(PureMesh* mesh, const CVec3& q, const CVec3& direction);
+void GrooveDab(PureMesh* mesh, const CVec3& q, const CVec3& direction, bool first);
+void StepDab(PureMesh* mesh, const CVec3& q, const CVec3& direction, bool first);
+void PaintMask(PureMesh* mesh, const CVec3& q, const CVec3& direction, float sign, float strength);
+void PaintVertexColour(CEditPure* item, const CVec3& q, const CVec3& direction, float strength);
+void SmudgeVertexColour(CEditPure* item, const CVec3& q, const CVec3& direction, float strength);
+void SmoothDab(PureMesh* mesh, const CVec3& q, const CVec3& direction);
+void PinchDab(PureMesh* mesh, const CVec3& q, const CVec3& direction);
+void FlattenDab(PureMesh* mesh, const CVec3& q, const CVec3& direction, bool first, DabPlaneFunction plane);
+void NoiseDab(PureMesh* mesh, const CVec3& q, const CVec3& direction);
+// The brush-image slice field at the slice level; the level itself outside the image.
+float BrushImageSliceField(const CVec3& p);
+float& SliceLevel();
+
+}  // namespace Sculpt

@@ -1,0 +1,126 @@
+// The adaptive mesh item's commands and the slice fields they cut along.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "SculptTestUtil.h"
+#include "foundation/CImageRGB.h"
+#include "meshitems/DynaSliceFields.h"
+#include "render/CRecentPaths.h"
+
+using namespace sculpt_test;
+
+namespace {
+
+class DynaCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
+    saved = InstallBrush();
+    GetMeshItemHooks().mainCamera = [](float* eye, float* look, float* up) {
+      eye[0] = 0, eye[1] = 0, eye[2] = -5;
+      look[0] = look[1] = look[2] = 0;
+      up[0] = 0, up[1] = 1, up[2] = 0;
+      return true;
+    };
+  }
+  void TearDown() override { GetMeshItemHooks() = saved; }
+
+  CMisc misc;
+  MeshItemHooks saved;
+  CEditDyna item;
+  DynaMesh& m = *item.GetDynaMesh();
+};
+
+TEST_F(DynaCommand, DelaunayWithNoPassesStillRebuilds) {
+  MakeGrid(item, 4);
+  item.DrawOverlay(&item);
+  item.needsRebuild = 0;
+  const int32_t faces = m.FaceCount();
+  item.OnMessage("Delaunay", "0");
+  EXPECT_EQ(item.needsRebuild, 1);
+  EXPECT_EQ(m.FaceCount(), faces);
+}
+
+TEST_F(DynaCommand, StartOfAMoveWithoutAMaskChangesNothing) {
+  MakeGrid(item, 4);
+  const int32_t vertices = m.VertexCount();
+  item.OnMessage("START", "Move");
+  EXPECT_EQ(m.VertexCount(), vertices);
+}
+
+TEST_F(DynaCommand, CurveSliceWithoutAParentDoesNothing) {
+  MakeGrid(item, 4);
+  const int32_t faces = m.FaceCount();
+  item.OnMessage("CurveSlice", "");
+  EXPECT_EQ(m.FaceCount(), faces);
+}
+
+TEST_F(DynaCommand, CurveFieldIsNegativeInsideTheOutlineAndOneInFrontInFrontMode) {
+  SetSliceCurve({CVec3(-1, -1, 0), CVec3(1, -1, 0), CVec3(1, 1, 0), CVec3(-1, 1, 0)}, false);
+  EXPECT_LT(CurveSliceField(CVec3(0, 0, 0)), 0.0f);
+  EXPECT_GT(CurveSliceField(CVec3(3, 0, 0)), 0.0f);
+  EXPECT_NEAR(CurveSliceField(CVec3(0, 0, 0)), -1.0f, 1e-5f);  // squared distance to the nearest side
+  GetSliceCurveState().frontMode = true;
+  // The view looks along +z: a point beyond the centroid lies in front.
+  EXPECT_EQ(CurveSliceField(CVec3(0, 0, 0.5f)), 1.0f);
+  EXPECT_LT(CurveSliceField(CVec3(0, 0, -0.5f)), 0.0f);
+}
+
+TEST_F(DynaCommand, SegmentDistancesClampToTheEnds) {
+  const struct {
+    CVec3 p;
+    float want;
+  } cases[] = {{CVec3(-1, 1, 0), 2}, {CVec3(0.5f, 2, 0), 4}, {CVec3(3, 0, 0), 4}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(SegmentDistance3D(CVec3(0, 0, 0), CVec3(1, 0, 0), c.p, nullptr), c.want);
+  EXPECT_FLOAT_EQ(PolylineDistance3D({CVec3(0, 0, 0), CVec3(1, 0, 0), CVec3(1, 1, 0)}, CVec3(2, 0.5f, 0)), 1.0f);
+  EXPECT_EQ(PolylineDistance3D({}, CVec3(0, 0, 0)), 1e14f);
+}
+
+TEST_F(DynaCommand, TextureSliceCutsAlongTheRememberedImage) {
+  MakeGrid(item, 8);
+  CImageRGB image;
+  image.Resize(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      BYTE* p = image.PixelAt(x, y);
+      p[0] = p[1] = p[2] = (x < 5) ? 255 : 0;
+    }
+  const std::string path = ::testing::TempDir() + "slice2d.bmp";
+  ASSERT_TRUE(image.SaveBmp(path.c_str()));
+  CRecentPaths::SetPath(8, path);
+  const int32_t vertices = m.VertexCount();
+  item.OnMessage("Slice", "Texture");
+  EXPECT_GT(m.VertexCount(), vertices);
+  CRecentPaths::SetPath(8, "");
+  std::remove(path.c_str());
+}
+
+TEST_F(DynaCommand, TubeGrowsOnlyWhenTheCursorMovesFarEnough) {
+  MakeGrid(item, 10);
+  item.OnMessage("SetRayOrigin", "0,0,-5");
+  item.OnMessage("TUBE", "0,0,0");
+  const int32_t grown = m.VertexCount();
+  // Still within 0.05 R of where the tube ends: no growth, but a rebuild.
+  item.needsRebuild = 0;
+  item.OnMessage("TUBE", "0.001,0,0");
+  EXPECT_EQ(m.VertexCount(), grown);
+  EXPECT_EQ(item.needsRebuild, 1);
+  item.OnMessage("TUBE", "0.3,0,0");
+  EXPECT_GT(m.VertexCount(), grown);
+}
+
+TEST_F(DynaCommand, DistanceMaskPickStartsAtTheNearestVertex) {
+  MakeGrid(item, 6);
+  item.OnMessage("SetRayOrigin", "0,0,-5");
+  item.OnMessage("MASK_DIST", "0,0,0");
+  EXPECT_TRUE(m.m_MaskActive);
+  // Only the first point of a drag picks.
+  std::vector<float> masks;
+  for (int32_t i = 0; i < m.VertexCount(); ++i) masks.push_back(m.V(i).mask);
+  item.OnMessage("MASK_DIST", "0.9,0.9,0");
+  for (int32_t i = 0; i < m.VertexCount(); ++i) EXPECT_EQ(m.V(i).mask, masks[size_t(i)]);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Brush settings for the sculpt tests: the tool rows, the brush record and
+// the paint box's falloff curve, installed on the mesh item hooks.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "exchange/CMisc.h"
+#include "mesh/MeshItemHooks.h"
+#include "meshitems/CEditDyna.h"
+
+namespace sculpt_test {
+
+inline float g_Size = 0.3f;
+inline float g_Record[4] = {0.8f, 0.0f, 0.5f, 0.0f};
+
+// The paint box's falloff curve for strength a and hardness b.
+inline float FalloffCurve(float a, float b, float x) {
+  float e = 2 * b;
+  if (e > 1) e = e * e * e;
+  const float g = std::min(1.0f, e);
+  const float k = std::clamp((b - 0.9f) * 10.0f, 0.0f, 1.0f);
+  const float s = 1 - std::pow(x, e + 0.25f);
+  const float inner = a * (1 - g) * s * s + a * g * (std::cos(3.14159265f * std::pow(x, e)) + 1) / 2;
+  return 1 - std::pow(1 - inner, 5 * k * k + 1);
+}
+
+inline const std::map<std::string, int>& Tools() {
+  static const std::map<std::string, int> tools = {
+      {"BRUSH4", 44}, {"ADD", 45},    {"CLAY", 47},     {"MASK", 50},  {"SURF_PAINT", 52},
+      {"TUBE", 54},   {"SMOOTH", 55}, {"INFLATE", 61}, {"NOISE", 65}, {"MASK_DIST", 66}};
+  return tools;
+}
+
+// Installs the brush on the hooks and answers the hooks as they were.
+inline MeshItemHooks InstallBrush() {
+  MeshItemHooks& h = GetMeshItemHooks();
+  MeshItemHooks saved = h;
+  g_Size = 0.3f;
+  g_Record[0] = 0.8f, g_Record[1] = 0, g_Record[2] = 0.5f, g_Record[3] = 0;
+  h.warpCursorSize = [] { return g_Size; };
+  h.findToolByID = [](const char* id) {
+    auto it = Tools().find(id);
+    return it == Tools().end() ? -1 : it->second;
+  };
+  h.toolFlags = [](int tool) -> DWORD { return tool >= 66 ? 0x8000u : (tool >= 44 ? 0x4000u : 0u); };
+  h.brushRecord = [](float* v) {
+    std::copy(g_Record, g_Record + 4, v);
+    return true;
+  };
+  h.brushFalloff = [](float a, float b, float* t) {
+    for (int i = 0; i <= 64; ++i) t[i] = FalloffCurve(a, b, float(i) / 64.0f);
+  };
+  h.paintColour = [] { return DWORD(0xFFFF0000u); };
+  return saved;
+}
+
+// A grid of n x n quads over -1..1 in x and y; z from the height function.
+template <typename Height>
+void MakeGrid(CEditDyna& item, int n, Height height) {
+  std::vector<MeshRenderVertex> v;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) {
+      MeshRenderVertex r{};
+      const float x = -1 + 2.0f * i / n, y = -1 + 2.0f * j / n;
+      r.pos = CVec3(x, y, height(x, y));
+      r.u = float(i) / n;
+      r.v = float(j) / n;
+      r.colour = 0xFF808080u;
+      v.push_back(r);
+    }
+  std::vector<uint32_t> idx;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+      for (uint32_t x : {a, b, c, a, c, d}) idx.push_back(x);
+    }
+  item.SetMeshData(idx.data(), v.data(), int(v.size()), int(idx.size() / 3), false);
+}
+
+inline void MakeGrid(CEditDyna& item, int n) {
+  MakeGrid(item, n, [](float, float) { return 0.0f; });
+}
+
+// Flags every vertex, as the stroke's region query does under the brush.
+inline void FlagAll(DynaMesh& m) {
+  for (int32_t i = 0; i < m.VertexCount(); ++i) m.V(i).flags = 1;
+}
+
+inline int32_t VertexAt(DynaMesh& m, float x, float y) {
+  for (int32_t i = 0; i < m.VertexCount(); ++i)
+    if (std::fabs(m.V(i).pos.x - x) < 1e-4f && std::fabs(m.V(i).pos.y - y) < 1e-4f) return i;
+  return -1;
+}
+
+}  // namespace sculpt_test
