@@ -230,7 +230,9 @@ void CEditQuad::CopyFrom(const CEditQuad& other) {
 }
 
 CEditItem* CEditQuad::ConvertToQuadMesh() {
-  CEditItem* copy = Clone();
+  // Always a plain polygon mesh item, also from a curve-built surface.
+  auto* copy = new CEditQuad();
+  copy->CopyFrom(*this);
   TransferTo(copy, false);
   return copy;
 }
