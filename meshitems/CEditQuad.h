@@ -11,13 +11,7 @@
 
 class CFile;
 
-// One "g" or "usemtl" record of an OBJ file.
-struct SObjGroup {
-  std::string name;
-  std::string material;
-  int32_t firstFace = 0;
-  int32_t used = 0;
-};
+struct ObjGroupRecord;
 
 class CEditQuad : public CEditPure {
  public:
@@ -78,9 +72,8 @@ class CEditQuad : public CEditPure {
   void Explode();
   void MeshConnected();
   void Extrude();
-  // Reads the OBJ text into the mesh; false (mesh emptied) when the file is
-  // damaged.
-  bool ImportObj(FILE* file, std::vector<SObjGroup>& groups);
+  // Reads the OBJ text into the mesh (whatever it holds) and rebuilds.
+  void ImportObj(FILE* file, std::vector<ObjGroupRecord>& groups);
 
   // UV projections.
   void UVProjectFrontBack();

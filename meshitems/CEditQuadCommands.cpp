@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CScene.h"
+#include "exchange/ObjReader.h"
 #include "meshitems/CEditQuad.h"
 #include "mesh/MeshItemHooks.h"
 #include "mesh/MeshVec.h"
@@ -229,6 +230,13 @@ void CEditQuad::Extrude() {
   const float r = size ? size() : 0.0f;
   m_Mesh.Extrude(0.2f * r, 0.01f * r, false);
   m_Mesh.m_Colours.Free();
+}
+
+void CEditQuad::ImportObj(FILE* file, std::vector<ObjGroupRecord>& groups) {
+  m_Mesh.DeleteSpatialIndex();
+  m_Mesh.m_Colours.Free();
+  ReadObjFile(file, m_Mesh.m_Points, m_Mesh.m_UVPoints, m_Mesh.m_Faces, groups);
+  Rebuild(this, true);
 }
 
 int32_t FindUVPointOfVertex(int32_t vertex, int32_t start, UVPointStore& store) {
