@@ -97,5 +97,5 @@ void CEditLoft::BuildSurface() {
   for (int row = 1; row <= r - 1; ++row) loop.push_back(at(row, c));
   for (int col = c; col >= 0; --col) loop.push_back(at(r, col));
   for (int row = r - 1; row >= 1; --row) loop.push_back(at(row, 0));
-  if (auto& thicken = GetCurveServices().buildLoftSurface) thicken(&surface, loop, depth, bevel);
+  surface.Thicken(loop, depth, bevel);
 }

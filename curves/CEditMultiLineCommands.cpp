@@ -12,7 +12,10 @@
 #include "curves/CurveServices.h"
 #include "curves/SvgPathImport.h"
 #include "foundation/VecMath.h"
+#include "mesh/DropFilter.h"
 #include "mesh/ResampleByTurning.h"
+#include "meshitems/DropTargets.h"
+#include "app/CScene.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
@@ -168,7 +171,18 @@ void CEditMultiLineBase::DropCurrent() {
   auto& view = GetCurveServices().mainViewDirection;
   CVec3 direction = view ? view() : CVec3(0, 0, 0);
   direction.Normalise();
-  if (auto& drop = GetCurveServices().dropOntoItems) drop(this, path->points.GetPoints(), direction);
+  // Every visible item but the selected one is a target; a point whose ray
+  // misses stays where it is.
+  CScene* scene = GetScene();
+  std::vector<CEditItem*> others;
+  CollectOtherVisibleItems(others, scene ? scene->GetSelectedItem() : nullptr, nullptr);
+  DropTargets targets(false);
+  targets.AddItems(others);
+  for (CVec3& p : path->points.GetPoints()) {
+    const float ray[6] = {p.x, p.y, p.z, direction.x, direction.y, direction.z};
+    targets.ClosestPoint(&p, ray);
+  }
+  targets.Clear();
   RebuildChanged();
 }
 

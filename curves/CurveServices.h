@@ -25,16 +25,11 @@ struct SCurveServices {
   std::function<int()> pickedNode;              // picked node of the falloff edits
   std::function<bool()> falloffDisplay;         // the curve display flag: current curve drawn graded
   std::function<CEditBezier*()> scratchBezier;  // GetScratchBezier
-  // Drops the points along the direction onto the scene's mesh items and the
-  // other visible items (DropTargets::ClosestPoint per point).
-  std::function<void(CEditItem*, std::vector<CVec3>&, const CVec3&)> dropOntoItems;
 
 
-  // Mesh items: CEditQuad::BuildLoftSurface (item, boundary loop of grid
-  // vertices, depth, bevel), and the blob's inflation of its flat outline
-  // (the quad item, plane normal, first and second in-plane axis, depth,
-  // bevel): the adaptive mesh item that replaces it, or none.
-  std::function<void(CEditQuad*, const std::vector<int32_t>&, float, float)> buildLoftSurface;
+  // Mesh items: the blob's inflation of its flat outline (the quad item,
+  // plane normal, first and second in-plane axis, depth, bevel): the
+  // adaptive mesh item that replaces it, or none.
   std::function<CEditItem*(CEditItem*, CEditQuad*, const CVec3&, const CVec3&, const CVec3&, float, float)> inflateBlob;
 
   // GUI: the main camera's view direction (eye to look-at, not normalised),

@@ -7,9 +7,7 @@
 
 void CMisc::CreateItem(const std::string&) {}
 void CMisc::EditCommand(const std::string&) {}
-void CMisc::MeshCommand(const std::string&) {}
 void CMisc::DynaCommand(const std::string&) {}
-void CMisc::ExtractBoundary() {}
 void CMisc::MergeAll() {}
 void CMisc::FitToImage() {}
 void CMisc::BakeActions() {}

@@ -11,6 +11,10 @@ class GuidedDropFilter : public PureFilter
 {
 public:
     GuidedDropFilter(CEditItem* guide, const std::vector<CEditItem*>& others, const CVec3& guideCentre);
+    // The filter of the item's "Fit" "GuidedDrop": the guide alone in one
+    // list, every other visible item but the edited one in the other, towards
+    // the centre of the guide. Points are carried in the edited item's space.
+    GuidedDropFilter(CEditItem* edited, CEditItem* guide);
     ~GuidedDropFilter() override;
     CVec3* Filter(CVec3* out, const CVec3& p) override;
 
@@ -18,4 +22,7 @@ public:
     DropTargets m_Others;
     CVec3 m_GuideCentre;
     float m_BackOff = 10.0f;
+    bool m_Moved = false;
+    float m_ToScene[16];
+    float m_ToItem[16];
 };

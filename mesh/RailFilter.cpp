@@ -1,5 +1,8 @@
 #include "mesh/RailFilter.h"
 #include "mesh/RailsFilter.h"
+#include "app/CEditItem.h"
+#include "curves/CEditPath.h"
+#include <vector>
 
 RailFilter::RailFilter(const CPolyLine* source, const CPolyLine* destination) : m_Source(source), m_Destination(destination) {}
 
@@ -16,4 +19,18 @@ PureFilter* MakeRailFilter(const CPolyLine* const* curves, int count)
     if (count >= 4)
         return new RailsFilter(curves[0], curves[1], curves[2], curves[3]);
     return new RailFilter(curves[0], curves[1]);
+}
+
+PureFilter* MakeRailFilter(CEditItem* action)
+{
+    if (!action)
+        return nullptr;
+    std::vector<const CPolyLine*> lines;
+    for (int i = 0, n = action->GetCurveCount(); i < n && lines.size() < 4; ++i) {
+        auto* path = dynamic_cast<CEditPath*>(action->GetCurve(i));
+        if (!path)
+            return nullptr;
+        lines.push_back(path->GetPolyLine());
+    }
+    return MakeRailFilter(lines.data(), int(lines.size()));
 }

@@ -19,3 +19,6 @@ public:
 // filter from curves 0, 1 to 2, 3 with four or more, a single-rail filter
 // from curve 0 to curve 1 with two or three, none with fewer.
 PureFilter* MakeRailFilter(const CPolyLine* const* curves, int count);
+// The same from the curves of an action item (its curve items' polylines);
+// none for no item.
+PureFilter* MakeRailFilter(CEditItem* action);

@@ -58,13 +58,6 @@ class CEditPure : public CEditItem {
   virtual bool FillRenderBuffers(CEditItem* drawingItem) = 0;
   // The embedded mesh.
   virtual PureMesh* GetPureMesh() = 0;
-  // Brushes only the adaptive item has; nothing on others.
-  virtual void PolishBrush(const CVec3& centre, const CVec3& normal) {}
-  virtual void CurvatureBrush(const CVec3& centre, const CVec3& normal) {}
-  // One point of a sculpt stroke (end: the stroke's last point).
-  virtual void BrushStroke(int toolId, const CVec3& point, bool end);
-  // A stroke along the points of a polyline.
-  virtual void StrokeAlongCurve(const std::vector<CVec3>& points);
 
   PureMesh* GetMesh() { return GetPureMesh(); }
   // The mesh item of any scene item (itself when it has one), or none.
@@ -139,8 +132,7 @@ class CEditPure : public CEditItem {
   int32_t m_DabCount = 0;
   CVec3 m_LastStrokePoint{0, 0, 0};
 
- public:
-  // --- strokes ---
+  // Sculpt strokes.
   // One point of a sculpt drag (and the final call when the drag ends):
   // spaces dabs along the stroke, refines an adaptive mesh around it and
   // applies the tool's brush operation at each dab.
@@ -155,15 +147,6 @@ class CEditPure : public CEditItem {
   virtual void CurvatureBrush(const CVec3& centre, const CVec3& direction) {}
   // Dabs a stroke may make before a frame is forced (64 along a curve).
   static int32_t& ForcedFrameThreshold();
-
-  CVec3 m_ProjectionAnchor{0, 0, 0};
-  CVec3 m_RayOrigin{0, 0, 0};
-  BYTE m_NewStroke = 0;
-  CVec3 m_StrokePosition{0, 0, 0};
-  float m_StrokeDistance = 0;
-  int32_t m_DabCount = 0;
-  CVec3 m_LastStrokePoint{0, 0, 0};
-  // --- end of strokes ---
 
  protected:
   // The wire edges of a polygon mesh (one line per face side); false when

@@ -1,28 +1,45 @@
-// The quad mesh item: a scene item holding a polygon mesh. This is the part
-// the curve-built surfaces and the primitive generators stand on: the mesh,
-// its render buffers and their drawing. Its chunks, editing commands and
-// conversions belong to the mesh item subsystem.
+// The polygon mesh item: a scene item holding a mesh of quads and triangles.
+// OBJ import, conversions into a polygon mesh, joins and the mesh commands
+// that split an item make it; the curve-built surfaces stand on it.
 #pragma once
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "meshitems/CEditPure.h"
 #include "mesh/QuadMesh.h"
 
+class CFile;
+
+struct ObjGroupRecord;
+
 class CEditQuad : public CEditPure {
  public:
   static constexpr DWORD kChunkId = 0xED17000E;
+  static constexpr DWORD kLegacyChunkId = 0xED170008;
+  static constexpr DWORD kMeshChunkId = 0x3D010009;
 
   CEditQuad();
   ~CEditQuad() override;
 
+  // The item factory's constructors of both type ids.
+  static void RegisterItemClasses();
+
   DWORD ChunkId() const override { return kChunkId; }
   DWORD ChunkVersion() const override { return 1; }
-  void PostLoad() override { Rebuild(this, true); }
+  void Load(CFile* file) override;
+  void SaveChildren(CFile* file) override;
+  CChunker* CreateChild(DWORD id, DWORD version) override;
+  // Rebuilds; refuses (as damaged input) a mesh whose indices leave its arrays.
+  void PostLoad() override;
 
   CEditItem* Clone() override;
   using CEditItem::CopyFrom;
   // The mesh, then the item data; the buffers are refilled on the next rebuild.
   void CopyFrom(const CEditQuad& other);
+  CEditItem* ConvertToQuadMesh() override;
+  void SetMeshData(const uint32_t* indices, const MeshRenderVertex* vertices, int vertexCount, int triangleCount,
+                   bool pairTriangles) override;
 
   bool FillRenderBuffers(CEditItem* drawingItem) override;
   PureMesh* GetPureMesh() override { return &m_Mesh; }
@@ -35,13 +52,59 @@ class CEditQuad : public CEditPure {
   std::string GetEditTitle() override { return GetTypeName(); }
   int GetCurveCount() override { return 0; }
   int GetMaxCurveCount() override { return 0; }
-  void DrawOverlay(CEditItem* onBehalf) override { CEditPure::DrawOverlay(onBehalf); }
+  void DrawOverlay(CEditItem* onBehalf) override;
   void RenderMesh(CEditItem* onBehalf) override { CEditPure::RenderMesh(onBehalf); }
   void RenderEdges() override { CEditPure::RenderEdges(); }
   CEditQuad* AsQuad() override { return this; }
   const char* GetTechniqueName() override;
   void FlipFaces() override;
+  void WriteClaylingMap(const std::string& fileName) override;
+  int GetPrimitiveCount() override { return GetExportFaceCount(); }
+  // Triangles of the mesh (a quad counts 2) and its UV points.
+  int GetExportFaceCount();
+  int GetExportVertexCount() { return m_Mesh.m_UVPoints.count; }
+
+  // Mesh commands.
+  void Mirror();
+  void DeleteMirrorHalf();
+  // The scene's copy of the masked part, or none.
+  CEditItem* Detach();
+  void Explode();
+  void MeshConnected();
+  void Extrude();
+  // Reads the OBJ text into the mesh (whatever it holds) and rebuilds.
+  void ImportObj(FILE* file, std::vector<ObjGroupRecord>& groups);
+
+  // UV projections.
+  void UVProjectFrontBack();
+  void UVProjectPerspective();
+  // The loft's closed slab: the sheet doubled, moved apart and stitched.
+  void Thicken(const std::vector<int32_t>& loop, float thickness, float inset);
+
+  // Sculpt-map image: false when nothing was written (no points, or the
+  // file could not be created).
+  bool WriteSculptMap(const std::string& fileName);
+
+  BYTE m_LegacyBody = 0;
 
  protected:
+  // Every face index inside the point and UV-point arrays, every UV point's
+  // vertex inside the point array.
+  bool IndicesInRange() const;
+
   QuadMesh m_Mesh;
 };
+
+// The index of the first UV point of the vertex at or after start; a new one
+// (0, 0, vertex, flags 1) when there is none.
+int32_t FindUVPointOfVertex(int32_t vertex, int32_t start, UVPointStore& store);
+// One UV point per point (x, y of the point) and face UV indices equal to the
+// vertex indices.
+void ResetUVPointsOfArrays(MeshArray<QPoint>& points, UVPointStore& uvs, MeshArray<QFace>& faces);
+// One point per group of a vertex's faces that meet without a crease.
+void SplitVerticesAtCreases(MeshArray<QPoint>& points, UVPointStore& uvs, MeshArray<QFace>& faces);
+// A point of its own for every face corner.
+void UnweldFaceCorners(MeshArray<QPoint>& points, UVPointStore& uvs, MeshArray<QFace>& faces);
+// Sets the mask weight to 1 on every point of every face connected through
+// shared points to a face with a point weighted above 0.1.
+void CollectMaskedFaces(MeshArray<QPoint>& points, MeshArray<QFace>& faces);

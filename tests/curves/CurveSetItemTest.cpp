@@ -28,6 +28,7 @@
 #include "curves/CEditSketch.h"
 #include "curves/CEditSlab.h"
 #include "exchange/CMisc.h"
+#include "meshitems/CEditQuad.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CMemFile.h"
@@ -731,25 +732,29 @@ TEST_F(CurveSetFixture, SlabBuildsFromProfileOrRails) {
 }
 
 TEST_F(CurveSetFixture, ThickLoftIsClosedAlongTheGridBoundary) {
-  std::vector<int32_t> loop;
-  float depth = 0, bevel = 0;
-  GetCurveServices().buildLoftSurface = [&](CEditQuad*, const std::vector<int32_t>& l, float d, float b) {
-    loop = l, depth = d, bevel = b;
-  };
   auto* loft = Add(new CEditLoft());
   loft->properties.SetParam(15, 0.1f);
   loft->properties.SetParam(16, 0.5f);
   Stroke({CVec3(0, 0, 0), CVec3(1, 0, 0), CVec3(2, 0, 0)});
   const int c = loft->surface.GetCols(), r = loft->surface.GetRows();
   ASSERT_GT(c, 0);
-  ASSERT_EQ(static_cast<int>(loop.size()), 2 * c + 2 * r);
-  EXPECT_FLOAT_EQ(depth, 0.1f);
-  EXPECT_FLOAT_EQ(bevel, 0.0499f);
-  EXPECT_EQ(loop[0], 0);
-  EXPECT_EQ(loop[static_cast<size_t>(c)], c);                          // end of row 0
-  EXPECT_EQ(loop[static_cast<size_t>(c + 1)], (c + 1) + c);            // row 1, last column
-  EXPECT_EQ(loop[static_cast<size_t>(c + r)], r * (c + 1) + c);        // row r, last column
-  EXPECT_EQ(loop.back(), c + 1);                                       // row 1, column 0
+  // The sheet of (c + 1) x (r + 1) points is doubled and stitched along its
+  // boundary of 2c + 2r grid points by one rim quad each.
+  const QuadMesh& mesh = *loft->surface.GetQuadMesh();
+  const int sheet = (c + 1) * (r + 1);
+  ASSERT_EQ(mesh.m_Points.GetSize(), 2 * sheet);
+  const int sheetFaces = (mesh.m_Faces.GetSize() - (2 * c + 2 * r)) / 2;
+  EXPECT_EQ(mesh.m_Faces.GetSize(), 2 * sheetFaces + 2 * c + 2 * r);
+  // The first rim quad joins grid points 0 and 1 of the front to their copies.
+  const QFace& rim = mesh.m_Faces[2 * sheetFaces];
+  EXPECT_EQ(rim.v[0], 0);
+  EXPECT_EQ(rim.v[1], 1);
+  EXPECT_EQ(rim.v[2], 1 + sheet);
+  EXPECT_EQ(rim.v[3], sheet);
+  // The two layers lie 0.1 apart, less the bevel inset 0.0499 on each
+  // border side: the corner points are 0.1 - 2 x 0.0499 apart.
+  const CVec3 d = mesh.m_Points[0].pos - mesh.m_Points[sheet].pos;
+  EXPECT_NEAR(d.Length(), 0.1f - 2 * 0.0499f, 1e-5f);
 }
 
 TEST_F(CurveSetFixture, BlobHandsItsOutlineToTheInflation) {
@@ -845,18 +850,31 @@ TEST_F(CurveSetFixture, PasteReplaceNodeAndDropCommands) {
   EXPECT_EQ(bezier->path.segments[1].nodeKind, 2);
   router.Execute("!?SelectedObject:Node:Other");
   EXPECT_EQ(bezier->path.segments[1].nodeKind, 0);
-  // "Drop" hands every point and the normalised view direction over.
-  CVec3 seen;
+  // "Drop" casts every point along the normalised view direction onto the
+  // other visible items: a square sheet at z = 100 under x, y in [-100, 100].
   GetCurveServices().mainViewDirection = [] { return CVec3(0, 0, 5); };
-  GetCurveServices().dropOntoItems = [&](CEditItem* item, std::vector<CVec3>& points, const CVec3& d) {
-    EXPECT_EQ(item, sketch);
-    seen = d;
-    for (CVec3& p : points) p.z = -1;
-  };
+  auto* floor = new CEditQuad();
+  QuadMesh& sheet = *floor->GetQuadMesh();
+  for (const CVec3& p : {CVec3(-100, -100, 100), CVec3(100, -100, 100), CVec3(100, 100, 100), CVec3(-100, 100, 100)})
+    sheet.AddPoint(p);
+  sheet.ResetUVPoints();
+  sheet.m_Faces.SetSize(1);
+  sheet.m_Faces[0].SetQuad(0, 1, 2, 3, 0, 1, 2, 3);
+  floor->Rebuild(floor, true);
+  floor->group.id = scene.NextItemId();
+  scene.AppendItem(floor);
+  scene.SelectOnly(sketch);
   sketch->current = 0;
+  const CPolyLine before = sketch->curves[0]->points;
+  ASSERT_GT(before.GetCount(), 0);
   router.Execute("!?SelectedObject:Drop:Curve");
-  EXPECT_VEC3_NEAR(seen, CVec3(0, 0, 1), 0);
-  EXPECT_EQ(sketch->curves[0]->points[1].z, -1);
+  for (int i = 0; i < before.GetCount(); ++i) {
+    ASSERT_LT(before[i].z, 100);
+    EXPECT_VEC3_NEAR(sketch->curves[0]->points[i], CVec3(before[i].x, before[i].y, 100), 1e-4f);
+  }
+  // A sheet behind the points is not reached: a second drop leaves them on it.
+  router.Execute("!?SelectedObject:Drop:Curve");
+  EXPECT_VEC3_NEAR(sketch->curves[0]->points[0], CVec3(before[0].x, before[0].y, 100), 1e-4f);
   delete source;
 }
 
