@@ -87,17 +87,27 @@ TEST_F(ProgressDialogTest, ReportsGoToStandardErrorAndEachProgressLetsTheAppIdle
   EXPECT_EQ(idleThread, std::this_thread::get_id());
 }
 
-TEST_F(ProgressDialogTest, CancelStopsACooperativeJobAndWaitsForIt) {
-  std::atomic<bool> sawAbort{false}, stopped{false};
+// The job sees the request only between its stages; the dialog waits for
+// it however long its current stage takes, and says so after 500 ms.
+struct CancelCase {
+  int stageMs;
+  bool toldStillRunning;
+};
+
+class ProgressDialogCancelTest : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(ProgressDialogCancelTest, DialogEndsOnlyOnceTheJobHasStopped) {
+  const CancelCase c = GetParam();
+  std::atomic<bool> stopped{false};
   ::testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
   CUPDialog dialog(
       nullptr,
       [&](CUPDialog* d) {
         d->SetProgress(10);
         d->PostAbort();  // as the Cancel button would
         while (!d->IsAborted()) std::this_thread::sleep_for(1ms);
-        sawAbort = true;
-        std::this_thread::sleep_for(50ms);  // finishing the current stage
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.stageMs));  // finishing the current stage
         d->SetStatus("late report");
         stopped = true;
         return BYTE(1);
@@ -106,33 +116,15 @@ TEST_F(ProgressDialogTest, CancelStopsACooperativeJobAndWaitsForIt) {
   const int result = dialog.Run();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(result, CUPDialog::kAborted);
-  EXPECT_TRUE(sawAbort);
   EXPECT_TRUE(stopped) << "the dialog ended before the job had stopped";
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.stageMs));
   EXPECT_NE(err.find("Job: Termination Initiated.."), std::string::npos) << err;
+  EXPECT_EQ(err.find("Termination Complete ..Shutting Down !!") != std::string::npos, c.toldStillRunning) << err;
   EXPECT_EQ(err.find("late report"), std::string::npos) << err;
 }
 
-TEST_F(ProgressDialogTest, SlowJobKeepsTheDialogUntilItStops) {
-  std::atomic<bool> stopped{false};
-  ::testing::internal::CaptureStderr();
-  const auto start = std::chrono::steady_clock::now();
-  CUPDialog dialog(
-      nullptr,
-      [&](CUPDialog* d) {
-        d->PostAbort();
-        while (!d->IsAborted()) std::this_thread::sleep_for(1ms);
-        std::this_thread::sleep_for(800ms);  // ignores the request for a while
-        stopped = true;
-        return BYTE(1);
-      },
-      nullptr, "Job", TRUE);
-  const int result = dialog.Run();
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(result, CUPDialog::kAborted);
-  EXPECT_TRUE(stopped);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 800ms);
-  EXPECT_NE(err.find("Termination Complete ..Shutting Down !!"), std::string::npos) << err;
-}
+INSTANTIATE_TEST_SUITE_P(Stages, ProgressDialogCancelTest,
+                         ::testing::Values(CancelCase{50, false}, CancelCase{800, true}));
 
 TEST_F(ProgressDialogTest, WithoutCancelAllowedTheJobRunsToItsEnd) {
   std::atomic<bool> everAborted{false};

@@ -1,9 +1,12 @@
 // Model files laid out by hand for the thumbnail tests: chunk headers of
 // u32 id, version, total size and first-child offset, little-endian.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "thumbnail/CExtractImageApp.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -66,3 +69,18 @@ inline Bytes RootBody() {
 }
 
 inline Bytes Model(const std::vector<Bytes>& children) { return Chunk(kRootId, 1, RootBody(), children); }
+
+// The reader's view of bytes in memory.
+class BytesSource : public ThumbnailSource {
+ public:
+  explicit BytesSource(const Bytes& b) : m_b(b) {}
+  uint64_t Size() const override { return m_b.size(); }
+  bool Read(uint64_t offset, void* out, size_t count) const override {
+    if (offset > m_b.size() || count > m_b.size() - offset) return false;
+    std::copy_n(m_b.data() + offset, count, static_cast<uint8_t*>(out));
+    return true;
+  }
+
+ private:
+  const Bytes& m_b;
+};

@@ -29,17 +29,7 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 namespace {
 
 size_t LargestAllocationReading(const Bytes& file) {
-  class Source : public ThumbnailSource {
-   public:
-    explicit Source(const Bytes& b) : m_b(b) {}
-    uint64_t Size() const override { return m_b.size(); }
-    bool Read(uint64_t offset, void* out, size_t count) const override {
-      if (offset > m_b.size() || count > m_b.size() - offset) return false;
-      std::copy_n(m_b.data() + offset, count, static_cast<uint8_t*>(out));
-      return true;
-    }
-    const Bytes& m_b;
-  } source(file);
+  BytesSource source(file);
   SThumbnailPicture picture;
   g_largest = 0;
   g_watch = true;

@@ -79,17 +79,7 @@ TEST_P(DamagedFileTest, GivesTheDefaultPicture) {
   SThumbnailPicture untouched;
   untouched.width = 7;
   // The reader says no and leaves its output alone...
-  class Source : public ThumbnailSource {
-   public:
-    explicit Source(const Bytes& b) : m_b(b) {}
-    uint64_t Size() const override { return m_b.size(); }
-    bool Read(uint64_t offset, void* out, size_t count) const override {
-      if (offset > m_b.size() || count > m_b.size() - offset) return false;
-      std::copy_n(m_b.data() + offset, count, static_cast<uint8_t*>(out));
-      return true;
-    }
-    const Bytes& m_b;
-  } source(b);
+  BytesSource source(b);
   EXPECT_FALSE(CExtractImageApp::ReadThumbnail(source, untouched));
   EXPECT_EQ(untouched.width, 7);
   // ...and the default picture stands in.
