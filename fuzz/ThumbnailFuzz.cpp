@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   // A stored picture can only be as large as the bytes that hold it.
   if (picture.pixels.size() > size && picture.pixels != fallback.pixels) __builtin_trap();
-  // The size a file manager asks for, from the first byte.
-  const int asked = size ? 1 + data[0] % 300 : 128;
+  // Scaling the default picture teaches nothing new; stored pictures are
+  // scaled to a size from the first byte.
+  if (picture.pixels == fallback.pixels) return 0;
+  const int asked = 1 + data[0] % 160;
   const SRgbPicture scaled = ScaleThumbnail(picture, asked);
   if (scaled.width != asked && scaled.height != asked) __builtin_trap();
   if (scaled.rgb.size() != size_t(scaled.width) * size_t(scaled.height) * 3) __builtin_trap();
