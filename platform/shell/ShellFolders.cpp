@@ -1,5 +1,8 @@
 #include "platform/shell/ShellFolders.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -37,4 +40,11 @@ std::string PersonalDocumentsFolder() {
   if (folder.empty()) folder = Home() + "/Documents";
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  const passwd* account = getpwuid(getuid());
+  return account && account->pw_dir ? account->pw_dir : "";
 }

@@ -1,0 +1,217 @@
+#include "platform/win32/ToolkitWindows.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/win32/MessageBox.h"
+
+namespace {
+
+// Decided once: GTK is either up for the whole run or never started.
+bool StartToolkit() {
+  static const bool started = !IsNonInteractive() && gtk_init_check(nullptr, nullptr);
+  return started;
+}
+
+void Report(const std::string& title, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+bool ToolkitWindowsAvailable() { return StartToolkit(); }
+
+void PumpToolkitWindows() {
+  if (!StartToolkit()) return;
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+// --- progress dialog ---
+
+struct ProgressWindow::Native {
+  GtkWidget* window = nullptr;
+  GtkWidget* status = nullptr;
+  GtkWidget* bar = nullptr;
+  GtkWidget* cancel = nullptr;
+};
+
+namespace {
+
+void OnProgressCancel(GtkButton*, gpointer data) {
+  auto* cancel = static_cast<std::function<void()>*>(data);
+  if (*cancel) (*cancel)();
+}
+
+gboolean OnProgressDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  OnProgressCancel(nullptr, data);
+  return TRUE;  // the owner closes the dialog when the job has stopped
+}
+
+}  // namespace
+
+ProgressWindow::~ProgressWindow() { Close(); }
+
+void ProgressWindow::Open(const std::string& title, std::function<void()> onCancel) {
+  Close();
+  m_title = title;
+  m_status.clear();
+  m_percent = -1;
+  m_cancelEnabled = true;
+  m_onCancel = std::move(onCancel);
+  m_open = true;
+  if (!StartToolkit()) {
+    Report(m_title, "started");
+    return;
+  }
+  m_native = new Native;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+  gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+  gtk_window_set_keep_above(GTK_WINDOW(window), TRUE);
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  gtk_container_set_border_width(GTK_CONTAINER(box), 12);
+  m_native->status = gtk_label_new("");
+  gtk_label_set_xalign(GTK_LABEL(m_native->status), 0.0f);
+  gtk_label_set_width_chars(GTK_LABEL(m_native->status), 40);
+  m_native->bar = gtk_progress_bar_new();
+  m_native->cancel = gtk_button_new_with_label("Cancel");
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_box_pack_end(GTK_BOX(row), m_native->cancel, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), m_native->status, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), m_native->bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  g_signal_connect(m_native->cancel, "clicked", G_CALLBACK(OnProgressCancel), &m_onCancel);
+  g_signal_connect(window, "delete-event", G_CALLBACK(OnProgressDelete), &m_onCancel);
+  m_native->window = window;
+  gtk_widget_show_all(window);
+  SetProgress(0);
+  PumpToolkitWindows();
+}
+
+void ProgressWindow::SetStatus(const std::string& text) {
+  if (!m_open || text == m_status) return;
+  m_status = text;
+  if (m_native)
+    gtk_label_set_text(GTK_LABEL(m_native->status), text.c_str());
+  else if (!text.empty())
+    Report(m_title, text);
+}
+
+void ProgressWindow::SetProgress(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  if (!m_open || percent == m_percent) return;
+  m_percent = percent;
+  if (m_native)
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_native->bar), percent / 100.0);
+  else
+    Report(m_title, std::to_string(percent) + "%");
+}
+
+void ProgressWindow::DisableCancel() {
+  if (!m_cancelEnabled) return;
+  m_cancelEnabled = false;
+  m_onCancel = nullptr;
+  if (m_native) {
+    gtk_widget_set_sensitive(m_native->cancel, FALSE);
+    gtk_window_set_deletable(GTK_WINDOW(m_native->window), FALSE);
+  }
+}
+
+void ProgressWindow::Pump() {
+  if (m_native) PumpToolkitWindows();
+}
+
+void ProgressWindow::Close() {
+  if (!m_open) return;
+  m_open = false;
+  if (m_native) {
+    gtk_widget_destroy(m_native->window);
+    delete m_native;
+    m_native = nullptr;
+    PumpToolkitWindows();
+  } else {
+    Report(m_title, "closed");
+  }
+  m_onCancel = nullptr;
+}
+
+// --- button bar ---
+
+struct ButtonBarWindow::Native {
+  GtkWidget* window = nullptr;
+};
+
+namespace {
+
+void OnBarButton(GtkButton*, gpointer data) {
+  auto* clicked = static_cast<std::function<void()>*>(data);
+  if (*clicked) (*clicked)();
+}
+
+gboolean OnBarDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<ButtonBarWindow*>(data)->Show(false);
+  return TRUE;
+}
+
+}  // namespace
+
+ButtonBarWindow::~ButtonBarWindow() {
+  if (m_native) {
+    gtk_widget_destroy(m_native->window);
+    delete m_native;
+  }
+}
+
+void ButtonBarWindow::Create(const std::string& title, std::vector<Button> buttons) {
+  if (m_created) return;
+  m_created = true;
+  m_title = title;
+  m_buttons = std::move(buttons);
+  if (!StartToolkit()) return;
+  m_native = new Native;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  gtk_window_set_keep_above(GTK_WINDOW(window), TRUE);
+  gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_UTILITY);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+  for (Button& b : m_buttons) {
+    GtkWidget* button = gtk_button_new_with_label(b.text.c_str());
+    g_signal_connect(button, "clicked", G_CALLBACK(OnBarButton), &b.clicked);
+    gtk_box_pack_start(GTK_BOX(row), button, TRUE, TRUE, 0);
+  }
+  gtk_container_add(GTK_CONTAINER(window), row);
+  g_signal_connect(window, "delete-event", G_CALLBACK(OnBarDelete), this);
+  gtk_widget_show_all(row);
+  m_native->window = window;
+}
+
+void ButtonBarWindow::Show(bool show) {
+  if (!m_created || show == m_shown) return;
+  m_shown = show;
+  if (m_native) {
+    if (show)
+      gtk_widget_show(m_native->window);
+    else
+      gtk_widget_hide(m_native->window);
+    PumpToolkitWindows();
+  } else {
+    Report(m_title, show ? "shown" : "hidden");
+  }
+}
+
+bool ButtonBarWindow::Click(const std::string& text) {
+  for (Button& b : m_buttons) {
+    if (b.text != text) continue;
+    if (b.clicked) b.clicked();
+    return true;
+  }
+  return false;
+}
