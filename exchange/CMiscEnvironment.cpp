@@ -6,6 +6,7 @@
 
 #include "exchange/CMisc.h"
 #include "render/CRecentPaths.h"
+#include "render/SLighting.h"
 
 namespace {
 
@@ -27,4 +28,5 @@ void CMisc::InitEnvironment() {
   SetInstallFolder(folder);
   SetUserDataFolder(DefaultUserDataFolder());
   ChangeToInstallFolder();
+  GetLighting().LoadShippedEnvironment();
 }

@@ -84,10 +84,14 @@ SLighting& GetLighting() {
 
 SLighting::SLighting() {
   for (int i = 0; i < kLightingSettingCount; ++i) settings[i] = kRanges[i].defaultValue;
+  LoadShippedEnvironment();
+  ReleaseEnvironmentTextures();
+}
+
+void SLighting::LoadShippedEnvironment() {
   Register();
   const std::string shipped = DefaultEnvironmentPath();
   if (!shipped.empty()) LoadHdrEnvironment(shipped, false);
-  ReleaseEnvironmentTextures();
 }
 
 SLighting::~SLighting() { ReleaseEnvironmentTextures(); }

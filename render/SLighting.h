@@ -36,6 +36,9 @@ class SLighting : public CSMessageListener {
   void ReleaseEnvironmentTextures();
   // The default settings, and the shipped environment of the installation.
   void ResetToDefaults();
+  // Start-up, once the installation folder is known: registers with the
+  // router and loads the shipped environment.
+  void LoadShippedEnvironment();
 
   const std::string& EnvironmentFolder() const { return folder; }
   IDirect3DTexture9* Texture(int group, int slot) const { return textures[group][slot]; }
