@@ -237,49 +237,50 @@ BallPixel Ball(int c, int r, int size) {
 }
 }  // namespace
 
-void RenderReflectionBall(CImageF& out, const CImageF& map, int size) {
+namespace {
+// Every pixel of a ball image; outside the disc pixels are black unless the
+// whole square is asked for.
+template <class Shade>
+void RenderBall(CImageF& out, int size, bool wholeSquare, Shade shade) {
   out.Resize(size, size);
   ForEachRow(size, [&](int r) {
     for (int c = 0; c < size; ++c) {
       const BallPixel p = Ball(c, r, size);
       float* o = out.At(c, r);
-      if (1 - p.s < 0) {
+      if (!wholeSquare && 1 - p.s < 0) {
         o[0] = o[1] = o[2] = 0;
         continue;
       }
-      const float h = std::sqrt(1 - p.s);
-      LookUp(map, D3DXVECTOR3(-2 * h * p.x, -2 * h * p.y, 1 - 2 * h * h), o);
+      shade(p, o);
     }
   });
 }
 
+// The view ray reflected at the ball's normal (x, y, h), h = sqrt(1 - s).
+D3DXVECTOR3 ReflectedRay(const BallPixel& p, float h) {
+  return D3DXVECTOR3(-2 * h * p.x, -2 * h * p.y, 1 - 2 * h * h);
+}
+}  // namespace
+
+void RenderReflectionBall(CImageF& out, const CImageF& map, int size) {
+  RenderBall(out, size, false,
+             [&](const BallPixel& p, float* o) { LookUp(map, ReflectedRay(p, std::sqrt(1 - p.s)), o); });
+}
+
 void RenderDiffuseBall(CImageF& out, const CImageF& map, const D3DXMATRIX& rotation, int size) {
-  out.Resize(size, size);
-  ForEachRow(size, [&](int r) {
-    for (int c = 0; c < size; ++c) {
-      const BallPixel p = Ball(c, r, size);
-      const float h = std::sqrt(std::fabs(1 - p.s));
-      LookUp(map, Rotate(D3DXVECTOR3(-p.x, -p.y, -h), rotation), out.At(c, r));
-    }
+  RenderBall(out, size, true, [&](const BallPixel& p, float* o) {
+    const float h = std::sqrt(std::fabs(1 - p.s));
+    LookUp(map, Rotate(D3DXVECTOR3(-p.x, -p.y, -h), rotation), o);
   });
 }
 
 void RenderSpecularBall(CImageF& out, const CImageF& map, const D3DXMATRIX& rotation, const RimWeight& rim,
                         int size) {
-  out.Resize(size, size);
-  ForEachRow(size, [&](int r) {
-    for (int c = 0; c < size; ++c) {
-      const BallPixel p = Ball(c, r, size);
-      float* o = out.At(c, r);
-      if (1 - p.s < 0) {
-        o[0] = o[1] = o[2] = 0;
-        continue;
-      }
-      const float h = std::sqrt(1 - p.s);
-      LookUp(map, Rotate(D3DXVECTOR3(-2 * h * p.x, -2 * h * p.y, 1 - 2 * h * h), rotation), o);
-      const float weight = rim(std::acos(std::min(h, 1.0f)) / (kPi / 2));
-      for (int k = 0; k < 3; ++k) o[k] *= weight;
-    }
+  RenderBall(out, size, false, [&](const BallPixel& p, float* o) {
+    const float h = std::sqrt(1 - p.s);
+    LookUp(map, Rotate(ReflectedRay(p, h), rotation), o);
+    const float weight = rim(std::acos(std::min(h, 1.0f)) / (kPi / 2));
+    for (int k = 0; k < 3; ++k) o[k] *= weight;
   });
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "D3DTestUtil.h"
+#include "RenderTestScene.h"
 #include "app/AppServices.h"
+#include "app/SceneServices.h"
 #include "foundation/PngFileReader.h"
 #include "platform/mfc/CFileDialog.h"
 #include "render/CD3DApplication.h"
@@ -240,4 +242,47 @@ TEST_F(LightingTest, TheShippedEnvironmentLoadsWithItsTextures) {
   GetLighting().ReleaseEnvironmentTextures();
   EXPECT_EQ(GetLighting().Texture(2, 5), nullptr);
   g_pDevice = nullptr;
+}
+
+// An HDR material lights itself from the environment's diffuse ball: with
+// every other term of the tone mapping neutral, a white quad facing the
+// camera shows the colour of "D0.png".
+class EnvironmentDrawTest : public RenderSceneTest {
+ protected:
+  void TearDown() override {
+    GetLighting().ReleaseEnvironmentTextures();
+    if (!folder.empty()) fs::remove_all(folder);
+    RenderSceneTest::TearDown();
+  }
+  fs::path folder;
+};
+
+TEST_F(EnvironmentDrawTest, HdrMaterialsTakeTheDiffuseBall) {
+  ASSERT_TRUE(effectLoaded);
+  folder = fs::temp_directory_path() / ("vorla_envdraw_" + std::to_string(getpid()));
+  for (const char* t : kTextures) {
+    const BYTE c = std::string(t) == "D0" ? 1 : 0;
+    const BYTE pixels[16] = {BYTE(200 * c), BYTE(40 * c), BYTE(10 * c), 255, BYTE(200 * c), BYTE(40 * c),
+                             BYTE(10 * c),  255,          BYTE(200 * c), BYTE(40 * c), BYTE(10 * c), 255,
+                             BYTE(200 * c), BYTE(40 * c), BYTE(10 * c), 255};
+    fs::create_directories(folder / "env");
+    ASSERT_TRUE(WritePngRgba((folder / "env" / (std::string(t) + ".png")).c_str(), pixels, 2, 2));
+  }
+  ASSERT_TRUE(GetLighting().LoadHdrEnvironment((folder / "env.hdr").string()));
+  // Settings 2 and 8 at 1, 3 at 0 and 7 at 0.5 leave only the diffuse ball.
+  for (float& v : lighting) v = 0;
+  lighting[2] = 1;
+  lighting[7] = 0.5f;
+  lighting[8] = 1;
+  lighting[kCamDistance] = 20;
+  lighting[kCamFov] = 1;
+  options.insert(kOptHdrMaterials);
+  MeshTestItem* quad = AddItem();
+  quad->AddQuad(CVec3(-1, -1, 0), CVec3(-1, 1, 0), CVec3(1, 1, 0), CVec3(1, -1, 0), CVec3(0, 0, -1));
+  quad->properties.flags |= OPF_HDR_MAT;
+  quad->properties.SetParam(19, 1);
+  DrawFrame();
+  const auto px = d3dtest::ReadBackBuffer();
+  EXPECT_TRUE(Channels(d3dtest::At(px, 32, 32), 200, 40, 10, 4)) << std::hex << d3dtest::At(px, 32, 32);
+  EXPECT_TRUE(Channels(d3dtest::At(px, 4, 4), 0, 0, 0, 0)) << "outside the quad";
 }
