@@ -261,7 +261,14 @@ void RenderViewToImage(BYTE** image, WORD* width, WORD* height, ICaptureView* vi
   *image = nullptr;
   *width = *height = 0;
   Capture capture(image, width, height, view);
-  if (SUCCEEDED(capture.Prepare())) capture.RenderPasses();
+  if (SUCCEEDED(capture.Prepare())) {
+    capture.RenderPasses();
+    return;
+  }
+  // Without its target nothing was drawn: no image rather than a blank one.
+  delete[] *image;
+  *image = nullptr;
+  *width = *height = 0;
 }
 
 void SetCaptureCameraBasis(ICaptureView* view) {
@@ -399,6 +406,8 @@ void RenderCapture(int multiplier, bool gather, bool iso) {
       WriteImageAsNamed(path, image, w, h);
       if (iso) WriteIsoImages(view, path);
       if (gather) WriteGatherImage(view, path, image, w, h);
+    } else {
+      MessageBox(nullptr, "The view could not be captured.", "Vorla 3D", MB_OK | MB_ICONEXCLAMATION);
     }
     delete[] image;
   }

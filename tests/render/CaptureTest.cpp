@@ -314,3 +314,69 @@ TEST_F(CaptureTest, LayeredScreenshotWritesDepthAndGather) {
   EXPECT_FALSE(AppService::MiscOption(kOptShowDepth));
   EXPECT_EQ(g_depthDitherOffset, 0.0f);
 }
+
+// ---- the image writers and helpers, byte by byte ----
+
+namespace {
+class CaptureFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vorla_capfiles_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+  std::string folder;
+};
+}  // namespace
+
+// A 3 x 2 picture: rows of 9 bytes padded to 12, the bottom row first, the
+// alpha byte dropped.
+TEST_F(CaptureFiles, BmpHeaderAndPaddedRowsByHand) {
+  const BYTE image[3 * 2 * 4] = {1, 2, 3, 9, 4, 5, 6, 9, 7, 8, 9, 9, 11, 12, 13, 9, 14, 15, 16, 9, 17, 18, 19, 9};
+  const std::string path = folder + "/p.bmp";
+  ASSERT_TRUE(SaveImageFile(path.c_str(), image, 3, 2));
+  const Bytes expected = {'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0,
+                          24, 0, 0, 0, 0, 0, 24, 0, 0, 0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                          11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0};
+  EXPECT_EQ(ReadFile(path), expected);
+  EXPECT_FALSE(SaveImageFile((folder + "/none/p.bmp").c_str(), image, 3, 2));
+}
+
+// 18-byte header, rows bottom-up as blue, green, red, alpha, 26-byte footer.
+TEST_F(CaptureFiles, TgaLayoutByHand) {
+  const BYTE image[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  const std::string path = folder + "/t.tga";
+  ASSERT_TRUE(WriteTga32(path.c_str(), image, 2, 2));
+  Bytes expected = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8,
+                    9, 10, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (char c : std::string("TRUEVISION-XFILE.")) expected.push_back(static_cast<unsigned char>(c));
+  expected.push_back(0);
+  EXPECT_EQ(ReadFile(path), expected);
+  EXPECT_FALSE(WriteTga32((folder + "/none/t.tga").c_str(), image, 2, 2));
+}
+
+TEST(CaptureHelpers, RoundingHalvingAndFileKinds) {
+  const int rounding[][3] = {{1000, 16, 1008}, {750, 16, 752}, {64, 16, 64}, {5, 0, 5}, {0, 16, 0}};
+  for (const auto& r : rounding) EXPECT_EQ(RoundUpToMultiple(r[0], r[1]), r[2]) << r[0] << " " << r[1];
+
+  BYTE image[4 * 2 * 4];
+  for (int i = 0; i < 32; ++i) image[i] = static_cast<BYTE>(i * 4);
+  EXPECT_EQ(HalveImage(image, 4, 2), 2);
+  // Output pixel 0 is the mean of source pixels 0, 1, 4 and 5, byte by byte.
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(image[c], ((0 + c) * 4 + (4 + c) * 4 + (16 + c) * 4 + (20 + c) * 4) >> 2) << c;
+    EXPECT_EQ(image[4 + c], ((8 + c) * 4 + (12 + c) * 4 + (24 + c) * 4 + (28 + c) * 4) >> 2) << c;
+  }
+  BYTE row[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(HalveImage(row, 2, 1), 2) << "one row: unchanged";
+  EXPECT_EQ(row[4], 5);
+
+  const struct {
+    const char* path;
+    CaptureFileKind kind;
+  } kinds[] = {{"a.tga", CaptureFileKind::kTga}, {"a.TgA", CaptureFileKind::kTga}, {"a.png", CaptureFileKind::kPng},
+               {"a.PNG", CaptureFileKind::kPng}, {"a.bmp", CaptureFileKind::kBmp}, {"a.tga.bmp", CaptureFileKind::kBmp},
+               {"my.tga/shot", CaptureFileKind::kBmp}, {"tga", CaptureFileKind::kBmp}};
+  for (const auto& k : kinds) EXPECT_EQ(CaptureFileKindOf(k.path), k.kind) << k.path;
+}
