@@ -48,13 +48,20 @@ SCaptureViews& GetCaptureViews() {
 ICaptureView* CaptureViewOfSlot(int slot) {
   if (slot < 0 || slot >= kSlots) return nullptr;
   if (auto& f = GetCaptureViews().viewOfSlot) return f(slot);
-  // Without a view layout the 3D slots show the editor's default cameras
+  // Without a view layout the 3D slots show the editor's cameras: the one of
+  // the current arrangement with that view kind, else the kind's default
   // (slot and view kind agree for slots 0 to 14).
   static std::unique_ptr<CCameraCaptureView> fallback[15];
   CEditor* editor = GetEditor();
   if (!editor || slot > 14) return nullptr;
-  if (!fallback[slot] || &fallback[slot]->Camera() != &editor->defaultCameras[slot])
-    fallback[slot] = std::make_unique<CCameraCaptureView>(editor->defaultCameras[slot]);
+  SCamera* camera = &editor->defaultCameras[slot];
+  for (SCamera& c : editor->layoutCameras)
+    if (c.viewKind == slot) {
+      camera = &c;
+      break;
+    }
+  if (!fallback[slot] || &fallback[slot]->Camera() != camera)
+    fallback[slot] = std::make_unique<CCameraCaptureView>(*camera);
   return fallback[slot].get();
 }
 

@@ -380,3 +380,22 @@ TEST(CaptureHelpers, RoundingHalvingAndFileKinds) {
                {"my.tga/shot", CaptureFileKind::kBmp}, {"tga", CaptureFileKind::kBmp}};
   for (const auto& k : kinds) EXPECT_EQ(CaptureFileKindOf(k.path), k.kind) << k.path;
 }
+
+// Without a view layout the captures draw the editor's camera of the slot's
+// view kind: the arrangement's own camera first, else the kind's default.
+TEST_F(CaptureTest, WithoutAViewLayoutTheEditorsCamerasStandIn) {
+  GetCaptureViews() = SCaptureViews();
+  editor.ResetCameras();
+  editor.SetViewLayout(1);
+  ASSERT_FALSE(editor.layoutCameras.empty());
+  ICaptureView* main = CaptureViewOfSlot(0);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(&main->Camera(), &editor.layoutCameras[0]);
+  EXPECT_TRUE(main->Is3DView());
+  ICaptureView* front = CaptureViewOfSlot(4);
+  ASSERT_NE(front, nullptr);
+  EXPECT_EQ(&front->Camera(), &editor.defaultCameras[4]);
+  EXPECT_EQ(CaptureViewOfSlot(15), nullptr) << "texture-map slots have no 3D camera";
+  EXPECT_EQ(CaptureViewOfSlot(23), nullptr);
+  EXPECT_EQ(CaptureMainView(), main);
+}
