@@ -94,7 +94,10 @@ void SLighting::LoadShippedEnvironment() {
   if (!shipped.empty()) LoadHdrEnvironment(shipped, false);
 }
 
-SLighting::~SLighting() { ReleaseEnvironmentTextures(); }
+SLighting::~SLighting() {
+  // At process exit the device may be gone before this record: its textures went with it.
+  if (g_pDevice) ReleaseEnvironmentTextures();
+}
 
 void SLighting::ResetToDefaults() {
   for (int i = 0; i < kLightingSettingCount; ++i) settings[i] = kRanges[i].defaultValue;
