@@ -24,6 +24,7 @@
 #include "render/CLineBatch.h"
 #include "render/RenderSwitches.h"
 #include "render/SCamera.h"
+#include "render/SLighting.h"
 
 namespace {
 
@@ -720,8 +721,8 @@ void CEditItem::SelectTechnique(CEditItem* owner, bool bump, int pass) {
   }
   if (choice.hdr) {
     float l[9] = {};
-    if (auto& f = GetSceneServices().lightingRecord)
-      if (const float* rec = f()) std::copy(rec, rec + 9, l);
+    const float* rec = GetLighting().settings;
+    std::copy(rec, rec + 9, l);
     const float L3 = l[2], L4 = l[3], L5 = l[4], L6 = l[5], L7 = l[6], L8 = l[7], L9 = l[8];
     auto sq = [](float v) { return v * v; };
     SetVec(effect, "gHDR0", D3DXVECTOR4(sq(prm[19]) * sq(L3), sq(prm[19]) * sq(L4), sq(prm[21]) * sq(L5),
@@ -731,7 +732,7 @@ void CEditItem::SelectTechnique(CEditItem* owner, bool bump, int pass) {
     SetVec(effect, "gHDR2", D3DXVECTOR4(prm[3] / 6.2831855f, prm[4] / 6.2831855f, sq(L6) * sq(prm[21]),
                                            sq(prm[24]) * sq(L5)));
     SetVec(effect, "gHDR3", D3DXVECTOR4(prm[18], prm[18], prm[20], 0));
-    if (auto& f = GetSceneServices().loadEnvironmentTextures) f();
+    GetLighting().LoadEnvironmentTextures();
   }
   effect->SetTexture("txImage0", TextureOfSlot(mat->textureSlots[3]));
   effect->SetTexture("txImage1", TextureOfSlot(mat->textureSlots[6]));

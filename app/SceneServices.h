@@ -50,8 +50,6 @@ struct SSceneServices {
   std::function<IDirect3DTexture9*(int32_t)> texture;           // texture of a library slot
   std::function<int32_t()> defaultBumpSlot;                     // slot of the default file of entry 6
   std::function<int32_t()> customBrushMaskSlot;                 // -1 without a mask
-  std::function<const float*()> lightingRecord;                 // the environment lighting record
-  std::function<void()> loadEnvironmentTextures;
   std::function<D3DXMATRIX()> customBrushTextureTransform;      // CustomBrush::GetTextureTransform
 
   // Input.

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 
 const char* const kVersionMarkerName = "Version 4.0.09.ver";
 const char* const kBaseLightCheckFile = "baselights/default.JPG";
+#include "render/SLighting.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ void CMisc::InitEnvironment() {
     std::fprintf(stderr, "Vorla 3D: the model file type is not registered: %s\n", error.c_str());
 
   ChangeToInstallFolder();
+  GetLighting().LoadShippedEnvironment();
   GetViewRedrawMask().MarkAllViews();
   GetViewRedrawMask().MarkAllSecondary();
   GetBumpStageState().Init();

@@ -34,6 +34,5 @@ void CMisc::LocateTarget3D(uint32_t) {}
 void CMisc::InflateImage() {}
 void CMisc::ActiveXTest() {}
 void CMisc::ImageTest(const std::string&) {}
-void CMisc::HdrTest() {}
 void CMisc::OstraTest() {}
 void CMisc::IsoObjPreview() {}

@@ -75,9 +75,14 @@ bool CImage::WriteImgFile(const char* fileName) const {
   return (fclose(f) == 0) && ok;
 }
 
+// A failed read leaves the image without pixels, so callers (the light
+// bake's cache among them) can tell a miss by the empty image.
 bool CImage::ReadImgFile(const char* fileName) {
-  FILE* f = NativeFOpen(fileName, "rb");
-  if (!f) return false;
+  FILE* f = fileName ? NativeFOpen(fileName, "rb") : nullptr;
+  if (!f) {
+    Free();
+    return false;
+  }
   BYTE header[kImgHeaderSize];
   long long fileSize = -1;
   if (fseek(f, 0, SEEK_END) == 0) fileSize = ftell(f);
@@ -98,5 +103,6 @@ bool CImage::ReadImgFile(const char* fileName) {
   Resize((int)w, (int)h);
   if (need > 0) ok = fread(pixels, 1, (size_t)need, f) == (size_t)need;
   fclose(f);
+  if (!ok) Free();
   return ok;
 }

@@ -34,9 +34,9 @@ void EncodeNormalBytes(const float* v, BYTE* out) {
 
 void ToneMapPixel(float r, float g, float b, float exponent, BYTE* out) {
   double er = std::max(0.0, r - 0.75), eg = std::max(0.0, g - 0.75), eb = std::max(0.0, b - 0.75);
-  out[0] = ClampByte(pow(r + eg * 0.5 + eb / 3.0, exponent) * 256.0);
-  out[1] = ClampByte(pow(g + er * 0.5 + eb / 3.0, exponent) * 256.0);
-  out[2] = ClampByte(pow(b + er / 3.0 + eg * 0.5, exponent) * 256.0);
+  const double v[3] = {r + eg * 0.5 + eb / 3.0, g + er * 0.5 + eb / 3.0, b + er / 3.0 + eg * 0.5};
+  // The bake's previews use exponent 1, where the power changes nothing.
+  for (int c = 0; c < 3; ++c) out[c] = ClampByte((exponent == 1.0f ? v[c] : pow(v[c], exponent)) * 256.0);
 }
 
 void FloatImageToRgb8(CImageRGB& destination, const CImageF& source, float exponent) {

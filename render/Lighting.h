@@ -1,6 +1,5 @@
-// The lighting and camera settings the renderer reads every frame. They
-// belong to the environment lighting record; until it is installed the
-// renderer uses the defaults below.
+// Indices of the lighting and camera settings the renderer reads every frame
+// from the environment lighting record (SLighting).
 #pragma once
 
 enum LightingSettingIndex {

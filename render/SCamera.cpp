@@ -17,6 +17,7 @@ constexpr float kPi = 3.14159265358979f;
 
 bool g_areaSet = false;
 RECT g_area{0, 0, 0, 0};
+UINT g_surfaceWidth = 0, g_surfaceHeight = 0;
 
 D3DXMATRIX Identity() {
   D3DXMATRIX m;
@@ -41,10 +42,24 @@ void SetViewArea(const RECT* area) {
   if (area) g_area = *area;
 }
 
+void SetDrawingSurfaceSize(UINT width, UINT height) {
+  g_surfaceWidth = width;
+  g_surfaceHeight = height;
+}
+
+void GetDrawingSurfaceSize(UINT& width, UINT& height) {
+  if (g_surfaceWidth && g_surfaceHeight) {
+    width = g_surfaceWidth;
+    height = g_surfaceHeight;
+    return;
+  }
+  GetBackBufferSize(width, height);
+}
+
 RECT GetViewArea() {
-  if (g_areaSet) return g_area;
+  if (g_areaSet && !(g_surfaceWidth && g_surfaceHeight)) return g_area;
   UINT w = 0, h = 0;
-  GetBackBufferSize(w, h);
+  GetDrawingSurfaceSize(w, h);
   return RECT{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)};
 }
 
@@ -105,7 +120,7 @@ void SCamera::BuildProjection() {
   float x0, x1, y0, y1;
   GetViewportRect(x0, x1, y0, y1);
   UINT bw = 0, bh = 0;
-  GetBackBufferSize(bw, bh);
+  GetDrawingSurfaceSize(bw, bh);
   const float W = bw ? static_cast<float>(bw) : 1.0f, H = bh ? static_cast<float>(bh) : 1.0f;
   const float d = GetDistance();
   const float aspect = (y1 - y0) != 0 ? (x1 - x0) / (y1 - y0) : 1.0f;
@@ -184,7 +199,7 @@ bool SCamera::ScreenToRay(const POINT& point, SRay& ray) const {
   if (px < std::trunc(x0) - 1 || px > std::trunc(x1) + 1 || py < std::trunc(y0) - 1 || py > std::trunc(y1) + 1)
     return false;
   UINT bw = 0, bh = 0;
-  GetBackBufferSize(bw, bh);
+  GetDrawingSurfaceSize(bw, bh);
   const float W = bw ? static_cast<float>(bw) : 1.0f, H = bh ? static_cast<float>(bh) : 1.0f;
   if (x1 == x0 || y1 == y0 || projection._11 == 0 || projection._22 == 0) return false;
   const float vx = ((px - x0) * 2.0f / (x1 - x0) - 1.0f) * ((x1 - x0) / W) / projection._11;

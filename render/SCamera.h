@@ -75,3 +75,8 @@ int32_t& CurrentCameraStamp();
 // the area is the whole back buffer.
 void SetViewArea(const RECT* area);
 RECT GetViewArea();
+// The surface the views draw into: the back buffer, or while a capture draws
+// into its own target, that target (which is then also the whole view area).
+// A size of 0 x 0 returns to the back buffer.
+void SetDrawingSurfaceSize(UINT width, UINT height);
+void GetDrawingSurfaceSize(UINT& width, UINT& height);

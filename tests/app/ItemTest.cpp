@@ -13,6 +13,7 @@
 #include "render/CEffectManager.h"
 #include "render/RenderSwitches.h"
 #include "render/CLineBatch.h"
+#include "render/SLighting.h"
 
 namespace {
 
@@ -708,7 +709,10 @@ class ItemDrawTest : public ItemTest {
     OnlyOptions({kOptUseShaders});
     box.drawLog = &log;
   }
-  ~ItemDrawTest() override { SetEffect(nullptr); }
+  ~ItemDrawTest() override {
+    SetEffect(nullptr);
+    GetLighting().ResetToDefaults();
+  }
   RecordingEffect effect;
   BoxItem box;
   std::vector<SDrawState> log;
@@ -786,7 +790,7 @@ TEST_F(ItemDrawTest, ColoursAndHdrVectors) {
   misc.OptionBytes()[kOptHdrMaterials] = 1;
   box.properties.flags = OPF_HDR_MAT;
   const float lighting[9] = {0, 0, 2, 3, 4, 5, 6, 7, 8};
-  GetSceneServices().lightingRecord = [&] { return lighting; };
+  std::copy(lighting, lighting + 9, GetLighting().settings);
   box.properties.SetParam(19, 0.5f);
   box.properties.SetParam(23, 0.25f);
   box.properties.SetParam(18, 0.125f);

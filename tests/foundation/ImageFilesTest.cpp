@@ -338,11 +338,13 @@ TEST_F(ImageFiles, ImgHeaderMustFitTheFile) {
     EXPECT_EQ(img.pixels, nullptr);
     EXPECT_EQ(img.width, 0);
   }
-  // A file that cannot be opened leaves the image as it was.
+  // A file that cannot be opened empties the image too: an image without
+  // pixels is how a cache tells that nothing was read.
   CImageFN<1> img;
   img.Resize(1, 1);
   EXPECT_FALSE(img.ReadImgFile(Path("missing.img").c_str()));
-  EXPECT_NE(img.pixels, nullptr);
+  EXPECT_EQ(img.pixels, nullptr);
+  EXPECT_EQ(img.width, 0);
 }
 
 // --- Radiance HDR ------------------------------------------------------------

@@ -91,6 +91,7 @@ void RenderSceneTest::SetUp() {
   g_pDevice = dev;
   setenv("VORLA_NONINTERACTIVE", "1", 1);
   SetInstallFolder(VORLA_DATA_DIR);
+  for (float& v : lighting) v = 0;
   lighting[kLightSourceX] = -11.688787f;
   lighting[kLightSourceY] = 1.1200653f;
   lighting[kLightSourceZ] = 5.704948f;
@@ -98,7 +99,6 @@ void RenderSceneTest::SetUp() {
   lighting[kCamFov] = 1;
   lighting[kCamDepthNear] = 10;
   lighting[kCamDepthFar] = 30;
-  GetSceneServices().lightingRecord = [this]() -> const float* { return lighting; };
   // Layer 5 holding the default file means no bump map.
   GetSceneServices().defaultBumpSlot = [this] { return whiteSlot; };
   GetTextureLibrary().Reset();
@@ -124,6 +124,7 @@ void RenderSceneTest::TearDown() {
   ReleaseMeshRenderDeclaration();
   GetAppServices() = SAppServices();
   GetSceneServices() = SSceneServices();
+  GetLighting().ResetToDefaults();
   g_pDevice = nullptr;
 }
 

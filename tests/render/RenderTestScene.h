@@ -14,6 +14,7 @@
 #include "mesh/MeshRecords.h"
 #include "render/CEditor.h"
 #include "render/Lighting.h"
+#include "render/SLighting.h"
 #include "render/SCamera.h"
 #include "tests/app/PlainTestItem.h"
 
@@ -49,7 +50,7 @@ class RenderSceneTest : public d3dtest::DeviceTest {
   void LookDown();
 
   MiscOptionSet options;
-  float lighting[15] = {};
+  float (&lighting)[kLightingSettingCount] = GetLighting().settings;
   CSMessageRouter router;
   CScene scene;
   CEditor editor;
