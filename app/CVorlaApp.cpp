@@ -248,6 +248,8 @@ bool CVorlaApp::IdleStep() {
   if (GetReplayState().replaying) {
     CSMessageRouter* router = GetMessageRouter();
     loop.moreIdleWanted = router && router->PlaybackStep();
+    // The last lines of a script may have drawn nothing: show where it ended.
+    if (!GetReplayState().replaying) RequestFrame("ReplayEnd");
     return loop.moreIdleWanted;
   }
   loop.moreIdleWanted = false;
