@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "app/CVorlaApp.h"
 #include "exchange/CMisc.h"
 
 SAppServices& GetAppServices() {
@@ -9,12 +10,22 @@ SAppServices& GetAppServices() {
 
 namespace AppService {
 
+// The application object when there is one; the hooks serve programs without it.
 void DrawFrame() {
-  if (auto& f = GetAppServices().drawFrame) f();
+  if (CVorlaApp* app = GetVorlaApp()) app->DrawFrame();
+  else if (auto& f = GetAppServices().drawFrame) f();
 }
 
 void RequestFrame(const char* reason) {
-  if (auto& f = GetAppServices().requestFrame) f(reason);
+  if (CVorlaApp* app = GetVorlaApp()) app->RequestFrame(reason);
+  else if (auto& f = GetAppServices().requestFrame) f(reason);
+}
+
+void WantMoreIdle() { GetAppLoopState().moreIdleWanted = true; }
+
+void RequestIdleFrame() {
+  if (CVorlaApp* app = GetVorlaApp()) app->RequestIdleFrame();
+  else WantMoreIdle();
 }
 
 void RequestRedraw(DWORD mask) {

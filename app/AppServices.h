@@ -30,6 +30,24 @@ struct SAppServices {
   std::function<CSMessageListener*()> lastDragView;   // bus handler of the view of the last button drag
   std::function<CSMessageListener*(const std::string&)> findViewByName;  // CViewLayout::FindViewByName
   std::function<void()> clearCursorView;              // the view layout's cursor view becomes none
+  // GUI input router (CSWindowsGUI) and front end: the child view hands
+  // every key and mouse message to them.
+  std::function<void(UINT, UINT, UINT)> guiKeyDown;     // virtual key, repeat count, flags
+  std::function<void(UINT, UINT, UINT)> guiKeyUp;
+  std::function<void(int, POINT)> guiMouseDown;         // button 0 left, 1 right, 2 middle
+  std::function<void(int, POINT)> guiMouseUp;
+  std::function<void(DWORD, POINT)> guiMouseMove;       // key-and-button flags, point
+  std::function<void(int, POINT)> guiMouseWheel;        // wheel steps, point
+  std::function<void()> guiIdle;                       // the idle step of the current mouse target
+  std::function<POINT()> guiMousePoint;                // the router's current mouse point
+  std::function<bool()> guiShiftDown;                  // the router's Shift state
+  std::function<void(POINT)> updateToolTip;            // CGuiFrontEnd::UpdateToolTip
+  std::function<void()> clearToolTip;                  // CGuiFrontEnd::ClearToolTip
+  std::function<bool(POINT)> updateGuiCursor;          // UpdateGuiCursor: true when no cursor was chosen
+  std::function<void(bool)> setReducedInterface;       // the GUI's reduced-interface flag
+  // Draws the GUI workspace and through it every view; none while the GUI
+  // toolkit is not there (the root then draws the main camera's view alone).
+  std::function<void()> endGuiFrame;                   // CGUIRectManager::EndFrame
 
   // Renderer.
 
@@ -44,6 +62,9 @@ namespace AppService {
 void DrawFrame();
 void RequestFrame(const char* reason);
 void RequestRedraw(DWORD mask);
+// The idle handler is called again even while no message arrives.
+void WantMoreIdle();
+void RequestIdleFrame();
 void ClearHoverState();
 // Direct calls of the "Misc" object (nothing while there is none).
 void RebuildSceneTree();

@@ -850,14 +850,14 @@ void CScene::ClearMergeMarks() {
   for (CEditItem* item : items) item->SetFlag(kItemPresentBeforeMerge | kItemParentRenumbered, false);
 }
 
-void CScene::SaveWithDialog() {
+bool CScene::SaveWithDialog() {
   ChangeToUserDataFolder();
   const std::string current = CurrentPath();
   CFileDialog dialog(FALSE, "vrl", current.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kModelFilter);
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK) return false;
   const std::string path = dialog.GetPathName().str();
   CRecentPaths::SetPath(0, path);
-  WriteModelFile(path);
+  return WriteModelFile(path);
 }
 
 std::string NextIncrementPath(const std::string& path) {

@@ -111,7 +111,8 @@ class CScene : public CChunker, public CSMessageListener {
   bool ReadModel(CFile* file);
   bool WriteModelFile(const std::string& path);
   void OpenWithDialog(bool open);
-  void SaveWithDialog();
+  // True when the file was written.
+  bool SaveWithDialog();
   void SaveIncrement();
   void Autosave();
   void AutosaveTick();

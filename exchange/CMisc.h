@@ -179,6 +179,10 @@ class CMisc : public CSMessageListener {
   // Decides the installation and user data folders, once, when the device
   // has just been made and before the root object starts.
   void InitEnvironment();
+  // Opens a model (".vrl") or replays a command script (".txt") named on
+  // the command line; the scene is emptied first. False when nothing was
+  // opened (another extension, or the file could not be read).
+  bool OpenFileByExtension(const std::string& path);
 
  private:
   friend struct MiscDispatch;

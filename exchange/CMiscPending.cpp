@@ -5,7 +5,6 @@
 // checked the argument; each handler does nothing until its feature lands.
 #include "exchange/CMisc.h"
 
-void CMisc::CreateItem(const std::string&) {}
 void CMisc::EditCommand(const std::string&) {}
 void CMisc::DynaCommand(const std::string&) {}
 void CMisc::MergeAll() {}

@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and starts the program.
+# Installs the dependencies, builds, and starts the program with the given
+# arguments (a model file or a command script).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
-if [ -x "$root/build/vorla" ]; then
-  exec "$root/build/vorla" "$@"
-fi
-echo "Vorla 3D: everything is built, but the program cannot start yet: its application window is not built." >&2
-exit 1
+exec "$root/build/vorla" "$@"

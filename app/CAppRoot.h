@@ -1,0 +1,50 @@
+// The root object: builds, wires and destroys the program's singletons in
+// fixed orders, and runs the per-frame, render and device-loss steps that
+// the application object's device hooks call.
+#pragma once
+#include <memory>
+
+#include "app/CSMessageRouter.h"
+#include "app/CUndoManager.h"
+#include "platform/d3d9/d3d9.h"
+
+class CEditor;
+class CEffectManager;
+class CModalMgr;
+class CScene;
+
+class CAppRoot {
+ public:
+  CAppRoot();
+  ~CAppRoot();
+  CAppRoot(const CAppRoot&) = delete;
+  CAppRoot& operator=(const CAppRoot&) = delete;
+
+  // Once the device exists, after the start-up environment.
+  void Init();
+  void FrameMove();
+  void Render();
+  void OnDeviceLost();
+  HRESULT OnDeviceReset();
+
+  CSMessageRouter& Router() { return m_router; }
+  CUndoManager& UndoManager() { return m_undo; }
+
+ private:
+  // Members in construction order; the GUI input router, the tool manager,
+  // the paint box and the manipulator take their places here as they come.
+  CSMessageRouter m_router;
+  CUndoManager m_undo;
+
+  // Heap objects in creation order (deleted in the destructor's own order).
+  std::unique_ptr<CEffectManager> m_effects;
+  std::unique_ptr<CScene> m_scene;
+  std::unique_ptr<CEditor> m_editor;
+  std::unique_ptr<CModalMgr> m_modal;
+};
+
+// None before construction and once destruction has begun.
+CAppRoot* GetAppRoot();
+
+// Registers the item classes of every folder with the item factory (once).
+void RegisterAllItemClasses();

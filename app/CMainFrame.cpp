@@ -1,0 +1,310 @@
+#include "app/CMainFrame.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+#include "app/AppServices.h"
+#include "app/CInputManager.h"
+#include "app/CVorlaApp.h"
+#include "platform/win32/Keys.h"
+#include "platform/win32/MessageBox.h"
+
+namespace {
+
+CChildView* g_childView = nullptr;
+CMainFrame* g_mainFrame = nullptr;
+bool g_fullscreen = false;
+constexpr size_t kMaxDropPath = 260;
+
+SDL_Window* Sdl(HWND h) { return static_cast<SDL_Window*>(h); }
+
+LRESULT FrameProc(HWND, UINT message, WPARAM, LPARAM) {
+  // Messages the host sends to its device window: a fatal host error asks to close.
+  if (message == WM_CLOSE)
+    if (CVorlaApp* app = GetVorlaApp()) app->RequestClose();
+  return 0;
+}
+
+DWORD CurrentMouseFlags() { return MouseFlagsFromSdl(SDL_GetMouseState(nullptr, nullptr), SDL_GetModState()); }
+
+}  // namespace
+
+CChildView* GetChildView() { return g_childView; }
+
+// ---- child view ----
+
+CChildView::CChildView() { g_childView = this; }
+
+CChildView::~CChildView() {
+  if (g_childView == this) g_childView = nullptr;
+}
+
+void CChildView::OnPaint() {
+  if (firstPaintPending) {
+    firstPaintPending = false;
+    if (CVorlaApp* app = GetVorlaApp()) app->StartOnFirstPaint();
+    AppService::RequestRedraw(7);
+  }
+  AppService::RequestFrame("OnPaint");
+}
+
+void CChildView::OnTimer(UINT_PTR id) {
+  if (id == kTimerIdBase + kHoverTimer) {
+    StopTimer(kHoverTimer);
+    if (auto& tip = GetAppServices().updateToolTip) tip(lastMousePoint);
+  } else if (id == kTimerIdBase + kRepeatTimer) {
+    StopTimer(kRepeatTimer);
+    if (auto& move = GetAppServices().guiMouseMove) move(lastMouseFlags, lastMousePoint);
+  }
+}
+
+void CChildView::StartTimer(int kind) {
+  if (kind != kHoverTimer && kind != kRepeatTimer) return;
+  StopTimer(kind);
+  const UINT_PTR id = kTimerIdBase + kind;
+  const UINT period = kind == kHoverTimer ? kHoverPeriodMs : kRepeatPeriodMs;
+  if (g_mainFrame) g_mainFrame->SetTimer(id, period, [this](UINT_PTR tick) { OnTimer(tick); });
+  m_timerRunning[kind] = true;
+}
+
+void CChildView::StopTimer(int kind) {
+  if (kind != kHoverTimer && kind != kRepeatTimer) return;
+  if (m_timerRunning[kind]) {
+    if (g_mainFrame) g_mainFrame->KillTimer(kTimerIdBase + kind);
+    m_timerRunning[kind] = false;
+  }
+  if (kind == kHoverTimer)
+    if (auto& clear = GetAppServices().clearToolTip) clear();
+}
+
+void CChildView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+  if (auto& down = GetAppServices().guiKeyDown) down(key, repeat, flags);
+}
+
+void CChildView::OnKeyUp(UINT key, UINT repeat, UINT flags) {
+  if (auto& up = GetAppServices().guiKeyUp) up(key, repeat, flags);
+}
+
+void CChildView::OnMouseButton(int button, bool down, DWORD flags, POINT point) {
+  lastMouseFlags = flags;
+  auto& f = down ? GetAppServices().guiMouseDown : GetAppServices().guiMouseUp;
+  if (f) f(button, point);
+}
+
+void CChildView::OnMouseMove(DWORD flags, POINT point) {
+  lastMouseFlags = flags;
+  if (auto& move = GetAppServices().guiMouseMove) move(flags, point);
+  lastMousePoint = point;
+}
+
+void CChildView::OnMouseWheel(DWORD flags, int delta, POINT point) {
+  lastMouseFlags = flags;
+  const int steps = delta / 120;
+  GetInputManager().wheelTotal += static_cast<float>(steps);
+  if (auto& wheel = GetAppServices().guiMouseWheel) wheel(steps, point);
+}
+
+// ---- main frame ----
+
+CMainFrame::CMainFrame() { g_mainFrame = this; }
+
+CMainFrame::~CMainFrame() {
+  if (m_window) DestroyWindow(m_window);
+  if (g_mainFrame == this) g_mainFrame = nullptr;
+}
+
+bool CMainFrame::Create(const char* title) {
+  m_window = CreateWindowWithProc(title, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, kDefaultWidth,
+                                  kDefaultHeight, FrameProc);
+  if (!m_window) return false;
+  SDL_SetWindowPosition(Sdl(m_window), 0, 0);
+  SDL_SetWindowMinimumSize(Sdl(m_window), 100, 100);
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SetInputMainWindow(m_window);
+  return true;
+}
+
+void CMainFrame::Show(bool show) {
+  if (!m_window) return;
+  if (show) {
+    SDL_ShowWindow(Sdl(m_window));
+    SDL_MaximizeWindow(Sdl(m_window));
+    SDL_RaiseWindow(Sdl(m_window));
+  } else {
+    SDL_HideWindow(Sdl(m_window));
+  }
+}
+
+bool CMainFrame::IsMinimised() const { return m_window && IsIconic(m_window); }
+
+void CMainFrame::OnSetFocus() { GetInputManager().OnFocus(); }
+
+void CMainFrame::OnSize() { GetAppLoopState().pendingDeviceCheck = 10; }
+
+std::string DropMessage(const std::vector<std::string>& files, bool& isError) {
+  isError = files.size() != 1;
+  if (isError) return "Dropping multiple files is not supported.";
+  return files[0].substr(0, kMaxDropPath);
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& files) {
+  bool isError = false;
+  const std::string text = DropMessage(files, isError);
+  // The file is not opened: the drop only says what arrived.
+  if (isError) MessageBox(m_window, text.c_str(), CVorlaApp::kAppName, MB_OK | MB_ICONERROR);
+  else MessageBox(nullptr, text.c_str(), CVorlaApp::kAppName, MB_OK | MB_ICONINFORMATION);
+}
+
+void CMainFrame::HandleEvent(const SDL_Event& e) {
+  CVorlaApp* app = GetVorlaApp();
+  switch (e.type) {
+    case SDL_QUIT:
+      if (app) app->RequestClose();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          if (app) app->RequestClose();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED: m_view.OnPaint(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          OnSize();
+          m_view.OnPaint();
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          if (app) app->active = FALSE;
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          if (app) app->active = TRUE;
+          OnSize();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: OnSetFocus(); break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const UINT key = VirtualKeyFromScancode(e.key.keysym.scancode);
+      if (!key) break;
+      // Bit 30: the key was down before (a repeat); bit 31: it is going up.
+      UINT flags = e.key.repeat ? (1u << 30) : 0u;
+      if (e.type == SDL_KEYDOWN) {
+        m_view.OnKeyDown(key, 1, flags);
+      } else {
+        flags |= (1u << 30) | (1u << 31);
+        m_view.OnKeyUp(key, 1, flags);
+      }
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int button = -1;
+      if (e.button.button == SDL_BUTTON_LEFT) button = 0;
+      else if (e.button.button == SDL_BUTTON_RIGHT) button = 1;
+      else if (e.button.button == SDL_BUTTON_MIDDLE) button = 2;
+      if (button < 0 || GetInputManager().IsAcquired()) break;
+      m_view.OnMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, CurrentMouseFlags(), POINT{e.button.x, e.button.y});
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      // While the relative mouse is captured its own polling moves the GUI.
+      if (GetInputManager().IsAcquired()) break;
+      const POINT p{e.motion.x, e.motion.y};
+      m_view.OnMouseMove(CurrentMouseFlags(), p);
+      auto& cursor = GetAppServices().updateGuiCursor;
+      if (!cursor || cursor(p)) SDL_SetCursor(SDL_GetDefaultCursor());
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      int gx = 0, gy = 0;
+      SDL_GetGlobalMouseState(&gx, &gy);
+      const int delta = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
+      m_view.OnMouseWheel(CurrentMouseFlags(), delta, POINT{gx, gy});
+      break;
+    }
+    case SDL_DROPBEGIN:
+      m_dropping = true;
+      m_drops.clear();
+      break;
+    case SDL_DROPFILE:
+      if (e.drop.file) {
+        m_drops.push_back(e.drop.file);
+        SDL_free(e.drop.file);
+      }
+      if (!m_dropping) {
+        OnDropFiles(m_drops);
+        m_drops.clear();
+      }
+      break;
+    case SDL_DROPCOMPLETE:
+      m_dropping = false;
+      if (!m_drops.empty()) OnDropFiles(m_drops);
+      m_drops.clear();
+      break;
+    default: break;
+  }
+}
+
+UINT_PTR CMainFrame::SetTimer(UINT_PTR id, UINT periodMs, std::function<void(UINT_PTR)> callback) {
+  m_timers[id] = STimer{periodMs, SDL_GetTicks64() + periodMs, std::move(callback)};
+  return id;
+}
+
+void CMainFrame::KillTimer(UINT_PTR id) { m_timers.erase(id); }
+
+bool CMainFrame::FireTimers() {
+  const uint64_t now = SDL_GetTicks64();
+  std::vector<UINT_PTR> due;
+  for (auto& [id, timer] : m_timers)
+    if (timer.due <= now) due.push_back(id);
+  for (UINT_PTR id : due) {
+    auto it = m_timers.find(id);
+    if (it == m_timers.end()) continue;  // killed by an earlier tick
+    it->second.due = now + it->second.periodMs;
+    auto callback = it->second.callback;
+    if (callback) callback(id);
+  }
+  return !due.empty();
+}
+
+int CMainFrame::MillisecondsToNextTimer() const {
+  if (m_timers.empty()) return -1;
+  const uint64_t now = SDL_GetTicks64();
+  uint64_t next = UINT64_MAX;
+  for (const auto& entry : m_timers) next = std::min(next, entry.second.due);
+  return next <= now ? 0 : static_cast<int>(std::min<uint64_t>(next - now, 1000));
+}
+
+void GetMonitorWorkArea(HWND window, int& width, int& height) {
+  width = height = 0;
+  int display = window ? SDL_GetWindowDisplayIndex(Sdl(window)) : 0;
+  if (display < 0) display = 0;
+  SDL_Rect r{};
+  if (SDL_GetDisplayUsableBounds(display, &r) == 0) {
+    width = r.w;
+    height = r.h;
+  }
+}
+
+bool IsMainWindowFullscreen() { return g_fullscreen; }
+
+void SetMainWindowFullscreen(bool on) {
+  g_fullscreen = on;
+  if (!g_mainFrame || !g_mainFrame->GetWindow()) return;
+  HWND window = g_mainFrame->GetWindow();
+  SDL_Window* w = Sdl(window);
+  if (on) {
+    SetWindowLong(window, GWL_STYLE, 0);
+    SDL_SetWindowBordered(w, SDL_FALSE);
+    int width = 0, height = 0;
+    GetMonitorWorkArea(window, width, height);
+    SDL_SetWindowPosition(w, 0, 0);
+    if (width > 0 && height > 0) SDL_SetWindowSize(w, width, height);
+  } else {
+    SetWindowLong(window, GWL_STYLE, (LONG)(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX));
+  }
+  SDL_MaximizeWindow(w);
+  GetAppLoopState().pendingDeviceCheck = 10;
+}

@@ -1,0 +1,440 @@
+#include "app/CVorlaApp.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "app/AppServices.h"
+#include "app/CAppRoot.h"
+#include "app/CInputManager.h"
+#include "app/CMainFrame.h"
+#include "app/CPlayback.h"
+#include "app/CScene.h"
+#include "app/CTextureLibrary.h"
+#include "app/SceneServices.h"
+#include "exchange/CMisc.h"
+#include "platform/win32/FilePath.h"
+#include "platform/win32/MessageBox.h"
+#include "render/CEditor.h"
+#include "render/CEffectManager.h"
+#include "render/CRecentPaths.h"
+#include "render/CViewRedrawMask.h"
+
+namespace {
+CVorlaApp* g_app = nullptr;
+
+extern "C" char** environ;
+
+// Hands the address to the desktop's opener as one argument, never through a shell.
+void OpenWebPage(const char* address) {
+  char opener[] = "xdg-open";
+  char* argv[] = {opener, const_cast<char*>(address), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) == 0) waitpid(pid, nullptr, WNOHANG);
+}
+
+std::string LowerExtension(const std::string& path) {
+  std::string ext = path.size() <= 4 ? path : path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+}  // namespace
+
+SAppLoopState& GetAppLoopState() {
+  static SAppLoopState state;
+  return state;
+}
+
+CVorlaApp* GetVorlaApp() { return g_app; }
+
+CVorlaApp::CVorlaApp() {
+  windowTitle = kAppName;
+  g_app = this;
+  m_root = std::make_unique<CAppRoot>();
+  m_misc = std::make_unique<CMisc>();
+
+  SAppServices& app = GetAppServices();
+  app.idleStep = [this] { IdleStep(); };
+  app.setViewTimer = [this](UINT_PTR id, UINT period) -> UINT_PTR {
+    if (!m_frame) return 0;
+    return m_frame->SetTimer(id, period, [](UINT_PTR tick) { CMisc::OptionTimerProc(tick); });
+  };
+  app.killViewTimer = [this](UINT_PTR id) {
+    if (m_frame) m_frame->KillTimer(id);
+  };
+  SSceneServices& scene = GetSceneServices();
+  scene.requestIdleFrame = [this] { RequestIdleFrame(); };
+  scene.mouseButtonDown = [] {
+    return (SDL_GetMouseState(nullptr, nullptr) & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)) != 0;
+  };
+}
+
+CVorlaApp::~CVorlaApp() {
+  ExitInstance();
+  SAppServices& app = GetAppServices();
+  app.idleStep = nullptr;
+  app.setViewTimer = nullptr;
+  app.killViewTimer = nullptr;
+  SSceneServices& scene = GetSceneServices();
+  scene.requestIdleFrame = nullptr;
+  scene.mouseButtonDown = nullptr;
+  if (g_app == this) g_app = nullptr;
+}
+
+bool CVorlaApp::InitInstance() {
+  m_frame = std::make_unique<CMainFrame>();
+  if (!m_frame->Create(kAppName)) {
+    std::fprintf(stderr, "%s: no window could be made: %s\n", kAppName, SDL_GetError());
+    return false;
+  }
+  // The device starts on the view's first paint.
+  return true;
+}
+
+void CVorlaApp::StartOnFirstPaint() {
+  if (!m_frame) return;
+  deviceWindow = m_frame->GetWindow();
+  focusWindow = deviceWindow;
+  m_frame->Show(false);
+  useDepthBuffer = TRUE;
+  if (FAILED(CreateHost(nullptr))) {
+    m_quit = true;
+    return;
+  }
+  GetClientRect(deviceWindow, &clientRect);
+  OpenCommandLine();
+}
+
+void CVorlaApp::OpenCommandLine() {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  std::string problem;
+  bool opened = false;
+  if (m_args.size() == 1 && !m_args[0].empty() && m_args[0][0] != '-') {
+    const std::string& path = m_args[0];
+    const std::string ext = LowerExtension(path);
+    if (ext != ".vrl" && ext != ".txt") {
+      problem = "\"" + path + "\" is neither a model file (.vrl) nor a command script (.txt).";
+    } else if (!FileExists(path)) {
+      problem = "The file \"" + path + "\" cannot be opened.";
+    } else if (m_misc && m_misc->OpenFileByExtension(path)) {
+      opened = true;
+    } else if (ext == ".vrl") {
+      problem = "\"" + path + "\" is not a Vorla 3D model file, or it is damaged.";
+    } else {
+      opened = true;  // the router has said why the script cannot be replayed
+    }
+  } else if (!m_args.empty()) {
+    std::string words;
+    for (const std::string& a : m_args) words += (words.empty() ? "" : " ") + a;
+    problem = "Unknown command-line arguments: " + words +
+              "\nVorla 3D opens one model file (.vrl) or command script (.txt).";
+  }
+  if (!opened) {
+    scene->RemoveAllItems(false);
+    scene->SelectOnly(nullptr);
+  }
+  if (!problem.empty()) AfxMessageBox((problem + "\nStarting with an empty scene.").c_str(), MB_OK | MB_ICONEXCLAMATION);
+  RequestFrame("CommandLine");
+}
+
+// ---- device hooks ----
+
+HRESULT CVorlaApp::OnDeviceCreated() {
+  if (m_initialised) {
+    // A device made again after a failed reset: only the effect is new.
+    if (CEffectManager* effects = GetEffectManager()) effects->Load();
+    return S_OK;
+  }
+  if (m_misc) m_misc->InitEnvironment();
+  if (m_root) m_root->Init();
+  m_initialised = true;
+  return S_OK;
+}
+
+HRESULT CVorlaApp::OnDeviceRestored() {
+  if (device) {
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_DITHERENABLE, FALSE);
+    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  }
+  return m_root ? m_root->OnDeviceReset() : S_OK;
+}
+
+HRESULT CVorlaApp::OnDeviceInvalidated() {
+  if (m_root) m_root->OnDeviceLost();
+  return S_OK;
+}
+
+HRESULT CVorlaApp::OnRender() {
+  SAppLoopState& loop = GetAppLoopState();
+  if (loop.windowNotYetShown) {
+    if (m_frame) m_frame->Show(true);
+    loop.windowNotYetShown = false;
+  }
+  if (m_root) m_root->Render();
+  return S_OK;
+}
+
+// ---- frame services ----
+
+void CVorlaApp::RequestFrame(const char*) { m_redrawRequested = true; }
+
+void CVorlaApp::RequestIdleFrame() {
+  m_idleFrameRequested = true;
+  GetAppLoopState().moreIdleWanted = true;
+}
+
+void CVorlaApp::DrawFrame() {
+  m_redrawRequested = false;
+  ++m_framesDrawn;
+  RenderFrame();
+  AppService::RequestRedraw(0);
+  AppService::ClearHoverState();
+}
+
+void CVorlaApp::RenderFrame() {
+  if (m_root) m_root->FrameMove();
+  if (CEditor* editor = GetEditor()) editor->frameRepaintMask = 7;
+  if (device) RenderAndPresent();
+}
+
+void CVorlaApp::GetClientScale(float& x, float& y) {
+  RECT r{};
+  if (deviceWindow) GetClientRect(deviceWindow, &r);
+  x = y = 1.0f;
+}
+
+// ---- idle loop ----
+
+void CVorlaApp::CheckDevice() {
+  SAppLoopState& loop = GetAppLoopState();
+  if (device && device->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) loop.pendingDeviceCheck = 2;
+  if (loop.pendingDeviceCheck == 0) return;
+  if (windowed && active && device) {
+    const RECT old = clientRect;
+    GetWindowRect(deviceWindow, &windowBounds);
+    GetClientRect(deviceWindow, &clientRect);
+    const bool resized = old.right - old.left != clientRect.right - clientRect.left ||
+                         old.bottom - old.top != clientRect.bottom - clientRect.top;
+    if (resized || loop.pendingDeviceCheck == 2) {
+      ready = FALSE;
+      presentParams.BackBufferWidth = static_cast<UINT>(std::max<LONG>(1, clientRect.right - clientRect.left));
+      presentParams.BackBufferHeight = static_cast<UINT>(std::max<LONG>(1, clientRect.bottom - clientRect.top));
+      // The GUI font releases and restores its device objects around the
+      // reset once the GUI toolkit is there.
+      if (FAILED(ResetEnvironment())) HandleResetFailure();
+      GetViewRedrawMask().MarkAllViews();
+      RenderFrame();
+      ready = TRUE;
+    }
+  }
+  loop.pendingDeviceCheck = 0;
+}
+
+bool CVorlaApp::IdleStep() {
+  SAppLoopState& loop = GetAppLoopState();
+  CheckDevice();
+  if (GetReplayState().replaying) {
+    CSMessageRouter* router = GetMessageRouter();
+    loop.moreIdleWanted = router && router->PlaybackStep();
+    // The last lines of a script may have drawn nothing: show where it ended.
+    if (!GetReplayState().replaying) RequestFrame("ReplayEnd");
+    return loop.moreIdleWanted;
+  }
+  loop.moreIdleWanted = false;
+  if (m_frame && m_frame->IsMinimised()) return false;
+  if (auto& idle = GetAppServices().guiIdle) idle();
+  if (m_redrawRequested) {
+    DrawFrame();
+    if (TakeSelectedItemRebuildRequest()) {
+      RequestSelectedItemRebuild();  // stays set for the next pass
+      loop.moreIdleWanted = true;
+    }
+    if (m_idleFrameRequested) loop.moreIdleWanted = true;
+  } else if (TakeSelectedItemRebuildRequest()) {
+    AppService::RequestRedraw(2);
+    if (m_misc) m_misc->RebuildCurrentItem();
+    DrawFrame();
+    if (m_idleFrameRequested) loop.moreIdleWanted = true;
+  } else if (m_idleFrameRequested) {
+    m_idleFrameRequested = false;
+    AppService::RequestRedraw(1);
+    DrawFrame();
+  }
+  GetInputManager().PollMouse();
+  return loop.moreIdleWanted;
+}
+
+void CVorlaApp::HandleResetFailure() {
+  if (SUCCEEDED(RecreateDeviceAfterFailedReset())) return;
+  const std::string saved = EmergencySave();
+  std::string text = "The Direct3D device could not be reset, nor made again.\n";
+  text += saved.empty() ? std::string("The scene could not be saved.") : "The scene was saved to \"" + saved + "\".";
+  text += "\n\nVorla 3D will now close.";
+  MessageBox(nullptr, text.c_str(), kAppName, MB_OK | MB_ICONERROR);
+  EndProcess(-1);
+}
+
+HRESULT CVorlaApp::RecreateDeviceAfterFailedReset() {
+  OnDeviceInvalidated();
+  OnDeviceDeleted();
+  if (device) {
+    device->Release();
+    device = nullptr;
+    g_pDevice = nullptr;
+  }
+  const HRESULT hr = CreateEnvironment(false);
+  if (SUCCEEDED(hr)) ready = TRUE;
+  return hr;
+}
+
+void CVorlaApp::EndProcess(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+std::string CVorlaApp::EmergencySave() {
+  CScene* scene = GetScene();
+  if (!scene) return std::string();
+  ChangeToUserDataFolder();
+  const std::string path = AutosavePathFor(CRecentPaths::GetPath(0));
+  const BYTE keep = scene->selectedOnly;
+  scene->selectedOnly = 0;
+  const bool ok = scene->WriteModelFile(path);
+  scene->selectedOnly = keep;
+  return ok ? path : std::string();
+}
+
+// ---- closing ----
+
+bool CVorlaApp::SaveAllModified() {
+  const int answer = AfxMessageBox(kExitQuestion, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDCANCEL) return false;
+  CScene* scene = GetScene();
+  if (answer == IDYES && scene) {
+    scene->selectedOnly = 0;
+    if (!scene->SaveWithDialog()) {
+      // Closing now would lose the scene.
+      AfxMessageBox("The scene was not saved, so Vorla 3D stays open.", MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+  }
+  if (scene) scene->RemoveAllItems(true);
+  return true;
+}
+
+void CVorlaApp::RequestClose() {
+  if (m_quit) return;
+  // Before the device and the scene exist there is nothing to save.
+  if (!m_initialised || SaveAllModified()) m_quit = true;
+}
+
+int CVorlaApp::Run() {
+  bool idle = true;
+  SDL_Event e;
+  while (!m_quit) {
+    bool got = false;
+    if (m_frame && m_frame->View().firstPaintPending) {
+      // Hidden windows get no expose event: the first paint starts the device.
+      m_frame->View().OnPaint();
+      got = true;
+    }
+    while (!m_quit && SDL_PollEvent(&e)) {
+      if (m_frame) m_frame->HandleEvent(e);
+      got = true;
+    }
+    if (m_quit) break;
+    if (m_frame && m_frame->FireTimers()) got = true;
+    if (got) idle = true;
+    if (idle || GetAppLoopState().moreIdleWanted) {
+      idle = OnIdle();
+      continue;
+    }
+    int timeout = m_frame ? m_frame->MillisecondsToNextTimer() : -1;
+    if (timeout < 0 || timeout > 100) timeout = 100;
+    if (SDL_WaitEventTimeout(&e, timeout)) {
+      if (m_frame) m_frame->HandleEvent(e);
+      idle = true;
+    } else if (GetReplayState().replaying) {
+      idle = true;  // a paused replay looks again now and then
+    }
+  }
+  return 0;
+}
+
+void CVorlaApp::ExitInstance() {
+  if (!m_root && !m_misc && !m_frame) return;
+  m_misc.reset();
+  m_root.reset();
+  GetTextureLibrary().Reset();
+  DestroyEnvironment();
+  m_frame.reset();
+}
+
+// ---- menu commands ----
+
+void CVorlaApp::OnAbout() {
+  MessageBox(nullptr, "Vorla 3D\n\nModelling, sculpting, texture painting and rendering.", "About Vorla 3D",
+             MB_OK | MB_ICONINFORMATION);
+}
+
+void CVorlaApp::OnHelpDocs() { OpenWebPage(kDocsAddress); }
+
+void CVorlaApp::OnToggleExpertGui() {
+  if (!m_misc) return;
+  m_misc->ToggleOption(OPT_EXPERT_GUI);
+  const bool on = CMisc::Option(OPT_EXPERT_GUI);
+  if (auto& reduced = GetAppServices().setReducedInterface) reduced(!on);
+  AppService::RequestRedraw(on ? 7 : 4);
+  RequestFrame("ExpertGUI");
+}
+
+void CVorlaApp::OnResetAndPlayback() {
+  if (CEditor* editor = GetEditor()) editor->SetViewLayout(3);
+  if (CScene* scene = GetScene()) scene->RemoveAllItems(false);
+  if (CSMessageRouter* router = GetMessageRouter()) router->ChoosePlaybackFile();
+}
+
+void CVorlaApp::OnCommand(UINT id) {
+  switch (id) {
+    case ID_APP_ABOUT: OnAbout(); break;
+    case ID_HELP_DOCS: OnHelpDocs(); break;
+    case ID_TOGGLE_EXPERT_GUI: OnToggleExpertGui(); break;
+    case ID_RESET_AND_PLAYBACK: OnResetAndPlayback(); break;
+    default: break;
+  }
+}
+
+// ---- capture files ----
+
+bool WriteTga32(const std::string& path, const BYTE* pixels, int width, int height) {
+  FILE* f = NativeFOpen(path, "wb");
+  if (!f) {
+    std::fputs("Failed to open outputfile\n", stderr);
+    return false;
+  }
+  const BYTE header[18] = {0, 0, 2, 0, 0, 0, 0, 32, 0, 0, 0, 0,
+                           static_cast<BYTE>(width & 0xFF), static_cast<BYTE>((width >> 8) & 0xFF),
+                           static_cast<BYTE>(height & 0xFF), static_cast<BYTE>((height >> 8) & 0xFF), 32, 8};
+  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+  const size_t row = static_cast<size_t>(width > 0 ? width : 0) * 4;
+  for (int y = height - 1; ok && y >= 0 && row; --y)
+    ok = std::fwrite(pixels + static_cast<size_t>(y) * row, 1, row, f) == row;
+  static const char kFooter[26] = {0, 0, 0, 0, 0, 0, 0, 0, 'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O',
+                                   'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
+  ok = ok && std::fwrite(kFooter, 1, sizeof kFooter, f) == sizeof kFooter;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) std::fputs("Failed to write outputfile\n", stderr);
+  return ok;
+}

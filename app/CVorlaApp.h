@@ -1,0 +1,120 @@
+// The application object: owns the root object and the "Misc" object, hosts
+// the Direct3D device in the main window and draws frames from the idle
+// handler, only when something asked for one.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/CD3DApplication.h"
+
+class CAppRoot;
+class CMainFrame;
+class CMisc;
+
+// Menu command ids the command registry reaches.
+enum : UINT {
+  ID_APP_ABOUT = 57664,
+  ID_HELP_DOCS = 33004,
+  ID_TOGGLE_EXPERT_GUI = 32917,
+  ID_RESET_AND_PLAYBACK = 32961,
+};
+
+// Process-wide state of the idle loop.
+struct SAppLoopState {
+  bool windowNotYetShown = true;
+  // 0 nothing; otherwise compare the client size on the next idle pass;
+  // 2 resets even when the size did not change.
+  int32_t pendingDeviceCheck = 0;
+  bool moreIdleWanted = false;
+};
+SAppLoopState& GetAppLoopState();
+
+class CVorlaApp : public CD3DApplication {
+ public:
+  static constexpr const char* kAppName = "Vorla 3D";
+  static constexpr const char* kDocsAddress = "https://vorla3d.org/docs/";
+  static constexpr const char* kExitQuestion = "Do you wish to save changes before exit?";
+
+  CVorlaApp();
+  ~CVorlaApp() override;
+  CVorlaApp(const CVorlaApp&) = delete;
+  CVorlaApp& operator=(const CVorlaApp&) = delete;
+
+  // The words after the program name.
+  void SetCommandLine(const std::vector<std::string>& args) { m_args = args; }
+  bool InitInstance();
+  // The message loop; returns the exit code.
+  int Run();
+  // Ends the device and closes the main window.
+  void ExitInstance();
+  void StartOnFirstPaint();
+  // The frame's close request: true when the program may close.
+  bool SaveAllModified();
+  // Asks to close (the frame's close box, or SDL's quit on a signal).
+  void RequestClose();
+  bool IsClosing() const { return m_quit; }
+
+  // Device hooks.
+  HRESULT OnDeviceCreated() override;
+  HRESULT OnDeviceRestored() override;
+  HRESULT OnFrameMove() override { return S_OK; }
+  HRESULT OnRender() override;
+  HRESULT OnDeviceInvalidated() override;
+  HRESULT OnDeviceDeleted() override { return S_OK; }
+
+  // Frame services.
+  void RequestFrame(const char* reason);
+  void RequestIdleFrame();
+  void DrawFrame();
+  void RenderFrame();
+  bool OnIdle() { return IdleStep(); }
+  bool IdleStep();
+  void GetClientScale(float& x, float& y);
+
+  // Menu commands.
+  void OnAbout();
+  void OnHelpDocs();
+  void OnToggleExpertGui();
+  void OnResetAndPlayback();
+  void OnCommand(UINT id);
+
+  // Opens what the command line names, or starts an empty scene with a
+  // message saying why the words could not be opened.
+  void OpenCommandLine();
+
+  bool IsRedrawRequested() const { return m_redrawRequested; }
+  bool IsIdleFrameRequested() const { return m_idleFrameRequested; }
+  // Frames drawn since start (DrawFrame calls).
+  int FramesDrawn() const { return m_framesDrawn; }
+  CMainFrame* GetMainFrame() const { return m_frame.get(); }
+
+ protected:
+  // A failed reset: recreate the device; when that fails too, save the
+  // scene beside the autosave, say why and end the process.
+  void HandleResetFailure();
+  virtual HRESULT RecreateDeviceAfterFailedReset();
+  virtual void EndProcess(int code);
+  // Saves the whole scene where the autosave goes; the path, or empty when
+  // nothing could be written.
+  std::string EmergencySave();
+
+ private:
+  void CheckDevice();
+
+  std::unique_ptr<CMainFrame> m_frame;
+  std::unique_ptr<CAppRoot> m_root;
+  std::unique_ptr<CMisc> m_misc;
+  std::vector<std::string> m_args;
+  bool m_redrawRequested = true;
+  bool m_idleFrameRequested = false;
+  bool m_quit = false;
+  bool m_initialised = false;
+  int m_framesDrawn = 0;
+};
+
+CVorlaApp* GetVorlaApp();
+
+// A 32-bit TGA file of the capture commands; false (and a message on the
+// standard error stream) when the file cannot be written.
+bool WriteTga32(const std::string& path, const BYTE* pixels, int width, int height);

@@ -1,0 +1,68 @@
+// "Create": new items from the scratch curve that the drawing tools filled,
+// new primitives and empty quad meshes.
+#include "app/AppServices.h"
+#include "app/CScene.h"
+#include "app/CUndoManager.h"
+#include "curves/CEditBlob.h"
+#include "curves/CEditBone.h"
+#include "curves/CEditCurve.h"
+#include "curves/CEditLathe.h"
+#include "curves/CEditLine.h"
+#include "curves/CEditLoft.h"
+#include "curves/CEditPrimitive.h"
+#include "curves/CEditSketch.h"
+#include "curves/CEditSlab.h"
+#include "exchange/CMisc.h"
+#include "meshitems/CEditQuad.h"
+
+namespace {
+
+CEditMultiLineBase* NewCurveSetItem(const std::string& kind) {
+  if (kind == "Lathe") {
+    auto* lathe = new CEditLathe();
+    lathe->SetFlag(0x20, true);
+    lathe->properties.flags |= 0x20 | 0x40;  // cap ends, rounded bevel
+    return lathe;
+  }
+  if (kind == "Loft") return new CEditLoft();
+  if (kind == "Line") {
+    auto* line = new CEditLine();
+    line->properties.flags |= 0x40;
+    return line;
+  }
+  if (kind == "Bone") return new CEditBone();
+  if (kind == "Sketch") return new CEditSketch();
+  if (kind == "Blob") return new CEditBlob();
+  if (kind == "Slab") return new CEditSlab();
+  return nullptr;
+}
+
+}  // namespace
+
+void CMisc::CreateItem(const std::string& kind) {
+  if (auto& clear = GetAppServices().clearCursorView) clear();
+  CScene* scene = GetScene();
+  if (!scene) return;
+  if (kind == "QMesh") {
+    auto* quad = new CEditQuad();
+    quad->group.SetId(scene->NextItemId());
+    if (CUndoManager* undo = GetUndoManager()) undo->SaveItemCreate(quad->GetId());
+    scene->items.push_back(quad);
+    scene->SelectOnly(quad);
+    RebuildSceneTree();
+    return;
+  }
+  CEditCurve* scratch = GetScratchCurve();
+  if (kind == "Cube" || kind == "Cylinder" || kind == "Sphere") {
+    const int32_t primitive = kind == "Cube" ? 0 : kind == "Cylinder" ? 1 : 2;
+    AddItemAndSelect(new CEditPrimitive(primitive, scratch));
+    return;
+  }
+  if (!scratch || scratch->GetPolyLine()->GetCount() < 2) return;
+  CEditMultiLineBase* item = NewCurveSetItem(kind);
+  if (!item) return;
+  // The scratch Bezier path as the first curve is not built yet; drawn
+  // strokes always start the item.
+  item->AddDrawnCurve(scratch);
+  AddItemAndSelect(item);
+}

@@ -1,0 +1,227 @@
+// The application object without a device: frame requests and the idle pass,
+// the exit question, a failed device reset, the command line, and the TGA
+// capture file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/AppServices.h"
+#include "app/CPlayback.h"
+#include "app/CSMessageRouter.h"
+#include "app/CScene.h"
+#include "app/CVorlaApp.h"
+#include "platform/mfc/CFileDialog.h"
+#include "render/CEditor.h"
+#include "render/CRecentPaths.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+
+class TestApp : public CVorlaApp {
+ public:
+  using CVorlaApp::HandleResetFailure;
+  HRESULT RecreateDeviceAfterFailedReset() override {
+    ++recreations;
+    return recreateResult;
+  }
+  void EndProcess(int code) override { endedWith = code; }
+
+  HRESULT recreateResult = E_FAIL;
+  int recreations = 0;
+  int endedWith = 1;
+};
+
+class VorlaAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    CFileDialog::ClearQueuedAnswers();
+    GetAppLoopState() = SAppLoopState();
+    SetUserDataFolder(folder.Root().string());
+    CRecentPaths::SetPath(0, "");
+  }
+  void TearDown() override {
+    CFileDialog::ClearQueuedAnswers();
+    CRecentPaths::SetPath(0, "");
+  }
+  void AddItems(int n) {
+    for (int i = 0; i < n; ++i) GetScene()->AppendItem(new TestItem(i));
+  }
+  static std::string Head(const std::string& path, size_t n) {
+    std::string bytes = ReadWholeFile(path);
+    return bytes.substr(0, n);
+  }
+
+  TempFolder folder;
+  TestApp app;
+};
+
+TEST_F(VorlaAppTest, ManyRequestsBeforeAnIdlePassGiveOneFrame) {
+  EXPECT_TRUE(app.IsRedrawRequested());  // the first idle pass draws
+  app.IdleStep();
+  const int first = app.FramesDrawn();
+  EXPECT_EQ(first, 1);
+  for (int i = 0; i < 10; ++i) AppService::RequestFrame("AddItem");
+  EXPECT_FALSE(app.IdleStep());
+  EXPECT_EQ(app.FramesDrawn(), 2);
+  EXPECT_FALSE(app.IdleStep());
+  EXPECT_EQ(app.FramesDrawn(), 2) << "nothing asked, nothing drawn";
+}
+
+TEST_F(VorlaAppTest, AnIdleFrameIsDrawnOnceAndAsksForMoreIdle) {
+  app.IdleStep();
+  app.RequestIdleFrame();
+  EXPECT_TRUE(GetAppLoopState().moreIdleWanted);
+  app.IdleStep();
+  EXPECT_EQ(app.FramesDrawn(), 2);
+  EXPECT_FALSE(app.IsIdleFrameRequested());
+  app.IdleStep();
+  EXPECT_EQ(app.FramesDrawn(), 2);
+}
+
+TEST_F(VorlaAppTest, ASelectedItemRebuildRebuildsTheCurrentItemAndDraws) {
+  app.IdleStep();
+  auto* item = new TestItem(1);
+  GetScene()->AppendItem(item);
+  GetScene()->SelectOnly(item);
+  RequestSelectedItemRebuild();
+  app.IdleStep();
+  EXPECT_EQ(item->rebuilds, 1);
+  EXPECT_EQ(app.FramesDrawn(), 2);
+  EXPECT_FALSE(TakeSelectedItemRebuildRequest());
+}
+
+TEST_F(VorlaAppTest, WhileReplayingTheIdlePassStepsTheScriptAndDrawsNothing) {
+  const std::string script = folder.Path("s.txt");
+  WriteWholeFile(script, "// a comment\n// another\n");
+  ASSERT_TRUE(GetMessageRouter()->StartPlayback(script));
+  AppService::RequestFrame("Idle");
+  EXPECT_TRUE(app.IdleStep());
+  EXPECT_TRUE(app.IdleStep());
+  EXPECT_EQ(app.FramesDrawn(), 0);
+  EXPECT_FALSE(app.IdleStep()) << "the script ended";
+  EXPECT_FALSE(GetReplayState().replaying);
+  app.IdleStep();
+  EXPECT_EQ(app.FramesDrawn(), 1);
+}
+
+// The exit question is answered Yes without a user; the save dialog takes
+// the queued answer, or is cancelled when there is none.
+struct ExitCase {
+  const char* name;
+  const char* answer;  // nullptr: the save dialog is cancelled
+  bool closes;
+};
+
+class VorlaAppExitTest : public VorlaAppTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(VorlaAppExitTest, TheProgramClosesOnlyWhenTheSaveSucceeded) {
+  const ExitCase& c = GetParam();
+  AddItems(3);
+  std::string path;
+  if (c.answer) {
+    path = std::string(c.answer).find('/') == 0 ? c.answer : folder.Path(c.answer);
+    CFileDialog::QueueAnswer(path);
+  }
+  EXPECT_EQ(app.SaveAllModified(), c.closes);
+  if (c.closes) {
+    EXPECT_TRUE(GetScene()->items.empty());
+    EXPECT_EQ(Head(path, 4), "Vorl");
+  } else {
+    EXPECT_EQ(GetScene()->items.size(), 3u) << "a failed save must keep the scene";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VorlaAppExitTest,
+                         ::testing::Values(ExitCase{"Saved", "model.vrl", true},
+                                           ExitCase{"Cancelled", nullptr, false},
+                                           ExitCase{"Unwritable", "/nonexistent-folder/x/model.vrl", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VorlaAppTest, ClosingAsksNothingBeforeTheDeviceAndTheSceneStart) {
+  app.RequestClose();
+  EXPECT_TRUE(app.IsClosing());
+}
+
+TEST_F(VorlaAppTest, ARecreatedDeviceAfterAFailedResetKeepsRunning) {
+  app.recreateResult = S_OK;
+  app.HandleResetFailure();
+  EXPECT_EQ(app.recreations, 1);
+  EXPECT_EQ(app.endedWith, 1) << "the process goes on";
+}
+
+TEST_F(VorlaAppTest, WhenTheDeviceCannotBeMadeAgainTheSceneIsSavedBeforeTheEnd) {
+  AddItems(2);
+  std::filesystem::create_directories(folder.Root() / "objects");
+  app.HandleResetFailure();
+  EXPECT_EQ(app.recreations, 1);
+  EXPECT_EQ(app.endedWith, -1);
+  const std::string saved = (folder.Root() / "objects" / "_AutoSave.vrl").string();
+  EXPECT_EQ(Head(saved, 4), "Vorl");
+}
+
+// Command-line words that cannot be opened start an empty scene.
+struct CommandLineCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* fileBytes;  // written to the named file first when not null
+};
+
+class VorlaAppCommandLineTest : public VorlaAppTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(VorlaAppCommandLineTest, BadInputStartsAnEmptyScene) {
+  const CommandLineCase& c = GetParam();
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(a.find('%') == 0 ? folder.Path(a.substr(1)) : a);
+  if (c.fileBytes) WriteWholeFile(args[0], c.fileBytes);
+  AddItems(2);
+  app.SetCommandLine(args);
+  app.OpenCommandLine();
+  EXPECT_TRUE(GetScene()->items.empty());
+  EXPECT_FALSE(GetReplayState().replaying);
+  EXPECT_TRUE(app.IsRedrawRequested());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VorlaAppCommandLineTest,
+    ::testing::Values(CommandLineCase{"Nothing", {}, nullptr},
+                      CommandLineCase{"UnknownOption", {"--frobnicate"}, nullptr},
+                      CommandLineCase{"TwoWords", {"%a.vrl", "%b.vrl"}, nullptr},
+                      CommandLineCase{"ShortWord", {"abc"}, nullptr},
+                      CommandLineCase{"MissingModel", {"%missing.vrl"}, nullptr},
+                      CommandLineCase{"MissingScript", {"%missing.txt"}, nullptr},
+                      CommandLineCase{"OtherType", {"%notes.doc"}, "hello"},
+                      CommandLineCase{"NotAModel", {"%text.vrl"}, "this is not a model file"},
+                      CommandLineCase{"CutModel", {"%cut.VRL"}, "Vorl\x01\x00\x00\x00\xff\xff\x00"},
+                      CommandLineCase{"EmptyModel", {"%empty.vrl"}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VorlaAppTest, AScriptOnTheCommandLineStartsTheReplay) {
+  const std::string script = folder.Path("Build.TXT");
+  WriteWholeFile(script, "// nothing\n");
+  app.SetCommandLine({script});
+  app.OpenCommandLine();
+  EXPECT_TRUE(GetReplayState().replaying);
+}
+
+TEST(WriteTga32Test, HeaderRowsBottomUpAndFooter) {
+  TempFolder folder;
+  const std::string path = folder.Path("shot.tga");
+  // Two rows of two pixels: row 0 = 1..8, row 1 = 9..16.
+  BYTE pixels[16];
+  for (int i = 0; i < 16; ++i) pixels[i] = static_cast<BYTE>(i + 1);
+  ASSERT_TRUE(WriteTga32(path, pixels, 2, 2));
+  const std::string expected = std::string("\0\0\x02\0\0\0\0\x20\0\0\0\0\x02\0\x02\0\x20\x08", 18) +
+                               std::string("\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x01\x02\x03\x04\x05\x06\x07\x08", 16) +
+                               std::string("\0\0\0\0\0\0\0\0TRUEVISION-XFILE.\0", 26);
+  EXPECT_EQ(ReadWholeFile(path), expected);
+}
+
+TEST(WriteTga32Test, AFileThatCannotBeMadeIsReportedAndTheProgramGoesOn) {
+  BYTE pixel[4] = {0, 0, 0, 0};
+  EXPECT_FALSE(WriteTga32("/nonexistent-folder/shot.tga", pixel, 1, 1));
+}
+
+}  // namespace

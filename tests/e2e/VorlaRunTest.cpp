@@ -1,0 +1,314 @@
+// Starts the real program headless with a scratch home, lets it replay a
+// script that builds items and saves them, closes it with a signal (SDL
+// turns it into a quit request) and reads the saved model files by hand.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t U32(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+// The ids of the root's children; fails the test when the layout is broken.
+std::vector<uint32_t> RootChildIds(const std::string& bytes) {
+  std::vector<uint32_t> ids;
+  EXPECT_GE(bytes.size(), 16u);
+  if (bytes.size() < 16) return ids;
+  EXPECT_EQ(bytes.substr(0, 4), "Vorl");
+  const uint32_t total = U32(bytes, 8);
+  const uint32_t childOffset = U32(bytes, 12);
+  EXPECT_EQ(total, bytes.size()) << "the root chunk spans the file";
+  EXPECT_LE(childOffset, total);
+  size_t at = childOffset;
+  while (at + 16 <= total) {
+    const uint32_t size = U32(bytes, at + 8);
+    EXPECT_GE(size, 16u);
+    EXPECT_LE(U32(bytes, at + 12), size);
+    if (size < 16 || at + size > total) {
+      ADD_FAILURE() << "child at " << at << " runs past the root";
+      break;
+    }
+    ids.push_back(U32(bytes, at));
+    at += size;
+  }
+  EXPECT_EQ(at, total);
+  return ids;
+}
+
+std::vector<uint32_t> ItemIds(const std::vector<uint32_t>& ids) {
+  std::vector<uint32_t> items;
+  for (uint32_t id : ids)
+    if ((id >> 16) == 0xED17) items.push_back(id);
+  return items;
+}
+
+class VorlaRun {
+ public:
+  explicit VorlaRun(const fs::path& home) : m_home(home) {}
+  ~VorlaRun() {
+    if (m_pid > 0 && !m_reaped) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+
+  bool Start(const std::vector<std::string>& args, const std::vector<std::string>& answers) {
+    std::vector<std::string> env = {
+        "HOME=" + m_home.string(),
+        "XDG_CONFIG_HOME=" + (m_home / ".config").string(),
+        "XDG_DATA_HOME=" + (m_home / ".local/share").string(),
+        "XDG_CACHE_HOME=" + (m_home / ".cache").string(),
+        "XDG_RUNTIME_DIR=" + (m_home / "run").string(),
+        "SDL_VIDEODRIVER=offscreen",
+        "VORLA_NONINTERACTIVE=1",
+        "PATH=/usr/bin:/bin",
+    };
+    if (const char* gallium = std::getenv("GALLIUM_DRIVER")) env.push_back(std::string("GALLIUM_DRIVER=") + gallium);
+    if (const char* lp = std::getenv("LIBGL_ALWAYS_SOFTWARE")) env.push_back(std::string("LIBGL_ALWAYS_SOFTWARE=") + lp);
+    std::string joined;
+    for (const std::string& a : answers) joined += a + "\n";
+    if (!answers.empty()) env.push_back("VORLA_DIALOG_ANSWERS=" + joined);
+    fs::create_directories(m_home / "run");
+    fs::permissions(m_home / "run", fs::perms::owner_all);
+    std::vector<std::string> argv = {VORLA_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv, cenv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = (m_home / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int rc = posix_spawn(&m_pid, VORLA_BINARY, &actions, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0;
+  }
+
+  // True when the program ended within the time; the status in `status`.
+  bool WaitForExit(std::chrono::milliseconds limit, int& status) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      const pid_t r = waitpid(m_pid, &status, WNOHANG);
+      if (r == m_pid) {
+        m_reaped = true;
+        return true;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  bool Running() {
+    int status = 0;
+    if (m_reaped) return false;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_reaped = true;
+      return false;
+    }
+    return true;
+  }
+  void Signal(int sig) { kill(m_pid, sig); }
+  std::string Log() const { return ReadFile(m_home / "stderr.txt"); }
+  // Waits until the program catches SIGTERM (SDL has turned it into its
+  // quit request): from then on a signal asks the program to close.
+  bool WaitForQuitHandler(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    const std::string status = "/proc/" + std::to_string(m_pid) + "/status";
+    while (std::chrono::steady_clock::now() < end && Running()) {
+      std::ifstream in(status);
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1)
+          return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  // Waits until standard error holds the text (start-up on a software
+  // renderer takes a while on a busy machine).
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Log().find(text) != std::string::npos) return true;
+      if (!Running()) return Log().find(text) != std::string::npos;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+ private:
+  fs::path m_home;
+  pid_t m_pid = -1;
+  bool m_reaped = false;
+};
+
+// Waits until the file exists and its size stayed the same for a moment.
+bool WaitForFile(const fs::path& p, std::chrono::milliseconds limit, VorlaRun& run) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  std::uintmax_t last = static_cast<std::uintmax_t>(-1);
+  while (std::chrono::steady_clock::now() < end) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(p, ec);
+    if (!ec && size > 0 && size == last) return true;
+    last = ec ? static_cast<std::uintmax_t>(-1) : size;
+    if (!run.Running()) return fs::exists(p);
+    std::this_thread::sleep_for(200ms);
+  }
+  return false;
+}
+
+class VorlaRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = fs::temp_directory_path() / ("vorla-e2e-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home);
+    fs::create_directories(home / "Documents");
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(home);
+  }
+  fs::path home;
+};
+
+// Two strokes into the scratch curve, each made into an item through the
+// "Misc" listener, then the scene saves.
+const char* const kBuildScript =
+    "// builds a lathe and a line, then saves\n"
+    "SetListener:?ScratchCurve\n"
+    "Drawing:Prepare\n"
+    "SetFreeDir:0,0,1\n"
+    "AddPoint:0,0,0\n"
+    "AddPoint:1,0.5,0\n"
+    "AddPoint:1.5,1.5,0\n"
+    "AddPoint:1,2.5,0\n"
+    "AddPoint:0.2,3,0\n"
+    "Drawing:CleanUp\n"
+    "SetListener:Misc\n"
+    "Create:Lathe\n"
+    "SetListener:?ScratchCurve\n"
+    "Drawing:Prepare\n"
+    "SetFreeDir:0,0,1\n"
+    "AddPoint:3,0,0\n"
+    "AddPoint:4,1,0\n"
+    "AddPoint:5,1.5,0\n"
+    "Drawing:CleanUp\n"
+    "SetListener:Misc\n"
+    "Create:Line\n"
+    "SetListener:Scene\n"
+    "File:Save\n";
+
+TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramClosesOnAQuitRequest) {
+  const fs::path script = home / "build.txt";
+  std::ofstream(script) << kBuildScript;
+  const fs::path saved = home / "built.vrl";
+  const fs::path onExit = home / "on-exit.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), onExit.string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Running()) << run.Log();
+
+  const std::vector<uint32_t> ids = RootChildIds(ReadFile(saved));
+  EXPECT_EQ(ItemIds(ids), (std::vector<uint32_t>{0xED170001u, 0xED170002u})) << run.Log();
+
+  // SIGTERM reaches the program as SDL's quit: the exit question is
+  // answered Yes and the scene is saved once more before it ends.
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(WIFEXITED(status)) << run.Log();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << run.Log();
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(onExit))), (std::vector<uint32_t>{0xED170001u, 0xED170002u}));
+
+  // The model saved by the script opens from the command line and is saved
+  // unchanged on the way out.
+  const fs::path again = home / "again.vrl";
+  VorlaRun reopen(home);
+  ASSERT_TRUE(reopen.Start({saved.string()}, {again.string()}));
+  ASSERT_TRUE(reopen.WaitForQuitHandler(60s)) << reopen.Log();
+  reopen.Signal(SIGINT);
+  ASSERT_TRUE(reopen.WaitForExit(30s, status)) << reopen.Log();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << reopen.Log();
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(again))), (std::vector<uint32_t>{0xED170001u, 0xED170002u}))
+      << reopen.Log();
+}
+
+TEST_F(VorlaRunTest, ACancelledSaveOnExitKeepsTheProgramOpen) {
+  VorlaRun run(home);
+  const fs::path script = home / "one.txt";
+  std::ofstream(script) << "SetListener:?ScratchCurve\nDrawing:Prepare\nAddPoint:0,0,0\nAddPoint:1,1,0\n"
+                           "Drawing:CleanUp\nSetListener:Misc\nCreate:Sketch\n";
+  ASSERT_TRUE(run.Start({script.string()}, {}));
+  ASSERT_TRUE(run.WaitForQuitHandler(60s)) << run.Log();
+  // No answer for the save dialog: it is cancelled and the program stays.
+  run.Signal(SIGTERM);
+  EXPECT_TRUE(run.WaitForLog("stays open", 30s)) << run.Log();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(run.Running()) << run.Log();
+}
+
+// Bad command lines start an empty scene with a message; the program runs on.
+struct BadStart {
+  const char* name;
+  const char* file;   // made in the scratch home with the bytes below, when not null
+  const char* bytes;
+  const char* arg;    // the argument; "%" is replaced by the file's path
+  const char* said;   // part of the message on standard error
+};
+
+class VorlaBadStartTest : public VorlaRunTest, public ::testing::WithParamInterface<BadStart> {};
+
+TEST_P(VorlaBadStartTest, StartsEmptyWithAMessageAndRunsOn) {
+  const BadStart& c = GetParam();
+  std::string arg = c.arg;
+  if (c.file) {
+    const fs::path p = home / c.file;
+    if (c.bytes) std::ofstream(p, std::ios::binary) << c.bytes;
+    arg = p.string();
+  }
+  const fs::path onExit = home / "exit.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({arg}, {onExit.string()}));
+  EXPECT_TRUE(run.WaitForLog(c.said, 60s)) << run.Log();
+  ASSERT_TRUE(run.WaitForQuitHandler(60s)) << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.Log();
+  EXPECT_TRUE(ItemIds(RootChildIds(ReadFile(onExit))).empty()) << "the scene started empty";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VorlaBadStartTest,
+    ::testing::Values(BadStart{"UnknownOption", nullptr, nullptr, "--no-such-option", "Unknown command-line"},
+                      BadStart{"MissingFile", "missing.vrl", nullptr, "%", "cannot be opened"},
+                      BadStart{"OtherType", "picture.png", "\x89PNG", "%", "neither a model"},
+                      BadStart{"DamagedModel", "damaged.vrl", "Vorl\x01\x02", "%", "damaged"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
