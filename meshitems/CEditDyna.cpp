@@ -384,22 +384,6 @@ void CEditDyna::FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVer
   if (m_Mesh.m_UVPoints.count > 0) m_Mesh.FillVertices(item ? item : this, vertices, argb);
 }
 
-bool CEditDyna::FillRenderBuffers(CEditItem* drawingItem) {
-  CEditItem* look = drawingItem ? drawingItem : this;
-  const int32_t nuv = m_Mesh.m_UVPoints.count;
-  m_RenderVertices.resize(static_cast<size_t>(nuv));
-  if (nuv > 0) m_Mesh.FillVertices(look, m_RenderVertices.data(), look->GetColourArgb());
-  m_RenderIndices.resize(static_cast<size_t>(m_Mesh.FaceCount()) * 3);
-  uint32_t* out = m_RenderIndices.data();
-  for (int32_t t = 0; t < m_Mesh.FaceCount(); ++t) {
-    const DynaTriangle& tri = m_Mesh.T(t);
-    *out++ = uint32_t(tri.uv[0]);
-    *out++ = uint32_t(tri.uv[1]);
-    *out++ = uint32_t(tri.uv[2]);
-  }
-  return true;
-}
-
 void CEditDyna::Rebuild(CEditItem* requester, bool full) {
   RecalcBounds();
   CEditItem* source = requester ? requester : this;
