@@ -9,6 +9,8 @@
 
 #include "D3DTestUtil.h"
 #include "app/AppServices.h"
+#include "app/CEditProxy.h"
+#include "app/CScene.h"
 #include "exchange/CMisc.h"
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditQuad.h"
@@ -308,6 +310,25 @@ TEST_F(MeshChunkDevice, SwitchingFlatShadingRefillsOnTheNextFrame) {
   Frame(quad);
   EXPECT_EQ(quad.Buffers().drawVertexCount, 5);
   EXPECT_EQ(quad.needsRebuild, 0);
+}
+
+TEST_F(MeshChunkDevice, AProxyFillsTheSharedBuffersWithItsOwnLook) {
+  CScene scene;
+  auto* quad = new CEditQuad();
+  quad->group.SetId(5);
+  FillScreenMesh(*quad->GetQuadMesh());
+  scene.AppendItem(quad);
+  CEditItem* proxy = quad->CreateProxy();
+  scene.AppendItem(proxy);
+  proxy->properties.flags |= OPF_FLAT_SHADED;  // the proxy is drawn flat
+  quad->Rebuild(quad, true);
+  // The proxy reaches the frame step first: its look fills the buffers and
+  // the item does not fill them again.
+  proxy->DrawOverlay(proxy);
+  EXPECT_EQ(quad->Buffers().drawVertexCount, 9);
+  EXPECT_EQ(quad->needsRebuild, 0);
+  quad->DrawOverlay(quad);
+  EXPECT_EQ(quad->Buffers().drawVertexCount, 9);
 }
 
 TEST_F(MeshChunkDevice, AFailedFillIsRetriedOnTheNextFrame) {
