@@ -105,20 +105,17 @@ void DynaChunker::Load(CFile* file) {
       ar >> v.x >> v.y >> v.z >> v.mask >> he;
       v.he = he;
     }
-    const DWORD nt = ReadCount(ar, left, 16);
-    tris.resize(size_t(nt) * 4);
-    for (int32_t& x : tris) {
-      int value = 0;
-      ar >> value;
-      x = value;
-    }
-    const DWORD nh = ReadCount(ar, left, 16);
-    hes.resize(size_t(nh) * 4);
-    for (int32_t& x : hes) {
-      int value = 0;
-      ar >> value;
-      x = value;
-    }
+    // Triangles and half-edges are four i32 each.
+    auto readRecords = [&](std::vector<int32_t>& out) {
+      out.resize(size_t(ReadCount(ar, left, 16)) * 4);
+      for (int32_t& x : out) {
+        int value = 0;
+        ar >> value;
+        x = value;
+      }
+    };
+    readRecords(tris);
+    readRecords(hes);
     ar.Close();
   }
   const DWORD nv = DWORD(verts.size()), nt = DWORD(tris.size() / 4), nh = DWORD(hes.size() / 4);
