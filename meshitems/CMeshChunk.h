@@ -1,25 +1,81 @@
-// The Direct3D buffers a mesh draws from: one vertex buffer, one triangle
-// index buffer and one edge index buffer for the wire display, all in the
-// managed pool, sized within the device's limits.
+// The Direct3D buffers a mesh item draws from: one vertex buffer, one
+// triangle index buffer and, for the wire display of polygon meshes, one
+// edge index buffer, all in the managed pool so a device reset keeps them.
 #pragma once
 #include <cstdint>
 
+#include "foundation/Vec.h"
 #include "platform/d3d9/d3d9.h"
+
+// 36 bytes, format 0x152.
+struct MeshDrawVertex {
+  CVec3 pos;
+  CVec3 normal;
+  DWORD colour;
+  float u;
+  float v;
+};
+
+// 60 bytes, format 0x140352: the plain vertex, then the tangent frame as
+// texture coordinate sets 1 and 2.
+struct MeshDrawVertexBump {
+  CVec3 pos;
+  CVec3 normal;
+  DWORD colour;
+  float u;
+  float v;
+  CVec3 tangent;
+  CVec3 bitangent;
+};
+
+static_assert(sizeof(MeshDrawVertex) == 36, "the device reads 36-byte vertices");
+static_assert(sizeof(MeshDrawVertexBump) == 60, "the device reads 60-byte vertices");
+
+constexpr DWORD kMeshDrawFVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr DWORD kMeshDrawBumpFVF =
+    D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE3(1) | D3DFVF_TEXCOORDSIZE3(2);
 
 class CMeshChunk {
  public:
-  CMeshChunk() = default;
+  CMeshChunk();
   virtual ~CMeshChunk();
   CMeshChunk(const CMeshChunk&) = delete;
   CMeshChunk& operator=(const CMeshChunk&) = delete;
 
-  // Makes sure the vertex and triangle index buffers exist for these counts
-  // and this vertex format; a buffer is recreated only when its size or
-  // format changes. Negative: the failing HRESULT.
-  int32_t Prepare(uint32_t vertexCount, int32_t indexCount, bool tangentFormat);
+  // Makes sure both buffers exist with the sizes and formats asked for,
+  // within the device's limits; a buffer is recreated only when its size or
+  // format changes. Answers the failing HRESULT, else a value >= 0.
+  HRESULT Prepare(UINT vertexCount, int32_t indexCount, bool tangents);
+  // The same on a given device with given limits.
+  HRESULT Prepare(IDirect3DDevice9* device, const D3DCAPS9& caps, UINT vertexCount, int32_t indexCount,
+                  bool tangents);
+  // Makes sure the edge index buffer holds that many indices.
   void PrepareEdgeIndices(int32_t indexCount);
-  uint32_t GetFVF() const { return tangentFormat ? 0x140352u : 0x152u; }
-  uint32_t GetVertexStride() const { return tangentFormat ? 60u : 36u; }
+  DWORD GetFVF() const { return tangentFormat ? kMeshDrawBumpFVF : kMeshDrawFVF; }
+  UINT GetVertexStride() const { return tangentFormat ? 60u : 36u; }
+  void ReleaseBuffers();
+
+  // Writes triangle k's indices into a locked index buffer of the chunk's
+  // width. A triangle naming a vertex the buffer does not hold (a device
+  // limited to 16-bit indices) is written degenerate rather than cut to
+  // garbage.
+  void WriteTriangle(void* indices, int32_t k, uint32_t a, uint32_t b, uint32_t c) const {
+    if (a >= static_cast<uint32_t>(vertexCapacity) || b >= static_cast<uint32_t>(vertexCapacity) ||
+        c >= static_cast<uint32_t>(vertexCapacity))
+      a = b = c = 0;
+    WriteIndex(indices, 3 * k, a);
+    WriteIndex(indices, 3 * k + 1, b);
+    WriteIndex(indices, 3 * k + 2, c);
+  }
+  void WriteIndex(void* indices, int32_t i, uint32_t value) const {
+    if (use32BitIndices)
+      static_cast<uint32_t*>(indices)[i] = value;
+    else
+      static_cast<uint16_t*>(indices)[i] = static_cast<uint16_t>(value);
+  }
+
+  // The limits of the current device, as the device host keeps them.
+  static D3DCAPS9 DeviceCaps();
 
   bool use32BitIndices = false;
   bool valid = false;
