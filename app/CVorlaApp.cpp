@@ -1,4 +1,5 @@
 #include "app/CVorlaApp.h"
+#include "meshitems/CEditPure.h"
 
 #include <SDL2/SDL.h>
 
@@ -173,6 +174,15 @@ HRESULT CVorlaApp::OnDeviceRestored() {
 
 HRESULT CVorlaApp::OnDeviceInvalidated() {
   if (m_root) m_root->OnDeviceLost();
+  return S_OK;
+}
+
+HRESULT CVorlaApp::OnDeviceDeleted() {
+  // Buffers made on the old device mean nothing to a new one: each mesh
+  // item refills its own on the next frame.
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->items)
+      if (CEditPure* mesh = dynamic_cast<CEditPure*>(item->GetMeshItem())) mesh->ReleaseRenderBuffers();
   return S_OK;
 }
 

@@ -61,7 +61,8 @@ class CVorlaApp : public CD3DApplication {
   HRESULT OnFrameMove() override { return S_OK; }
   HRESULT OnRender() override;
   HRESULT OnDeviceInvalidated() override;
-  HRESULT OnDeviceDeleted() override { return S_OK; }
+  // The device is going: the scene's mesh buffers live on it.
+  HRESULT OnDeviceDeleted() override;
 
   // Frame services.
   void RequestFrame(const char* reason);

@@ -45,9 +45,6 @@ struct MeshItemHooks
     bool (*mainCamera)(float* eye, float* lookAt, float* up) = nullptr;
     // The world-space radius of the sculpt (warp) brush cursor.
     float (*warpCursorSize)() = nullptr;
-    // The tool id of a sculpt tool named by its ToolID text (its row has
-    // 3D_WARP or 3D_WARP_AT_VERT); -1 for any other text.
-    int32_t (*findWarpTool)(const char* toolId) = nullptr;
     // The paint box's paint colour (colour of type 4) as packed ARGB.
     DWORD (*paintColour)() = nullptr;
     // The meshes of the selected items other than the first selected one, in

@@ -249,6 +249,5 @@ int CEditDyna::OnMessage(const std::string& command, const std::string& argument
     }
     Rebuild(this, true);
   }
-  StrokeMessage(command, argument);
   return CEditPure::OnMessage(command, argument);
 }

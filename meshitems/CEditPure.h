@@ -120,6 +120,12 @@ class CEditPure : public CEditItem {
 
   // The render buffers.
   CMeshChunk& Buffers() { return m_Buffers; }
+  // Lets the buffers go with the device they were made on; the next frame
+  // step refills them.
+  void ReleaseRenderBuffers() {
+    m_Buffers.ReleaseBuffers();
+    needsRebuild = 1;
+  }
   MeshFillContext MakeFillContext(CEditItem* drawingItem, bool adaptive);
 
   CMeshChunk m_Buffers;
@@ -135,7 +141,7 @@ class CEditPure : public CEditItem {
   // One point of a sculpt drag (and the final call when the drag ends):
   // spaces dabs along the stroke, refines an adaptive mesh around it and
   // applies the tool's brush operation at each dab.
-  void BrushStroke(int tool, const CVec3& point, bool final);
+  virtual void BrushStroke(int tool, const CVec3& point, bool final);
   // A whole stroke of the current tool along the points, seen from the main camera.
   void StrokeAlongCurve(const std::vector<CVec3>& points);
   // The stroke lines of the bus: the "SetRayOrigin" block, a line of a

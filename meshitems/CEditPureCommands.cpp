@@ -24,13 +24,6 @@ namespace {
 constexpr int kToolClay = 47;
 constexpr int kToolTube = 54;
 
-// The tool id of a sculpt tool (its row has 3D_WARP or 3D_WARP_AT_VERT), -1
-// for any other text.
-int32_t WarpToolId(const std::string& text) {
-  const MeshItemHooks& hooks = GetMeshItemHooks();
-  return hooks.findWarpTool ? hooks.findWarpTool(text.c_str()) : -1;
-}
-
 CVec3 ParsePoint(const std::string& text) {
   CVec3 p(0, 0, 0);
   ParseVector3(text, p.x, p.y, p.z);
@@ -157,18 +150,8 @@ int CEditPure::OnMessage(const std::string& command, const std::string& argument
   AppService::RequestRedraw(2);
   PureMesh* mesh = GetPureMesh();
   bool rebuild = false;
-  if (const int32_t tool = WarpToolId(command); tool >= 0) {
-    const CVec3 p = ParsePoint(argument);
-    if (Finite(p)) {
-      m_LastStrokePoint = p;
-      BrushStroke(tool, m_LastStrokePoint, false);
-    }
-  } else if (command == "SetRayOrigin") {
-    const CVec3 p = ParsePoint(argument);
-    if (Finite(p)) {
-      m_RayOrigin = p;
-      m_NewStroke = 1;
-    }
+  if (StrokeMessage(command, argument)) {
+    // A line of a sculpt stroke.
   } else if (command == "WidgitMove") {
     const CVec3 v = CurveService::ReadMaskedVector3(argument);
     if (Finite(v)) {
@@ -213,9 +196,6 @@ int CEditPure::OnMessage(const std::string& command, const std::string& argument
   } else if (command == "END" && (argument == "Move" || argument == "Rotate" || argument == "Scale")) {
     mesh->MarkAllDirty();
     rebuild = true;
-  } else if (command == "END") {
-    const int32_t tool = WarpToolId(argument);
-    if (tool >= 0 && tool != kToolTube && tool != kToolClay) BrushStroke(tool, m_LastStrokePoint, true);
   } else if (command == "DynaMask") {
     MaskCommand(mesh, argument);
     rebuild = true;

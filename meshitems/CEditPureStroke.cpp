@@ -218,6 +218,9 @@ bool CEditPure::StrokeMessage(const std::string& command, const std::string& arg
   if (tool < 0 || !(ToolFlags(tool) & kFlag3DWarp)) return false;
   CVec3 p;
   ParseVector3(argument, p.x, p.y, p.z);
+  // A point a script gives as "nan" or "inf" is no point of the stroke.
+  if (!Finite(p)) return true;
+  m_LastStrokePoint = p;
   BrushStroke(tool, p, false);
   return true;
 }

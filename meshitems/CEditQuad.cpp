@@ -20,8 +20,6 @@ constexpr int kOptClaylingMode = 16;
 constexpr int kOptShowCurvature = 21;
 constexpr int kOptShowMask = 24;
 
-constexpr DWORD kColourChunkId = 0x3D01000A;
-constexpr DWORD kUVPointChunkId = 0x3D01000C;
 
 // The body of the mesh chunk, bound to the item it reads into or writes.
 class QuadChunker : public CChunker {
@@ -128,68 +126,6 @@ void QuadChunker::Load(CFile* file) {
 QuadChunker& SharedQuadChunker() {
   static QuadChunker chunker;
   return chunker;
-}
-
-// The per-vertex colour and UV-point chunks of the mesh (u32 count, then
-// the records), written before the mesh chunk so that they are in place
-// when it is read.
-class QuadStoreChunker : public CChunker {
- public:
-  QuadStoreChunker(DWORD id, PureMesh* m) : chunkId(id), mesh(m) {}
-  DWORD ChunkId() const override { return chunkId; }
-  DWORD ChunkVersion() const override { return 1; }
-  void Save(CFile* file) override {
-    CArchive ar(file, CArchive::store, 4096);
-    if (chunkId == kColourChunkId) {
-      ar << static_cast<unsigned>(mesh->m_Colours.count);
-      for (int32_t i = 0; i < mesh->m_Colours.count; ++i) ar << static_cast<unsigned>(mesh->m_Colours[i]);
-    } else {
-      ar << static_cast<unsigned>(mesh->m_UVPoints.count);
-      for (int32_t i = 0; i < mesh->m_UVPoints.count; ++i) {
-        const QUVPoint& uv = mesh->m_UVPoints[i];
-        ar << uv.u << uv.v << static_cast<unsigned>(uv.vertex);
-      }
-    }
-    ar.Close();
-  }
-  void Load(CFile* file) override {
-    ULONGLONG left = ChunkBodyBytesAvailable(file);
-    CArchive ar(file, CArchive::load, 4096);
-    unsigned count = 0;
-    CheckCount(left, 1, 4);
-    ar >> count;
-    if (chunkId == kColourChunkId) {
-      CheckCount(left, count, 4);
-      if (mesh->m_Colours.capacity != static_cast<int32_t>(count)) mesh->m_Colours.Free();
-      mesh->m_Colours.SetSize(static_cast<int32_t>(count));
-      for (int32_t i = 0; i < static_cast<int32_t>(count); ++i) {
-        unsigned c = 0;
-        ar >> c;
-        mesh->m_Colours[i] = c;
-      }
-    } else {
-      CheckCount(left, count, 12);
-      const bool fresh = mesh->m_UVPoints.capacity != static_cast<int32_t>(count);
-      if (fresh) mesh->m_UVPoints.Free();
-      mesh->m_UVPoints.SetSize(static_cast<int32_t>(count));
-      for (int32_t i = 0; i < static_cast<int32_t>(count); ++i) {
-        QUVPoint& uv = mesh->m_UVPoints[i];
-        unsigned vertex = 0;
-        ar >> uv.u >> uv.v >> vertex;
-        uv.vertex = static_cast<int32_t>(vertex);
-        if (fresh) uv.flags = 0;
-      }
-    }
-    ar.Close();
-  }
-  DWORD chunkId;
-  PureMesh* mesh;
-};
-
-QuadStoreChunker& SharedStoreChunker(DWORD id) {
-  static QuadStoreChunker colours(kColourChunkId, nullptr);
-  static QuadStoreChunker uvs(kUVPointChunkId, nullptr);
-  return id == kColourChunkId ? colours : uvs;
 }
 
 // Sorted order of keys, numbered in runs of equal keys.
@@ -300,8 +236,6 @@ void CEditQuad::Load(CFile* file) {
 
 void CEditQuad::SaveChildren(CFile* file) {
   CEditPure::SaveChildren(file);
-  QuadStoreChunker(kColourChunkId, &m_Mesh).WriteChunk(file);
-  QuadStoreChunker(kUVPointChunkId, &m_Mesh).WriteChunk(file);
   QuadChunker mesh;
   mesh.item = this;
   mesh.WriteChunk(file);
@@ -309,11 +243,6 @@ void CEditQuad::SaveChildren(CFile* file) {
 
 CChunker* CEditQuad::CreateChild(DWORD id, DWORD version) {
   if (CChunker* child = CEditPure::CreateChild(id, version)) return child;
-  if (id == kColourChunkId || id == kUVPointChunkId) {
-    QuadStoreChunker& store = SharedStoreChunker(id);
-    store.mesh = &m_Mesh;
-    return &store;
-  }
   if (!m_LegacyBody && id == kMeshChunkId) {
     QuadChunker& chunker = SharedQuadChunker();
     chunker.item = this;

@@ -130,12 +130,13 @@ TEST(EditPureChunks, DamagedBodiesAreRefusedWithTheArchiveError) {
 TEST(EditPureChunks, AnEmptyMeshWritesTwoBodiesOfASingleZero) {
   CEditQuad quad;
   CMemFile file;
-  quad.SaveChildren(&file);
+  // The base's part: the polygon item's own mesh chunk follows these.
+  quad.CEditPure::SaveChildren(&file);
   const std::vector<BYTE> all = file.GetBytes();
   const BYTE colourChunk[] = {0x0A, 0x00, 0x01, 0x3D, 1, 0, 0, 0, 20, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0};
   const BYTE uvChunk[] = {0x0C, 0x00, 0x01, 0x3D, 1, 0, 0, 0, 20, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0};
   ASSERT_GE(all.size(), 40u);
-  // The colour chunk and then the UV-point chunk close the item's children.
+  // The colour chunk and then the UV-point chunk close the base's children.
   EXPECT_TRUE(std::equal(std::begin(colourChunk), std::end(colourChunk), all.end() - 40));
   EXPECT_TRUE(std::equal(std::begin(uvChunk), std::end(uvChunk), all.end() - 20));
 }
@@ -277,13 +278,14 @@ class EditPureCommands : public ::testing::Test {
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
     GetAppServices().requestRedraw = [this](DWORD mask) { redraws.push_back(mask); };
     // Sculpt tools by their ToolID text: "DRAW" 48 and the two drag tools.
-    GetMeshItemHooks().findWarpTool = [](const char* id) -> int32_t {
+    GetMeshItemHooks().findToolByID = [](const char* id) -> int {
       const std::string t = id;
       if (t == "DRAW") return 48;
       if (t == "CLAY") return 47;
       if (t == "TUBE") return 54;
       return -1;
     };
+    GetMeshItemHooks().toolFlags = [](int tool) -> DWORD { return tool >= 0 ? 0x4000u : 0u; };
     GetMeshItemHooks().paintColour = [] { return 0x80123456u; };
     item = new StrokeQuad();
     FillGrid(*item->GetQuadMesh());
