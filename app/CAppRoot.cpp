@@ -6,6 +6,8 @@
 #include "app/CScene.h"
 #include "curves/CEditMultiLineBase.h"
 #include "curves/CEditPath.h"
+#include "meshitems/CEditDyna.h"
+#include "meshitems/CEditQuad.h"
 #include "render/CD3DApplication.h"
 #include "render/CEditor.h"
 #include "render/CEffectManager.h"
@@ -41,6 +43,8 @@ void RegisterAllItemClasses() {
   static const bool once = [] {
     CEditPath::RegisterItemClasses();
     CEditMultiLineBase::RegisterItemClasses();
+    CEditQuad::RegisterItemClasses();
+    CEditDyna::RegisterItemClass();
     return true;
   }();
   (void)once;
