@@ -25,6 +25,7 @@
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
+#include "render/BackdropChunk.h"
 #include "render/CRecentPaths.h"
 
 namespace {
@@ -657,14 +658,11 @@ void CScene::SaveChildren(CFile* file) {
   (thumbnail ? *thumbnail : DefaultThumbnail()).WriteChunk(file);
   for (CEditItem* item : items)
     if (ShouldSave(item)) item->WriteChunk(file);
-  if (services.saveBackdrops) services.saveBackdrops(file);
+  SaveBackdrops(file);
 }
 
 CChunker* CScene::CreateChild(DWORD id, DWORD version) {
-  if (id == 0x77770001) {
-    auto& f = GetSceneServices().backdropChunker;
-    return f ? f(id, version) : nullptr;
-  }
+  if (CChunker* backdrops = GetBackdropChunker(id, version)) return backdrops;
   CEditItem* item = CreateSceneItem(id);
   if (item) items.push_back(item);
   return item;
@@ -704,6 +702,7 @@ bool CScene::ReadModel(CFile* file) {
   NameNumberScope names(*this);
   CTextureLibrary::ReadScope textures(GetTextureLibrary());
   NativePathListingScope listings;
+  BeginBackdropRead();
   bool ok = false;
   try {
     DWORD id = 0, version = 0;
@@ -724,6 +723,7 @@ bool CScene::ReadModel(CFile* file) {
     }
     items.resize(before);
   }
+  EndBackdropRead(ok);
   selection.Clear();
   return ok;
 }
@@ -775,6 +775,7 @@ bool CScene::OpenFile(const std::string& path, bool open) {
     items.swap(previous);
     RemoveAllItems(false);
     items.swap(loaded);
+    ForgetBackdropsUnlessRead();
     AppService::RebuildSceneTree();
     GetViewRedrawMask().MarkAllViews();
     return true;
