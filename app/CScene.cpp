@@ -26,6 +26,7 @@
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
 #include "render/BackdropChunk.h"
+#include "render/CBackdrop.h"
 #include "render/CRecentPaths.h"
 
 namespace {
@@ -148,8 +149,10 @@ CSMessageListener* CScene::ResolveSelectionListener(SelectionKind kind) {
     case SelectionKind::Curve: return active ? active->GetCurrentCurveListener() : nullptr;
     case SelectionKind::Item:
       if (!active) {
+        // The locate tool moves the selected backdrop.
         const int tool = services.currentTool ? services.currentTool() : -1;
-        return (tool == 43 && services.toolObject43) ? services.toolObject43() : nullptr;
+        CMisc* misc = GetMisc();
+        return (tool == 43 && misc) ? misc->GetSelectedBackdrop() : nullptr;
       }
       if (CSMessageListener* curve = active->GetCurrentCurveListener()) return curve;
       return active;

@@ -23,7 +23,6 @@ struct IDirect3DTexture9;
 struct SSceneServices {
   // "Misc" commands.
   std::function<CThumbnail*()> thumbnail;                       // the instance written into every model file
-  std::function<CSMessageListener*()> toolObject43;             // "?SelectedItem" for tool 43
   std::function<CEditItem*()> clipboardItem;                    // CMisc::GetClipboardItem
   std::function<CMaterial*(CEditItem*)> effectiveMaterial;      // CMisc::GetEffectiveMaterial
   std::function<void()> convertToQuadMesh;                      // CMisc::ConvertToQuadMesh
