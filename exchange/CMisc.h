@@ -186,6 +186,10 @@ class CMisc : public CSMessageListener {
   int32_t GetBackdropTargetType() const { return m_backdropTargetType; }
   int32_t GetLocateSlot() const { return m_locateSlot; }
   bool IsLocateIn3D() const { return m_locateIn3D; }
+  // Adds the value to one of the selected backdrop's nine placement numbers
+  // (0-2 eye, 3-5 angles, 6-7 offset, 8 scale), then rebuilds its plane and
+  // pans it; other indices do nothing.
+  void AdjustSelectedBackdrop(int which, float value);
 
   // Decides the installation and user data folders, once, when the device
   // has just been made and before the root object starts.

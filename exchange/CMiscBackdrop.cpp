@@ -99,6 +99,19 @@ void CMisc::BackdropCommand(const std::string& what) {
   }
 }
 
+void CMisc::AdjustSelectedBackdrop(int which, float value) {
+  CBackdrop* b = m_selectedBackdrop;
+  if (!b || which < 0 || which > 8) return;
+  float* fields[9] = {&b->eye.x,    &b->eye.y,    &b->eye.z,    &b->angles.x, &b->angles.y,
+                      &b->angles.z, &b->offset.x, &b->offset.y, &b->scale};
+  *fields[which] += value;
+  b->UpdatePlane();
+  b->FitPan();
+  AppService::RequestFrame("Backdrop");
+  GetViewRedrawMask().MarkAllViews();
+  AppService::RequestRedraw(7);
+}
+
 void CMisc::BackdropLocate(const std::string& parameter) {
   if (!m_selectedBackdrop) return;
   m_selectedBackdrop->LocateParameter(parameter);

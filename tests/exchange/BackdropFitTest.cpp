@@ -150,7 +150,9 @@ TEST_F(BackdropFitTest, SetTarget3DPlacesRefinesAndMirrors) {
   for (const Case& c : cases) {
     SetTarget3D(CVec3(0, 0, -10), CVec3(1, 2, 3), c.index);
     EXPECT_EQ(LocateTargets3D()[c.index], c.stored) << c.index;
-    if (c.partner >= 0) EXPECT_EQ(LocateTargets3D()[c.partner], c.partnerValue) << c.index;
+    if (c.partner >= 0) {
+      EXPECT_EQ(LocateTargets3D()[c.partner], c.partnerValue) << c.index;
+    }
   }
   // Indices outside the table change nothing.
   ResetTargets3D();
@@ -188,6 +190,13 @@ TEST_F(BackdropFitTest, RefineTarget3DTriangulatesFromTwoBackdrops) {
   RefineTarget3D(21);
   EXPECT_LT(Dist(LocateTargets3D()[21], p), 1e-3f);
   EXPECT_LT(Dist(LocateTargets3D()[31], CVec3(-0.3f, -0.3f, 0.6f)), 1e-3f);
+
+  // An unset partner takes the mirror image alone, not a mean with the
+  // unset value.
+  a->SetTarget(a->eye, p, 35);
+  b->SetTarget(b->eye, p, 35);
+  RefineTarget3D(35);
+  EXPECT_LT(Dist(LocateTargets3D()[25], CVec3(-p.x, p.y, p.z)), 1e-3f);
 
   // Without a second backdrop that saw it, nothing changes.
   LocateTargets3D()[6] = CVec3(9, 9, 9);

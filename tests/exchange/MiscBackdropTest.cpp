@@ -270,3 +270,29 @@ TEST_F(MiscBackdropTest, RefineAndLocateRunOnTheirTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MiscBackdropTest, AdjustingOnePlacementNumber) {
+  misc.AdjustSelectedBackdrop(0, 1);  // none selected: nothing
+  EXPECT_TRUE(redraws.empty());
+  CBackdrop* b = AddSelected();
+  struct Case {
+    int which;
+    float value;
+    CVec3 eye;
+    float scale;
+  };
+  const Case cases[] = {{2, 5, {0, 0, -15}, 1}, {0, -1, {-1, 0, -15}, 1}, {8, 0.5f, {-1, 0, -15}, 1.5f},
+                        {9, 3, {-1, 0, -15}, 1.5f}, {-1, 3, {-1, 0, -15}, 1.5f}};
+  for (const Case& c : cases) {
+    misc.AdjustSelectedBackdrop(c.which, c.value);
+    EXPECT_EQ(b->eye, c.eye) << c.which;
+    EXPECT_EQ(b->scale, c.scale) << c.which;
+  }
+  // The plane follows the eye: the centre sits on the normal through it.
+  EXPECT_LT(Dist(b->centre, CVec3(-1, 0, 0)), 1e-5f);
+  EXPECT_EQ(GetViewRedrawMask().primary, 0xFFFFFFFFu);
+}
+
+}  // namespace
