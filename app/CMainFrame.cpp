@@ -115,6 +115,9 @@ CMainFrame::~CMainFrame() {
 }
 
 bool CMainFrame::Create(const char* title) {
+  // The close box is asked about once, as a window close; SDL's own quit
+  // stays for the signals.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   m_window = CreateWindowWithProc(title, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, kDefaultWidth,
                                   kDefaultHeight, FrameProc);
   if (!m_window) return false;

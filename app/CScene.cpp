@@ -568,7 +568,7 @@ int CScene::OnMessage(const std::string& command, const std::string& argument) {
         if (active->GetCurrentCurve()) {
           if (active->DeleteCurrentCurve()) OnDeleteObject();
         } else if (active->HasSubSelection()) {
-          if (active->AsDyna() && services.convertToQuadMesh) services.convertToQuadMesh();
+          if (CMisc* misc = active->AsDyna() ? GetMisc() : nullptr) misc->MeshCommand("Convert");
           if (CEditItem* now = GetSelectedItem()) now->DeleteSubSelection();
         } else {
           DeleteSelection(true);

@@ -25,7 +25,6 @@ struct SSceneServices {
   std::function<CThumbnail*()> thumbnail;                       // the instance written into every model file
   std::function<CEditItem*()> clipboardItem;                    // CMisc::GetClipboardItem
   std::function<CMaterial*(CEditItem*)> effectiveMaterial;      // CMisc::GetEffectiveMaterial
-  std::function<void()> convertToQuadMesh;                      // CMisc::ConvertToQuadMesh
   // The exports ("File" words) and the "Anim" words that the scene hands
   // over, as command and argument.
   std::function<void(const std::string&, const std::string&)> handOver;

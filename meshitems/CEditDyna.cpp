@@ -105,20 +105,17 @@ void DynaChunker::Load(CFile* file) {
       ar >> v.x >> v.y >> v.z >> v.mask >> he;
       v.he = he;
     }
-    const DWORD nt = ReadCount(ar, left, 16);
-    tris.resize(size_t(nt) * 4);
-    for (int32_t& x : tris) {
-      int value = 0;
-      ar >> value;
-      x = value;
-    }
-    const DWORD nh = ReadCount(ar, left, 16);
-    hes.resize(size_t(nh) * 4);
-    for (int32_t& x : hes) {
-      int value = 0;
-      ar >> value;
-      x = value;
-    }
+    // Triangles and half-edges are four i32 each.
+    auto readRecords = [&](std::vector<int32_t>& out) {
+      out.resize(size_t(ReadCount(ar, left, 16)) * 4);
+      for (int32_t& x : out) {
+        int value = 0;
+        ar >> value;
+        x = value;
+      }
+    };
+    readRecords(tris);
+    readRecords(hes);
     ar.Close();
   }
   const DWORD nv = DWORD(verts.size()), nt = DWORD(tris.size() / 4), nh = DWORD(hes.size() / 4);
@@ -382,22 +379,6 @@ void CEditDyna::FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVer
     indices[t * 3 + 2] = uint32_t(c + baseIndex);
   }
   if (m_Mesh.m_UVPoints.count > 0) m_Mesh.FillVertices(item ? item : this, vertices, argb);
-}
-
-bool CEditDyna::FillRenderBuffers(CEditItem* drawingItem) {
-  CEditItem* look = drawingItem ? drawingItem : this;
-  const int32_t nuv = m_Mesh.m_UVPoints.count;
-  m_RenderVertices.resize(static_cast<size_t>(nuv));
-  if (nuv > 0) m_Mesh.FillVertices(look, m_RenderVertices.data(), look->GetColourArgb());
-  m_RenderIndices.resize(static_cast<size_t>(m_Mesh.FaceCount()) * 3);
-  uint32_t* out = m_RenderIndices.data();
-  for (int32_t t = 0; t < m_Mesh.FaceCount(); ++t) {
-    const DynaTriangle& tri = m_Mesh.T(t);
-    *out++ = uint32_t(tri.uv[0]);
-    *out++ = uint32_t(tri.uv[1]);
-    *out++ = uint32_t(tri.uv[2]);
-  }
-  return true;
 }
 
 void CEditDyna::Rebuild(CEditItem* requester, bool full) {

@@ -69,10 +69,6 @@ void MeshFillContext::Write(MeshDrawVertex& out, const QPoint& vtx, int32_t w, c
     out.colour = colours && colours->count > 0 && w >= 0 && w < colours->count ? (*colours)[w] : 0xFFFFFFFFu;
 }
 
-void MeshFillContext::Write(MeshDrawVertexBump& out, const QPoint& vtx, int32_t w, const QUVPoint& p) const {
-  Write(reinterpret_cast<MeshDrawVertex&>(out), vtx, w, p);
-}
-
 MeshFillContext CEditPure::MakeFillContext(CEditItem* drawingItem, bool adaptive) {
   CEditItem* d = drawingItem ? drawingItem : this;
   PureMesh* mesh = GetPureMesh();

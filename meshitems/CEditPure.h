@@ -40,7 +40,6 @@ struct MeshFillContext {
   // Position, normal, colour, u and v of UV point p whose vertex (index w)
   // is v; the tangent bytes are left to the caller.
   void Write(MeshDrawVertex& out, const QPoint& v, int32_t w, const QUVPoint& p) const;
-  void Write(MeshDrawVertexBump& out, const QPoint& v, int32_t w, const QUVPoint& p) const;
 };
 
 // The false colour of a mask weight when no shader shows it.

@@ -91,11 +91,25 @@ void ReadUVPoints(CArchive& ar, QuadMesh& mesh, DWORD k) {
   }
 }
 
+// The face count and faces, then the UV-point count, which must fit what
+// is left.
+unsigned ReadFacesAndUVCount(CArchive& ar, ULONGLONG& left, QuadMesh& mesh) {
+  unsigned m = 0, k = 0;
+  CheckCount(left, 1, 4);
+  ar >> m;
+  CheckCount(left, m, 32);
+  ReadFaces(ar, mesh, m);
+  CheckCount(left, 1, 4);
+  ar >> k;
+  CheckCount(left, k, 12);
+  return k;
+}
+
 void QuadChunker::Load(CFile* file) {
   ULONGLONG left = ChunkBodyBytesAvailable(file);
   QuadMesh& mesh = *item->GetQuadMesh();
   CArchive ar(file, CArchive::load, 4096);
-  unsigned flags = 0, n = 0, m = 0, k = 0;
+  unsigned flags = 0, n = 0;
   CheckCount(left, 1, 8);
   ar >> flags >> n;
   item->flags = flags;
@@ -106,16 +120,8 @@ void QuadChunker::Load(CFile* file) {
     QPoint& p = mesh.m_Points[i];
     ar >> p.pos.x >> p.pos.y >> p.pos.z >> p.mask;
   }
-  CheckCount(left, 1, 4);
-  ar >> m;
-  CheckCount(left, m, 32);
-  ReadFaces(ar, mesh, m);
-  CheckCount(left, 1, 4);
-  ar >> k;
-  if (k > 0) {
-    CheckCount(left, k, 12);
-    ReadUVPoints(ar, mesh, k);
-  }
+  const unsigned k = ReadFacesAndUVCount(ar, left, mesh);
+  if (k > 0) ReadUVPoints(ar, mesh, k);
   ar.Close();
 }
 
@@ -237,6 +243,11 @@ CEditItem* CEditQuad::ConvertToQuadMesh() {
   return copy;
 }
 
+int CEditQuad::OnMessage(const std::string& command, const std::string& argument) {
+  AppService::RequestRedraw(2);
+  return CEditPure::OnMessage(command, argument);
+}
+
 std::string CEditQuad::GetTypeName() { return m_Mesh.m_MaskActive ? "Masked Mesh" : "Mesh"; }
 
 const char* CEditQuad::GetTechniqueName() {
@@ -282,15 +293,8 @@ void CEditQuad::Load(CFile* file) {
     ar.Close();
     return;
   }
-  unsigned m = 0, k = 0;
-  CheckCount(left, 1, 4);
-  ar >> m;
-  CheckCount(left, m, 32);
-  ReadFaces(ar, m_Mesh, m);
-  CheckCount(left, 1, 4);
-  ar >> k;
-  CheckCount(left, k, 12);
-  ReadUVPoints(ar, m_Mesh, k);
+  // The older layout sizes the UV-point store even when it holds none.
+  ReadUVPoints(ar, m_Mesh, ReadFacesAndUVCount(ar, left, m_Mesh));
   ar.Close();
 }
 

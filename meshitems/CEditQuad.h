@@ -33,6 +33,8 @@ class CEditQuad : public CEditPure {
   // Rebuilds; refuses (as damaged input) a mesh whose indices leave its arrays.
   void PostLoad() override;
 
+  int OnMessage(const std::string& command, const std::string& argument) override;
+
   CEditItem* Clone() override;
   using CEditItem::CopyFrom;
   // The mesh, then the item data; the buffers are refilled on the next rebuild.
@@ -101,6 +103,10 @@ int32_t FindUVPointOfVertex(int32_t vertex, int32_t start, UVPointStore& store);
 // One UV point per point (x, y of the point) and face UV indices equal to the
 // vertex indices.
 void ResetUVPointsOfArrays(MeshArray<QPoint>& points, UVPointStore& uvs, MeshArray<QFace>& faces);
+// Resizes the colour store of a mesh whose points were just doubled from
+// `points`: copy i + points takes the colour of point i. An empty store stays
+// empty.
+void DuplicatePointColours(ColourStore& colours, int32_t points);
 // One point per group of a vertex's faces that meet without a crease.
 void SplitVerticesAtCreases(MeshArray<QPoint>& points, UVPointStore& uvs, MeshArray<QFace>& faces);
 // A point of its own for every face corner.

@@ -109,16 +109,7 @@ void CEditQuad::Mirror() {
     if (!onPlane(uv.vertex)) uv.vertex += P;
     m_Mesh.m_UVPoints.Append(uv);
   }
-  if (m_Mesh.m_Colours.count > 0) {
-    // Grown with its contents kept, so every point keeps a colour.
-    std::vector<DWORD> colours(m_Mesh.m_Colours.data, m_Mesh.m_Colours.data + m_Mesh.m_Colours.count);
-    colours.resize(static_cast<size_t>(P), 0xFFFFFFFFu);
-    m_Mesh.m_Colours.SetSize(2 * P);
-    for (int32_t i = 0; i < P; ++i) {
-      m_Mesh.m_Colours[i] = colours[static_cast<size_t>(i)];
-      m_Mesh.m_Colours[P + i] = colours[static_cast<size_t>(i)];
-    }
-  }
+  DuplicatePointColours(m_Mesh.m_Colours, P);
   const int32_t F = m_Mesh.m_Faces.GetSize();
   for (int32_t f = 0; f < F; ++f) {
     const QFace src = m_Mesh.m_Faces[f];
@@ -237,6 +228,16 @@ void CEditQuad::ImportObj(FILE* file, std::vector<ObjGroupRecord>& groups) {
   m_Mesh.m_Colours.Free();
   ReadObjFile(file, m_Mesh.m_Points, m_Mesh.m_UVPoints, m_Mesh.m_Faces, groups);
   Rebuild(this, true);
+}
+
+void DuplicatePointColours(ColourStore& colours, int32_t points) {
+  if (colours.count == 0) return;
+  // Grown with its contents kept (white where a point had none), so every
+  // point keeps a colour.
+  std::vector<DWORD> kept(colours.data, colours.data + std::min(colours.count, points));
+  kept.resize(static_cast<size_t>(points), 0xFFFFFFFFu);
+  colours.SetSize(2 * points);
+  for (int32_t i = 0; i < points; ++i) colours[i] = colours[points + i] = kept[static_cast<size_t>(i)];
 }
 
 int32_t FindUVPointOfVertex(int32_t vertex, int32_t start, UVPointStore& store) {

@@ -126,15 +126,7 @@ void CEditQuad::Thicken(const std::vector<int32_t>& loop, float t, float b) {
   m_Mesh.m_Faces.SetSize(2 * M + L);
   // The colour store doubles with the points so that the back layer keeps
   // the colours of the front.
-  if (m_Mesh.m_Colours.count > 0) {
-    std::vector<DWORD> colours(m_Mesh.m_Colours.data, m_Mesh.m_Colours.data + m_Mesh.m_Colours.count);
-    colours.resize(static_cast<size_t>(P), 0xFFFFFFFFu);
-    m_Mesh.m_Colours.SetSize(2 * P);
-    for (int32_t k = 0; k < P; ++k) {
-      m_Mesh.m_Colours[k] = colours[static_cast<size_t>(k)];
-      m_Mesh.m_Colours[P + k] = colours[static_cast<size_t>(k)];
-    }
-  }
+  DuplicatePointColours(m_Mesh.m_Colours, P);
   const CVec3 half = n * (t * 0.5f);
   for (int32_t k = 0; k < P; ++k) {
     m_Mesh.m_Points[P + k] = m_Mesh.m_Points[k];

@@ -18,12 +18,7 @@ struct MeshDrawVertex {
 
 // 60 bytes, format 0x140352: the plain vertex, then the tangent frame as
 // texture coordinate sets 1 and 2.
-struct MeshDrawVertexBump {
-  CVec3 pos;
-  CVec3 normal;
-  DWORD colour;
-  float u;
-  float v;
+struct MeshDrawVertexBump : MeshDrawVertex {
   CVec3 tangent;
   CVec3 bitangent;
 };

@@ -2,37 +2,13 @@
 // per UV point) and flat (three of their own per triangle, carrying the face
 // normal), each for both vertex formats and both index widths.
 #include <algorithm>
-#include <cmath>
-#include <type_traits>
-
-#include "foundation/VecMath.h"
 
 #include "meshitems/CEditQuad.h"
+#include "meshitems/MeshFillDetail.h"
 
 namespace {
 
-// A corner naming a point the mesh does not hold is drawn at the origin.
-const QPoint& PointOf(QuadMesh& m, int32_t w) {
-  static const QPoint kNone{};
-  return w >= 0 && w < m.m_Points.GetSize() ? m.m_Points[w] : kNone;
-}
-
-const QUVPoint& UVPointOf(QuadMesh& m, int32_t p) {
-  static const QUVPoint kNone{0, 0, -1, 0};
-  return p >= 0 && p < m.m_UVPoints.count ? m.m_UVPoints[p] : kNone;
-}
-
-template <class V>
-void WriteCorner(V& out, QuadMesh& m, const MeshFillContext& c, int32_t uvPoint, bool withTangents) {
-  const QUVPoint& p = UVPointOf(m, uvPoint);
-  c.Write(out, PointOf(m, p.vertex), p.vertex, p);
-  if constexpr (std::is_same_v<V, MeshDrawVertexBump>) {
-    if (withTangents && uvPoint >= 0) {
-      out.tangent = (*c.tangentStore)[uvPoint].tangent;
-      out.bitangent = (*c.tangentStore)[uvPoint].bitangent;
-    }
-  }
-}
+using namespace MeshFill;
 
 template <class V>
 bool FillSmoothVertices(QuadMesh& m, CMeshChunk& b, const MeshFillContext& c) {
@@ -65,13 +41,6 @@ bool FillSmoothIndices(QuadMesh& m, CMeshChunk& b) {
   }
   b.indexBuffer->Unlock();
   return true;
-}
-
-CVec3 TriangleNormal(const CVec3& p0, const CVec3& p1, const CVec3& p2) {
-  CVec3 n = Cross(p1 - p0, p2 - p0);
-  const float l2 = Dot(n, n);
-  if (l2 != 0.0f) n = n * (1.0f / std::sqrt(l2));
-  return n;
 }
 
 template <class V>

@@ -284,42 +284,26 @@ bool CTriMesh::FillBuffers(void*) {
 
   void* data = nullptr;
   if (FAILED(chunk.vertexBuffer->Lock(0, 0, &data, 0))) return false;
-  BYTE* out = static_cast<BYTE*>(data);
-  for (int32_t i = 0; i < n; ++i, out += 36) {
+  MeshDrawVertex* out = static_cast<MeshDrawVertex*>(data);
+  for (int32_t i = 0; i < n; ++i) {
     const TriMeshVertex& v = vertices[i];
-    const float head[6] = {v.x, v.y, v.z, v.nx, v.ny, v.nz};
-    const uint32_t colour = 0xFFFFFFFFu;
-    std::memcpy(out, head, 24);
-    std::memcpy(out + 24, &colour, 4);
-    std::memcpy(out + 28, &v.u, 4);
-    std::memcpy(out + 32, &v.v, 4);
+    out[i] = MeshDrawVertex{CVec3(v.x, v.y, v.z), CVec3(v.nx, v.ny, v.nz), 0xFFFFFFFFu, v.u, v.v};
   }
   chunk.vertexBuffer->Unlock();
 
   if (FAILED(chunk.indexBuffer->Lock(0, 0, &data, 0))) return false;
-  if (chunk.use32BitIndices) {
-    uint32_t* index = static_cast<uint32_t*>(data);
-    for (int32_t t = 0; t < m; ++t) {
-      *index++ = uint32_t(triangles[t].a);
-      *index++ = uint32_t(triangles[t].b);
-      *index++ = uint32_t(triangles[t].c);
-    }
-  } else {
-    uint16_t* index = static_cast<uint16_t*>(data);
-    for (int32_t t = 0; t < m; ++t) {
-      *index++ = uint16_t(triangles[t].a);
-      *index++ = uint16_t(triangles[t].b);
-      *index++ = uint16_t(triangles[t].c);
-    }
-  }
+  // A triangle beyond a 16-bit device's vertex buffer comes out degenerate
+  // rather than on the wrong vertices.
+  for (int32_t t = 0; t < m; ++t)
+    chunk.WriteTriangle(data, t, uint32_t(triangles[t].a), uint32_t(triangles[t].b), uint32_t(triangles[t].c));
   chunk.indexBuffer->Unlock();
   return true;
 }
 
 void CTriMesh::BindStreams() {
   if (!g_pDevice) return;
-  g_pDevice->SetFVF(0x152);
-  g_pDevice->SetStreamSource(0, chunk.vertexBuffer, 0, 36);
+  g_pDevice->SetFVF(kMeshDrawFVF);
+  g_pDevice->SetStreamSource(0, chunk.vertexBuffer, 0, sizeof(MeshDrawVertex));
   g_pDevice->SetIndices(chunk.indexBuffer);
 }
 

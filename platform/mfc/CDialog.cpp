@@ -125,7 +125,15 @@ void CDataExchange::PrepareEditCtrl(int id) {
   m_bEditLastControl = TRUE;
 }
 
-void CDataExchange::Fail() { throw CUserException(); }
+void CDataExchange::Fail() {
+  // As on Windows: the failing field gets the focus, an edit's text selected.
+  CWnd* control = m_pDlgWnd->GetDlgItem(m_idLastControl);
+  if (control && control->m_hWnd) {
+    gtk_widget_grab_focus(GTK_WIDGET(control->m_hWnd));
+    if (m_bEditLastControl) gtk_editable_select_region(GTK_EDITABLE(control->m_hWnd), 0, -1);
+  }
+  throw CUserException();
+}
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
   dx->PrepareCtrl(id);
@@ -414,6 +422,7 @@ int CDialog::OnDelete(void*, void*, void* data) {
 INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), t.caption);
+  gtk_widget_set_name(window, "vorla-dialog");
   gtk_window_set_modal(GTK_WINDOW(window), TRUE);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
@@ -421,8 +430,9 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
   // Template rows are tight: compact controls keep them apart.
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(
-      css, "entry, button { min-height: 0; padding-top: 1px; padding-bottom: 1px; font-size: 9pt; }"
-           "label, checkbutton, frame { font-size: 9pt; }",
+      css, "#vorla-dialog entry, #vorla-dialog button { min-height: 0; padding-top: 1px; padding-bottom: 1px;"
+           " font-size: 9pt; }"
+           "#vorla-dialog label, #vorla-dialog checkbutton, #vorla-dialog frame { font-size: 9pt; }",
       -1, nullptr);
   gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -33,7 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ClickCase{{}, false, 1.0f}, ClickCase{{"Pause"}, true, 1.0f},
                       ClickCase{{"Pause", "Slow"}, true, 0.1f}, ClickCase{{"Pause", "Fast"}, true, 50.0f},
                       ClickCase{{"Slow"}, false, 0.1f}, ClickCase{{"Fast", "Pause", "Play"}, false, 1.0f},
-                      ClickCase{{"Slow", "Fast"}, false, 50.0f}));
+                      ClickCase{{"Slow", "Fast"}, false, 50.0f}),
+    [](const auto& info) {
+      std::string name = "Clicks";
+      for (const std::string& click : info.param.clicks) name += click;
+      return name;
+    });
 
 TEST(PlaybackWindowTest, HeadlessShowHideAndClicksAreReported) {
   CPlayback playback;

@@ -38,7 +38,8 @@ TEST_P(ProgressDialogResultTest, RunGivesTheJobsOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ProgressDialogResultTest,
                          ::testing::Values(ResultCase{1, CUPDialog::kSucceeded}, ResultCase{0, CUPDialog::kFailed},
-                                           ResultCase{2, CUPDialog::kFailed}, ResultCase{255, CUPDialog::kFailed}));
+                                           ResultCase{2, CUPDialog::kFailed}, ResultCase{255, CUPDialog::kFailed}),
+                         [](const auto& info) { return "JobReturns" + std::to_string(info.param.jobReturns); });
 
 TEST_F(ProgressDialogTest, JobRunsOnAnotherThreadWithItsObject) {
   int object = 0;
@@ -124,7 +125,8 @@ TEST_P(ProgressDialogCancelTest, DialogEndsOnlyOnceTheJobHasStopped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, ProgressDialogCancelTest,
-                         ::testing::Values(CancelCase{50, false}, CancelCase{800, true}));
+                         ::testing::Values(CancelCase{50, false}, CancelCase{800, true}),
+                         [](const auto& info) { return "StageOf" + std::to_string(info.param.stageMs) + "ms"; });
 
 TEST_F(ProgressDialogTest, WithoutCancelAllowedTheJobRunsToItsEnd) {
   std::atomic<bool> everAborted{false};

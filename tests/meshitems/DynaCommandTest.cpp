@@ -13,11 +13,10 @@ using namespace sculpt_test;
 
 namespace {
 
-class DynaCommand : public ::testing::Test {
+class DynaCommand : public SculptFixture {
  protected:
   void SetUp() override {
-    std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
-    saved = InstallBrush();
+    SculptFixture::SetUp();
     GetMeshItemHooks().mainCamera = [](float* eye, float* look, float* up) {
       eye[0] = 0, eye[1] = 0, eye[2] = -5;
       look[0] = look[1] = look[2] = 0;
@@ -25,10 +24,7 @@ class DynaCommand : public ::testing::Test {
       return true;
     };
   }
-  void TearDown() override { GetMeshItemHooks() = saved; }
 
-  CMisc misc;
-  MeshItemHooks saved;
   CEditDyna item;
   DynaMesh& m = *item.GetDynaMesh();
 };

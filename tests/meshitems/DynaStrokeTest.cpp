@@ -23,16 +23,15 @@ namespace {
 
 using namespace sculpt_test;
 
-class DynaStroke : public ::testing::Test {
+class DynaStroke : public SculptFixture {
  protected:
   void SetUp() override {
-    std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
+    SculptFixture::SetUp();
     misc.OptionBytes()[OPT_AUTO_DIVIDE] = 1;
-    saved = InstallBrush();
     CEditPure::ForcedFrameThreshold() = 1000000;
   }
   void TearDown() override {
-    GetMeshItemHooks() = saved;
+    SculptFixture::TearDown();
     CEditPure::ForcedFrameThreshold() = 12;
   }
 
@@ -52,9 +51,6 @@ class DynaStroke : public ::testing::Test {
     for (int32_t i = 0; i < m.VertexCount(); ++i) out.push_back(m.V(i).pos);
     return out;
   }
-
-  CMisc misc;
-  MeshItemHooks saved;
 };
 
 TEST_F(DynaStroke, DabsFollowEveryFifthOfTheRadiusOfSidewaysMotion) {

@@ -9,6 +9,8 @@
 
 #include "D3DTestUtil.h"
 #include "app/AppServices.h"
+#include "app/CEditProxy.h"
+#include "app/CScene.h"
 #include "exchange/CMisc.h"
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditQuad.h"
@@ -265,11 +267,15 @@ TEST_F(MeshChunkDevice, ABumpMappedItemCarriesItsTangentFrames) {
   GetMeshItemHooks().hasBumpMap = [](const CEditItem*) { return true; };
   GetMeshItemHooks().floatParam = [](const CEditItem*, int) { return 1.0f; };
   CEditQuad quad;
-  FillScreenMesh(*quad.GetQuadMesh());
+  QuadMesh& m = *quad.GetQuadMesh();
+  FillScreenMesh(m);
+  // Texture coordinates that follow x and y give tangent frames of their own.
+  for (int i = 0; i < 5; ++i) m.m_UVPoints[i] = QUVPoint{m.m_Points[i].pos.x, m.m_Points[i].pos.y, i, 0};
   quad.Rebuild(&quad, true);
   Frame(quad);
   const CMeshChunk& b = quad.Buffers();
   ASSERT_TRUE(b.tangentFormat);
+  EXPECT_GT(quad.GetMesh()->m_Tangents[1].tangent.Length(), 0.1f);
   ASSERT_EQ(quad.GetMesh()->m_Tangents.count, 5);
   const std::vector<MeshDrawVertexBump> v = ReadBuffer<MeshDrawVertexBump>(b.vertexBuffer, 5);
   for (int i = 0; i < 5; ++i) {
@@ -277,6 +283,16 @@ TEST_F(MeshChunkDevice, ABumpMappedItemCarriesItsTangentFrames) {
     EXPECT_EQ(v[i].bitangent, quad.GetMesh()->m_Tangents[i].bitangent) << i;
   }
   EXPECT_EQ(v[3].pos, CVec3(-1, 1, 0.5f));
+  // The device reads the tangent at byte 36 and the bitangent at byte 48.
+  const std::vector<BYTE> raw = ReadBuffer<BYTE>(b.vertexBuffer, 2 * 60);
+  float t[6];
+  std::memcpy(t, raw.data() + 60 + 36, sizeof(t));
+  EXPECT_EQ(CVec3(t[0], t[1], t[2]), quad.GetMesh()->m_Tangents[1].tangent);
+  EXPECT_EQ(CVec3(t[3], t[4], t[5]), quad.GetMesh()->m_Tangents[1].bitangent);
+  float colourAndUV[3];
+  std::memcpy(colourAndUV, raw.data() + 60 + 24, sizeof(colourAndUV));
+  EXPECT_FLOAT_EQ(colourAndUV[1], 0.0f);  // u of UV point 1 at byte 28
+  EXPECT_FLOAT_EQ(colourAndUV[2], -1.0f);  // v at byte 32
 }
 
 TEST_F(MeshChunkDevice, SwitchingFlatShadingRefillsOnTheNextFrame) {
@@ -294,6 +310,25 @@ TEST_F(MeshChunkDevice, SwitchingFlatShadingRefillsOnTheNextFrame) {
   Frame(quad);
   EXPECT_EQ(quad.Buffers().drawVertexCount, 5);
   EXPECT_EQ(quad.needsRebuild, 0);
+}
+
+TEST_F(MeshChunkDevice, AProxyFillsTheSharedBuffersWithItsOwnLook) {
+  CScene scene;
+  auto* quad = new CEditQuad();
+  quad->group.SetId(5);
+  FillScreenMesh(*quad->GetQuadMesh());
+  scene.AppendItem(quad);
+  CEditItem* proxy = quad->CreateProxy();
+  scene.AppendItem(proxy);
+  proxy->properties.flags |= OPF_FLAT_SHADED;  // the proxy is drawn flat
+  quad->Rebuild(quad, true);
+  // The proxy reaches the frame step first: its look fills the buffers and
+  // the item does not fill them again.
+  proxy->DrawOverlay(proxy);
+  EXPECT_EQ(quad->Buffers().drawVertexCount, 9);
+  EXPECT_EQ(quad->needsRebuild, 0);
+  quad->DrawOverlay(quad);
+  EXPECT_EQ(quad->Buffers().drawVertexCount, 9);
 }
 
 TEST_F(MeshChunkDevice, AFailedFillIsRetriedOnTheNextFrame) {

@@ -9,7 +9,9 @@
 #include <memory>
 #include <set>
 
+#include "../app/PlainTestItem.h"
 #include "QuadTestUtil.h"
+#include "app/AppServices.h"
 #include "curves/CEditPath.h"
 #include "curves/CEditSketch.h"
 #include "mesh/MeshItemHooks.h"
@@ -453,6 +455,42 @@ TEST_F(QuadCommands, ExtractBoundaryOfAMaskFollowsTheMaskedFace) {
   ASSERT_EQ(p.size(), 5u);
   EXPECT_EQ(p[0], CVec3(0.5f, 0, 0));
   for (const CVec3& q : p) EXPECT_GE(q.x, 0.5f);
+}
+
+TEST_F(QuadCommands, ItemMessagesAskForARedrawAndReachTheItemBase) {
+  DWORD asked = 0;
+  GetAppServices().requestRedraw = [&](DWORD mask) { asked |= mask; };
+  CEditQuad* item = Select(Grid(0, 1, 0, 1));
+  Send("!?SelectedObject:SetName:Plate");
+  EXPECT_EQ(item->properties.name, "Plate");
+  EXPECT_TRUE(asked & 2);
+  EXPECT_EQ(item->GetQuadMesh()->m_Faces.GetSize(), 4);
+}
+
+// An item without a mesh whose quad conversion is one square.
+class SquareSource : public PlainTestItem {
+ public:
+  CEditItem* Clone() override { return new SquareSource(); }
+  void Rebuild(CEditItem*, bool) override {}
+  CEditItem* ConvertToQuadMesh() override {
+    ++conversions;
+    return NewQuad({CVec3(0, 0, 0), CVec3(1, 0, 0), CVec3(1, 1, 0), CVec3(0, 1, 0)}, {{0, 1, 2, 3}});
+  }
+  int conversions = 0;
+};
+
+TEST_F(QuadCommands, ExtractBoundaryOfAnItemWithoutAMeshGoesThroughAConversion) {
+  auto* source = new SquareSource();
+  Add(source);
+  scene.SelectOnly(source);
+  Send("!Misc:Extract:Boundary");
+  EXPECT_EQ(source->conversions, 1);
+  ASSERT_EQ(scene.items.size(), 2u);  // the conversion itself is not kept
+  EXPECT_EQ(scene.items[1]->GetCurveCount(), 1);
+  // Nothing selected: nothing happens.
+  scene.SelectOnly(nullptr);
+  Send("!Misc:Extract:Boundary");
+  EXPECT_EQ(scene.items.size(), 2u);
 }
 
 }  // namespace

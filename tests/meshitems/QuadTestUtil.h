@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "../curves/CurveTestUtil.h"  // EXPECT_VEC3_NEAR
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/CUndoManager.h"
@@ -22,14 +23,6 @@ CEditQuad* NewQuad(const std::vector<CVec3>& points, const FaceList& faces);
 // A square sheet in the plane z of half size h, wound counter-clockwise
 // seen from +z.
 CEditQuad* NewSheet(float z, float h);
-
-#define EXPECT_VEC3_NEAR(a, b, tol)              \
-  do {                                           \
-    const CVec3 va_ = (a), vb_ = (b);            \
-    EXPECT_NEAR(va_.x, vb_.x, tol) << "x";       \
-    EXPECT_NEAR(va_.y, vb_.y, tol) << "y";       \
-    EXPECT_NEAR(va_.z, vb_.z, tol) << "z";       \
-  } while (0)
 
 class QuadSceneFixture : public ::testing::Test {
  protected:

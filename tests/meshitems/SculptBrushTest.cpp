@@ -11,16 +11,8 @@ using namespace Sculpt;
 
 namespace {
 
-class SculptBrush : public ::testing::Test {
+class SculptBrush : public SculptFixture {
  protected:
-  void SetUp() override {
-    std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
-    saved = InstallBrush();
-  }
-  void TearDown() override { GetMeshItemHooks() = saved; }
-
-  CMisc misc;
-  MeshItemHooks saved;
   CEditDyna item;
   DynaMesh& m = *item.GetDynaMesh();
 };

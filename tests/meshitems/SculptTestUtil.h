@@ -1,6 +1,8 @@
 // Brush settings for the sculpt tests: the tool rows, the brush record and
 // the paint box's falloff curve, installed on the mesh item hooks.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -94,5 +96,18 @@ inline int32_t VertexAt(DynaMesh& m, float x, float y) {
     if (std::fabs(m.V(i).pos.x - x) < 1e-4f && std::fabs(m.V(i).pos.y - y) < 1e-4f) return i;
   return -1;
 }
+
+// Options all off and the brush installed; the hooks come back afterwards.
+class SculptFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
+    saved = InstallBrush();
+  }
+  void TearDown() override { GetMeshItemHooks() = saved; }
+
+  CMisc misc;
+  MeshItemHooks saved;
+};
 
 }  // namespace sculpt_test

@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,10 +44,10 @@ void MakeGrid(CTriMesh& m, int w, int h, float lift, float bend = 0.1f) {
 struct Info {
   int status = -1;
   std::string output;
-  long Count(const char* label) const {
+  int64_t Count(const char* label) const {
     std::smatch match;
     const std::regex line(std::string("\\n") + label + ":\\s+([0-9]+)");
-    return std::regex_search(output, match, line) ? std::stol(match[1]) : -1;
+    return std::regex_search(output, match, line) ? std::stoll(match[1]) : -1;
   }
 };
 

@@ -100,3 +100,42 @@ TEST_F(TriMeshDraw, DrawCoversWhatTheTrianglesCover) {
   px = d3dtest::ReadBackBuffer();
   EXPECT_EQ(Rgb(At(px, 16, 32)), 0x000000u);
 }
+
+TEST_F(TriMeshDraw, IndexWidthFollowsTheDeviceLimit) {
+  if (!dev) GTEST_SKIP() << "no device";
+  // 70000 vertices; the last triangle uses a vertex beyond 65535.
+  CTriMesh m;
+  m.Allocate(70000, 2);
+  m.vertexCount = 70000;
+  m.AddTriangle(0, 1, 2);
+  m.AddTriangle(69997, 69998, 69999);
+  const struct {
+    DWORD maxVertexIndex;
+    bool wide;
+    int32_t drawVertices;
+    std::vector<uint32_t> indices;
+  } cases[] = {
+      {0xFFFFFF, true, 70000, {0, 1, 2, 69997, 69998, 69999}},
+      // A 16-bit device holds 65535 vertices: the far triangle comes out
+      // degenerate, not on the vertices its low 16 bits would name.
+      {0xFFFF, false, 65535, {0, 1, 2, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maxVertexIndex);
+    CD3DApplication host;
+    host.device = dev;
+    dev->GetDeviceCaps(&host.deviceCaps);
+    host.deviceCaps.MaxVertexIndex = c.maxVertexIndex;
+    ASSERT_TRUE(m.FillBuffers(nullptr));
+    host.device = nullptr;
+    EXPECT_EQ(m.chunk.use32BitIndices, c.wide);
+    EXPECT_EQ(m.chunk.drawVertexCount, c.drawVertices);
+    void* data = nullptr;
+    ASSERT_EQ(m.chunk.indexBuffer->Lock(0, 0, &data, 0), D3D_OK);
+    std::vector<uint32_t> indices(6);
+    for (size_t i = 0; i < 6; ++i)
+      indices[i] = c.wide ? static_cast<uint32_t*>(data)[i] : static_cast<uint16_t*>(data)[i];
+    m.chunk.indexBuffer->Unlock();
+    EXPECT_EQ(indices, c.indices);
+  }
+}

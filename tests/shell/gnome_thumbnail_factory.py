@@ -45,15 +45,20 @@ def fail(message):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--probe", required=True)
-    parser.add_argument("--thumbnailer", required=True)
+    parser.add_argument("--thumbnailer")
+    parser.add_argument("--startup-only", action="store_true",
+                        help="check only what start-up seeds and registers")
     args = parser.parse_args()
 
-    if os.geteuid() != 0 and not os.access(os.path.dirname(INSTALLED), os.W_OK):
-        print("SKIP: cannot install the thumbnailer under /usr/local/bin (not root)")
-        return SKIP
-    if shutil.which("bwrap") is None:
-        print("SKIP: bubblewrap is not installed")
-        return SKIP
+    if not args.startup_only:
+        if not args.thumbnailer:
+            parser.error("--thumbnailer is needed")
+        if os.geteuid() != 0 and not os.access(os.path.dirname(INSTALLED), os.W_OK):
+            print("SKIP: cannot install the thumbnailer under /usr/local/bin (not root)")
+            return SKIP
+        if shutil.which("bwrap") is None:
+            print("SKIP: bubblewrap is not installed")
+            return SKIP
 
     scratch = tempfile.mkdtemp(prefix="vorla-gnome-")
     home = os.path.join(scratch, "home")
@@ -71,6 +76,7 @@ def main():
     env.pop("WAYLAND_DISPLAY", None)
 
     backup = None
+    installed = False
     try:
         # 1. The program's start-up, on its own.
         run = subprocess.run([args.probe], env=env, capture_output=True, text=True, timeout=60)
@@ -86,11 +92,31 @@ def main():
         for name in ("mime/packages/vorla3d.xml", "applications/vorla3d.desktop", "thumbnailers/vorla.thumbnailer"):
             if not os.path.isfile(os.path.join(data_home, name)):
                 fail("start-up did not register " + name)
+        with open(os.path.join(data_home, "applications", "vorla3d.desktop")) as f:
+            if '\nExec="%s" %%f\n' % os.path.realpath(args.probe) not in f.read():
+                fail("the desktop entry does not start the program by its quoted path")
+        with open(os.path.join(data_home, "mime", "globs2")) as f:
+            if MIME_TYPE + ":*.vrl" not in f.read():
+                fail("the MIME database was not updated")
+        # A second start copies nothing: a file changed since stays as it is.
+        changed = os.path.join(user, "maps", "white.jpg")
+        with open(changed, "wb") as f:
+            f.write(b"mine")
+        run = subprocess.run([args.probe], env=env, capture_output=True, text=True, timeout=60)
+        if run.returncode != 0:
+            fail("second start failed: " + run.stderr)
+        with open(changed, "rb") as f:
+            if f.read() != b"mine":
+                fail("a second start copied the user data again")
+        if args.startup_only:
+            print("PASS")
+            return 0
 
         # 2. The thumbnailer where the sandbox sees it.
         if os.path.lexists(INSTALLED):
             backup = INSTALLED + ".vorla-test-backup"
             shutil.move(INSTALLED, backup)
+        installed = True
         shutil.copy2(args.thumbnailer, INSTALLED)
         os.chmod(INSTALLED, 0o755)
 
@@ -118,7 +144,8 @@ def main():
         print("PASS")
         return 0
     finally:
-        if os.path.lexists(INSTALLED):
+        # Only what this run put there is taken away.
+        if installed and os.path.lexists(INSTALLED):
             os.remove(INSTALLED)
         if backup:
             shutil.move(backup, INSTALLED)

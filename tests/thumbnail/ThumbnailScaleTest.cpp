@@ -50,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScaleSizeTest,
                          ::testing::Values(SizeCase{96, 96, 128, 128, 128}, SizeCase{96, 96, 256, 256, 256},
                                            SizeCase{96, 96, 32, 32, 32}, SizeCase{96, 96, 96, 96, 96},
                                            SizeCase{2, 1, 4, 4, 2}, SizeCase{1, 300, 100, 1, 100},
-                                           SizeCase{10, 10, 1, 1, 1}));
+                                           SizeCase{10, 10, 1, 1, 1}),
+                         [](const auto& info) {
+                           const SizeCase& c = info.param;
+                           return std::to_string(c.w) + "x" + std::to_string(c.h) + "To" + std::to_string(c.size);
+                         });
 
 TEST(ThumbnailScaleTest, KeepsTopAndLeftWhereTheyAre) {
   // Top half red, bottom half blue; left column of the top half green.

@@ -1,0 +1,137 @@
+// The native windows with GTK up (CTest runs this under Xvfb): what the
+// user clicks reaches the handlers, and closing from the title bar hides a
+// button bar and only asks a progress dialog to cancel. Without a display
+// the tests are skipped; the headless forms are tested with their users.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/ToolkitWindows.h"
+
+namespace {
+
+GtkWidget* FindToplevel(const std::string& title) {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* w = windows; w; w = w->next) {
+    const char* t = gtk_window_get_title(GTK_WINDOW(w->data));
+    if (t && title == t) found = GTK_WIDGET(w->data);
+  }
+  g_list_free(windows);
+  return found;
+}
+
+struct Search {
+  const char* label;
+  GtkWidget* found;
+};
+
+void FindButtonIn(GtkWidget* widget, gpointer data) {
+  auto* s = static_cast<Search*>(data);
+  if (GTK_IS_BUTTON(widget)) {
+    const char* label = gtk_button_get_label(GTK_BUTTON(widget));
+    if (label && std::string(label) == s->label) s->found = widget;
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), FindButtonIn, data);
+  }
+}
+
+GtkWidget* FindButton(GtkWidget* window, const char* label) {
+  Search s{label, nullptr};
+  gtk_container_forall(GTK_CONTAINER(window), FindButtonIn, &s);
+  return s.found;
+}
+
+GtkWidget* FindProgressBar(GtkWidget* widget) {
+  if (GTK_IS_PROGRESS_BAR(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget* found = nullptr;
+  for (GList* c = children; c && !found; c = c->next) found = FindProgressBar(GTK_WIDGET(c->data));
+  g_list_free(children);
+  return found;
+}
+
+class ToolkitWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ToolkitWindowsAvailable()) GTEST_SKIP() << "no display";
+  }
+  // Lets GTK deliver what was queued (a close request goes through the queue).
+  static void Settle() {
+    for (int i = 0; i < 20; ++i) {
+      PumpToolkitWindows();
+      g_usleep(5000);
+    }
+  }
+};
+
+TEST_F(ToolkitWindowsTest, ButtonBarClicksReachTheirHandlersAndCloseOnlyHides) {
+  std::vector<std::string> clicks;
+  {
+    ButtonBarWindow bar;
+    bar.Create("Bar Under Test", {{"Pause", [&] { clicks.push_back("Pause"); }},
+                                  {"Play", [&] { clicks.push_back("Play"); }}});
+    GtkWidget* window = FindToplevel("Bar Under Test");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(gtk_widget_get_visible(window));
+
+    bar.Show(true);
+    EXPECT_TRUE(gtk_widget_get_visible(window));
+    GtkWidget* play = FindButton(window, "Play");
+    GtkWidget* pause = FindButton(window, "Pause");
+    ASSERT_NE(play, nullptr);
+    ASSERT_NE(pause, nullptr);
+    gtk_button_clicked(GTK_BUTTON(play));
+    gtk_button_clicked(GTK_BUTTON(pause));
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Play", "Pause"}));
+
+    gtk_window_close(GTK_WINDOW(window));
+    Settle();
+    EXPECT_FALSE(bar.IsShown());
+    ASSERT_EQ(FindToplevel("Bar Under Test"), window);  // still there to show again
+    EXPECT_FALSE(gtk_widget_get_visible(window));
+    bar.Show(true);
+    EXPECT_TRUE(gtk_widget_get_visible(window));
+  }
+  Settle();
+  EXPECT_EQ(FindToplevel("Bar Under Test"), nullptr);
+}
+
+TEST_F(ToolkitWindowsTest, ProgressDialogAsksToCancelUntilCancelIsDisabled) {
+  int cancels = 0;
+  ProgressWindow progress;
+  progress.Open("Progress Under Test", [&] { ++cancels; });
+  GtkWidget* window = FindToplevel("Progress Under Test");
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(gtk_widget_get_visible(window));
+  GtkWidget* cancel = FindButton(window, "Cancel");
+  ASSERT_NE(cancel, nullptr);
+
+  progress.SetProgress(40);
+  GtkWidget* bar = FindProgressBar(window);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar)), 0.4);
+
+  gtk_button_clicked(GTK_BUTTON(cancel));
+  EXPECT_EQ(cancels, 1);
+  gtk_window_close(GTK_WINDOW(window));
+  Settle();
+  EXPECT_EQ(cancels, 2);
+  EXPECT_EQ(FindToplevel("Progress Under Test"), window);  // the owner closes it, not the click
+
+  progress.DisableCancel();
+  EXPECT_FALSE(gtk_widget_get_sensitive(cancel));
+  gtk_button_clicked(GTK_BUTTON(cancel));
+  gtk_window_close(GTK_WINDOW(window));
+  Settle();
+  EXPECT_EQ(cancels, 2);
+
+  progress.Close();
+  Settle();
+  EXPECT_EQ(FindToplevel("Progress Under Test"), nullptr);
+}
+
+}  // namespace
