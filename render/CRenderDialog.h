@@ -12,9 +12,7 @@ class CRenderDialog : public CDialog {
   static constexpr int kMaxSamplesEdit = 1047;
   static constexpr int kMaxSamplesLimit = 100000;
 
-  CRenderDialog();
-
-  BOOL OnInitDialog() override;
+  explicit CRenderDialog(CWnd* parent = nullptr);
 
   int32_t ambientOcclusion = 100;  // percent
   int32_t bakedLighting = 0;       // percent
@@ -24,5 +22,6 @@ class CRenderDialog : public CDialog {
   int32_t reserved[5] = {0, 0, 1, 1, 0};
 
  protected:
-  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
 };
