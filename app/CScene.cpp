@@ -25,6 +25,8 @@
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
+#include "render/BackdropChunk.h"
+#include "render/CBackdrop.h"
 #include "render/CRecentPaths.h"
 
 namespace {
@@ -147,8 +149,10 @@ CSMessageListener* CScene::ResolveSelectionListener(SelectionKind kind) {
     case SelectionKind::Curve: return active ? active->GetCurrentCurveListener() : nullptr;
     case SelectionKind::Item:
       if (!active) {
+        // The locate tool moves the selected backdrop.
         const int tool = services.currentTool ? services.currentTool() : -1;
-        return (tool == 43 && services.toolObject43) ? services.toolObject43() : nullptr;
+        CMisc* misc = GetMisc();
+        return (tool == 43 && misc) ? misc->GetSelectedBackdrop() : nullptr;
       }
       if (CSMessageListener* curve = active->GetCurrentCurveListener()) return curve;
       return active;
@@ -657,14 +661,11 @@ void CScene::SaveChildren(CFile* file) {
   (thumbnail ? *thumbnail : DefaultThumbnail()).WriteChunk(file);
   for (CEditItem* item : items)
     if (ShouldSave(item)) item->WriteChunk(file);
-  if (services.saveBackdrops) services.saveBackdrops(file);
+  SaveBackdrops(file);
 }
 
 CChunker* CScene::CreateChild(DWORD id, DWORD version) {
-  if (id == 0x77770001) {
-    auto& f = GetSceneServices().backdropChunker;
-    return f ? f(id, version) : nullptr;
-  }
+  if (CChunker* backdrops = GetBackdropChunker(id, version)) return backdrops;
   CEditItem* item = CreateSceneItem(id);
   if (item) items.push_back(item);
   return item;
@@ -704,6 +705,7 @@ bool CScene::ReadModel(CFile* file) {
   NameNumberScope names(*this);
   CTextureLibrary::ReadScope textures(GetTextureLibrary());
   NativePathListingScope listings;
+  BeginBackdropRead();
   bool ok = false;
   try {
     DWORD id = 0, version = 0;
@@ -724,6 +726,7 @@ bool CScene::ReadModel(CFile* file) {
     }
     items.resize(before);
   }
+  EndBackdropRead(ok);
   selection.Clear();
   return ok;
 }
@@ -775,6 +778,7 @@ bool CScene::OpenFile(const std::string& path, bool open) {
     items.swap(previous);
     RemoveAllItems(false);
     items.swap(loaded);
+    ForgetBackdropsUnlessRead();
     AppService::RebuildSceneTree();
     GetViewRedrawMask().MarkAllViews();
     return true;

@@ -23,7 +23,6 @@ struct IDirect3DTexture9;
 struct SSceneServices {
   // "Misc" commands.
   std::function<CThumbnail*()> thumbnail;                       // the instance written into every model file
-  std::function<CSMessageListener*()> toolObject43;             // "?SelectedItem" for tool 43
   std::function<CEditItem*()> clipboardItem;                    // CMisc::GetClipboardItem
   std::function<CMaterial*(CEditItem*)> effectiveMaterial;      // CMisc::GetEffectiveMaterial
   // The exports ("File" words) and the "Anim" words that the scene hands
@@ -44,8 +43,6 @@ struct SSceneServices {
   // Renderer, GUI.
   std::function<void()> clearLastDragView;                      // the view layout's last 2D drag view
   std::function<void()> requestIdleFrame;
-  std::function<void(CFile*)> saveBackdrops;                    // SaveBackdrops
-  std::function<CChunker*(DWORD, DWORD)> backdropChunker;       // GetBackdropChunker
   std::function<IDirect3DTexture9*(int32_t)> texture;           // texture of a library slot
   std::function<int32_t()> defaultBumpSlot;                     // slot of the default file of entry 6
   std::function<int32_t()> customBrushMaskSlot;                 // -1 without a mask

@@ -18,6 +18,7 @@
 #include "curves/CEditCurve.h"
 #include "platform/win32/FilePath.h"
 #include "render/CViewRedrawMask.h"
+#include "render/LocateTargets.h"
 
 namespace {
 
@@ -152,12 +153,14 @@ CMisc::CMisc() : m_tree(RootNode()) {
   if (!ScratchBezierSlot()) ScratchBezierSlot() = std::make_unique<CEditBezier>();
   if (g_misc == this) {
     m_tree.Reset();
+    ResetTargets3D();
     Register();
   }
 }
 
 CMisc::~CMisc() {
   ClearClipboard();
+  DeleteBackdrops();
   if (m_optionTimer) {
     if (auto& kill = GetAppServices().killViewTimer) kill(m_optionTimer);
     m_optionTimer = 0;

@@ -12,6 +12,7 @@
 #include "foundation/Vec.h"
 #include "platform/win32/win32.h"
 
+class CBackdrop;
 class CEditBezier;
 class CEditCurve;
 class CEditItem;
@@ -176,6 +177,20 @@ class CMisc : public CSMessageListener {
   void OstraTest();
   void IsoObjPreview();
 
+  // --- backdrops and locate targets ---
+  // Every backdrop loaded, in load order; owned here.
+  std::vector<CBackdrop*>& GetBackdrops() { return m_backdrops; }
+  CBackdrop* GetSelectedBackdrop() const { return m_selectedBackdrop; }
+  // Deletes every backdrop; none is selected afterwards.
+  void DeleteBackdrops();
+  int32_t GetBackdropTargetType() const { return m_backdropTargetType; }
+  int32_t GetLocateSlot() const { return m_locateSlot; }
+  bool IsLocateIn3D() const { return m_locateIn3D; }
+  // Adds the value to one of the selected backdrop's nine placement numbers
+  // (0-2 eye, 3-5 angles, 6-7 offset, 8 scale), then rebuilds its plane and
+  // pans it; other indices do nothing.
+  void AdjustSelectedBackdrop(int which, float value);
+
   // Decides the installation and user data folders, once, when the device
   // has just been made and before the root object starts.
   void InitEnvironment();
@@ -198,6 +213,11 @@ class CMisc : public CSMessageListener {
   int32_t m_widgitParams[2] = {0, 0};
   CVec3 m_widgitCentre{0, 0, 0};
   UINT_PTR m_optionTimer = 0;
+  std::vector<CBackdrop*> m_backdrops;
+  CBackdrop* m_selectedBackdrop = nullptr;
+  int32_t m_backdropTargetType = 0;
+  bool m_locateIn3D = false;
+  int32_t m_locateSlot = -1;
 };
 
 // The published "Misc" object, none before it is made.

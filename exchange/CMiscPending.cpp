@@ -1,8 +1,8 @@
 // Commands the "Misc" table dispatches whose features have not landed yet:
 // creation, clipboard and proxies; mesh and adaptive-mesh commands;
-// transforms, alignment and framing; backdrops and locate targets; animation
-// frames; image inflation; and the developer tests. The table has already
-// checked the argument; each handler does nothing until its feature lands.
+// transforms, alignment and framing; animation frames; image inflation; and
+// the developer tests. The table has already checked the argument; each
+// handler does nothing until its feature lands.
 #include "exchange/CMisc.h"
 
 void CMisc::EditCommand(const std::string&) {}
@@ -20,16 +20,6 @@ void CMisc::RotateSelection(const CVec3&) {}
 void CMisc::DistributeSelection(const CVec3&) {}
 void CMisc::MirrorSelection(const CVec3&) {}
 void CMisc::SetFrame(uint32_t) {}
-void CMisc::SelectBackdrop(uint32_t) {}
-void CMisc::SetBackdropTargetType(uint32_t) {}
-void CMisc::BackdropCommand(const std::string&) {}
-void CMisc::BackdropLocate(const std::string&) {}
-void CMisc::LocatePos(const CVec3&) {}
-void CMisc::LocateTargetBackdrop(uint32_t) {}
-void CMisc::RemoveTargetBackdrop(uint32_t) {}
-void CMisc::RefineTarget3D(uint32_t) {}
-void CMisc::RemoveTarget3D(uint32_t) {}
-void CMisc::LocateTarget3D(uint32_t) {}
 void CMisc::InflateImage() {}
 void CMisc::ActiveXTest() {}
 void CMisc::ImageTest(const std::string&) {}

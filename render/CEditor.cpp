@@ -14,6 +14,7 @@
 #include "render/CLineBatch.h"
 #include "render/COverlayBatch.h"
 #include "render/CViewRedrawMask.h"
+#include "render/LocateTargets.h"
 #include "render/RenderSwitches.h"
 
 bool g_shadowPassActive = false;
@@ -268,6 +269,7 @@ void CEditor::BeginFrame() {
   }
   CurrentOverlayMatrix = nullptr;
   if (CEditCurve* scratch = CurveService::ScratchCurve()) scratch->DrawOverlay();
+  DrawBackdropTargets();
   if (CScene* scene = GetScene()) scene->PurgeDeadItems();
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -42,22 +45,40 @@ void ShowFailure(CDataExchange* dx, const std::string& message) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Digits between optional blanks, at most a plus sign before them.
-bool ParseUnsigned(const std::string& text, UINT& value) {
+// Digits between optional blanks, at most one sign before them (a minus
+// only where negatives are allowed).
+bool ParseInteger(const std::string& text, long long minimum, long long maximum, long long& value) {
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
-  if (i < text.size() && text[i] == '+') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || (text[i] == '-' && minimum < 0))) negative = text[i++] == '-';
   const size_t start = i;
-  unsigned long long v = 0;
+  long long v = 0;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    v = v * 10 + unsigned(text[i] - '0');
-    if (v > 0xFFFFFFFFull) return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > 0xFFFFFFFFll) return false;  // beyond every range asked for
     ++i;
   }
   if (i == start) return false;
   while (i < text.size() && IsBlank(text[i])) ++i;
   if (i != text.size()) return false;
+  if (negative) v = -v;
+  if (v < minimum || v > maximum) return false;
+  value = v;
+  return true;
+}
+
+bool ParseUnsigned(const std::string& text, UINT& value) {
+  long long v = 0;
+  if (!ParseInteger(text, 0, 0xFFFFFFFFll, v)) return false;
   value = UINT(v);
+  return true;
+}
+
+bool ParseInt(const std::string& text, int& value) {
+  long long v = 0;
+  if (!ParseInteger(text, INT32_MIN, INT32_MAX, v)) return false;
+  value = int(v);
   return true;
 }
 
@@ -151,6 +172,15 @@ void DDX_Text(CDataExchange* dx, int id, UINT& value) {
     ShowFailure(dx, "Please enter a positive integer.");
 }
 
+void DDX_Text(CDataExchange* dx, int id, int& value) {
+  dx->PrepareEditCtrl(id);
+  if (!dx->m_bSaveAndValidate) {
+    dx->m_pDlgWnd->SetDlgItemText(id, std::to_string(value).c_str());
+    return;
+  }
+  if (!ParseInt(dx->m_pDlgWnd->GetDlgItemText(id).str(), value)) ShowFailure(dx, "Please enter an integer.");
+}
+
 void DDX_Text(CDataExchange* dx, int id, float& value) {
   dx->PrepareEditCtrl(id);
   if (!dx->m_bSaveAndValidate) {
@@ -174,6 +204,20 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
     value = int(dx->m_pDlgWnd->IsDlgButtonChecked(id));
   else
     dx->m_pDlgWnd->CheckDlgButton(id, value ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void DDX_Slider(CDataExchange* dx, int id, int& value) {
+  dx->PrepareCtrl(id);
+  if (dx->m_bSaveAndValidate)
+    value = dx->m_pDlgWnd->GetSliderPos(id);
+  else
+    dx->m_pDlgWnd->SetSliderPos(id, value);
+}
+
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum) {
+  if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum)) return;
+  ShowFailure(dx, Replace("Please enter an integer between %1 and %2.", std::to_string(minimum),
+                          std::to_string(maximum)));
 }
 
 void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minimum, UINT maximum) {
@@ -301,6 +345,42 @@ int CDialog::GetEditLimit(int id) const {
   return c ? c->limit : 0;
 }
 
+void CDialog::SetSliderRange(int id, int minimum, int maximum) {
+  Control* c = Find(id);
+  if (!c || c->def.kind != DialogControlKind::Slider) return;
+  c->rangeMin = minimum;
+  c->rangeMax = std::max(minimum, maximum);
+  c->position = std::clamp(c->position, c->rangeMin, c->rangeMax);
+  ShowSlider(*c);
+}
+
+void CDialog::GetSliderRange(int id, int& minimum, int& maximum) const {
+  const Control* c = Find(id);
+  minimum = c ? c->rangeMin : 0;
+  maximum = c ? c->rangeMax : 0;
+}
+
+void CDialog::SetSliderPos(int id, int position) {
+  Control* c = Find(id);
+  if (!c || c->def.kind != DialogControlKind::Slider) return;
+  c->position = std::clamp(position, c->rangeMin, c->rangeMax);
+  ShowSlider(*c);
+}
+
+int CDialog::GetSliderPos(int id) const {
+  const Control* c = Find(id);
+  return c ? c->position : 0;
+}
+
+void CDialog::ShowSlider(Control& c) {
+  if (!c.handle.m_hWnd) return;
+  ++m_quiet;
+  // A GTK range must not be empty.
+  gtk_range_set_range(GTK_RANGE(c.handle.m_hWnd), c.rangeMin, std::max(c.rangeMax, c.rangeMin + 1));
+  gtk_range_set_value(GTK_RANGE(c.handle.m_hWnd), c.position);
+  --m_quiet;
+}
+
 void CDialog::UserTypes(int id, const char* text) {
   Control* c = Find(id);
   if (!c || !c->enabled || c->def.kind != DialogControlKind::Edit) return;
@@ -409,6 +489,13 @@ void CDialog::OnToggled(void* widget, void* data) {
   dialog->OnCommand(c->def.id, BN_CLICKED);
 }
 
+void CDialog::OnSlid(void* widget, void* data) {
+  auto* c = static_cast<Control*>(data);
+  if (c->handle.m_pOwner->m_quiet) return;
+  const long moved = std::lround(gtk_range_get_value(GTK_RANGE(widget)));
+  c->position = std::clamp(int(moved), c->rangeMin, c->rangeMax);
+}
+
 void CDialog::OnClicked(void*, void* data) {
   auto* c = static_cast<Control*>(data);
   c->handle.m_pOwner->OnCommand(c->def.id, BN_CLICKED);
@@ -432,7 +519,8 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
   gtk_css_provider_load_from_data(
       css, "#vorla-dialog entry, #vorla-dialog button { min-height: 0; padding-top: 1px; padding-bottom: 1px;"
            " font-size: 9pt; }"
-           "#vorla-dialog label, #vorla-dialog checkbutton, #vorla-dialog frame { font-size: 9pt; }",
+           "#vorla-dialog label, #vorla-dialog checkbutton, #vorla-dialog frame, #vorla-dialog scale {"
+           " font-size: 9pt; }",
       -1, nullptr);
   gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -461,6 +549,12 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
       case DialogControlKind::CheckBox:
         w = gtk_check_button_new_with_label(text);
         break;
+      case DialogControlKind::Slider:
+        w = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 100, 1);
+        gtk_scale_set_draw_value(GTK_SCALE(w), TRUE);
+        gtk_scale_set_value_pos(GTK_SCALE(w), GTK_POS_RIGHT);
+        gtk_scale_set_digits(GTK_SCALE(w), 0);
+        break;
       case DialogControlKind::Button:
       case DialogControlKind::DefaultButton:
         w = gtk_button_new_with_label(text);
@@ -477,6 +571,9 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
     } else if (def.kind == DialogControlKind::CheckBox) {
       gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), c->checked);
       g_signal_connect(w, "toggled", G_CALLBACK(OnToggled), c);
+    } else if (def.kind == DialogControlKind::Slider) {
+      ShowSlider(*c);
+      g_signal_connect(w, "value-changed", G_CALLBACK(OnSlid), c);
     } else if (def.kind == DialogControlKind::Button || def.kind == DialogControlKind::DefaultButton) {
       g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), c);
     }

@@ -1,6 +1,7 @@
 // MFC's modal dialog over GTK 3: a dialog template (the resource), the
 // controls as a model the dialog code reads and writes, dialog data exchange
-// with validation, and command notifications from the controls. Without a
+// with validation, and command notifications from the controls. A slider
+// (the trackbar common control) is shown as a GTK scale. Without a
 // display, or with VORLA_NONINTERACTIVE=1, DoModal shows nothing: it runs a
 // queued driver (tests, scripts) when there is one, else presses the default
 // button, and prints what it did to standard error.
@@ -21,7 +22,7 @@
 #define BST_UNCHECKED 0
 #define BST_CHECKED 1
 
-enum class DialogControlKind { Label, Edit, Button, DefaultButton, CheckBox, GroupBox };
+enum class DialogControlKind { Label, Edit, Button, DefaultButton, CheckBox, GroupBox, Slider };
 
 // One control of a template; position and size in dialog units.
 struct DialogControlTemplate {
@@ -83,10 +84,14 @@ class CDataExchange {
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 void DDX_Text(CDataExchange* dx, int id, UINT& value);
+void DDX_Text(CDataExchange* dx, int id, int& value);
 void DDX_Text(CDataExchange* dx, int id, float& value);
 void DDX_Text(CDataExchange* dx, int id, CString& value);
 void DDX_Check(CDataExchange* dx, int id, int& value);
+// A slider's position.
+void DDX_Slider(CDataExchange* dx, int id, int& value);
 void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minimum, UINT maximum);
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum);
 void DDV_MinMaxFloat(CDataExchange* dx, float value, float minimum, float maximum);
 // Saving: fails above `count` characters; loading: limits the edit's length.
 void DDV_MaxChars(CDataExchange* dx, const CString& value, int count);
@@ -113,6 +118,12 @@ class CDialog : public CWnd {
   UINT IsDlgButtonChecked(int id) const;
   void CheckDlgButton(int id, UINT check);
   int GetEditLimit(int id) const;
+  // A slider's range is 0..100 until set; its position stays inside it,
+  // as the common control keeps it.
+  void SetSliderRange(int id, int minimum, int maximum);
+  void GetSliderRange(int id, int& minimum, int& maximum) const;
+  void SetSliderPos(int id, int position);
+  int GetSliderPos(int id) const;
   bool IsOpen() const { return m_open; }
   // The answer EndDialog was given; -1 while the dialog runs.
   int m_nModalResult = -1;
@@ -147,6 +158,7 @@ class CDialog : public CWnd {
     bool checked = false;
     bool enabled = true;
     int limit = 0;
+    int position = 0, rangeMin = 0, rangeMax = 100;  // sliders
     CWnd handle;
   };
   friend class CWnd;
@@ -159,6 +171,7 @@ class CDialog : public CWnd {
   void SetControlText(Control& c, const std::string& text, bool notify);
   void SetControlEnabled(Control& c, bool enabled);
   void SetControlLimit(Control& c, int limit);
+  void ShowSlider(Control& c);
   INT_PTR RunGtk(const DialogTemplate& t);
 
   std::map<int, Control> m_controls;
@@ -171,5 +184,6 @@ class CDialog : public CWnd {
   static void OnEditChanged(void* widget, void* data);
   static void OnToggled(void* widget, void* data);
   static void OnClicked(void* widget, void* data);
+  static void OnSlid(void* widget, void* data);
   static int OnDelete(void* widget, void* event, void* data);
 };

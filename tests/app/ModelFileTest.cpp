@@ -40,9 +40,12 @@ Bytes ThumbnailChunk() {
   return Chunk(0x66660001, b);
 }
 
+// No backdrops: the 40 3D targets, all unset (1e14), and a count of 0.
 Bytes BackdropChunk() {
   Bytes b;
-  b.u32(0xBDBDBDBD);
+  b.u32(40);
+  for (int i = 0; i < 120; ++i) b.u32(0x56B5E621);
+  b.u32(0);
   return Chunk(0x77770001, b);
 }
 
@@ -110,10 +113,6 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 class ModelFileTest : public SceneFixture {
  protected:
   ModelFileTest() {
-    GetSceneServices().saveBackdrops = [](CFile* file) {
-      Bytes b = BackdropChunk();
-      file->Write(b.b.data(), static_cast<UINT>(b.b.size()));
-    };
     scene.Register();
   }
   void Send(const std::string& line) { router.Execute(line); }

@@ -2,6 +2,7 @@
 // picking, the scene tree, autosave timing and the path rules of saves.
 #include "SceneTestItems.h"
 #include "curves/CEditCurve.h"
+#include "render/CBackdrop.h"
 #include "render/CRecentPaths.h"
 
 namespace {
@@ -242,13 +243,18 @@ TEST_F(SceneTest, AddItemStoresAndSelectsAClone) {
 }
 
 TEST_F(SceneTest, DynamicTargets) {
-  LoggingListener toolObject("Tool43");
+  // With the locate tool and no active item, "?SelectedItem" is the
+  // selected backdrop.
+  auto* backdrop = new CBackdrop();
+  misc.GetBackdrops().push_back(backdrop);
+  misc.SelectBackdrop(static_cast<uint32_t>(backdrop->GetId()));
   int tool = 0;
-  GetSceneServices().toolObject43 = [&]() -> CSMessageListener* { return &toolObject; };
   GetSceneServices().currentTool = [&] { return tool; };
   EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), nullptr);
   tool = 43;
-  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), &toolObject);
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), static_cast<CSMessageListener*>(backdrop));
+  misc.DeleteBackdrops();
+  EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), nullptr);
   // The scratch curve is the one the "Misc" object made.
   ASSERT_NE(GetScratchCurve(), nullptr);
   EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::ScratchCurve),
