@@ -250,15 +250,22 @@ void CMainFrame::HandleEvent(const SDL_Event& e) {
   }
 }
 
+namespace {
+uint64_t (*g_timerClock)() = nullptr;
+uint64_t TimerNow() { return g_timerClock ? g_timerClock() : SDL_GetTicks64(); }
+}  // namespace
+
+void CMainFrame::SetTimerClock(uint64_t (*clock)()) { g_timerClock = clock; }
+
 UINT_PTR CMainFrame::SetTimer(UINT_PTR id, UINT periodMs, std::function<void(UINT_PTR)> callback) {
-  m_timers[id] = STimer{periodMs, SDL_GetTicks64() + periodMs, std::move(callback)};
+  m_timers[id] = STimer{periodMs, TimerNow() + periodMs, std::move(callback)};
   return id;
 }
 
 void CMainFrame::KillTimer(UINT_PTR id) { m_timers.erase(id); }
 
 bool CMainFrame::FireTimers() {
-  const uint64_t now = SDL_GetTicks64();
+  const uint64_t now = TimerNow();
   std::vector<UINT_PTR> due;
   for (auto& [id, timer] : m_timers)
     if (timer.due <= now) due.push_back(id);
@@ -274,7 +281,7 @@ bool CMainFrame::FireTimers() {
 
 int CMainFrame::MillisecondsToNextTimer() const {
   if (m_timers.empty()) return -1;
-  const uint64_t now = SDL_GetTicks64();
+  const uint64_t now = TimerNow();
   uint64_t next = UINT64_MAX;
   for (const auto& entry : m_timers) next = std::min(next, entry.second.due);
   return next <= now ? 0 : static_cast<int>(std::min<uint64_t>(next - now, 1000));

@@ -76,6 +76,9 @@ class CMainFrame {
   bool FireTimers();
   // Milliseconds until the next timer is due, -1 without timers.
   int MillisecondsToNextTimer() const;
+  // The clock the timers read, in milliseconds (SDL's tick count unless a
+  // test steps its own); null restores SDL's.
+  static void SetTimerClock(uint64_t (*clock)());
 
  private:
   struct STimer {

@@ -4,8 +4,6 @@
 
 #include <SDL2/SDL.h>
 
-#include <thread>
-
 #include "app/AppServices.h"
 #include "app/CInputManager.h"
 #include "app/CMainFrame.h"
@@ -15,6 +13,8 @@ namespace {
 class ChildViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    s_now = 1000;
+    CMainFrame::SetTimerClock(&Now);
     GetAppServices() = SAppServices();
     SAppServices& app = GetAppServices();
     app.guiMouseMove = [this](DWORD flags, POINT p) { moves.push_back({flags, p}); };
@@ -23,15 +23,20 @@ class ChildViewTest : public ::testing::Test {
     app.updateToolTip = [this](POINT p) { tips.push_back(p); };
     GetInputManager().wheelTotal = 0;
   }
-  void TearDown() override { GetAppServices() = SAppServices(); }
-  // Fires the frame's timers until `ms` have passed.
+  void TearDown() override {
+    GetAppServices() = SAppServices();
+    CMainFrame::SetTimerClock(nullptr);
+  }
+  // Steps the timers' clock by `ms` in 5 ms ticks, firing the due timers at
+  // each, so that a loaded machine cannot stretch the periods.
   void RunTimers(int ms) {
-    const Uint64 end = SDL_GetTicks64() + ms;
-    while (SDL_GetTicks64() < end) {
+    for (int t = 0; t < ms; t += 5) {
+      s_now += 5;
       frame.FireTimers();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
+  static uint64_t Now() { return s_now; }
+  static inline uint64_t s_now = 0;
 
   struct Move {
     DWORD flags;
