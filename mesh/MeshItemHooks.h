@@ -64,8 +64,6 @@ struct MeshItemHooks
     int (*currentTool)() = nullptr;
     // The paint box's brush record of the current brush kind: value 0, 1, 2, pinch.
     bool (*brushRecord)(float* values) = nullptr;
-    // SetBrushFalloff (a, b): fills the 65 entries of the shared falloff table.
-    void (*brushFalloff)(float a, float b, float* table) = nullptr;
     // IsLassoDragging: the select tool drags a lasso of more than 2 points.
     bool (*isLassoDragging)() = nullptr;
     // The custom brush image as one float channel and its texture matrix.

@@ -56,13 +56,12 @@ void CEditPure::PrepareWidget(const CVec3* centre, std::vector<CWidgitVert>& wid
     widget[i].start = mesh->Vertex(i)->pos;
     widget[i].weight = centre ? (mesh->Vertex(i)->pos - *centre).Length() : 1.0f;
   }
-  BrushFalloff falloff;
-  falloff.Set(1.0f, param);
+  SetBrushFalloff(1.0f, param);
   if (!centre) return;
   for (int32_t i = 0; i < n; ++i) {
     const float t = size > 0 ? std::clamp(1.0f - widget[i].weight / size, 0.0f, 1.0f) : 0.0f;
     const float x = 1.0f - t;
-    widget[i].weight = falloff.Lookup(x);
+    widget[i].weight = Falloff(x);
     widget[i].colour = MixColour(t, 0xFF80FFFFu, x, 0x000000FFu);
   }
 }

@@ -22,21 +22,6 @@ CVec3 Unit(const CVec3& v) {
   const float l = std::sqrt(LengthSq(v));
   return l > 0 ? v / l : v;
 }
-CVec3 MirrorX(const CVec3& p) { return CVec3(-p.x, p.y, p.z); }
-
-struct DabState {
-  CVec3 centre, mirroredCentre, direction, mirroredDirection;
-  bool mirrorSide = false;
-};
-DabState& State() {
-  static DabState state;
-  return state;
-}
-
-float* FalloffTable() {
-  static float table[65];
-  return table;
-}
 
 // The brush strength and hardness values of a record.
 struct Record {
@@ -179,96 +164,7 @@ unsigned PaintColour() {
   return hook ? hook() : 0xFFFFFFFFu;
 }
 
-void SetBrushFalloff(float a, float b) {
-  float* t = FalloffTable();
-  auto& hook = GetMeshItemHooks().brushFalloff;
-  if (hook) {
-    hook(a, b, t);
-  } else {
-    // Without the paint box the falloff is linear.
-    for (int i = 0; i <= 64; ++i) t[i] = 1.0f - float(i) / 64.0f;
-  }
-  for (int i = 0; i <= 64; ++i) t[i] = std::isfinite(t[i]) ? t[i] : 0.0f;
-}
-
-float Falloff(float t) {
-  const float* T = FalloffTable();
-  const float x = 64.0f * t;
-  if (!(x >= 0)) return T[0];
-  const int i = x < 64.0f ? int(x) : 64;
-  if (i >= 64) return T[64];
-  const float f = x - float(i);
-  return (1 - f) * T[i] + f * T[i + 1];
-}
-
-// ---- dab centre ----
-
-float DabDistancePlain(const CVec3& p) {
-  State().mirrorSide = false;
-  return LengthSq(p - State().centre);
-}
-
-float DabDistanceMirrored(const CVec3& p) {
-  DabState& s = State();
-  const float d1 = LengthSq(p - s.centre), d2 = LengthSq(p - s.mirroredCentre);
-  s.mirrorSide = d1 > d2;
-  return s.mirrorSide ? d2 : d1;
-}
-
-DabDistance SetDabCentre(const CVec3& centre, const CVec3* direction) {
-  DabState& s = State();
-  s.centre = centre;
-  s.mirroredCentre = MirrorX(centre);
-  if (direction) {
-    s.direction = *direction;
-    s.mirroredDirection = MirrorX(*direction);
-  }
-  return CMisc::Option(OPT_MIRROR_SCULPT_BRUSHES) ? DabDistanceMirrored : DabDistancePlain;
-}
-
-CVec3 DabSideCentre() { return State().mirrorSide ? State().mirroredCentre : State().centre; }
-CVec3 DabSideDirection() { return State().mirrorSide ? State().mirroredDirection : State().direction; }
-
-void BrushDab::Init(const CVec3& c, const CVec3& n, float r) {
-  centre = c;
-  normal = n;
-  Record rec;
-  radius = r < 0 ? WarpCursorSize() : r;
-  radiusSq = radius * radius;
-  invRadius = radius > 0 ? 1.0f / radius : 0.0f;
-  distance = SetDabCentre(c, &n);
-  strength = rec.v[0];
-  SetBrushFalloff(rec.v[0], rec.v[2]);
-}
-
 // ---- planes ----
-
-void DabPlane(PureMesh*, const BrushDab& dab, CVec3& point, CVec3& normal) {
-  point = dab.centre;
-  normal = dab.normal;
-}
-
-void LocalDabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal) {
-  float best = dab.radiusSq;
-  CVec3 n(0, 0, 0);
-  for (int32_t i = 0, nv = mesh->VertexCount(); i < nv; ++i) {
-    const float d = dab.distance(mesh->Vertex(i)->pos);
-    if (d < best) {
-      best = d;
-      n = mesh->Vertex(i)->normal;
-    }
-  }
-  n = Unit(n);
-  const float size = 0.25f * WarpCursorSize();
-  float h = 0;
-  for (int32_t i = 0, nv = mesh->VertexCount(); i < nv; ++i) {
-    const QPoint* v = mesh->Vertex(i);
-    if (!(v->flags & 1)) continue;
-    if (dab.distance(v->pos) < size * size) h = std::min(h, Dot(v->pos - dab.centre, n));
-  }
-  point = dab.centre + n * h;
-  normal = n;
-}
 
 void RaisedDabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal) {
   CVec3 n(0, 0, 0);
@@ -293,22 +189,6 @@ void SmoothDabPlane(PureMesh* mesh, DabPlaneFunction f, const BrushDab& dab, boo
   plane.normal = Unit(plane.normal * 0.85f + n * 0.15f);
 }
 
-void FlattenToPlane(PureMesh* mesh, const BrushDab& dab, const CVec3& P, const CVec3& N) {
-  ForEachInDab(mesh, dab.distance, dab.radius, [&](int32_t, QPoint& v, float w, float) {
-    const float u = Dot(v.pos - P, N);
-    if (u > 0) v.pos = (v.pos - N * u) * w + v.pos * (1 - w);
-  });
-}
-
-void FillToPlane(PureMesh* mesh, const BrushDab& dab, const CVec3& P, const CVec3& N) {
-  ForEachInDab(mesh, dab.distance, dab.radius, [&](int32_t, QPoint& v, float w, float) {
-    const float target = -w * dab.radius;
-    const float u = Dot(v.pos - P, N);
-    if (u > target) v.pos += N * (w * (target - u));
-  });
-  RelaxDab(mesh, dab);
-}
-
 void RelaxDab(PureMesh* mesh, const BrushDab& dab) {
   FaceCentroids c;
   c.Gather(mesh);
@@ -317,8 +197,8 @@ void RelaxDab(PureMesh* mesh, const BrushDab& dab) {
     QPoint* v = mesh->Vertex(i);
     if (!(v->flags & 1) || (masked && !(v->mask > 1e-9f)) || c.count[size_t(i)] == 0) continue;
     const float d = dab.distance(v->pos);
-    if (!(d < dab.radiusSq)) continue;
-    const float u = 0.8f * Falloff(std::sqrt(d) * dab.invRadius) + 0.2f;
+    if (!(d < dab.radiusSquared)) continue;
+    const float u = 0.8f * Falloff(std::sqrt(d) * dab.inverseRadius) + 0.2f;
     const CVec3 mean = c.sum[size_t(i)] / float(c.count[size_t(i)]);
     v->pos = v->pos * (1 - u) + mean * u;
   }
@@ -336,34 +216,6 @@ void ClayPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal)
   if (S < 1e-9f) return;
   normal = Unit(N);
   point = P / S + normal * (0.2f * dab.radius * dab.strength);
-}
-
-CVec3 NearestNormal(const CVec3& point, PureMesh* mesh, float limit) {
-  const bool masked = mesh->m_MaskActive != 0;
-  CVec3 sum(0, 0, 0);
-  for (int32_t i = 0, n = mesh->VertexCount(); i < n; ++i) {
-    const QPoint* v = mesh->Vertex(i);
-    if (!(v->flags & 1) || (masked && !(v->mask > 1e-9f))) continue;
-    const float d = LengthSq(v->pos - point);
-    if (d < limit) {
-      sum += v->normal;
-      limit = d;
-    }
-  }
-  return Unit(sum);
-}
-
-CVec3 ProjectStrokePoint(CEditPure* item, const CVec3& S) {
-  const CVec3 O = item->m_RayOrigin, A = item->m_ProjectionAnchor;
-  PureMesh* mesh = item->GetPureMesh();
-  CVec3 hit;
-  float distance = 0;
-  if (mesh && mesh->FaceCount() > 0 && mesh->IntersectRay(O, S - O, &hit, &distance)) return hit;
-  const float den = Dot(S - O, A - O);
-  // A ray along the plane never meets it: the point stays where it was given.
-  if (std::fabs(den) < 1e-9f) return S;
-  const float k = LengthSq(A - O) / den;
-  return O + (S - O) * k;
 }
 
 // ---- operations ----

@@ -1,8 +1,9 @@
-// Dab state and the brush operations a sculpt stroke applies at each dab.
+// The brush operations a sculpt stroke applies at each dab.
 // Positions are in the mesh's own coordinates. All of this is process-wide
 // working state of the interface thread, one stroke at a time.
 #pragma once
 #include "foundation/Vec.h"
+#include "meshitems/SculptDab.h"
 
 class PureMesh;
 class CEditPure;
@@ -53,37 +54,7 @@ int CurrentTool();
 void BrushRecord(float values[4]);
 unsigned PaintColour();
 
-// ---- falloff ----
-// Rebuilds the shared table of 65 entries from (a, b).
-void SetBrushFalloff(float a, float b);
-// The table read at t = distance / radius, linearly between entries.
-float Falloff(float t);
-
-// ---- dab centre and distance ----
-typedef float (*DabDistance)(const CVec3& p);
-float DabDistancePlain(const CVec3& p);
-float DabDistanceMirrored(const CVec3& p);
-// Stores the centre (and the direction when given), each with its mirror in
-// x, and answers the mirrored distance when mirrored brushes are on.
-DabDistance SetDabCentre(const CVec3& centre, const CVec3* direction);
-CVec3 DabSideCentre();
-CVec3 DabSideDirection();
-
-struct BrushDab {
-  float strength = 0;
-  CVec3 centre;
-  CVec3 normal;
-  float radius = 0;
-  float radiusSq = 0;
-  float invRadius = 0;
-  DabDistance distance = DabDistancePlain;
-  // Negative radius: the warp cursor size.
-  void Init(const CVec3& centre, const CVec3& normal, float radius);
-};
-
 // ---- plane helpers ----
-void DabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal);
-void LocalDabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal);
 void RaisedDabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal);
 typedef void (*DabPlaneFunction)(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal);
 struct Plane {
@@ -91,14 +62,8 @@ struct Plane {
   CVec3 normal;
 };
 void SmoothDabPlane(PureMesh* mesh, DabPlaneFunction f, const BrushDab& dab, bool first, Plane& plane);
-void FlattenToPlane(PureMesh* mesh, const BrushDab& dab, const CVec3& point, const CVec3& normal);
-void FillToPlane(PureMesh* mesh, const BrushDab& dab, const CVec3& point, const CVec3& normal);
 void RelaxDab(PureMesh* mesh, const BrushDab& dab);
 void ClayPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal);
-CVec3 NearestNormal(const CVec3& point, PureMesh* mesh, float limit);
-// The hit of the ray from the item's ray origin through the point, or the
-// point on the plane through the projection anchor facing the ray origin.
-CVec3 ProjectStrokePoint(CEditPure* item, const CVec3& point);
 
 // ---- brush operations ----
 void StampBrushImage(PureMesh* mesh, const CVec3& q, const CVec3* direction);

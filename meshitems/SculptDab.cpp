@@ -3,27 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "curves/CurveServices.h"
 #include "exchange/CMisc.h"
 #include "foundation/VecMath.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/PureMesh.h"
 #include "meshitems/CEditPure.h"
+#include "meshitems/SculptBrushes.h"
 
 namespace {
-
-float PlainDistance(const CVec3& p) {
-  const CVec3 d = p - DabCentre().centre;
-  return Dot(d, d);
-}
-
-float MirroredDistance(const CVec3& p) {
-  SharedDabCentre& c = DabCentre();
-  const CVec3 d = p - c.centre, m = p - c.mirror;
-  const float a = Dot(d, d), b = Dot(m, m);
-  c.mirrorNearer = b < a;
-  return std::min(a, b);
-}
 
 // The falloff curve at x in 0..1.
 float FalloffCurve(float a, float b, float x) {
@@ -54,34 +40,63 @@ void BrushFalloff::Set(float a, float b) {
   if (a == strength && b == hardness) return;
   strength = a;
   hardness = b;
-  for (int i = 0; i <= 64; ++i) table[i] = FalloffCurve(a, b, static_cast<float>(i) / 64.0f);
+  for (int i = 0; i <= 64; ++i) {
+    const float v = FalloffCurve(a, b, static_cast<float>(i) / 64.0f);
+    // Values out of range from a script must not poison every weight.
+    table[i] = std::isfinite(v) ? v : 0.0f;
+  }
 }
 
 float BrushFalloff::Lookup(float t) const {
-  const float x = std::max(0.0f, t) * 64.0f;
+  const float x = t * 64.0f;
+  if (!(x >= 0.0f)) return table[0];
+  if (x >= 64.0f) return table[64];
   const int i = static_cast<int>(x);
-  if (i >= 64) return table[64];
   const float f = x - static_cast<float>(i);
   return (1.0f - f) * table[i] + f * table[i + 1];
 }
 
+BrushFalloff& SharedFalloff() {
+  static BrushFalloff falloff;
+  return falloff;
+}
+
+void SetBrushFalloff(float a, float b) { SharedFalloff().Set(a, b); }
+
+float Falloff(float t) { return SharedFalloff().Lookup(t); }
+
 void BrushDab::Init(const CVec3& c, const CVec3& n, float r) {
   centre = c;
   normal = n;
-  const CVec3 record = CurveService::BrushFalloffSettings(CurveService::BrushKind());
-  if (r < 0) {
-    const MeshItemHooks& hooks = GetMeshItemHooks();
-    r = hooks.warpCursorSize ? hooks.warpCursorSize() : 0.0f;
-  }
-  radius = r;
-  radiusSquared = r * r;
-  inverseRadius = r != 0.0f ? 1.0f / r : 0.0f;
+  float record[4];
+  Sculpt::BrushRecord(record);
+  radius = r < 0 ? Sculpt::WarpCursorSize() : r;
+  radiusSquared = radius * radius;
+  inverseRadius = radius > 0 ? 1.0f / radius : 0.0f;
   distance = SetDabCentre(c, &n);
-  strength = record.x;
-  falloff.Set(record.x, record.z);
+  strength = record[0];
+  SetBrushFalloff(record[0], record[2]);
 }
 
-float BrushDab::Weight(float d2) const { return falloff.Lookup(std::sqrt(std::max(0.0f, d2)) * inverseRadius); }
+float BrushDab::Weight(float d2) const { return Falloff(std::sqrt(std::max(0.0f, d2)) * inverseRadius); }
+
+float DabDistancePlain(const CVec3& p) {
+  SharedDabCentre& c = DabCentre();
+  c.mirrorNearer = false;
+  const CVec3 d = p - c.centre;
+  return Dot(d, d);
+}
+
+float DabDistanceMirrored(const CVec3& p) {
+  SharedDabCentre& c = DabCentre();
+  const CVec3 d = p - c.centre, m = p - c.mirror;
+  const float a = Dot(d, d), b = Dot(m, m);
+  c.mirrorNearer = b < a;
+  return std::min(a, b);
+}
+
+CVec3 DabSideCentre() { return DabCentre().mirrorNearer ? DabCentre().mirror : DabCentre().centre; }
+CVec3 DabSideDirection() { return DabCentre().mirrorNearer ? DabCentre().mirrorNormal : DabCentre().normal; }
 
 DabDistance SetDabCentre(const CVec3& centre, const CVec3* normal) {
   SharedDabCentre& c = DabCentre();
@@ -91,7 +106,7 @@ DabDistance SetDabCentre(const CVec3& centre, const CVec3* normal) {
     c.normal = *normal;
     c.mirrorNormal = CVec3(-normal->x, normal->y, normal->z);
   }
-  return CMisc::Option(OPT_MIRROR_SCULPT_BRUSHES) ? MirroredDistance : PlainDistance;
+  return CMisc::Option(OPT_MIRROR_SCULPT_BRUSHES) ? DabDistanceMirrored : DabDistancePlain;
 }
 
 void DabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal) {
@@ -111,8 +126,7 @@ void LocalDabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& nor
   }
   const float l = n.Length();
   if (l > 0) n /= l;
-  const MeshItemHooks& hooks = GetMeshItemHooks();
-  const float quarter = 0.25f * (hooks.warpCursorSize ? hooks.warpCursorSize() : dab.radius);
+  const float quarter = 0.25f * Sculpt::WarpCursorSize();
   float h = 0;
   for (int32_t i = 0; i < mesh->VertexCount(); ++i) {
     const QPoint& v = *mesh->Vertex(i);
@@ -155,14 +169,16 @@ void FillToPlane(PureMesh* mesh, const BrushDab& dab, const CVec3& p, const CVec
     const float u = Dot(v.pos - p, n);
     if (u > target) v.pos += n * (w * (target - u));
   });
+  Sculpt::RelaxDab(mesh, dab);
 }
 
 CVec3 ProjectStrokePoint(CEditPure* item, const CVec3& s) {
   const CVec3 o = item->m_RayOrigin;
   const CVec3 dir = s - o;
+  PureMesh* mesh = item->GetPureMesh();
   CVec3 hit;
   float distance = 0;
-  if (item->GetPureMesh()->IntersectRay(o, dir, &hit, &distance)) return hit;
+  if (mesh && mesh->FaceCount() > 0 && mesh->IntersectRay(o, dir, &hit, &distance)) return hit;
   const CVec3 toAnchor = item->m_ProjectionAnchor - o;
   const float denominator = Dot(dir, toAnchor);
   // A line along the plane (or a stroke point at the eye) meets it nowhere:

@@ -34,9 +34,6 @@ void InstallBrush() {
     v[0] = 0.6f, v[1] = 0, v[2] = 0.5f, v[3] = 0;
     return true;
   };
-  h.brushFalloff = [](float, float, float* t) {
-    for (int i = 0; i <= 64; ++i) t[i] = 1.0f - float(i) / 64.0f;
-  };
 }
 
 // Lives until the process ends.

@@ -43,7 +43,10 @@ class SculptDab : public ::testing::Test {
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
     GetMeshItemHooks().warpCursorSize = [] { return 1.5f; };
     // Strength 1, hardness 0.5: the record of the current brush.
-    GetCurveServices().brushFalloffSettings = [](int) { return CVec3(1.0f, 0.0f, 0.5f); };
+    GetMeshItemHooks().brushRecord = [](float* v) {
+      v[0] = 1.0f, v[1] = 0.0f, v[2] = 0.5f, v[3] = 0.0f;
+      return true;
+    };
   }
   void TearDown() override {
     GetMeshItemHooks() = saved;
@@ -107,12 +110,30 @@ TEST_F(SculptDab, FillPushesDownToTheFalloffDepth) {
   CEditQuad quad;
   FillFlatGrid(*quad.GetQuadMesh());
   QuadMesh& m = *quad.GetQuadMesh();
+  // Without faces the relaxing pass that follows has nothing to move, so the
+  // fill's own depths show.
+  m.m_Faces.SetSize(0);
   m.m_Points[13].pos.z = -5.0f;  // already deeper than any target
   BrushDab dab;
   dab.Init(CVec3(0, 0, 0), CVec3(0, 0, 1), 1.5f);
   FillToPlane(&m, dab, CVec3(0, 0, 0), CVec3(0, 0, 1));
   EXPECT_NEAR(m.m_Points[12].pos.z, -1.5f, 1e-5f);  // -T(0) x r, weight 1
   EXPECT_FLOAT_EQ(m.m_Points[13].pos.z, -5.0f);
+  EXPECT_FLOAT_EQ(m.m_Points[0].pos.z, 0.0f);  // outside the dab
+}
+
+TEST_F(SculptDab, FillRelaxesTheDabAfterwards) {
+  CEditQuad quad;
+  FillFlatGrid(*quad.GetQuadMesh());
+  QuadMesh& m = *quad.GetQuadMesh();
+  BrushDab dab;
+  dab.Init(CVec3(0, 0, 0), CVec3(0, 0, 1), 1.5f);
+  FillToPlane(&m, dab, CVec3(0, 0, 0), CVec3(0, 0, 1));
+  // The fill alone leaves the centre's neighbour at -T(1 / 1.5)^2 x 1.5 =
+  // -0.09375; relaxing draws it toward its faces, two of which hold the
+  // centre at -1.5.
+  EXPECT_LT(m.m_Points[13].pos.z, -0.12f);
+  EXPECT_GT(m.m_Points[13].pos.z, -1.5f);
   EXPECT_FLOAT_EQ(m.m_Points[0].pos.z, 0.0f);  // outside the dab
 }
 

@@ -52,9 +52,6 @@ inline MeshItemHooks InstallBrush() {
     std::copy(g_Record, g_Record + 4, v);
     return true;
   };
-  h.brushFalloff = [](float a, float b, float* t) {
-    for (int i = 0; i <= 64; ++i) t[i] = FalloffCurve(a, b, float(i) / 64.0f);
-  };
   h.paintColour = [] { return DWORD(0xFFFF0000u); };
   return saved;
 }
