@@ -651,6 +651,34 @@ TEST_F(EditPureCommands, OcclusionOfAnOpenFaceIsFullAndBlockedFacesDarken) {
   EXPECT_EQ(Mesh()->m_Colours[0] & 0x00FFFFFFu, 0x00336699u);
 }
 
+// The other items are met where the scene shows them, so a moved item casts
+// its rays from where it is drawn.
+struct MovedOcclusionCase {
+  const char* name;
+  float lidHeight;
+  DWORD alpha;  // of vertex 0: above 200 when open, 0 when covered
+};
+
+class MovedOcclusion : public EditPureCommands, public ::testing::WithParamInterface<MovedOcclusionCase> {};
+
+TEST_P(MovedOcclusion, RaysLeaveFromWhereTheItemIsDrawn) {
+  WinSRand(1);
+  D3DXMatrixTranslation(&item->worldMatrix, 0, 0, 10);
+  AddPlane(GetParam().lidHeight, 50.0f);
+  Send("Ambient:Occlusion");
+  if (GetParam().alpha == 0)
+    EXPECT_EQ(Mesh()->m_Colours[0] >> 24, 0u);
+  else
+    EXPECT_GT(Mesh()->m_Colours[0] >> 24, GetParam().alpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditPureCommands, MovedOcclusion,
+                         ::testing::Values(
+                             // Over the item in its own space, but below it in the scene.
+                             MovedOcclusionCase{"LidLeftBelow", 0.5f, 200u},
+                             MovedOcclusionCase{"LidOverTheMovedItem", 10.5f, 0u}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(EditPureRandom, RandomDirectionsAreUnitVectors) {
   WinSRand(7);
   for (int i = 0; i < 50; ++i) EXPECT_NEAR(RandomDirection().Length(), 1.0f, 1e-5f);
