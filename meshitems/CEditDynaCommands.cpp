@@ -246,6 +246,13 @@ int CEditDyna::OnMessage(const std::string& command, const std::string& argument
       m_Mesh.JoinHoles();
     } else if (argument == "CapHoles") {
       m_Mesh.CapHoles();
+    } else if (argument == "CutToSurface") {
+      // The part inside the other selected meshes lands on their surface,
+      // dropped across the plane that fits the mesh.
+      m_Mesh.MarkAllDirty();
+      m_Mesh.MaskFromChildren();
+      DropVerticesAlong(m_Mesh.FitVector());
+      if (m_Mesh.SpatialIndex()) m_Mesh.UpdateSpatialIndex();
     }
     Rebuild(this, true);
   }

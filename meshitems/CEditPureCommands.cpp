@@ -12,10 +12,13 @@
 #include "exchange/CMisc.h"
 #include "foundation/MatrixUtil.h"
 #include "render/CEditor.h"
+#include "mesh/DropFilter.h"
 #include "mesh/DynaMesh.h"
+#include "mesh/GuidedDropFilter.h"
 #include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
 #include "mesh/PureMesh.h"
+#include "mesh/RailFilter.h"
 #include "mesh/ResampleByTurning.h"
 #include "meshitems/CEditPure.h"
 
@@ -85,7 +88,25 @@ void FitCommand(CEditPure& item, PureMesh* mesh, const std::string& argument) {
   CEditItem* parent = nullptr;
   if (CScene* scene = GetScene(); scene && item.group.GetParentId() != -1)
     parent = scene->FindItemById(item.group.GetParentId());
-  if (argument == "Surface") {
+  if (argument == "Rails") {
+    if (parent) {
+      if (PureFilter* filter = MakeRailFilter(parent)) {
+        PureFilter::Apply(filter, mesh);
+        delete filter;
+      }
+    }
+  } else if (argument == "Drop") {
+    DropFilter filter(&item);
+    PureFilter::Apply(&filter, mesh);
+    filter.m_Targets.Clear();
+  } else if (argument == "GuidedDrop") {
+    if (parent) {
+      GuidedDropFilter filter(&item, parent);
+      PureFilter::Apply(&filter, mesh);
+      filter.m_Guide.Clear();
+      filter.m_Others.Clear();
+    }
+  } else if (argument == "Surface") {
     if (parent) mesh->FitSurface(parent);
   } else if (argument == "PlaneOrtho") {
     mesh->FitPlaneOrtho();

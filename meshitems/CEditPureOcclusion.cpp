@@ -1,61 +1,35 @@
 // Ambient occlusion baked into the alpha byte of the per-vertex colours:
 // rays from each face into its outer hemisphere against every visible item.
 #include <cmath>
-#include <memory>
+#include <utility>
 #include <vector>
 
-#include "app/CScene.h"
 #include "foundation/VecMath.h"
+#include "mesh/DropFilter.h"
 #include "mesh/PureMesh.h"
 #include "meshitems/CEditPure.h"
+#include "meshitems/DropTargets.h"
 #include "platform/win32/CRand.h"
 
 namespace {
 
-struct RayTarget {
-  CEditItem* item;
-  CEditItem* meshItem;  // owned when it differs from the item
-};
+// The targets hit rays in scene space; the baked mesh lies in its item's own
+// space, so its rays are carried out by the item's transform when it has one.
+struct SceneRays {
+  bool moved = false;
+  float toScene[16];
+  float toItem[16];
 
-// Every visible scene item; items without a mesh take part through a quad
-// mesh made from them for the bake.
-std::vector<RayTarget> CollectTargets() {
-  std::vector<RayTarget> targets;
-  CScene* scene = GetScene();
-  if (!scene) return targets;
-  scene->BeginIteration();
-  while (CEditItem* item = scene->NextVisibleItem()) {
-    CEditItem* meshItem = CEditPure::MeshItem(item);
-    if (!meshItem) meshItem = item->ConvertToQuadMesh();
-    targets.push_back({item, meshItem});
+  void Cast(DropTargets& targets, int face, const CVec3& from, const CVec3& dir, float weight) {
+    CVec3 o = from, d = dir;
+    if (moved) {
+      o = TransformPoint(from, toScene);
+      d = TransformPoint(from + dir, toScene) - o;
+    }
+    const float ray[6] = {o.x, o.y, o.z, d.x, d.y, d.z};
+    targets.AddOcclusionSample(face, ray, weight);
   }
-  return targets;
-}
-
-void ReleaseTargets(std::vector<RayTarget>& targets) {
-  for (RayTarget& t : targets)
-    if (t.meshItem && t.meshItem != t.item) delete t.meshItem;
-  targets.clear();
-}
-
-bool AnyHit(std::vector<RayTarget>& targets, const SRay& ray) {
-  for (RayTarget& t : targets) {
-    float distance = 0;
-    CVec3 point;
-    if (t.meshItem && t.meshItem->RayHit(ray, distance, point)) return true;
-  }
-  return false;
-}
-
-struct Weights {
-  float open = 0;
-  float total = 0;
 };
-
-void CastRay(std::vector<RayTarget>& targets, Weights& face, const CVec3& from, const CVec3& dir, float weight) {
-  face.total += weight;
-  if (!AnyHit(targets, SRay(from, dir))) face.open += weight;
-}
 
 }  // namespace
 
@@ -71,9 +45,15 @@ CVec3 RandomDirection() {
 
 void CEditPure::BakeOcclusion() {
   PureMesh* mesh = GetPureMesh();
-  std::vector<RayTarget> targets = CollectTargets();
+  DropTargets targets(true);
+  SceneRays rays;
+  rays.moved = ItemSpaceMatrices(this, rays.toScene, rays.toItem);
   const int32_t faces = mesh->FaceCount(), vertices = mesh->VertexCount();
-  std::vector<Weights> faceWeights(static_cast<size_t>(faces)), vertexWeights(static_cast<size_t>(vertices));
+  // (open, total) per face, then per vertex.
+  std::vector<std::pair<float, float>>& faceWeights = targets.m_Occlusion;
+  std::vector<std::pair<float, float>>& vertexWeights = targets.m_Occlusion2;
+  faceWeights.assign(static_cast<size_t>(faces), {0.0f, 0.0f});
+  vertexWeights.assign(static_cast<size_t>(vertices), {0.0f, 0.0f});
   for (int32_t f = 0; f < faces; ++f) {
     int32_t c[4];
     const int kind = mesh->FaceVertices(f, c[0], c[1], c[2], c[3]);
@@ -84,7 +64,7 @@ void CEditPure::BakeOcclusion() {
       const QPoint& cc = *mesh->Vertex(tris[t][2]);
       const CVec3 centre = (a.pos + b.pos + cc.pos) / 3.0f;
       const CVec3 d = (a.normal + b.normal + cc.normal) / 3.0f + RandomDirection() * 0.5f;
-      CastRay(targets, faceWeights[f], centre + d * 0.01f, d, 1.0f);
+      rays.Cast(targets, f, centre + d * 0.01f, d, 1.0f);
       for (int r = 0; r < 3; ++r) {
         float u1 = WinRand() / 32767.0f;
         float u2 = WinRand() / 32767.0f;
@@ -94,13 +74,13 @@ void CEditPure::BakeOcclusion() {
         CVec3 dir = RandomDirection();
         float cosine = Dot(dir, n);
         if (cosine < 0) dir = -dir, cosine = -cosine;
-        if (cosine > 0.2f) CastRay(targets, faceWeights[f], s + n * 0.01f, dir, cosine);
+        if (cosine > 0.2f) rays.Cast(targets, f, s + n * 0.01f, dir, cosine);
       }
     }
     const int corners = kind == 2 ? 4 : 3;
     for (int j = 0; j < corners; ++j) {
-      vertexWeights[c[j]].open += faceWeights[f].open;
-      vertexWeights[c[j]].total += faceWeights[f].total;
+      vertexWeights[c[j]].first += faceWeights[f].first;
+      vertexWeights[c[j]].second += faceWeights[f].second;
     }
   }
   if (mesh->m_Colours.count != vertices) {
@@ -109,11 +89,11 @@ void CEditPure::BakeOcclusion() {
     mesh->m_Colours.count = vertices;
   }
   for (int32_t i = 0; i < vertices; ++i) {
-    const Weights& w = vertexWeights[i];
-    float a = w.total > 0 ? w.open / w.total * 255.0f : 0.0f;
+    const auto& [open, total] = vertexWeights[i];
+    float a = total > 0 ? open / total * 255.0f : 0.0f;
     const DWORD alpha = a >= 255.0f ? 255u : (a > 0 ? static_cast<DWORD>(a) : 0u);
     mesh->m_Colours[i] = (mesh->m_Colours[i] & 0x00FFFFFFu) | (alpha << 24);
   }
   SmoothAmbient(mesh, 2);
-  ReleaseTargets(targets);
+  targets.Clear();
 }

@@ -10,6 +10,8 @@
 #include "app/ItemFactory.h"
 #include "app/SceneServices.h"
 #include "curves/ChunkBody.h"
+#include "meshitems/CEditDyna.h"
+#include "meshitems/TriInds.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "render/COverlayBatch.h"
@@ -177,6 +179,30 @@ CEditItem* CEditQuad::ConvertToQuadMesh() {
   copy->CopyFrom(*this);
   TransferTo(copy, false);
   return copy;
+}
+
+CEditItem* CEditQuad::ConvertToDynaMesh() {
+  auto* dyna = new CEditDyna();
+  DynaMesh& m = *dyna->GetDynaMesh();
+  const int32_t points = m_Mesh.VertexCount();
+  m.ReserveVertices(points);
+  m.SetCounts(points, 0, 0);
+  m.m_Colours.CopyFrom(m_Mesh.m_Colours);
+  for (int32_t i = 0; i < points; ++i) {
+    DynaVertex& v = m.V(i);
+    v = DynaVertex();
+    v.pos = m_Mesh.m_Points[i].pos;
+    v.mask = m_Mesh.m_Points[i].mask;
+    v.flags = 1;
+    v.he = -101;  // no half-edge yet
+  }
+  m.m_UVPoints.CopyFrom(m_Mesh.m_UVPoints);
+  // Quads come as two triangles, (a, b, c) and (a, c, d).
+  TriIndsQuad source(&m_Mesh);
+  dyna->BuildFromTriangles(source);
+  m.m_MaskActive = m_Mesh.m_MaskActive;
+  TransferTo(dyna, false);
+  return dyna;
 }
 
 int CEditQuad::OnMessage(const std::string& command, const std::string& argument) {

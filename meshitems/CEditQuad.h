@@ -40,6 +40,7 @@ class CEditQuad : public CEditPure {
   // The mesh, then the item data; the buffers are refilled on the next rebuild.
   void CopyFrom(const CEditQuad& other);
   CEditItem* ConvertToQuadMesh() override;
+  CEditItem* ConvertToDynaMesh() override;
   void SetMeshData(const uint32_t* indices, const MeshRenderVertex* vertices, int vertexCount, int triangleCount,
                    bool pairTriangles) override;
 

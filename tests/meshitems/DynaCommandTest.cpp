@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "SculptTestUtil.h"
+#include "app/CScene.h"
+#include "meshitems/CEditQuad.h"
 #include "foundation/CImageRGB.h"
 #include "meshitems/DynaSliceFields.h"
 #include "render/CRecentPaths.h"
@@ -117,6 +119,57 @@ TEST_F(DynaCommand, DistanceMaskPickStartsAtTheNearestVertex) {
   for (int32_t i = 0; i < m.VertexCount(); ++i) masks.push_back(m.V(i).mask);
   item.OnMessage("MASK_DIST", "0.9,0.9,0");
   for (int32_t i = 0; i < m.VertexCount(); ++i) EXPECT_EQ(m.V(i).mask, masks[size_t(i)]);
+}
+
+// A closed box of outward-facing quads.
+CEditQuad* NewBox(const CVec3& lo, const CVec3& hi) {
+  auto* box = new CEditQuad();
+  QuadMesh& q = *box->GetQuadMesh();
+  // Bottom corners counter-clockwise seen from +z, then the top ones.
+  for (float z : {lo.z, hi.z})
+    for (const auto& [x, y] : {std::pair{lo.x, lo.y}, std::pair{hi.x, lo.y}, std::pair{hi.x, hi.y}, std::pair{lo.x, hi.y}})
+      q.AddPoint(CVec3(x, y, z));
+  q.ResetUVPoints();
+  const int32_t faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+  q.m_Faces.SetSize(6);
+  for (int f = 0; f < 6; ++f) {
+    const int32_t* c = faces[f];
+    q.m_Faces[f].SetQuad(c[0], c[1], c[2], c[3], c[0], c[1], c[2], c[3]);
+  }
+  box->Rebuild(box, true);
+  return box;
+}
+
+TEST_F(DynaCommand, CutToSurfaceDropsThePartInsideTheOtherSelectedMeshOntoIt) {
+  CEditDyna::RegisterItemClass();
+  CScene scene;
+  auto* sheet = new CEditDyna();
+  MakeGrid(*sheet, 4);
+  scene.AppendItem(sheet);
+  // The box holds the grid's columns x = 0.5 and x = 1, between z -0.5 and 0.5.
+  CEditQuad* box = NewBox(CVec3(0.25f, -2, -0.5f), CVec3(2, 2, 0.5f));
+  scene.AppendItem(box);
+  scene.SelectOnly(sheet);
+  scene.AddToSelection(box);
+  DynaMesh& d = *sheet->GetDynaMesh();
+  sheet->needsRebuild = 0;
+  sheet->OnMessage("Dyna", "CutToSurface");
+  EXPECT_EQ(sheet->needsRebuild, 1);
+  EXPECT_TRUE(d.m_MaskActive);
+  int inside = 0;
+  for (int32_t i = 0; i < d.VertexCount(); ++i) {
+    const DynaVertex& v = d.V(i);
+    if (v.pos.x > 0.25f) {
+      ++inside;
+      EXPECT_FLOAT_EQ(v.mask, 1.0f) << i;
+      // Dropped across the sheet's plane onto a face of the box.
+      EXPECT_NEAR(std::fabs(v.pos.z), 0.5f, 1e-4f) << i;
+    } else {
+      EXPECT_FLOAT_EQ(v.mask, 0.0f) << i;
+      EXPECT_FLOAT_EQ(v.pos.z, 0.0f) << i;
+    }
+  }
+  EXPECT_EQ(inside, 10);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/AppServices.h"
 #include "app/CScene.h"
 #include "app/CSMessageRouter.h"
+#include "../curves/CurveTestUtil.h"  // EXPECT_VEC3_NEAR
 #include "curves/CEditCurve.h"
 #include "curves/CEditSketch.h"
 #include "curves/CurveServices.h"
@@ -499,6 +500,90 @@ TEST_F(EditPureCommands, CurveCommandsUseTheParentsFirstCurve) {
   EXPECT_TRUE(item->HasSubSelection());
 }
 
+// "Fit" with the filters that carry points onto other items or rails. The
+// item's bounds centre is (2.5, 2.5, 2.5); its parent, when there is one, has
+// the id 77.
+enum class FitScene { Floor, Rails, Guide };
+
+struct FitCase {
+  const char* name;
+  const char* argument;
+  FitScene scenery;
+  bool parented;
+  std::vector<std::pair<int, CVec3>> expect;
+};
+
+class FitCommands : public EditPureCommands, public ::testing::WithParamInterface<FitCase> {
+ protected:
+  void Build(FitScene scenery, bool parented) {
+    // The main camera looks along +z.
+    GetMeshItemHooks().mainCamera = [](float* eye, float* at, float* up) {
+      eye[0] = 0, eye[1] = 0, eye[2] = -10;
+      at[0] = at[1] = at[2] = 0;
+      up[0] = 0, up[1] = 1, up[2] = 0;
+      return true;
+    };
+    CEditItem* parent = nullptr;
+    if (scenery == FitScene::Floor) {
+      parent = AddPlane(8.0f, 10.0f);
+    } else if (scenery == FitScene::Rails) {
+      // From the x axis to the line y = 5; the third curve is not a rail.
+      auto* sketch = new CEditSketch();
+      for (const auto& [a, b] : {std::pair{CVec3(0, 0, 0), CVec3(10, 0, 0)}, std::pair{CVec3(0, 5, 0), CVec3(10, 5, 0)},
+                                 std::pair{CVec3(0, 0, 9), CVec3(1, 0, 9)}}) {
+        CEditCurve rail;
+        rail.GetPolyLine()->GetPoints() = {a, b};
+        sketch->AddCurve(&rail);
+      }
+      scene.AppendItem(sketch);
+      parent = sketch;
+    } else {
+      // The guide in z = -1, its bounds centred at (0, 0, -1) but away from
+      // the diagonal that splits it, so that rays towards the centre meet
+      // the inside of a triangle.
+      auto* guide = new CEditQuad();
+      QuadMesh& g = *guide->GetQuadMesh();
+      for (const CVec3& p : {CVec3(-20, -20, -1), CVec3(20, -20, -1), CVec3(20, 10, -1), CVec3(-20, 20, -1)})
+        g.AddPoint(p);
+      g.ResetUVPoints();
+      g.m_Faces.SetSize(1);
+      g.m_Faces[0].SetQuad(0, 1, 2, 3, 0, 1, 2, 3);
+      guide->Rebuild(guide, true);
+      scene.AppendItem(guide);
+      parent = guide;
+      AddPlane(1.0f, 20.0f);
+    }
+    parent->group.SetId(77);
+    if (parented) item->group.SetParentId(77);
+  }
+};
+
+TEST_P(FitCommands, PointsLandWhereTheFilterCarriesThem) {
+  const FitCase& c = GetParam();
+  Build(c.scenery, c.parented);
+  Send(std::string("Fit:") + c.argument);
+  EXPECT_EQ(item->needsRebuild, 1);
+  for (const auto& [index, where] : c.expect) {
+    SCOPED_TRACE(index);
+    EXPECT_VEC3_NEAR(Mesh()->Vertex(index)->pos, where, 1e-4f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EditPureCommands, FitCommands,
+    ::testing::Values(
+        // Onto the floor at z 8 along the view, keeping the relief about the
+        // plane through the centre; the parent plays no part.
+        FitCase{"Drop", "Drop", FitScene::Floor, false, {{0, CVec3(0, 0, 5.5f)}, {4, CVec3(2, 0, 5.5f)}, {5, CVec3(5, 5, 10.5f)}}},
+        FitCase{"DropWithParent", "Drop", FitScene::Floor, true, {{1, CVec3(1, 0, 5.5f)}}},
+        FitCase{"Rails", "Rails", FitScene::Rails, true, {{1, CVec3(1, 5, 0)}, {4, CVec3(2, 5, 0)}}},
+        FitCase{"RailsNeedAParent", "Rails", FitScene::Rails, false, {{1, CVec3(1, 0, 0)}, {4, CVec3(2, 0, 0)}}},
+        // Along the line to the guide's centre by the gap between the other
+        // sheet (z 1) and the guide (z -1).
+        FitCase{"GuidedDrop", "GuidedDrop", FitScene::Guide, true, {{0, CVec3(0, 0, 2)}, {1, CVec3(3, 0, 2)}}},
+        FitCase{"GuidedDropNeedsAParent", "GuidedDrop", FitScene::Guide, false, {{0, CVec3(0, 0, 0)}, {1, CVec3(1, 0, 0)}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EditPureCommands, ItemBaseMessagesPassThrough) {
   Send("SetName:Carved");
   EXPECT_EQ(item->properties.name, "Carved");
@@ -565,6 +650,34 @@ TEST_F(EditPureCommands, OcclusionOfAnOpenFaceIsFullAndBlockedFacesDarken) {
   EXPECT_EQ(Mesh()->m_Colours[0] >> 24, 0u);
   EXPECT_EQ(Mesh()->m_Colours[0] & 0x00FFFFFFu, 0x00336699u);
 }
+
+// The other items are met where the scene shows them, so a moved item casts
+// its rays from where it is drawn.
+struct MovedOcclusionCase {
+  const char* name;
+  float lidHeight;
+  DWORD alpha;  // of vertex 0: above 200 when open, 0 when covered
+};
+
+class MovedOcclusion : public EditPureCommands, public ::testing::WithParamInterface<MovedOcclusionCase> {};
+
+TEST_P(MovedOcclusion, RaysLeaveFromWhereTheItemIsDrawn) {
+  WinSRand(1);
+  D3DXMatrixTranslation(&item->worldMatrix, 0, 0, 10);
+  AddPlane(GetParam().lidHeight, 50.0f);
+  Send("Ambient:Occlusion");
+  if (GetParam().alpha == 0)
+    EXPECT_EQ(Mesh()->m_Colours[0] >> 24, 0u);
+  else
+    EXPECT_GT(Mesh()->m_Colours[0] >> 24, GetParam().alpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditPureCommands, MovedOcclusion,
+                         ::testing::Values(
+                             // Over the item in its own space, but below it in the scene.
+                             MovedOcclusionCase{"LidLeftBelow", 0.5f, 200u},
+                             MovedOcclusionCase{"LidOverTheMovedItem", 10.5f, 0u}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditPureRandom, RandomDirectionsAreUnitVectors) {
   WinSRand(7);

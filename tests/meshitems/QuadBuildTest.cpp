@@ -16,6 +16,7 @@
 #include "QuadTestUtil.h"
 #include "app/SceneServices.h"
 #include "curves/CVorlaLathe.h"
+#include "meshitems/CEditDyna.h"
 #include "render/COverlayBatch.h"
 
 namespace {
@@ -383,5 +384,82 @@ TEST_F(QuadBuild, UnweldingGivesEveryCornerAPointOfItsOwn) {
   EXPECT_EQ(m.m_Points[m.m_Faces[1].v[1]].pos, CVec3(1, 1, 0));
   EXPECT_EQ(m.m_UVPoints[6].u, 0.0f);  // x of point 6
 }
+
+// ---- conversion to the adaptive mesh item ----
+
+// The adaptive mesh keeps the polygon mesh's own vertices: points are never
+// welded by position, quads split along their first diagonal.
+struct ToDynaCase {
+  const char* name;
+  std::vector<CVec3> points;
+  FaceList faces;
+  int32_t triangles;
+  int32_t halfEdges;
+  std::vector<std::array<int32_t, 3>> firstCorners;  // of the leading triangles
+};
+
+class ConvertToDyna : public QuadSceneFixture, public ::testing::WithParamInterface<ToDynaCase> {};
+
+TEST_P(ConvertToDyna, KeepsPointsColoursUVsMaskAndPlacement) {
+  const ToDynaCase& c = GetParam();
+  std::unique_ptr<CEditQuad> quad(NewQuad(c.points, c.faces));
+  QuadMesh& q = *quad->GetQuadMesh();
+  const int32_t n = q.VertexCount();
+  q.m_Colours.SetSize(n);
+  for (int32_t i = 0; i < n; ++i) {
+    q.m_Colours[i] = 0x10203000u + DWORD(i);
+    q.m_Points[i].mask = 0.125f * float(i);
+  }
+  q.m_MaskActive = 1;
+  quad->group.id = 42;
+  D3DXMatrixTranslation(&quad->worldMatrix, 1, 2, 3);
+
+  std::unique_ptr<CEditItem> made(quad->ConvertToDynaMesh());
+  ASSERT_TRUE(made && made->AsDyna());
+  DynaMesh& m = *made->AsDyna()->GetDynaMesh();
+  ASSERT_EQ(m.VertexCount(), n);
+  EXPECT_EQ(m.FaceCount(), c.triangles);
+  EXPECT_EQ(m.HalfEdgeCount(), c.halfEdges);
+  ASSERT_EQ(m.m_Colours.count, n);
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(m.V(i).pos, c.points[size_t(i)]) << i;
+    EXPECT_FLOAT_EQ(m.V(i).mask, 0.125f * float(i)) << i;
+    EXPECT_EQ(m.m_Colours[i], 0x10203000u + DWORD(i)) << i;
+  }
+  ASSERT_EQ(m.m_UVPoints.count, q.m_UVPoints.count);
+  for (int32_t i = 0; i < q.m_UVPoints.count; ++i) {
+    EXPECT_EQ(m.m_UVPoints[i].vertex, q.m_UVPoints[i].vertex);
+    EXPECT_FLOAT_EQ(m.m_UVPoints[i].u, q.m_UVPoints[i].u);
+  }
+  for (size_t t = 0; t < c.firstCorners.size(); ++t) {
+    int32_t a, b, cc, d;
+    m.FaceVertices(int32_t(t), a, b, cc, d);
+    EXPECT_EQ((std::array<int32_t, 3>{a, b, cc}), c.firstCorners[t]) << t;
+  }
+  EXPECT_EQ(m.m_MaskActive, 1);
+  EXPECT_EQ(made->group.id, 42);
+  EXPECT_FLOAT_EQ(made->worldMatrix._43, 3.0f);
+  // The source is left as it was.
+  EXPECT_EQ(q.m_Faces.GetSize(), int32_t(c.faces.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QuadBuild, ConvertToDyna,
+    ::testing::Values(
+        // Two quads on a shared edge: 4 triangles, 9 edges.
+        ToDynaCase{"QuadsSharingAnEdge",
+                   {CVec3(0, 0, 0), CVec3(1, 0, 0), CVec3(2, 0, 0), CVec3(0, 1, 0), CVec3(1, 1, 0), CVec3(2, 1, 0)},
+                   {{0, 1, 4, 3}, {1, 2, 5, 4}},
+                   4,
+                   18,
+                   {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}}},
+        // Two triangles that touch only by position stay apart: 6 edges, not 5.
+        ToDynaCase{"CoincidentPointsStayApart",
+                   {CVec3(0, 0, 0), CVec3(1, 0, 0), CVec3(1, 1, 0), CVec3(0, 0, 0), CVec3(1, 1, 0), CVec3(0, 1, 0)},
+                   {{0, 1, 2}, {3, 4, 5}},
+                   2,
+                   12,
+                   {{0, 1, 2}, {3, 4, 5}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
