@@ -11,28 +11,13 @@
 #include "meshitems/CTrimeshParams.h"
 #include "platform/mfc/CFileDialog.h"
 #include "render/CRecentPaths.h"
+#include "OnScreenDialog.h"
 
 namespace {
 
 using P = CTrimeshParams;
 
-GtkWidget* Widget(CDialog& d, int id) { return static_cast<GtkWidget*>(d.GetDlgItem(id)->m_hWnd); }
-
 std::string EntryText(CDialog& d, int id) { return gtk_entry_get_text(GTK_ENTRY(Widget(d, id))); }
-
-// Runs the dialog; `user` is called once it is on screen.
-INT_PTR RunOnScreen(CTrimeshParams& dialog, std::function<void(CTrimeshParams&)> user) {
-  struct Call {
-    CTrimeshParams* dialog;
-    std::function<void(CTrimeshParams&)> user;
-  } call{&dialog, std::move(user)};
-  g_timeout_add(100, [](gpointer data) -> gboolean {
-    auto* c = static_cast<Call*>(data);
-    c->user(*c->dialog);
-    return G_SOURCE_REMOVE;
-  }, &call);
-  return dialog.DoModal();
-}
 
 class MeshPropertiesOnScreen : public ::testing::Test {
  protected:

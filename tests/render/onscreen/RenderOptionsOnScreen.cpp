@@ -11,26 +11,11 @@
 #include <utility>
 
 #include "render/CRenderDialog.h"
+#include "OnScreenDialog.h"
 
 namespace {
 
 using R = CRenderDialog;
-
-GtkWidget* Widget(CDialog& d, int id) { return static_cast<GtkWidget*>(d.GetDlgItem(id)->m_hWnd); }
-
-// Runs the dialog; `user` is called once it is on screen.
-INT_PTR RunOnScreen(CRenderDialog& dialog, std::function<void(CRenderDialog&)> user) {
-  struct Call {
-    CRenderDialog* dialog;
-    std::function<void(CRenderDialog&)> user;
-  } call{&dialog, std::move(user)};
-  g_timeout_add(100, [](gpointer data) -> gboolean {
-    auto* c = static_cast<Call*>(data);
-    c->user(*c->dialog);
-    return G_SOURCE_REMOVE;
-  }, &call);
-  return dialog.DoModal();
-}
 
 class RenderOptionsOnScreen : public ::testing::Test {
  protected:
