@@ -65,10 +65,7 @@ void SetDefaultBlendStates() {
   SetState(D3DRS_DEPTHBIAS, 0);
 }
 
-IDirect3DTexture9* TextureOfSlot(int32_t slot) {
-  auto& f = GetSceneServices().texture;
-  return f ? f(slot) : GetTextureLibrary().GetTexture(slot);
-}
+IDirect3DTexture9* TextureOfSlot(int32_t slot) { return GetTextureLibrary().GetTexture(slot); }
 
 int32_t DefaultBumpSlot() {
   if (auto& f = GetSceneServices().defaultBumpSlot) return f();

@@ -60,12 +60,8 @@ struct MeshItemHooks
     int (*findToolByID)(const char* toolId) = nullptr;
     // The flags word of a tool row (3D_WARP 0x4000, 3D_WARP_AT_VERT 0x8000); 0 for no row.
     DWORD (*toolFlags)(int tool) = nullptr;
-    // CToolManager::GetCurrentTool.
-    int (*currentTool)() = nullptr;
     // The paint box's brush record of the current brush kind: value 0, 1, 2, pinch.
     bool (*brushRecord)(float* values) = nullptr;
-    // IsLassoDragging: the select tool drags a lasso of more than 2 points.
-    bool (*isLassoDragging)() = nullptr;
     // The custom brush image as one float channel and its texture matrix.
     bool (*customBrushImage)(float* textureTransform, const float** samples, int32_t* width, int32_t* height) = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "app/AppServices.h"
 #include "app/ItemFactory.h"
+#include "app/SceneServices.h"
 #include "curves/ChunkBody.h"
 #include "exchange/CMisc.h"
 #include "mesh/MeshItemHooks.h"
@@ -409,7 +410,7 @@ void CEditDyna::DrawOverlay(CEditItem* onBehalf) {
     const CVec3 c = (lo + hi) * 0.5f;
     const CVec3 diag = hi - lo;
     const float f = 0.025f * std::sqrt(diag.x * diag.x + diag.y * diag.y + diag.z * diag.z);
-    auto& lasso = GetMeshItemHooks().isLassoDragging;
+    auto& lasso = GetSceneServices().isLassoDragging;
     const DWORD colour = lasso && lasso() ? 0xFFFF8800u : 0xFFFF4400u;
     COverlayBatch::AddLine(CVec3(c.x - f, c.y + f, c.z), CVec3(c.x + f, c.y - f, c.z), colour);
     COverlayBatch::AddLine(CVec3(c.x - f, c.y - f, c.z), CVec3(c.x + f, c.y + f, c.z), colour);

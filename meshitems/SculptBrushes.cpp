@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/SceneServices.h"
 #include "exchange/CMisc.h"
 #include "foundation/VecMath.h"
 #include "mesh/MeshItemHooks.h"
@@ -146,7 +147,7 @@ unsigned ToolFlags(int tool) {
 }
 
 int CurrentTool() {
-  auto& hook = GetMeshItemHooks().currentTool;
+  auto& hook = GetSceneServices().currentTool;
   return hook ? hook() : -1;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/CScene.h"
+#include "app/SceneServices.h"
 #include "exchange/CMisc.h"
 #include <cstdio>
 #include "mesh/MeshItemHooks.h"
@@ -279,7 +280,7 @@ TEST_F(DynaStroke, BrushImageStampsOnlyAtTheEndOfTheDrag) {
 
 TEST_F(DynaStroke, CurveStrokeOfOnePointMakesOneFinalDab) {
   misc.OptionBytes()[OPT_AUTO_DIVIDE] = 0;
-  GetMeshItemHooks().currentTool = [] { return 61; };
+  GetSceneServices().currentTool = [] { return 61; };
   GetMeshItemHooks().mainCamera = [](float* eye, float* look, float* up) {
     eye[0] = 0, eye[1] = 0, eye[2] = -5;
     look[0] = look[1] = look[2] = 0;
@@ -292,6 +293,7 @@ TEST_F(DynaStroke, CurveStrokeOfOnePointMakesOneFinalDab) {
   EXPECT_EQ(item.m_DabCount, 1);
   EXPECT_NE(item.GetDynaMesh()->V(VertexAt(*item.GetDynaMesh(), 0, 0)).pos.z, 0.0f);
   EXPECT_EQ(CEditPure::ForcedFrameThreshold(), 12);
+  GetSceneServices().currentTool = nullptr;
 }
 
 TEST_F(DynaStroke, PolishMovesOnlyWhereTheMaskAllows) {
