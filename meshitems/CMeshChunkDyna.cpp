@@ -45,16 +45,8 @@ bool FillFlat(DynaMesh& m, CMeshChunk& b, const MeshFillContext& c) {
   const int32_t triangles = m.FaceCount();
   if (triangles < 1) return true;
   if (!b.valid) return false;
-  b.drawVertexCount = std::min(b.vertexCapacity, 3 * triangles);
-  b.drawTriangleCount = std::min(b.indexCapacity / 3, triangles);
-  void* indices = nullptr;
-  if (FAILED(b.indexBuffer->Lock(0, 0, &indices, 0)) || !indices) return false;
-  for (int32_t k = 0; k < b.drawTriangleCount; ++k) b.WriteTriangle(indices, k, 3 * k, 3 * k + 1, 3 * k + 2);
-  b.indexBuffer->Unlock();
-
-  void* data = nullptr;
-  if (FAILED(b.vertexBuffer->Lock(0, 0, &data, 0)) || !data) return false;
-  V* out = static_cast<V*>(data);
+  V* out = BeginFlatFill<V>(b, triangles);
+  if (!out) return false;
   const bool withTangents = c.tangentStore->count == m.m_UVPoints.count;
   for (int32_t k = 0; k < triangles && 3 * k + 3 <= b.vertexCapacity; ++k) {
     const DynaTriangle& t = m.T(k);

@@ -1,6 +1,7 @@
 // Pieces the render-buffer fills of both mesh kinds share: one corner
 // written from its UV point, and the normal of a written triangle.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -39,6 +40,22 @@ inline CVec3 TriangleNormal(const CVec3& p0, const CVec3& p1, const CVec3& p2) {
   const float l2 = Dot(n, n);
   if (l2 != 0.0f) n = n * (1.0f / std::sqrt(l2));
   return n;
+}
+
+// The common start of a flat fill, where every triangle has three vertices
+// of its own: the draw counts, the index buffer counting up, and the vertex
+// buffer locked for the caller (which unlocks it). Null when a lock fails.
+template <class V>
+V* BeginFlatFill(CMeshChunk& b, int32_t triangles) {
+  b.drawVertexCount = std::min(b.vertexCapacity, 3 * triangles);
+  b.drawTriangleCount = std::min(b.indexCapacity / 3, triangles);
+  void* indices = nullptr;
+  if (FAILED(b.indexBuffer->Lock(0, 0, &indices, 0)) || !indices) return nullptr;
+  for (int32_t k = 0; k < b.drawTriangleCount; ++k) b.WriteTriangle(indices, k, 3 * k, 3 * k + 1, 3 * k + 2);
+  b.indexBuffer->Unlock();
+  void* data = nullptr;
+  if (FAILED(b.vertexBuffer->Lock(0, 0, &data, 0)) || !data) return nullptr;
+  return static_cast<V*>(data);
 }
 
 }  // namespace MeshFill
