@@ -1,5 +1,7 @@
 #include "platform/win32/Window.h"
 
+#include "platform/win32/InputMessages.h"
+
 #include <SDL2/SDL.h>
 
 #include <deque>
@@ -34,8 +36,7 @@ void Translate(const SDL_Event& e) {
     return;
   }
   if (e.type == SDL_MOUSEMOTION) {
-    Post(WindowOfId(e.motion.windowID), WM_MOUSEMOVE, 0,
-         (LPARAM)(((uint32_t)(uint16_t)e.motion.y << 16) | (uint16_t)e.motion.x));
+    for (const MSG& m : TranslateInputEvent(e)) Post(m.hwnd, m.message, m.wParam, m.lParam);
     return;
   }
   if (e.type != SDL_WINDOWEVENT) return;
