@@ -3,6 +3,7 @@
 // sets the value from the mouse; a right click opens the text entry.
 // Concrete sliders say where the value lives and which bus line applies it.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "panels/CSBaseButtonControl.h"
@@ -46,6 +47,11 @@ class CSSliderControl : public CSBaseButtonControl {
   // Right-click edit: asks for a number and sets it.
   void EditValueAsText();
 };
+
+// Opens the modal text entry with a text and answers true on OK with the
+// text typed. The text-entry dialog installs itself here; without it the
+// entry answers as if cancelled.
+std::function<bool(std::string& text)>& SliderTextEntry();
 
 // The two-dimensional slider: a framed field with a knob at (x, y).
 struct CSPair {

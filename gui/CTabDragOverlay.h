@@ -15,6 +15,8 @@ class CTabDragOverlay {
   // Docks or floats the dragged panel at the point; nothing without one.
   void Drop(POINT mouse);
 
+  UI::DockHost& GetHost() { return m_host; }
+
   CSPanel* dragged = nullptr;
 
  private:
