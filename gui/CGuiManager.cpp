@@ -8,6 +8,7 @@
 #include "gui/CGUIRectManager.h"
 #include "panels/CSDockablePanel.h"
 #include "render/CD3DApplication.h"
+#include "render/SCamera.h"
 #include "tools/CSView.h"
 
 namespace {
@@ -302,6 +303,7 @@ void CGuiManager::UpdateLayout() {
     previousViewArea = viewArea;
     if (g_pDevice) g_pDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
   }
+  SetViewArea(&viewArea);  // the cameras map their fractions onto it
   std::vector<CSPanel*> views;
   CollectPanels(views, kCollectViews | kCollectVisible);
   for (CSPanel* v : views) v->Layout(RectSize(v->GetScreenRect()));

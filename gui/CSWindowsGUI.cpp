@@ -1,7 +1,5 @@
 #include "gui/CSWindowsGUI.h"
 
-#include <functional>
-
 #include "app/AppServices.h"
 #include "app/CMainFrame.h"
 #include "app/CModalMgr.h"
@@ -48,30 +46,6 @@ void Execute(const std::string& line) {
 int CurrentToolId() {
   auto& tool = GetAppServices().currentToolId;
   return tool ? tool() : -1;
-}
-
-// Every receiver that the GUI still holds, found by walking its panels.
-bool IsLiveReceiver(CSMessageGenerator* receiver) {
-  if (!receiver) return false;
-  if (receiver == GetWindowsGUI()) return true;
-  CGuiManager* manager = GetGuiManager();
-  if (!manager) return false;
-  std::vector<CSPanel*> roots;
-  manager->CollectPanels(roots, 0);
-  for (int i = 0; i < manager->panelTable.count; ++i) roots.push_back(manager->panelTable.panels[i]);
-  for (int kind = 0; kind < CViewLayout::kViewCount; ++kind)
-    if (CSView* view = manager->viewLayout.GetView(kind)) roots.push_back(view);
-  for (CSPanel* p : manager->popupSet.Panels()) roots.push_back(p);
-  std::function<bool(CSPanel*)> holds = [&](CSPanel* panel) {
-    CSMessageGenerator* handler = nullptr;
-    if (panel->GetMouseHandler(handler) && handler == receiver) return true;
-    for (CSPanel* child : panel->children)
-      if (holds(child)) return true;
-    return false;
-  };
-  for (CSPanel* root : roots)
-    if (root && holds(root)) return true;
-  return false;
 }
 
 }  // namespace
@@ -133,7 +107,7 @@ void CSWindowsGUI::OnKeyUp(UINT key, UINT repeat, UINT flags) {
     UpdateGuiCursor(GuiMousePos);
     AppService::RequestFrame("KeyUp");
     if (IsArrowKey(key) && capture) {
-      if (IsLiveReceiver(capture)) capture->KeyUp(static_cast<int>(key), mousePos);
+      capture->KeyUp(static_cast<int>(key), mousePos);
       capture = nullptr;
     }
   }
@@ -291,7 +265,6 @@ bool CSWindowsGUI::OnMouseDown(int button, POINT point) {
   StopHostTimer(CChildView::kHoverTimer);
   StartHostTimer(CChildView::kRepeatTimer);
   pressPoint = point;
-  if (capture && !IsLiveReceiver(capture)) capture = nullptr;
   CPopupSet* popups = GetPopupSet();
   CSPanel* popup = popups ? popups->CheckPopups(point) : nullptr;
   if (!capture) {
@@ -325,7 +298,6 @@ bool CSWindowsGUI::OnMouseMove(DWORD flags, POINT point) {
   if (point.x != GuiMousePos.x || point.y != GuiMousePos.y) {
     GuiMousePos = point;
     UpdateGuiCursor(point);
-    if (capture && !IsLiveReceiver(capture)) capture = nullptr;
     bool delivered = false;
     if (!capture) {
       CSMessageGenerator* receiver = nullptr;
@@ -371,7 +343,6 @@ bool CSWindowsGUI::OnMouseUp(int button, POINT point) {
   const bool wasDown = key && keys[key];
   if (key) keys[key] = 0;
   pressPoint = point;
-  if (capture && !IsLiveReceiver(capture)) capture = nullptr;
   // Only the release of the button that made the capture ends its drag; a
   // release never pressed reaches nobody.
   if (capture && wasDown && button == m_captureButton)
@@ -395,6 +366,5 @@ void CSWindowsGUI::OnMouseWheel(float notches, POINT) {
 }
 
 void CSWindowsGUI::OnIdle() {
-  if (capture && !IsLiveReceiver(capture)) capture = nullptr;
   if (capture) capture->Idle();
 }

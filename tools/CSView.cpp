@@ -46,14 +46,11 @@ void CS3DView::Paint() {
   CViewLayout* layout = GetViewLayout();
   // While a view is navigated only that one repaints.
   if (!editor || !g_pDevice || (layout && layout->navigatingView && layout->navigatingView != this)) return;
-  UINT width = 0, height = 0;
-  GetBackBufferSize(width, height);
-  if (width == 0 || height == 0) return;
   const RECT r = GetRect();
   if (r.right <= r.left || r.bottom <= r.top) return;
-  const float w = static_cast<float>(width), h = static_cast<float>(height);
-  camera.SetViewportFractions(r.left / w, r.right / w, r.top / h, r.bottom / h);
-  camera.UpdateForAspect(w, h);
+  // The camera maps its fractions of the view area onto the back buffer.
+  camera.SetViewportFractions(x0, x1, y0, y1);
+  camera.Update();
   camera.Apply();
   const D3DRECT clear{r.left, r.top, r.right, r.bottom};
   g_pDevice->Clear(1, &clear, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF444444u, 1.0f, 0);

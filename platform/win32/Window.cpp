@@ -82,6 +82,15 @@ BOOL GetWindowRect(HWND hWnd, RECT* rect) {
   return TRUE;
 }
 
+BOOL ClientToScreen(HWND hWnd, POINT* point) {
+  if (!hWnd || !point) return FALSE;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(Sdl(hWnd), &x, &y);
+  point->x += x;
+  point->y += y;
+  return TRUE;
+}
+
 BOOL SetWindowPos(HWND hWnd, HWND, int x, int y, int cx, int cy, UINT flags) {
   if (!hWnd) return FALSE;
   if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(Sdl(hWnd), x, y);
