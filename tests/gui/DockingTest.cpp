@@ -401,4 +401,18 @@ TEST_F(Dropping, ATabDraggedOutOfItsButtonIsDroppedWhereReleased) {
   EXPECT_EQ(overlay.GetDraggedPanel(), nullptr);
 }
 
+TEST_F(Dropping, TheLastTabOfASideBarDroppedElsewhereTakesItsButtonAlong) {
+  dock->RemoveTab(P(1));
+  Place(left, R(0, 0, 168, 800));
+  auto* tracker = dynamic_cast<CSMouseMessageGenerator*>(dock->tabBar->GetChild(0));
+  ASSERT_NE(tracker, nullptr);
+  tracker->MouseDown(0, {5, 10});
+  tracker->MouseMove({500, 400});
+  // The release empties the dock; the button it pressed goes with it.
+  EXPECT_FALSE(tracker->MouseUp({997, 400}));
+  EXPECT_TRUE(host.lists[0].empty());
+  ASSERT_EQ(host.lists[1].size(), 1u);
+  EXPECT_EQ(host.lists[1][0]->docks[0]->tabs, (std::vector<CSDockablePanel*>{P(0)}));
+}
+
 }  // namespace
