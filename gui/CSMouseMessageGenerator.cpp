@@ -27,9 +27,12 @@ bool CSMouseMessageGenerator::MouseUp(POINT point) {
   if (!dragging) return false;
   dragCurrent = point;
   dragOffset = {point.x - dragStart.x, point.y - dragStart.y};
-  OnDragEnd();
-  if (dragButton == 0) OnLeftDragEnd();
-  else if (dragButton == 1) OnRightDragEnd();
+  // The drag is over before the last handler runs, and nothing here touches
+  // the receiver after it: a dropped tab's button goes with its emptied dock.
+  const int32_t button = dragButton;
   dragging = false;
+  OnDragEnd();
+  if (button == 0) OnLeftDragEnd();
+  else if (button == 1) OnRightDragEnd();
   return false;
 }

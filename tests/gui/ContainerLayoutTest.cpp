@@ -105,6 +105,10 @@ struct GridCase {
   std::string grid;
 };
 
+void PrintTo(const GridCase& c, std::ostream* os) {
+  *os << (c.centred ? "centred " : "") << c.width << " wide, " << c.children << " children";
+}
+
 class GridLayout : public ::testing::TestWithParam<GridCase> {
   GuiSizes sizes;
 };

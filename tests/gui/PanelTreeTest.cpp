@@ -177,4 +177,24 @@ TEST_F(PanelTree, GuiUnitsFollowTheIconSize) {
   EXPECT_TRUE(SameRect(spacer.rect, R(0, 0, 10, 10)));
 }
 
+TEST_F(PanelTree, TheParentViewIsTheFirstPanelUpWhoseReceiverIsAView) {
+  // Stands for a view: its receiver answers itself as the view.
+  static int viewTag;
+  CSView* const asView = reinterpret_cast<CSView*>(&viewTag);
+  struct ViewLike : Receiver {
+    CSView* view = nullptr;
+    CSView* GetView() override { return view; }
+  };
+  auto* view = new ViewLike;
+  view->view = asView;
+  root.AddChild(view);
+  auto* header = new Receiver;  // a container in the view: no view of its own
+  view->AddChild(header);
+  auto* button = new CSPanel;
+  header->AddChild(button);
+  EXPECT_EQ(FindParentView(button), asView);
+  EXPECT_EQ(FindParentView(view), asView);
+  EXPECT_EQ(FindParentView(&root), nullptr);
+}
+
 }  // namespace
