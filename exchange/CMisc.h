@@ -9,6 +9,7 @@
 
 #include "app/CSMessageListener.h"
 #include "exchange/CSceneTree.h"
+#include "exchange/ObjReader.h"
 #include "foundation/Vec.h"
 #include "platform/win32/win32.h"
 
@@ -140,6 +141,17 @@ class CMisc : public CSMessageListener {
   CEditItem* GetClipboardItem() const { return m_clipboard.empty() ? nullptr : m_clipboard.front(); }
   void ClearClipboard();
 
+  // --- OBJ import ---
+  // The file dialog, then the import of the chosen file.
+  void ImportObj();
+  // False when the file could not be opened or was refused; either is
+  // reported and leaves the scene unchanged.
+  bool LoadObjFile(const std::string& path);
+  // One item per group and material of a file read as one mesh; the items
+  // of a named group go under a group node of that name.
+  void SplitObjGroups(MeshArray<QPoint>& points, UVPointStore& uvs, MeshArray<QFace>& faces,
+                      std::vector<ObjGroupRecord>& groups);
+
   // --- handlers whose commands are dispatched here and built with their own
   // features (each does nothing until then) ---
   void CreateItem(const std::string& kind);
@@ -222,6 +234,8 @@ class CMisc : public CSMessageListener {
 
 // The published "Misc" object, none before it is made.
 CMisc* GetMisc();
+// Imports an OBJ file that another part of the program wrote.
+void ImportObjFile(const std::string& path);
 // The curve every stroke is drawn into ("?ScratchCurve") and its Bezier
 // form: made hidden by the first "Misc" object, kept until the process ends;
 // none before that.

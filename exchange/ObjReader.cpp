@@ -26,18 +26,42 @@ int32_t ReadInt(const std::string& s) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
-// Reads a line of any length without its line end; false at the end.
-bool ReadLine(FILE* file, std::string& line) {
+// Longest line taken; a face of a million corners still fits.
+constexpr size_t kMaxLine = 16u << 20;
+// More entries than any mesh item can hold or draw; below the copy mark, so
+// that marks stay apart from indices.
+constexpr int32_t kMaxEntries = kCopyMark - 1;
+
+enum class LineRead { kEnd, kLine, kTooLong, kBinary };
+
+// One line without its line end. Control bytes other than tab and carriage
+// return mark a file that is not text.
+LineRead ReadLine(FILE* file, std::string& line) {
   line.clear();
   int c;
-  bool any = false;
-  while ((c = std::fgetc(file)) != EOF) {
+  bool any = false, binary = false;
+  while ((c = getc_unlocked(file)) != EOF) {
     any = true;
     if (c == '\n') break;
+    if (line.size() >= kMaxLine) return LineRead::kTooLong;
+    if (c < 32 && c != '\t' && c != '\r') binary = true;
     line.push_back(static_cast<char>(c));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
+  if (binary) return LineRead::kBinary;
+  return any ? LineRead::kLine : LineRead::kEnd;
+}
+
+std::string LineMessage(int64_t number, const std::string& what) {
+  return "Line " + std::to_string(number) + " of the OBJ file " + what;
+}
+
+// File indices count from 1; negative ones count back from the last entry
+// read. -1 when the index names no entry.
+int32_t ResolveIndex(int32_t index, int32_t count) {
+  if (index > 0) return index <= count ? index - 1 : -1;
+  if (index < 0) return -index <= count ? count + index : -1;
+  return -1;
 }
 
 void AppendFace(MeshArray<QFace>& faces, const int32_t* v, const int32_t* t) {
@@ -68,15 +92,15 @@ float ObjReadFloat(std::string& text) {
   const std::string token = text.substr(0, space);
   text = space == std::string::npos ? std::string() : text.substr(space);
   const float value = std::strtof(token.c_str(), nullptr);
-  // Infinite or undefined coordinates would poison every later computation.
-  return std::isfinite(value) ? value : 0.0f;
+  return value;
 }
 
 bool ObjReadIndexTriple(std::string& text, int32_t& v, int32_t& t, int32_t& n) {
   TrimLeft(text);
   size_t end = 0;
-  while (end < text.size() && static_cast<unsigned char>(text[end]) >= '/' &&
-         static_cast<unsigned char>(text[end]) < 128)
+  // A minus sign belongs to the token: relative indices count back.
+  while (end < text.size() && (text[end] == '-' || (static_cast<unsigned char>(text[end]) >= '/' &&
+                                                    static_cast<unsigned char>(text[end]) < 128)))
     ++end;
   const std::string token = text.substr(0, end);
   text.erase(0, end);
@@ -93,24 +117,47 @@ bool ObjReadIndexTriple(std::string& text, int32_t& v, int32_t& t, int32_t& n) {
   return true;
 }
 
-void ReadObjFile(FILE* file, MeshArray<QPoint>& points, UVPointStore& uvs, MeshArray<QFace>& faces,
-                 std::vector<ObjGroupRecord>& groups) {
+std::string ReadObjFile(FILE* file, MeshArray<QPoint>& points, UVPointStore& uvs, MeshArray<QFace>& faces,
+                        std::vector<ObjGroupRecord>& groups) {
   points.SetSize(0);
   uvs.Free();
   faces.SetSize(0);
-  if (!file) return;
+  if (!file) return "The OBJ file could not be read.";
+  const size_t firstRecord = groups.size();
+  std::string error;
+  auto refuse = [&](const std::string& message) {
+    points.SetSize(0);
+    uvs.Free();
+    faces.SetSize(0);
+    groups.resize(firstRecord);
+    return message;
+  };
   std::string group, material, line;
-  while (ReadLine(file, line)) {
+  int64_t number = 0;
+  for (;;) {
+    const LineRead read = ReadLine(file, line);
+    if (read == LineRead::kEnd) break;
+    ++number;
+    if (read == LineRead::kTooLong) return refuse(LineMessage(number, "is too long."));
+    if (read == LineRead::kBinary) return refuse(LineMessage(number, "holds bytes that are not text."));
     const std::string key = ObjNextToken(line);
     if (key == "v") {
+      if (points.GetSize() >= kMaxEntries) return refuse(LineMessage(number, "adds more vertices than a mesh can hold."));
       QPoint p{};
       p.pos.x = ObjReadFloat(line);
       p.pos.y = ObjReadFloat(line);
       p.pos.z = -ObjReadFloat(line);
+      // Infinite or undefined coordinates would poison every later computation.
+      if (!std::isfinite(p.pos.x) || !std::isfinite(p.pos.y) || !std::isfinite(p.pos.z))
+        return refuse(LineMessage(number, "has a coordinate that is not a finite number."));
       points.Add(p);
     } else if (key == "vt") {
+      if (uvs.count >= kMaxEntries)
+        return refuse(LineMessage(number, "adds more texture coordinates than a mesh can hold."));
       const float u = ObjReadFloat(line);
       const float v = ObjReadFloat(line);
+      if (!std::isfinite(u) || !std::isfinite(v))
+        return refuse(LineMessage(number, "has a texture coordinate that is not a finite number."));
       uvs.Append(QUVPoint{u, 1 - v, -1, 0});
     } else if (key == "f") {
       while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
@@ -119,15 +166,21 @@ void ReadObjFile(FILE* file, MeshArray<QPoint>& points, UVPointStore& uvs, MeshA
       bool fan = false;
       int32_t v, t, n;
       while (!line.empty() && ObjReadIndexTriple(line, v, t, n)) {
-        // Corners of no point, or of a point not read yet, are left out.
-        if (v <= 0 || v > points.GetSize()) continue;
-        sv[slot] = v - 1;
+        const int32_t vi = ResolveIndex(v, points.GetSize());
+        if (vi < 0)
+          return refuse(LineMessage(number, "names vertex " + std::to_string(v) + " of " +
+                                                std::to_string(points.GetSize()) + " read."));
+        if (faces.GetSize() >= kMaxEntries) return refuse(LineMessage(number, "adds more faces than a mesh can hold."));
+        sv[slot] = vi;
         su[slot] = -1;
-        const int32_t k = t - 1;
-        if (t > 0 && k < uvs.count) {
+        if (t != 0) {
+          const int32_t k = ResolveIndex(t, uvs.count);
+          if (k < 0)
+            return refuse(LineMessage(number, "names texture coordinate " + std::to_string(t) + " of " +
+                                                  std::to_string(uvs.count) + " read."));
           QUVPoint& uv = uvs[k];
-          if (uv.vertex == -1) uv.vertex = v - 1;
-          su[slot] = uv.vertex == v - 1 ? k : k - kCopyMark;
+          if (uv.vertex == -1) uv.vertex = vi;
+          su[slot] = uv.vertex == vi ? k : k - kCopyMark;
         }
         ++slot;
         if (!fan && slot == 4) {
@@ -152,6 +205,7 @@ void ReadObjFile(FILE* file, MeshArray<QPoint>& points, UVPointStore& uvs, MeshA
       groups.push_back({group, material, faces.GetSize(), 0});
     }
   }
+  if (std::ferror(file)) return refuse("The OBJ file could not be read to its end.");
   // Texture coordinates for corners without one, and copies where a
   // coordinate is shared by two points.
   for (int32_t f = 0; f < faces.GetSize(); ++f) {
@@ -176,4 +230,5 @@ void ReadObjFile(FILE* file, MeshArray<QPoint>& points, UVPointStore& uvs, MeshA
     if (uvs[i].vertex == -1) uvs[i].vertex = 0;
   // Texture coordinates without any point have nothing to belong to.
   if (points.GetSize() == 0) uvs.Free();
+  return std::string();
 }

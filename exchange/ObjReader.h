@@ -18,9 +18,10 @@ struct ObjGroupRecord {
 
 // Empties the arrays and fills them from the file: z negated, v flipped,
 // faces wound the other way, polygons of more than four corners split into
-// a quad and a fan of triangles. Corners naming a point that has not been
-// read are left out, so every index of the result lies inside the arrays.
-void ReadObjFile(FILE* file, MeshArray<QPoint>& points, UVPointStore& uvs, MeshArray<QFace>& faces,
+// a quad and a fan of triangles. Negative indices count back from the last
+// entry read. Returns an empty text, or the reason the file was refused
+// (naming its line): then the arrays are empty and no record was added.
+std::string ReadObjFile(FILE* file, MeshArray<QPoint>& points, UVPointStore& uvs, MeshArray<QFace>& faces,
                  std::vector<ObjGroupRecord>& groups);
 
 // Token operations over the rest of a line, which they shorten.

@@ -75,8 +75,9 @@ class CEditQuad : public CEditPure {
   void Explode();
   void MeshConnected();
   void Extrude();
-  // Reads the OBJ text into the mesh (whatever it holds) and rebuilds.
-  void ImportObj(FILE* file, std::vector<ObjGroupRecord>& groups);
+  // Reads the OBJ text into the mesh and rebuilds. Returns why the file was
+  // refused (the mesh is then empty), or an empty text.
+  std::string ImportObj(FILE* file, std::vector<ObjGroupRecord>& groups);
 
   // UV projections.
   void UVProjectFrontBack();

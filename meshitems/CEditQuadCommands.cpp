@@ -223,11 +223,12 @@ void CEditQuad::Extrude() {
   m_Mesh.m_Colours.Free();
 }
 
-void CEditQuad::ImportObj(FILE* file, std::vector<ObjGroupRecord>& groups) {
+std::string CEditQuad::ImportObj(FILE* file, std::vector<ObjGroupRecord>& groups) {
   m_Mesh.DeleteSpatialIndex();
   m_Mesh.m_Colours.Free();
-  ReadObjFile(file, m_Mesh.m_Points, m_Mesh.m_UVPoints, m_Mesh.m_Faces, groups);
+  std::string error = ReadObjFile(file, m_Mesh.m_Points, m_Mesh.m_UVPoints, m_Mesh.m_Faces, groups);
   Rebuild(this, true);
+  return error;
 }
 
 void DuplicatePointColours(ColourStore& colours, int32_t points) {

@@ -14,14 +14,16 @@
 namespace {
 
 // Reads the text through a stream, as a file would be.
-std::unique_ptr<CEditQuad> Import(const std::string& text, std::vector<ObjGroupRecord>* groups = nullptr) {
+std::unique_ptr<CEditQuad> Import(const std::string& text, std::vector<ObjGroupRecord>* groups = nullptr,
+                                  std::string* error = nullptr) {
   FILE* f = std::tmpfile();
   EXPECT_TRUE(f);
   std::fwrite(text.data(), 1, text.size(), f);
   std::rewind(f);
   auto item = std::make_unique<CEditQuad>();
   std::vector<ObjGroupRecord> records;
-  item->ImportObj(f, groups ? *groups : records);
+  const std::string message = item->ImportObj(f, groups ? *groups : records);
+  if (error) *error = message;
   std::fclose(f);
   return item;
 }
@@ -115,15 +117,25 @@ struct DamagedObj {
   const char* name;
   std::string text;
   int faces;
+  // The line named by the refusal; 0 when the file is taken.
+  int refusedLine;
 };
 
 class DamagedObjFiles : public ::testing::TestWithParam<DamagedObj> {};
 
 TEST_P(DamagedObjFiles, LeaveAConsistentMesh) {
-  auto item = Import(GetParam().text);
+  std::string error;
+  auto item = Import(GetParam().text, nullptr, &error);
   const QuadMesh& m = *item->GetQuadMesh();
   EXPECT_EQ(m.m_Faces.GetSize(), GetParam().faces);
   ExpectConsistent(m);
+  if (GetParam().refusedLine == 0) {
+    EXPECT_EQ(error, "");
+  } else {
+    EXPECT_EQ(error.rfind("Line " + std::to_string(GetParam().refusedLine) + " ", 0), 0u) << error;
+    EXPECT_EQ(m.m_Points.GetSize(), 0);
+    EXPECT_EQ(m.m_UVPoints.count, 0);
+  }
 }
 
 const std::string kTri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
@@ -132,18 +144,47 @@ const char kBinary[] = "v \x01\xff\x80 2\0\nf \xc3\xa9 1 2 3\n\0\0";
 INSTANTIATE_TEST_SUITE_P(
     ObjImport, DamagedObjFiles,
     ::testing::Values(
-        DamagedObj{"PointsNotRead", kTri + "f 1 2 99\nf 7 8 9\n", 0},
-        DamagedObj{"FacesBeforePoints", "f 1 2 3\n" + kTri, 0},
-        DamagedObj{"RelativeIndices", kTri + "f -1 -2 -3\n", 0},
-        DamagedObj{"TextureIndexPastTheList", kTri + "vt 0 0\nf 1/5 2/1 3/-4\n", 1},
-        DamagedObj{"HugeIndices", kTri + "f 1/99999999999999 2/2147483648 3\n", 1},
-        DamagedObj{"UnreadableNumbers", "v 1 x 3\nv nan inf -inf\nv 1e999 0 0\nf 1 2 3\n", 1},
-        DamagedObj{"NoLineEndAndCarriageReturns", "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 2 3", 1},
-        DamagedObj{"BinaryBytes", std::string(kBinary, sizeof kBinary - 1), 0},
-        DamagedObj{"TabsAndBlankLines", "v\t0 0 0\n\n   \nv\t1 0 0\nv 0\t1 0\nf\t1\t2\t3\t\n", 1},
-        DamagedObj{"TextureCoordinatesOnly", "vt 0.5\nvt 0.1 0.2\nf 1/1 1/2 1/1\n", 0},
-        DamagedObj{"EmptyFaceLines", kTri + "f\nf \nf 1\nf 1 2\n", 0}),
+        DamagedObj{"PointsNotRead", kTri + "f 1 2 99\nf 7 8 9\n", 0, 4},
+        DamagedObj{"FacesBeforePoints", "f 1 2 3\n" + kTri, 0, 1},
+        DamagedObj{"RelativeIndexBeforeTheFirstPoint", kTri + "f -1 -2 -4\n", 0, 4},
+        DamagedObj{"VertexIndexZero", kTri + "f 0 1 2\n", 0, 4},
+        DamagedObj{"TextureIndexPastTheList", kTri + "vt 0 0\nf 1/5 2/1 3/1\n", 0, 5},
+        DamagedObj{"RelativeTextureIndexPastTheList", kTri + "vt 0 0\nf 1/1 2/1 3/-4\n", 0, 5},
+        DamagedObj{"HugeIndices", kTri + "f 1/99999999999999 2/2147483648 3\n", 0, 4},
+        DamagedObj{"UnreadableNumbersReadAsZero", "v 1 x 3\nv 0 1 0\nv 1 1 0\nf 1 2 3\n", 1, 0},
+        DamagedObj{"NotANumber", "v 0 0 0\nv nan 0 0\n", 0, 2},
+        DamagedObj{"Infinite", "v 0 0 0\nv 1 0 0\nv 1e999 0 0\n", 0, 3},
+        DamagedObj{"InfiniteTextureCoordinate", "vt 0 inf\n", 0, 1},
+        DamagedObj{"NoLineEndAndCarriageReturns", "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 2 3", 1, 0},
+        DamagedObj{"BinaryBytes", std::string(kBinary, sizeof kBinary - 1), 0, 1},
+        DamagedObj{"TabsAndBlankLines", "v\t0 0 0\n\n   \nv\t1 0 0\nv 0\t1 0\nf\t1\t2\t3\t\n", 1, 0},
+        DamagedObj{"TextureCoordinatesOnly", "vt 0.5\nvt 0.1 0.2\nf 1/1 1/2 1/1\n", 0, 3},
+        DamagedObj{"EmptyFaceLines", kTri + "f\nf \nf 1\nf 1 2\n", 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ObjImport, RelativeIndicesCountBackFromTheLastEntryRead) {
+  auto item = Import(kTri + "vt 0 0\nvt 1 0\nvt 0 1\nf -3/-3 -2/-2 -1/-1\nv 5 5 5\nf -4 -3 -1\n");
+  const QuadMesh& m = *item->GetQuadMesh();
+  ASSERT_EQ(m.m_Faces.GetSize(), 2);
+  // Reversed corner order: the first file corner lands in slot 2.
+  EXPECT_EQ(m.m_Faces[0].v[2], 0);
+  EXPECT_EQ(m.m_Faces[0].v[0], 2);
+  EXPECT_EQ(m.m_UVPoints[m.m_Faces[0].uv[0]].u, 0.0f);
+  EXPECT_EQ(m.m_UVPoints[m.m_Faces[0].uv[0]].v, 0.0f);  // vt 0 1 with v flipped
+  EXPECT_EQ(m.m_Faces[1].v[2], 0);
+  EXPECT_EQ(m.m_Faces[1].v[1], 1);
+  EXPECT_EQ(m.m_Faces[1].v[0], 3);
+  ExpectConsistent(m);
+}
+
+TEST(ObjImport, ARefusedFileAddsNoGroupRecord) {
+  std::vector<ObjGroupRecord> groups{{"kept", "", 0, 0}};
+  std::string error;
+  Import(kTri + "g a\nf 1 2 3\ng b\nf 1 2 9\n", &groups, &error);
+  EXPECT_EQ(error.rfind("Line 7 ", 0), 0u) << error;
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].group, "kept");
+}
 
 TEST(ObjImport, AVeryLongLineIsReadWhole) {
   std::string text = kTri + "f";

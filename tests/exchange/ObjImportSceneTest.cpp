@@ -1,0 +1,139 @@
+// OBJ files imported into the scene through the "Misc" object: one item, or
+// items per group and material under group nodes; files that cannot be
+// opened or are refused leave the scene as it was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "MiscTestSupport.h"
+#include "meshitems/CEditQuad.h"
+#include "platform/mfc/CFileDialog.h"
+
+namespace {
+
+class ObjImportScene : public MiscFixture {
+ protected:
+  ObjImportScene() { setenv("VORLA_NONINTERACTIVE", "1", 1); }
+  ~ObjImportScene() override {
+    CFileDialog::ClearQueuedAnswers();
+    std::remove(path.c_str());
+  }
+  std::string Write(const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  CEditQuad* Quad(size_t i) {
+    auto it = scene.items.begin();
+    std::advance(it, static_cast<long>(i));
+    return (*it)->AsQuad();
+  }
+  std::string Names() {
+    std::string text;
+    for (CEditItem* item : scene.items) text += "[" + item->properties.name + "]";
+    return text;
+  }
+  std::string SelectedNames() {
+    std::string text;
+    for (CEditItem* item : scene.selection.Items()) text += "[" + item->properties.name + "]";
+    return text;
+  }
+  std::string path = ::testing::TempDir() + "vorla_import_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".obj";
+};
+
+const std::string kSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+
+TEST_F(ObjImportScene, AFileWithoutGroupsIsOneUnselectedItem) {
+  Add(1);
+  scene.SelectOnly(ById(1));
+  ASSERT_TRUE(misc.LoadObjFile(Write("# comment\r\n\r\n" + kSquare + "vn 0 0 1\nf 1//1 2//1 3//1 4//1\n")));
+  ASSERT_EQ(scene.items.size(), 2u);
+  CEditQuad* quad = Quad(1);
+  ASSERT_TRUE(quad);
+  EXPECT_EQ(quad->properties.name.rfind("Mesh", 0), 0u);
+  EXPECT_EQ(quad->GetQuadMesh()->m_Faces.GetSize(), 1);
+  EXPECT_EQ(SelectedNames(), "[Item1]");
+}
+
+TEST_F(ObjImportScene, GroupsBecomeItemsUnderNamedNodes) {
+  ASSERT_TRUE(misc.LoadObjFile(Write(kSquare + "g b\nf 1 2 3\ng a\nf 1 3 4\nf 4 3 2\ng b\nf 2 3 4\n")));
+  // Two items, then the nodes in byte order of their names.
+  ASSERT_EQ(scene.items.size(), 4u);
+  EXPECT_EQ(Quad(0)->GetQuadMesh()->m_Faces.GetSize(), 2);  // both runs of b
+  EXPECT_EQ(Quad(1)->GetQuadMesh()->m_Faces.GetSize(), 2);
+  EXPECT_EQ(Quad(0)->GetQuadMesh()->m_Points.GetSize(), 4);
+  EXPECT_EQ(SelectedNames(), "[a][b]");
+  EXPECT_EQ(Quad(0)->group.GetParentId(), scene.items.back()->GetId());
+}
+
+TEST_F(ObjImportScene, MaterialsNameTheItems) {
+  ASSERT_TRUE(misc.LoadObjFile(Write(kSquare + "usemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\n")));
+  EXPECT_EQ(Names(), "[red][blue]");
+  EXPECT_EQ(SelectedNames(), "[red][blue]");
+}
+
+TEST_F(ObjImportScene, FacesBeforeTheFirstGroupAreKept) {
+  ASSERT_TRUE(misc.LoadObjFile(Write(kSquare + "f 1 2 3\nf 1 3 4\ng a\nf 4 3 2\nusemtl m\nf 2 3 4\n")));
+  int faces = 0;
+  for (CEditItem* item : scene.items)
+    if (CEditQuad* quad = item->AsQuad()) faces += quad->GetQuadMesh()->m_Faces.GetSize();
+  EXPECT_EQ(faces, 4);
+  EXPECT_EQ(Quad(0)->GetQuadMesh()->m_Faces.GetSize(), 2);
+  EXPECT_EQ(Quad(0)->group.GetParentId(), -1);
+}
+
+TEST_F(ObjImportScene, AFileThatCannotBeOpenedIsReportedAndChangesNothing) {
+  Add(1);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(misc.LoadObjFile(path + ".missing"));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("could not be opened"), std::string::npos) << said;
+  EXPECT_EQ(scene.items.size(), 1u);
+}
+
+TEST_F(ObjImportScene, ARefusedFileIsReportedWithItsLineAndChangesNothing) {
+  Add(1);
+  scene.SelectOnly(ById(1));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(misc.LoadObjFile(Write(kSquare + "g a\nf 1 2 3\ng b\nf 1 2 40\n")));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Line 8 "), std::string::npos) << said;
+  EXPECT_EQ(Names(), "[Item1]");
+  EXPECT_EQ(SelectedNames(), "[Item1]");
+}
+
+TEST_F(ObjImportScene, TheImportCommandReadsTheChosenFile) {
+  CFileDialog::QueueAnswer(Write(kSquare + "f 1 2 3 4\n"));
+  misc.ImportObj();
+  ASSERT_EQ(scene.items.size(), 1u);
+  EXPECT_EQ(Quad(0)->GetQuadMesh()->m_Faces.GetSize(), 1);
+}
+
+// A file written by another program: a box exported by assimp.
+TEST_F(ObjImportScene, AFileWrittenByAssimpKeepsItsCounts) {
+  const std::string source = Write(
+      "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+      "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+      "f 1/1 4/4 3/3 2/2\nf 5/1 6/2 7/3 8/4\nf 1/1 2/2 6/3 5/4\nf 2/1 3/2 7/3 6/4\nf 3/1 4/2 8/3 7/4\nf 4/1 1/2 5/3 8/4\n");
+  const std::string exported = path + ".assimp.obj";
+  const std::string command = "assimp export '" + source + "' '" + exported + "' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_TRUE(misc.LoadObjFile(exported));
+  int faces = 0, points = 0;
+  for (CEditItem* item : scene.items)
+    if (CEditQuad* quad = item->AsQuad()) {
+      faces += quad->GetQuadMesh()->m_Faces.GetSize();
+      points += quad->GetQuadMesh()->m_Points.GetSize();
+    }
+  EXPECT_EQ(faces, 6);
+  // assimp may unweld corners; every corner still has a point.
+  EXPECT_GE(points, 8);
+  EXPECT_LE(points, 24);
+  std::remove(exported.c_str());
+  std::remove((path + ".assimp.mtl").c_str());
+}
+
+}  // namespace
