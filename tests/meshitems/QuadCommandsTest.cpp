@@ -102,6 +102,32 @@ TEST_F(QuadCommands, MirrorClosesTheSeamOnThePlaneAndLeavesHolesWhereTheyAre) {
   for (int32_t i = 0; i < m.m_Points.GetSize(); ++i) EXPECT_NEAR(m.m_Points[i].normal.z, 1.0f, 1e-4f) << i;
 }
 
+// A closed square tube along x with rings at x = -1.5, -0.5, 0.5 and 1.5:
+// the cut runs between rings far from the plane, and the mirror must still
+// close the tube.
+TEST_F(QuadCommands, MirrorOfACoarseClosedMeshLeavesNoOpenSeam) {
+  const float xs[4] = {-1.5f, -0.5f, 0.5f, 1.5f};
+  const float ring[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  std::vector<CVec3> points;
+  for (float x : xs)
+    for (const auto& yz : ring) points.emplace_back(x, yz[0], yz[1]);
+  FaceList faces;
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 4; ++j)
+      faces.push_back({4 * k + j, 4 * k + (j + 1) % 4, 4 * (k + 1) + (j + 1) % 4, 4 * (k + 1) + j});
+  faces.push_back({3, 2, 1, 0});
+  faces.push_back({12, 13, 14, 15});
+  CEditQuad* item = Select(NewQuad(points, faces));
+  Send("!Misc:Mesh:Mirror");
+  const QuadMesh& m = *item->GetQuadMesh();
+  ASSERT_GT(m.m_Faces.GetSize(), 0);
+  EXPECT_TRUE(OpenSides(m).empty());
+  // The seam ring lies on the plane, shared by both halves.
+  int onPlane = 0;
+  for (int32_t i = 0; i < m.m_Points.GetSize(); ++i) onPlane += m.m_Points[i].pos.x == 0;
+  EXPECT_EQ(onPlane, 4);
+}
+
 TEST_F(QuadCommands, MirrorOfAMeshWhollyOnTheNegativeSideLeavesItEmpty) {
   CEditQuad* item = Select(Grid(-3, -1, 0, 1));
   Send("!Misc:Mesh:Mirror");
