@@ -26,7 +26,7 @@ void DrawMainCameraView() {
   UINT width = 0, height = 0;
   GetBackBufferSize(width, height);
   if (width == 0 || height == 0) return;
-  SCamera& camera = editor->layoutCameras.empty() ? editor->defaultCameras[0] : editor->layoutCameras[0];
+  SCamera& camera = editor->MainCamera();
   camera.SetViewportFractions(0, 1, 0, 1);
   camera.UpdateForAspect(static_cast<float>(width), static_cast<float>(height));
   camera.Apply();

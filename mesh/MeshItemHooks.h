@@ -20,9 +20,6 @@ struct MeshItemHooks
     // Visits each (bone colour as packed ARGB, weight) pair bound to a vertex.
     void (*skinVertexBones)(CSkinBinding* skin, int32_t vertex, void* ctx, void (*visit)(void* ctx, DWORD boneArgb, float weight)) = nullptr;
 
-    // Eye, look-at point and up vector of the main perspective view; false
-    // when there is no view layout.
-    bool (*mainCamera)(float* eye, float* lookAt, float* up) = nullptr;
     // The world-space radius of the sculpt (warp) brush cursor.
     float (*warpCursorSize)() = nullptr;
     // The paint box's paint colour (colour of type 4) as packed ARGB.

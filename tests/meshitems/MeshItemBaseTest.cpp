@@ -203,8 +203,13 @@ TEST_F(MeshItemBase, SettleMeshThroughTheItemBaseRelaxesAnAdaptiveMesh) {
   PureMesh* mesh = item->AsDyna()->GetPureMesh();
   mesh->Vertex(0)->pos = mesh->Vertex(0)->pos * 3.0f;  // a spike
   const CVec3 spike = mesh->Vertex(0)->pos;
-  item->SettleMesh();
+  // Through the mesh item base, as the tools call it.
+  static_cast<CEditPure*>(item->AsDyna())->SettleMesh();
   EXPECT_LT(mesh->Vertex(0)->pos.Length(), spike.Length());
+  const CVec3 settled = mesh->Vertex(0)->pos;
+  // And through the item base.
+  item->SettleMesh();
+  EXPECT_LT(mesh->Vertex(0)->pos.Length(), settled.Length());
 }
 
 // ---- damaged triangle lists ----

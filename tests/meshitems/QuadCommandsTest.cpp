@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "../mesh/MainViewCamera.h"
 #include "../app/PlainTestItem.h"
 #include "QuadTestUtil.h"
 #include "app/AppServices.h"
@@ -381,10 +382,7 @@ TEST_F(QuadCommands, FrontAndBackProjectionGivesSharedPointsOneUVPointPerSide) {
 
 // A flat extent in x or y gives finite coordinates at the low end.
 TEST_F(QuadCommands, ProjectionsOfAMeshWithoutExtentStayFinite) {
-  GetMeshItemHooks().mainCamera = [](float* eye, float* at, float* up) {
-    eye[0] = 0, eye[1] = 0, eye[2] = -5, at[0] = 0, at[1] = 0, at[2] = 0, up[0] = 0, up[1] = 1, up[2] = 0;
-    return true;
-  };
+  MainViewCamera camera(CVec3(0, 0, -5), CVec3(0, 0, 0));
   // A triangle in the plane x = 1, seen edge-on by both projections along u.
   CEditQuad* item = Select(NewQuad({CVec3(1, 0, 0), CVec3(1, 1, 0), CVec3(1, 0, 1)}, {{0, 1, 2}}));
   for (const char* line : {"!Misc:Mesh:UVFrontBack", "!Misc:Mesh:UVPersp"}) {
@@ -401,10 +399,7 @@ TEST_F(QuadCommands, ProjectionsOfAMeshWithoutExtentStayFinite) {
 }
 
 TEST_F(QuadCommands, CameraProjectionSpansTheUnitSquare) {
-  GetMeshItemHooks().mainCamera = [](float* eye, float* at, float* up) {
-    eye[0] = 0, eye[1] = 0, eye[2] = -5, at[0] = 0, at[1] = 0, at[2] = 0, up[0] = 0, up[1] = 2, up[2] = 0;
-    return true;
-  };
+  MainViewCamera camera(CVec3(0, 0, -5), CVec3(0, 0, 0), CVec3(0, 2, 0));
   CEditQuad* item = Select(NewQuad({CVec3(0, 0, 0), CVec3(3, 0, 0), CVec3(3, 2, 1), CVec3(0, 2, 1)}, {{0, 1, 2, 3}}));
   Send("!Misc:Mesh:UVPersp");
   const QuadMesh& m = *item->GetQuadMesh();
