@@ -825,6 +825,16 @@ TEST_F(CurveSetFixture, BlobInflatesAClosedStrokeIntoAClosedSolid) {
   EXPECT_GT(flat.hi - flat.lo, 0.05f);
   EXPECT_GT(round.hi - round.lo, 4 * (flat.hi - flat.lo));
 
+  // A ring with a hole becomes a closed solid around the hole.
+  auto* ring = Add(new CEditBlob());
+  Stroke(Ring(1.0f, CVec3(5, 0, 0)));
+  Stroke(Ring(0.4f, CVec3(5, 0, 0)));
+  const BlobShape holed = CheckClosedSolid(*ring);
+  EXPECT_LT(holed.lo, -0.1f);
+  EXPECT_GT(holed.hi, 0.1f);
+  scene.DeleteItemById(ring->GetId());
+  scene.SelectOnly(blob);
+
   // Saved and opened again, the blob builds the same solid.
   CScene other;
   Reopen(Save(scene), other);
