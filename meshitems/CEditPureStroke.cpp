@@ -2,6 +2,8 @@
 // the dispatch of each dab to the tool's brush operation.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "app/AppServices.h"
 #include "exchange/CMisc.h"
@@ -15,6 +17,19 @@
 using namespace Sculpt;
 
 namespace {
+
+// Until the tools are there, no command word names a sculpt tool, and a
+// script's strokes would vanish without a word.
+void ReportStrokeWithoutTools(const std::string& command, const std::string& argument, bool strokeStarted) {
+  static bool told = false;
+  if (told || GetMeshItemHooks().findToolByID) return;
+  const bool strokeEnd = command == "END" && !argument.empty();
+  const bool strokePoint = strokeStarted && std::count(argument.begin(), argument.end(), ',') == 2;
+  if (!strokeEnd && !strokePoint) return;
+  told = true;
+  std::fprintf(stderr, "Sculpt stroke lines are ignored: no tool table is loaded (\"%s\").\n", command.c_str());
+  std::fflush(stderr);
+}
 
 bool Finite(const CVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -207,12 +222,14 @@ bool CEditPure::StrokeMessage(const std::string& command, const std::string& arg
     return true;
   }
   if (command == "END") {
+    ReportStrokeWithoutTools(command, argument, m_NewStroke != 0);
     const int tool = FindToolByID(argument.c_str());
     if (tool < 0 || !(ToolFlags(tool) & kFlag3DWarp)) return false;
     if (tool != kTube && tool != kClay) BrushStroke(tool, m_LastStrokePoint, true);
     return true;
   }
   if (command == "START") return false;
+  ReportStrokeWithoutTools(command, argument, m_NewStroke != 0);
   const int tool = FindToolByID(command.c_str());
   if (tool < 0 || !(ToolFlags(tool) & kFlag3DWarp)) return false;
   CVec3 p;
