@@ -25,8 +25,6 @@ struct SAppServices {
   // GUI toolkit.
   std::function<void(DWORD)> requestRedraw;           // RequestRedraw (mask)
   std::function<void()> clearHoverState;              // view layout's per-frame hover state
-  std::function<void(int, int, DWORD, const std::string&)> drawGuiText;  // GUI text at x, y in a colour
-  std::function<void(int, DWORD)> bindGuiTexture;     // CGuiTextureList::Bind (index, stage)
   std::function<CSMessageListener*()> lastDragView;   // bus handler of the view of the last button drag
   std::function<CSMessageListener*(const std::string&)> findViewByName;  // CViewLayout::FindViewByName
   std::function<void()> clearCursorView;              // the view layout's cursor view becomes none
