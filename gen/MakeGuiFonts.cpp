@@ -7,9 +7,10 @@
 // is a signed-distance font at 80 pixels: each glyph is rendered at eight
 // times that size, an exact Euclidean distance transform (Felzenszwalb and
 // Huttenlocher) of the outline gives the distance to the edge, and the alpha
-// holds 0.5 + distance / (2 x kSpread), 0.5 on the edge, so that a distance
-// of kSpread atlas texels reaches 0 or 1. The text shader's sharpness of 25.3
-// at 80 pixels is then one screen pixel wide.
+// holds kEdge + distance / (2 x kSpread). The text shader's constants at 80
+// pixels (sharpness 25.3, threshold 0.46) then draw the outline exactly with
+// one screen pixel of smoothing; at smaller sizes their lower threshold
+// thickens the strokes by a fraction of a pixel.
 //
 // ".Fnt" layout (little-endian): u32 header, i32 glyph count N, N records of
 // 52 bytes (box x0, y0, x1, y1 in units of the font size, y upward from the
@@ -38,7 +39,8 @@ namespace {
 constexpr int kBitmapSizes[10] = {7, 8, 10, 11, 12, 13, 15, 16, 17, 18};
 constexpr int kSdfSize = 80;
 constexpr int kSdfScale = 8;          // outline raster per atlas texel
-constexpr float kSpread = 12.65f;     // atlas texels from edge to alpha 0 or 1
+constexpr float kSpread = 12.65f;     // distance, in atlas texels, of half the alpha range
+constexpr float kEdge = 0.46f;        // alpha on the outline
 constexpr int kSdfPad = 13;           // texels around each distance glyph
 constexpr int kAtlasWidth = 1024;
 constexpr int kFirstCode = 32, kLastCode = 126;
@@ -185,7 +187,7 @@ Bitmap DistanceGlyph(const FT_Bitmap& hi, int hiLeft, int hiTop) {
           sum += inside[k] ? std::sqrt(toOutside[k]) - 0.5f : -(std::sqrt(toInside[k]) - 0.5f);
         }
       const float texels = sum / 4 / s;
-      const float a = std::clamp(0.5f + texels / (2 * kSpread), 0.0f, 1.0f);
+      const float a = std::clamp(kEdge + texels / (2 * kSpread), 0.0f, 1.0f);
       out.alpha[static_cast<size_t>(j) * out.width + i] = static_cast<uint8_t>(std::lround(a * 255));
     }
   return out;
