@@ -63,6 +63,10 @@ void GuiDrawTest::SetUp() {
   dev->SetRenderTarget(0, target);
   dev->SetDepthStencilSurface(nullptr);
   Clear();
+  // As the program's device-restored step leaves them.
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   for (int mode : {kImmProjection, kImmView, kImmWorld}) {
     ImmMatrixMode(mode);
     ImmLoadIdentity();
