@@ -1,5 +1,17 @@
 #include "gui/IconNames.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "foundation/Bmp24Image.h"
+#include "foundation/PngFileReader.h"
+#include "platform/win32/FilePath.h"
+#include "platform/win32/MessageBox.h"
+
 // Rows of 32 cells, in cell order.
 const char* const IconNameTable[kIconCellCount + 1] = {
     // row 0
@@ -116,3 +128,91 @@ const char* const IconNameTable[kIconCellCount + 1] = {
     "", "", "", "", "", "", "", "", "",
     "END_ICONS",
 };
+
+namespace {
+
+void ReportAtlasProblem(const char* fileName, const char* what) {
+  std::string text = std::string("The icon file \"") + fileName + "\" " + what + "; the icons stay as they were.";
+  AfxMessageBox(text.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
+int FindIconByName(const char* name) {
+  for (int i = 0; i < kIconCellCount; ++i)
+    if (std::strcmp(IconNameTable[i], name) == 0) return i;
+  return -1;
+}
+
+const char* GetIconName(int n) { return n >= 0 && n < kIconCellCount ? IconNameTable[n] : nullptr; }
+
+bool CheckIconAtlasSize(const char* fileName, int width, int height) {
+  if (width > 0 && width == height && width % kIconCellsPerRow == 0) return true;
+  char what[96];
+  std::snprintf(what, sizeof what, "is %d x %d pixels, not a square of 32 x 32 cells", width, height);
+  ReportAtlasProblem(fileName, what);
+  return false;
+}
+
+bool ReadIconAtlas(const char* fileName, std::vector<BYTE>* pixels, int* width) {
+  FILE* file = NativeFOpen(fileName, "rb");
+  if (!file) {
+    ReportAtlasProblem(fileName, "cannot be opened");
+    return false;
+  }
+  DWORD w = 0, h = 0;
+  int channels = 0;
+  DWORD rowBytes = 0;
+  BYTE* image = nullptr;
+  if (PngFileReader::Init(file, &w, &h) == 0) image = PngFileReader::ReadImage(0.0, &channels, &rowBytes);
+  PngFileReader::Cleanup(false);
+  std::fclose(file);
+  if (!image) {
+    ReportAtlasProblem(fileName, "is damaged or not a PNG image");
+    return false;
+  }
+  if (!CheckIconAtlasSize(fileName, int(w), int(h))) {
+    std::free(image);
+    return false;
+  }
+  std::vector<BYTE> out(size_t(w) * h * 4);
+  for (DWORD y = 0; y < h; ++y) {
+    const BYTE* s = image + size_t(h - 1 - y) * rowBytes;  // bottom row first
+    BYTE* d = &out[size_t(y) * w * 4];
+    for (DWORD x = 0; x < w; ++x, s += channels, d += 4) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+      d[3] = channels == 4 ? s[3] : 255;
+    }
+  }
+  std::free(image);
+  *pixels = std::move(out);
+  *width = int(w);
+  return true;
+}
+
+bool DumpIcons(const BYTE* pixels, int width) {
+  if (std::strcmp(IconNameTable[kIconCellCount], "END_ICONS") != 0 || !pixels || width < kIconCellsPerRow) return false;
+  const int cell = width / kIconCellsPerRow;
+  std::error_code error;
+  std::filesystem::create_directories("Out/IconDump", error);
+  std::vector<BYTE> image(size_t(cell) * cell * 3);
+  bool ok = true;
+  for (int i = 0; i < kIconCellCount; ++i) {
+    if (!*IconNameTable[i]) continue;
+    const int column = i % kIconCellsPerRow, rowFromBottom = kIconCellsPerRow - 1 - i / kIconCellsPerRow;
+    for (int y = 0; y < cell; ++y)
+      for (int x = 0; x < cell; ++x) {
+        const BYTE* s = pixels + (size_t(rowFromBottom * cell + y) * width + column * cell + x) * 4;
+        const int a = s[3];
+        BYTE* d = &image[(size_t(y) * cell + x) * 3];
+        d[0] = BYTE(std::max((255 - a) / 2, s[0] * a / 256));
+        d[1] = BYTE(std::max((255 - a) / 4, s[1] * a / 256));
+        d[2] = BYTE(s[2] * a / 256);
+      }
+    const std::string name = std::string("Out/IconDump/") + IconNameTable[i] + ".BMP";
+    ok = WriteBmpFile(name.c_str(), image.data(), cell * 3, cell, cell, 3, false) && ok;
+  }
+  return ok;
+}

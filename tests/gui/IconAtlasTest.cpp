@@ -13,12 +13,9 @@
 #include <vector>
 
 #include "D3DTestUtil.h"
-#include "app/AppServices.h"
 #include "foundation/Bmp24Image.h"
 #include "foundation/PngFileReader.h"
-#include "gui/IconAtlas.h"
-#include "render/CD3DApplication.h"
-#include "render/ImmediateDraw.h"
+#include "gui/IconNames.h"
 
 namespace {
 
@@ -39,9 +36,9 @@ const std::vector<BYTE>& Atlas() {
 
 // Pixel (x, y) of cell n, y counted from the top of the picture, as RGBA.
 const BYTE* CellPixel(const std::vector<BYTE>& atlas, int n, int x, int y) {
-  const IconCell& c = GetIconCell(n);
-  const int row = kIconAtlasPixels - 1 - (c.y0 + y);
-  return &atlas[(size_t(row) * kIconAtlasPixels + c.x0 + x) * 4];
+  const int x0 = n % kIconCellsPerRow * kIconCellPixels, y0 = n / kIconCellsPerRow * kIconCellPixels;
+  const int row = kIconAtlasPixels - 1 - (y0 + y);
+  return &atlas[(size_t(row) * kIconAtlasPixels + x0 + x) * 4];
 }
 
 std::string ReadText(const std::string& path) {
@@ -115,34 +112,6 @@ TEST(IconNames, EveryNameIsFoundAtItsOwnCell) {
     EXPECT_EQ(FindIconByName(IconNameTable[i]), i) << IconNameTable[i] << " is named twice";
   }
   EXPECT_EQ(named, 193);
-}
-
-TEST(IconCells, CellsTileTheAtlasWithUpwardTextureRows) {
-  const IconCell& lathe = GetIconCell(33);
-  EXPECT_EQ(lathe.x0, 128);
-  EXPECT_EQ(lathe.y0, 128);
-  EXPECT_EQ(lathe.x1, 256);
-  EXPECT_EQ(lathe.y1, 256);
-  EXPECT_FLOAT_EQ(lathe.tu0, 0.03125f);
-  EXPECT_FLOAT_EQ(lathe.tv0, 0.96875f);
-  EXPECT_FLOAT_EQ(lathe.tu1, 0.0625f);
-  EXPECT_FLOAT_EQ(lathe.tv1, 0.9375f);
-  const IconCell& last = GetIconCell(1023);
-  EXPECT_EQ(last.x1, 4096);
-  EXPECT_EQ(last.y1, 4096);
-  EXPECT_FLOAT_EQ(last.tu1, 1.0f);
-  EXPECT_FLOAT_EQ(last.tv1, 0.0f);
-  EXPECT_EQ(GetIconSize(495).x, 128.0f);
-  EXPECT_EQ(GetIconSize(495).y, 128.0f);
-}
-
-TEST(IconCells, SkinCellsAreInsetHalfATexel) {
-  // Cell (2, 1) of 16 x 8 texels in a 256-texel skin.
-  const SkinCellTexRect r = GetSkinCellTexRect(2, 1, 16, 8, 1.0f / 256);
-  EXPECT_FLOAT_EQ(r.u, 31.75f / 256);
-  EXPECT_FLOAT_EQ(r.v, 7.75f / 256);
-  EXPECT_FLOAT_EQ(r.du, 15.5f / 256);
-  EXPECT_FLOAT_EQ(r.dv, 7.5f / 256);
 }
 
 // ---- the generated atlas ----
@@ -247,17 +216,17 @@ TEST(IconAtlasImage, TheBuildMakesTheSameBytesEveryTime) {
   std::filesystem::remove(again);
 }
 
-// ---- drawing ----
+// ---- read back from the device ----
 
-class IconDraw : public d3dtest::DeviceTest {
+// The atlas uploaded as the GUI uploads textures (rows as read, bottom row
+// first) and a cell drawn with texture coordinates u = x / 4096 and
+// v = 1 - y / 4096, as the GUI addresses cells.
+class IconReadBack : public d3dtest::DeviceTest {
  protected:
   void SetUp() override {
     d3dtest::DeviceTest::SetUp();
-    if (!dev) return;
-    g_pDevice = dev;
     const std::vector<BYTE>& atlas = Atlas();
-    if (atlas.empty()) return;
-    // Uploaded as the GUI texture list does: rows as read, bottom first.
+    if (!dev || atlas.empty()) return;
     if (FAILED(dev->CreateTexture(kIconAtlasPixels, kIconAtlasPixels, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                   &texture, nullptr)))
       return;
@@ -274,91 +243,55 @@ class IconDraw : public d3dtest::DeviceTest {
       }
     }
     texture->UnlockRect(0);
-    // The texture list's binding, which the renderer installs with the list.
-    GetAppServices().bindGuiTexture = [this](int index, DWORD stage) {
-      dev->SetTexture(stage, index == kAtlasIndex ? texture : nullptr);
-    };
-    SetIconAtlasTexture(kAtlasIndex);
   }
   void TearDown() override {
-    SetIconAtlasTexture(-1);
-    GetAppServices() = SAppServices();
     if (dev) dev->SetTexture(0, nullptr);
     if (texture) texture->Release();
-    g_pDevice = nullptr;
   }
-  static constexpr int kAtlasIndex = 1;
+  // Cell n into the square (x, y) to (x + size, y + size) over black.
+  std::vector<DWORD> Draw(int n, float x, float y, float size) {
+    const float u0 = float(n % kIconCellsPerRow * kIconCellPixels) / kIconAtlasPixels;
+    const float v0 = 1.0f - float(n / kIconCellsPerRow * kIconCellPixels) / kIconAtlasPixels;
+    const float du = float(kIconCellPixels) / kIconAtlasPixels;
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev->SetTexture(0, texture);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->BeginScene();
+    d3dtest::DrawTexRect(x, y, x + size, y + size, 0xFFFFFFFF, u0, v0, u0 + du, v0 - du);
+    dev->EndScene();
+    return d3dtest::ReadBackBuffer();
+  }
   IDirect3DTexture9* texture = nullptr;
 };
 
-TEST_F(IconDraw, AnIconShrinksTheWholeCellOntoItsRectangle) {
+TEST_F(IconReadBack, ACellDrawsUprightInItsSourceColours) {
   if (!dev) GTEST_SKIP() << "no device";
   ASSERT_NE(texture, nullptr);
-  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-  dev->BeginScene();
-  ImmColour(0xFFFFFFFF);
-  DrawIcon(FindIconByName("CIRCLE"), D3DXVECTOR2(4, 4), D3DXVECTOR2(16, 16));
-  dev->EndScene();
-  const std::vector<DWORD> px = d3dtest::ReadBackBuffer();
+  // PINNED at 4 pixels a unit: the red head at the top, the pin below it,
+  // nothing in the empty top corners.
+  std::vector<DWORD> px = Draw(FindIconByName("PINNED"), 0, 0, 64);
+  EXPECT_TRUE(d3dtest::Near(d3dtest::Rgb(d3dtest::At(px, 32, 12)), StyleFill("rd"), 8))
+      << std::hex << d3dtest::At(px, 32, 12);
+  EXPECT_TRUE(d3dtest::Near(d3dtest::Rgb(d3dtest::At(px, 32, 50)), 0xE8EBF0, 24)) << std::hex << d3dtest::At(px, 32, 50);
+  EXPECT_EQ(d3dtest::Rgb(d3dtest::At(px, 2, 2)), 0u);
+  EXPECT_EQ(d3dtest::Rgb(d3dtest::At(px, 32, 62)), 0u);  // below the base line
+}
+
+TEST_F(IconReadBack, AtSixteenPixelsTheWholeCellFillsTheSquare) {
+  if (!dev) GTEST_SKIP() << "no device";
+  ASSERT_NE(texture, nullptr);
+  std::vector<DWORD> px = Draw(FindIconByName("CIRCLE"), 4, 4, 16);
   EXPECT_TRUE(d3dtest::Near(d3dtest::Rgb(d3dtest::At(px, 12, 12)), StyleFill("lt"), 24))
       << std::hex << d3dtest::At(px, 12, 12);
   EXPECT_EQ(d3dtest::Rgb(d3dtest::At(px, 5, 5)), 0u);    // the cell's empty corner
-  EXPECT_EQ(d3dtest::Rgb(d3dtest::At(px, 22, 12)), 0u);  // beyond the rectangle
-}
-
-TEST_F(IconDraw, AtItsNaturalSizeAnIconIsFourPixelsAUnit) {
-  if (!dev) GTEST_SKIP() << "no device";
-  ASSERT_NE(texture, nullptr);
-  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-  dev->BeginScene();
-  ImmColour(0xFFFFFFFF);
-  DrawIconNatural(FindIconByName("HELP"), D3DXVECTOR2(0, -8));
-  dev->EndScene();
-  const std::vector<DWORD> px = d3dtest::ReadBackBuffer();
-  // Grid point (8.5, 10.5) of the round blue badge, clear of the question mark.
-  EXPECT_TRUE(d3dtest::Near(d3dtest::Rgb(d3dtest::At(px, 34, 34)), StyleFill("bu"), 16))
-      << std::hex << d3dtest::At(px, 34, 34);
-  // Grid point (1, 3): outside the badge and its rim.
-  EXPECT_EQ(d3dtest::Rgb(d3dtest::At(px, 4, 4)), 0u);
-}
-
-TEST_F(IconDraw, TheCurrentColourTintsTheIcon) {
-  if (!dev) GTEST_SKIP() << "no device";
-  ASSERT_NE(texture, nullptr);
-  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-  dev->BeginScene();
-  ImmColour(0xFFFF0000);
-  DrawIcon(FindIconByName("CIRCLE"), D3DXVECTOR2(0, 0), D3DXVECTOR2(64, 64));
-  dev->EndScene();
-  const std::vector<DWORD> px = d3dtest::ReadBackBuffer();
-  const DWORD light = StyleFill("lt");
-  EXPECT_TRUE(d3dtest::Near(d3dtest::Rgb(d3dtest::At(px, 32, 32)), light & 0xFF0000, 8)) << std::hex << d3dtest::At(px, 32, 32);
-}
-
-TEST(IconQuads, QuadsCarryTheCellCornersAndShadedColours) {
-  const IconCell& c = GetIconCell(33);
-  ImmColour(0xFF102030);
-  ImmBegin(kImmQuads);
-  EmitIconQuad(33, D3DXVECTOR2(10, 20), D3DXVECTOR2(16, 8));
-  ASSERT_EQ(ImmVertexCount(), 6);  // two triangles
-  const ImmScreenVertex* v = ImmVertices();
-  EXPECT_EQ(v[0].x, 10);
-  EXPECT_EQ(v[0].y, 20);
-  EXPECT_EQ(v[0].u, c.tu0);
-  EXPECT_EQ(v[0].v, c.tv0);
-  EXPECT_EQ(v[1].x, 26);
-  EXPECT_EQ(v[1].u, c.tu1);
-  EXPECT_EQ(v[2].x, 26);
-  EXPECT_EQ(v[2].y, 28);
-  EXPECT_EQ(v[2].v, c.tv1);
-  // Shaded: the top corners keep the current colour, the bottom ones take the given one.
-  DrawIconShaded(33, D3DXVECTOR2(0, 0), D3DXVECTOR2(8, 8), 0xFF808080);
-  v = ImmVertices();
-  EXPECT_EQ(v[0].colour, 0xFF102030u);
-  EXPECT_EQ(v[1].colour, 0xFF102030u);
-  EXPECT_EQ(v[2].colour, 0xFF808080u);
-  EXPECT_EQ(v[3].colour, 0xFF808080u);
-  EXPECT_EQ(ImmGetColour(), 0xFF102030u);
+  EXPECT_EQ(d3dtest::Rgb(d3dtest::At(px, 22, 12)), 0u);  // beyond the square
 }
 
 // ---- bad atlas files ----
