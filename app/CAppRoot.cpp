@@ -73,7 +73,7 @@ CAppRoot::~CAppRoot() {
 void CAppRoot::Init() {
   // The tool table is loaded first here once the tool manager exists.
   GetInputManager().InitMouse();  // without it the program runs without the relative mouse
-  // The "GUIManager" listener registers here once the GUI toolkit exists.
+  CGUIRectManager::Register();
   m_undo.Register();
   // The paint box and the manipulator register here; then the command table
   // is built and the GUI workspace made.
@@ -91,8 +91,8 @@ void CAppRoot::FrameMove() {
 void CAppRoot::Render() {
   if (!g_pDevice) return;
   if (SUCCEEDED(g_pDevice->BeginScene())) {
-    if (auto& endFrame = GetAppServices().endGuiFrame) endFrame();
-    else DrawMainCameraView();
+    EndFrame();
+    if (!GetFrontEnd()) DrawMainCameraView();
     g_pDevice->EndScene();
   }
   GetViewRedrawMask().Clear();
