@@ -30,8 +30,6 @@ struct SAppServices {
 
   // GUI toolkit.
   std::function<void(DWORD)> requestRedraw;           // RequestRedraw (mask)
-  std::function<void(int, int, DWORD, const std::string&)> drawGuiText;  // GUI text at x, y in a colour
-  std::function<void(int, DWORD)> bindGuiTexture;     // CGuiTextureList::Bind (index, stage)
   std::function<CSMessageListener*()> lastDragView;   // bus handler of the view of the last button drag
   // The drawn tool-tip box: text, top-left corner, largest width and height.
   std::function<void(const std::string&, POINT, int, int)> drawGuiToolTipBox;

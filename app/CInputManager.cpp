@@ -124,8 +124,12 @@ bool CInputManager::PollMouse() {
     DWORD count = kBufferSize;
     HRESULT hr = m.device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), events, &count, 0);
     if (FAILED(hr)) {
+      // A device that stays lost ends the capture, as a release would, so
+      // that the idle pass does not spin on it.
+      int attempts = 0;
       do hr = m.device->Acquire();
-      while (hr == DIERR_INPUTLOST);
+      while (hr == DIERR_INPUTLOST && ++attempts < kAcquireAttempts);
+      if (hr == DIERR_INPUTLOST) m.releaseSeen = true;
     } else {
       int32_t runX = 0, runY = 0;
       for (DWORD i = 0; i < count; ++i) {

@@ -33,6 +33,9 @@
 namespace {
 CVorlaApp* g_app = nullptr;
 
+// The longest wait while a native window beside the main one is shown.
+constexpr int kToolkitPumpMs = 50;
+
 extern "C" char** environ;
 
 // Hands the address to the desktop's opener as one argument, never through a shell.
@@ -366,6 +369,9 @@ int CVorlaApp::Run() {
       if (m_frame) m_frame->HandleEvent(e);
       got = true;
     }
+    // The native windows beside the main one (the "Playback Control" buttons)
+    // are answered from here; their clicks are not SDL events.
+    CPlayback::PumpEvents();
     if (m_quit) break;
     if (m_frame && m_frame->FireTimers()) got = true;
     if (got) idle = true;
@@ -375,6 +381,7 @@ int CVorlaApp::Run() {
     }
     int timeout = m_frame ? m_frame->MillisecondsToNextTimer() : -1;
     if (timeout < 0 || timeout > 100) timeout = 100;
+    if (GetPlayback().IsVisible()) timeout = std::min(timeout, kToolkitPumpMs);
     if (SDL_WaitEventTimeout(&e, timeout)) {
       if (m_frame) m_frame->HandleEvent(e);
       idle = true;

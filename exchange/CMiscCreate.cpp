@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/CScene.h"
 #include "app/CUndoManager.h"
+#include "curves/CEditBezier.h"
 #include "curves/CEditBlob.h"
 #include "curves/CEditBone.h"
 #include "curves/CEditCurve.h"
@@ -61,8 +62,10 @@ void CMisc::CreateItem(const std::string& kind) {
   if (!scratch || scratch->GetPolyLine()->GetCount() < 2) return;
   CEditMultiLineBase* item = NewCurveSetItem(kind);
   if (!item) return;
-  // The scratch Bezier path as the first curve is not built yet; drawn
-  // strokes always start the item.
-  item->AddDrawnCurve(scratch);
+  if (Option(OPT_DRAW_BEZIER_PATH)) {
+    if (CEditBezier* bezier = GetScratchBezier()) item->AddCurveClone(bezier);
+  } else {
+    item->AddDrawnCurve(scratch);
+  }
   AddItemAndSelect(item);
 }

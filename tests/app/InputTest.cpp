@@ -293,6 +293,20 @@ TEST_F(RelativeMouseTest, ALostDeviceIsAcquiredAgainUntilItAnswers) {
   EXPECT_TRUE(moves.empty());
 }
 
+TEST_F(RelativeMouseTest, ADeviceThatStaysLostEndsTheCaptureInsteadOfRetryingForEver) {
+  mouse.failRead = true;
+  mouse.acquireResults.assign(1000, DIERR_INPUTLOST);
+  const int before = mouse.acquires;
+  EXPECT_FALSE(input.PollMouse());
+  EXPECT_EQ(mouse.acquires - before, CInputManager::kAcquireAttempts);
+  EXPECT_FALSE(input.IsAcquired());
+  ASSERT_EQ(ups.size(), 1u) << "the drag ends as on a release";
+  EXPECT_EQ(ups[0].value, 0u);
+  // Nothing more is tried until a new capture starts.
+  EXPECT_FALSE(input.PollMouse());
+  EXPECT_EQ(mouse.acquires - before, CInputManager::kAcquireAttempts);
+}
+
 TEST_F(RelativeMouseTest, GainingTheFocusEndsACapture) {
   input.OnFocus();
   EXPECT_FALSE(input.IsAcquired());
