@@ -26,14 +26,18 @@ void DrawMainCameraView() {
   UINT width = 0, height = 0;
   GetBackBufferSize(width, height);
   if (width == 0 || height == 0) return;
-  SCamera& camera = editor->layoutCameras.empty() ? editor->defaultCameras[0] : editor->layoutCameras[0];
+  // The perspective view of the arrangement (the layout lists the top view first).
+  SCamera* main = &editor->defaultCameras[0];
+  for (SCamera& c : editor->layoutCameras)
+    if (c.viewKind == 0) {
+      main = &c;
+      break;
+    }
+  SCamera& camera = *main;
   camera.SetViewportFractions(0, 1, 0, 1);
   camera.UpdateForAspect(static_cast<float>(width), static_cast<float>(height));
-  camera.Apply();
   g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF444444u, 1.0f, 0);
-  CCameraView view(camera);
-  editor->DrawSceneItems(view);
-  editor->FlushOverlays();
+  DrawCameraView(camera);
 }
 }  // namespace
 
@@ -91,6 +95,8 @@ void CAppRoot::FrameMove() {
 void CAppRoot::Render() {
   if (!g_pDevice) return;
   if (SUCCEEDED(g_pDevice->BeginScene())) {
+    // The light's depth once per frame, before any view samples it.
+    if (CShadowMap* shadow = FindShadowMap()) shadow->RenderDepth();
     if (auto& endFrame = GetAppServices().endGuiFrame) endFrame();
     else DrawMainCameraView();
     g_pDevice->EndScene();

@@ -91,6 +91,13 @@ class CEditor : public CSMessageListener {
 };
 
 CEditor* GetEditor();
+// A 3D view's own drawing over its camera, for views that have no panel yet
+// (the frame before the GUI workspace exists, captures): the camera, the
+// view's effect constants, the editor's passes and the guide batches.
+void DrawCameraView(SCamera& camera);
+// The effect constants every 3D view sets before its items draw: the eye,
+// and the depth display's bias and divisor while that display is on.
+void SetViewEffectConstants(const SCamera& camera);
 bool IsPosingOn();
 bool IsPoseBonesOnly();
 // The next idle step rebuilds the selected item; the idle step takes the flag.
