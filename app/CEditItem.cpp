@@ -22,6 +22,7 @@
 #include "render/CEditor.h"
 #include "render/CEffectManager.h"
 #include "render/CLineBatch.h"
+#include "render/CRecentPaths.h"
 #include "render/RenderSwitches.h"
 #include "render/SCamera.h"
 #include "render/SLighting.h"
@@ -67,10 +68,10 @@ void SetDefaultBlendStates() {
 
 IDirect3DTexture9* TextureOfSlot(int32_t slot) { return GetTextureLibrary().GetTexture(slot); }
 
+// The library slot of the default bump file: a layer 5 holding it means no bump map.
 int32_t DefaultBumpSlot() {
-  if (auto& f = GetSceneServices().defaultBumpSlot) return f();
-  static const CMaterial defaults;
-  return defaults.textureSlots[5];
+  const std::string file = GetDefaultPath(6);
+  return GetTextureLibrary().GetOrLoad(file, file);
 }
 
 void SetVec(ID3DXEffect* effect, const char* name, const D3DXVECTOR4& v) { effect->SetVector(name, &v); }

@@ -39,7 +39,6 @@ struct SSceneServices {
   // Renderer, GUI.
   std::function<void()> clearLastDragView;                      // the view layout's last 2D drag view
   std::function<void()> requestIdleFrame;
-  std::function<int32_t()> defaultBumpSlot;                     // slot of the default file of entry 6
   std::function<int32_t()> customBrushMaskSlot;                 // -1 without a mask
   std::function<D3DXMATRIX()> customBrushTextureTransform;      // CustomBrush::GetTextureTransform
 

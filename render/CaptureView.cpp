@@ -2,12 +2,7 @@
 
 #include <memory>
 
-#include "app/AppServices.h"
-#include "app/SceneServices.h"
 #include "render/CEditor.h"
-#include "render/CEffectManager.h"
-#include "render/Lighting.h"
-#include "render/RenderSwitches.h"
 
 namespace {
 constexpr int kSlots = 23;

@@ -835,7 +835,7 @@ TEST_F(ItemDrawTest, LayersBindLibraryTexturesAndBumpItsNormalMap) {
   ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &bumpy, nullptr), D3D_OK);
   library.Register("plain", plain, D3DXIMAGE_INFO{});
   const int bumpSlot = library.Register("bumpy", bumpy, D3DXIMAGE_INFO{});
-  GetSceneServices().defaultBumpSlot = [] { return 0; };
+  // Without the default bump file the library answers slot 0 for it ("plain").
   for (int32_t& slot : box.material.textureSlots) slot = 0;
   box.material.textureSlots[5] = bumpSlot;
   box.Draw(0);
