@@ -2,6 +2,7 @@
 
 #include "app/CVorlaApp.h"
 #include "exchange/CMisc.h"
+#include "gui/CGUIRectManager.h"
 
 SAppServices& GetAppServices() {
   static SAppServices services;
@@ -29,6 +30,7 @@ void RequestIdleFrame() {
 }
 
 void RequestRedraw(DWORD mask) {
+  ::RequestRedraw(mask);
   if (auto& f = GetAppServices().requestRedraw) f(mask);
 }
 

@@ -45,9 +45,6 @@ struct SAppServices {
   std::function<void()> clearToolTip;                  // CGuiFrontEnd::ClearToolTip
   std::function<bool(POINT)> updateGuiCursor;          // UpdateGuiCursor: true when no cursor was chosen
   std::function<void(bool)> setReducedInterface;       // the GUI's reduced-interface flag
-  // Draws the GUI workspace and through it every view; none while the GUI
-  // toolkit is not there (the root then draws the main camera's view alone).
-  std::function<void()> endGuiFrame;                   // CGUIRectManager::EndFrame
 
   // Renderer.
 

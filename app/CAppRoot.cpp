@@ -77,7 +77,7 @@ CAppRoot::~CAppRoot() {
 void CAppRoot::Init() {
   // The tool table is loaded first here once the tool manager exists.
   GetInputManager().InitMouse();  // without it the program runs without the relative mouse
-  // The "GUIManager" listener registers here once the GUI toolkit exists.
+  CGUIRectManager::Register();
   m_undo.Register();
   // The paint box and the manipulator register here; then the command table
   // is built and the GUI workspace made.
@@ -97,8 +97,8 @@ void CAppRoot::Render() {
   if (SUCCEEDED(g_pDevice->BeginScene())) {
     // The light's depth once per frame, before any view samples it.
     if (CShadowMap* shadow = FindShadowMap()) shadow->RenderDepth();
-    if (auto& endFrame = GetAppServices().endGuiFrame) endFrame();
-    else DrawMainCameraView();
+    EndFrame();
+    if (!GetFrontEnd()) DrawMainCameraView();
     g_pDevice->EndScene();
   }
   GetViewRedrawMask().Clear();

@@ -6,6 +6,7 @@
 
 #include "app/CSMessageRouter.h"
 #include "app/CUndoManager.h"
+#include "gui/CGUIRectManager.h"
 #include "platform/d3d9/d3d9.h"
 
 class CEditor;
@@ -13,10 +14,11 @@ class CEffectManager;
 class CModalMgr;
 class CScene;
 
-class CAppRoot {
+// Its first base keeps the GUI's redraw bookkeeping for the whole run.
+class CAppRoot : public CGUIRectManager {
  public:
   CAppRoot();
-  ~CAppRoot();
+  ~CAppRoot() override;
   CAppRoot(const CAppRoot&) = delete;
   CAppRoot& operator=(const CAppRoot&) = delete;
 

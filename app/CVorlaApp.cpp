@@ -211,7 +211,7 @@ void CVorlaApp::DrawFrame() {
   m_redrawRequested = false;
   ++m_framesDrawn;
   RenderFrame();
-  AppService::RequestRedraw(0);
+  if (m_root) m_root->ClearRedraw();
   AppService::ClearHoverState();
 }
 
