@@ -294,6 +294,8 @@ const HdrCase kHdrCases[] = {
     // Contrast 1: twice as far from 0.5, clamped.
     {"Contrast", {{kLightAmbient, 1}, {kLightDiffuse, 0.5f}, {kLightContrast, 1}}, {{19, 1}}, 102, 0, 0},
 };
+
+void PrintTo(const HdrCase& c, std::ostream* os) { *os << c.name; }
 }  // namespace
 
 class EnvironmentDrawTest : public RenderSceneTest, public ::testing::WithParamInterface<HdrCase> {
