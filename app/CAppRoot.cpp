@@ -4,6 +4,7 @@
 #include "app/CInputManager.h"
 #include "app/CModalMgr.h"
 #include "app/CScene.h"
+#include "gui/CGuiFrontEnd.h"
 #include "curves/CEditMultiLineBase.h"
 #include "curves/CEditPath.h"
 #include "meshitems/CEditDyna.h"
@@ -18,27 +19,6 @@
 namespace {
 CAppRoot* g_root = nullptr;
 
-// Until the GUI workspace draws the views, the frame shows the scene through
-// the main camera over the whole back buffer.
-void DrawMainCameraView() {
-  CEditor* editor = GetEditor();
-  if (!editor || !g_pDevice) return;
-  UINT width = 0, height = 0;
-  GetBackBufferSize(width, height);
-  if (width == 0 || height == 0) return;
-  // The perspective view of the arrangement (the layout lists the top view first).
-  SCamera* main = &editor->defaultCameras[0];
-  for (SCamera& c : editor->layoutCameras)
-    if (c.viewKind == 0) {
-      main = &c;
-      break;
-    }
-  SCamera& camera = *main;
-  camera.SetViewportFractions(0, 1, 0, 1);
-  camera.UpdateForAspect(static_cast<float>(width), static_cast<float>(height));
-  g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF444444u, 1.0f, 0);
-  DrawCameraView(camera);
-}
 }  // namespace
 
 CAppRoot* GetAppRoot() { return g_root; }
@@ -61,11 +41,13 @@ CAppRoot::CAppRoot() {
   m_scene = std::make_unique<CScene>();
   m_editor = std::make_unique<CEditor>();
   m_modal = std::make_unique<CModalMgr>();
-  // The command registry and the GUI front end are made here once they exist.
+  // The command registry is made here once it exists.
+  m_frontEnd = std::make_unique<CGuiFrontEnd>();
 }
 
 CAppRoot::~CAppRoot() {
   g_root = nullptr;
+  m_frontEnd.reset();
   m_modal.reset();
   // The scene goes before the editor: deleting items may still ask the editor.
   m_scene.reset();
@@ -77,10 +59,11 @@ CAppRoot::~CAppRoot() {
 void CAppRoot::Init() {
   // The tool table is loaded first here once the tool manager exists.
   GetInputManager().InitMouse();  // without it the program runs without the relative mouse
-  CGUIRectManager::Register();
+  Register();  // "GUIManager", before any panel or view could claim the name
   m_undo.Register();
-  // The paint box and the manipulator register here; then the command table
-  // is built and the GUI workspace made.
+  // The paint box and the manipulator register here, then the command table
+  // is built, once they exist.
+  m_frontEnd->CreateWorkspace();
   m_scene->Register();
   m_editor->Initialise();
   m_effects->Load();
@@ -95,10 +78,7 @@ void CAppRoot::FrameMove() {
 void CAppRoot::Render() {
   if (!g_pDevice) return;
   if (SUCCEEDED(g_pDevice->BeginScene())) {
-    // The light's depth once per frame, before any view samples it.
-    if (CShadowMap* shadow = FindShadowMap()) shadow->RenderDepth();
     EndFrame();
-    if (!GetFrontEnd()) DrawMainCameraView();
     g_pDevice->EndScene();
   }
   GetViewRedrawMask().Clear();

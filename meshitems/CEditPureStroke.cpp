@@ -7,7 +7,7 @@
 #include "exchange/CMisc.h"
 #include "foundation/VecMath.h"
 #include "mesh/DynaMesh.h"
-#include "mesh/MeshItemHooks.h"
+#include "render/CEditor.h"
 #include "meshitems/CEditPure.h"
 #include "meshitems/SculptBrushes.h"
 #include "render/CViewRedrawMask.h"
@@ -187,8 +187,7 @@ void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
 
 void CEditPure::StrokeAlongCurve(const std::vector<CVec3>& points) {
   float eye[3] = {0, 0, 0}, look[3], up[3];
-  auto& camera = GetMeshItemHooks().mainCamera;
-  if (camera && camera(eye, look, up)) m_RayOrigin = CVec3(eye[0], eye[1], eye[2]);
+  if (GetMainCamera(eye, look, up)) m_RayOrigin = CVec3(eye[0], eye[1], eye[2]);
   m_NewStroke = 1;
   AppService::RequestRedraw(2);
   const int tool = CurrentTool();
