@@ -5,6 +5,7 @@
 #include "app/CModalMgr.h"
 #include "app/CScene.h"
 #include "gui/CGuiFrontEnd.h"
+#include "gui/GuiStartup.h"
 #include "curves/CEditMultiLineBase.h"
 #include "curves/CEditPath.h"
 #include "meshitems/CEditDyna.h"
@@ -48,6 +49,7 @@ CAppRoot::CAppRoot() {
 CAppRoot::~CAppRoot() {
   g_root = nullptr;
   m_frontEnd.reset();
+  ShutdownGuiDrawing();
   m_modal.reset();
   // The scene goes before the editor: deleting items may still ask the editor.
   m_scene.reset();
@@ -63,6 +65,8 @@ void CAppRoot::Init() {
   m_undo.Register();
   // The paint box and the manipulator register here, then the command table
   // is built, once they exist.
+  // The skin, the GUI renderer and its fonts come before the first panel.
+  StartGuiDrawing(g_pDevice);
   m_frontEnd->CreateWorkspace();
   m_scene->Register();
   m_editor->Initialise();
@@ -85,11 +89,13 @@ void CAppRoot::Render() {
 }
 
 void CAppRoot::OnDeviceLost() {
+  InvalidateGuiDrawing();
   if (ID3DXEffect* effect = GetEffect()) effect->OnLostDevice();
   if (CShadowMap* shadow = GetShadowMap()) shadow->ReleaseResources();
 }
 
 HRESULT CAppRoot::OnDeviceReset() {
+  RestoreGuiDrawing();
   if (ID3DXEffect* effect = GetEffect()) effect->OnResetDevice();
   if (CShadowMap* shadow = GetShadowMap()) {
     const HRESULT hr = shadow->CreateResources();

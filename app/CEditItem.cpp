@@ -22,6 +22,7 @@
 #include "render/CEditor.h"
 #include "render/CEffectManager.h"
 #include "render/CLineBatch.h"
+#include "render/CRecentPaths.h"
 #include "render/RenderSwitches.h"
 #include "render/SCamera.h"
 #include "render/SLighting.h"
@@ -67,10 +68,10 @@ void SetDefaultBlendStates() {
 
 IDirect3DTexture9* TextureOfSlot(int32_t slot) { return GetTextureLibrary().GetTexture(slot); }
 
+// The library slot of the default bump file: a layer 5 holding it means no bump map.
 int32_t DefaultBumpSlot() {
-  if (auto& f = GetSceneServices().defaultBumpSlot) return f();
-  static const CMaterial defaults;
-  return defaults.textureSlots[5];
+  const std::string file = GetDefaultPath(6);
+  return GetTextureLibrary().GetOrLoad(file, file);
 }
 
 void SetVec(ID3DXEffect* effect, const char* name, const D3DXVECTOR4& v) { effect->SetVector(name, &v); }
@@ -229,8 +230,12 @@ void CEditItem::SetColourArgb(DWORD argb) {
 }
 
 CMaterial* CEditItem::GetEffectiveMaterial() {
-  if (auto& f = GetSceneServices().effectiveMaterial)
-    if (CMaterial* m = f(this)) return m;
+  // An item may borrow the material of another item, named by its material name.
+  const std::string& source = properties.materialName;
+  if (!source.empty() && source != properties.name)
+    if (CScene* scene = GetScene())
+      if (CEditItem* owner = scene->FindItemByName(source))
+        if (owner != this) return &owner->material;
   return &material;
 }
 
@@ -717,10 +722,10 @@ void CEditItem::SelectTechnique(CEditItem* owner, bool bump, int pass) {
     effect->SetTexture("txBump", GetTextureLibrary().GetNormalMap(mat->textureSlots[5]));
   }
   if (choice.hdr) {
-    float l[9] = {};
+    // The environment's intensities, exposure, contrast and knee.
     const float* rec = GetLighting().settings;
-    std::copy(rec, rec + 9, l);
-    const float L3 = l[2], L4 = l[3], L5 = l[4], L6 = l[5], L7 = l[6], L8 = l[7], L9 = l[8];
+    const float L3 = rec[kLightAmbient], L4 = rec[kLightDiffuse], L5 = rec[kLightSpecular], L6 = rec[kLightBack],
+                L7 = rec[kLightExposure], L8 = rec[kLightContrast], L9 = rec[kLightKnee];
     auto sq = [](float v) { return v * v; };
     SetVec(effect, "gHDR0", D3DXVECTOR4(sq(prm[19]) * sq(L3), sq(prm[19]) * sq(L4), sq(prm[21]) * sq(L5),
                                            sq(prm[22]) * sq(L5) - sq(prm[21]) * sq(L5)));

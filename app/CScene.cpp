@@ -656,9 +656,7 @@ void CScene::Load(CFile* file) {
 bool CScene::ShouldSave(CEditItem* item) { return !selectedOnly || item->IsSelected() || item->IsInSelectedGroup(); }
 
 void CScene::SaveChildren(CFile* file) {
-  SSceneServices& services = GetSceneServices();
-  CThumbnail* thumbnail = services.thumbnail ? services.thumbnail() : nullptr;
-  (thumbnail ? *thumbnail : DefaultThumbnail()).WriteChunk(file);
+  DefaultThumbnail().WriteChunk(file);
   for (CEditItem* item : items)
     if (ShouldSave(item)) item->WriteChunk(file);
   SaveBackdrops(file);

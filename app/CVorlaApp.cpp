@@ -111,6 +111,8 @@ void CVorlaApp::StartOnFirstPaint() {
   m_frame->Show(false);
   useDepthBuffer = TRUE;
   if (FAILED(CreateHost(nullptr))) {
+    // The host has said why; without a device there is nothing to run.
+    m_exitCode = EXIT_FAILURE;
     m_quit = true;
     return;
   }
@@ -389,7 +391,7 @@ int CVorlaApp::Run() {
       idle = true;  // a paused replay looks again now and then
     }
   }
-  return 0;
+  return m_exitCode;
 }
 
 void CVorlaApp::ExitInstance() {

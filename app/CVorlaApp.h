@@ -44,7 +44,7 @@ class CVorlaApp : public CD3DApplication {
   // The words after the program name.
   void SetCommandLine(const std::vector<std::string>& args) { m_args = args; }
   bool InitInstance();
-  // The message loop; returns the exit code.
+  // The message loop; returns the exit code (non-zero when the device could not start).
   int Run();
   // Ends the device and closes the main window.
   void ExitInstance();
@@ -112,6 +112,7 @@ class CVorlaApp : public CD3DApplication {
   bool m_quit = false;
   bool m_initialised = false;
   int m_framesDrawn = 0;
+  int m_exitCode = 0;
 };
 
 CVorlaApp* GetVorlaApp();

@@ -13,18 +13,14 @@
 class CChunker;
 class CEditItem;
 class CFile;
-class CMaterial;
 class CSMessageListener;
-class CThumbnail;
 class CVec3;
 struct D3DXMATRIX;
 struct IDirect3DTexture9;
 
 struct SSceneServices {
   // "Misc" commands.
-  std::function<CThumbnail*()> thumbnail;                       // the instance written into every model file
   std::function<CEditItem*()> clipboardItem;                    // CMisc::GetClipboardItem
-  std::function<CMaterial*(CEditItem*)> effectiveMaterial;      // CMisc::GetEffectiveMaterial
   // The exports ("File" words) and the "Anim" words that the scene hands
   // over, as command and argument.
   std::function<void(const std::string&, const std::string&)> handOver;
@@ -43,7 +39,6 @@ struct SSceneServices {
   // Renderer, GUI.
   std::function<void()> clearLastDragView;                      // the view layout's last 2D drag view
   std::function<void()> requestIdleFrame;
-  std::function<int32_t()> defaultBumpSlot;                     // slot of the default file of entry 6
   std::function<int32_t()> customBrushMaskSlot;                 // -1 without a mask
   std::function<D3DXMATRIX()> customBrushTextureTransform;      // CustomBrush::GetTextureTransform
 

@@ -1,5 +1,7 @@
 #include "gui/GuiRenderer.h"
 
+#include "gui/IconNames.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -223,6 +225,11 @@ CGuiRenderer::CGuiRenderer() {
   ChangeToInstallFolder();
   m_fontAtlas = m_textures->Load("Fonts/Normal.bmp", false);
   m_iconAtlas = m_textures->Load("GUI/Icons.PNG", false);
+  // The cell table assumes the full atlas: a smaller one would draw wrong cells.
+  int iconW = 0, iconH = 0;
+  if (m_iconAtlas >= 0 && m_textures->GetSize(m_iconAtlas, &iconW, &iconH) &&
+      !CheckIconAtlasSize("GUI/Icons.PNG", iconW, iconH))
+    m_iconAtlas = -1;
   ChangeToUserDataFolder();
   for (CFntFont*& f : m_fonts) f = new CFntFont();
   LoadFonts();

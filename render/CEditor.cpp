@@ -14,6 +14,7 @@
 #include "render/CLineBatch.h"
 #include "render/COverlayBatch.h"
 #include "render/CViewRedrawMask.h"
+#include "render/Lighting.h"
 #include "render/LocateTargets.h"
 #include "render/RenderSwitches.h"
 
@@ -359,4 +360,26 @@ void CEditor::DrawBrushMaskPass(CEditItem* item) {
   if (auto& f = GetSceneServices().customBrushTextureTransform) transform = f();
   if (ID3DXEffect* effect = GetEffect()) effect->SetMatrix("gTexTransform", &transform);
   item->Draw(1000);
+}
+
+void SetViewEffectConstants(const SCamera& camera) {
+  ID3DXEffect* effect = AppService::MiscOption(kOptUseShaders) ? GetEffect() : nullptr;
+  if (!effect) return;
+  const D3DXVECTOR4 eye(camera.eye.x, camera.eye.y, camera.eye.z, 1.0f);
+  effect->SetVector("g_vEye", &eye);
+  if (AppService::MiscOption(kOptShowDepth)) {
+    const float nearEnd = LightingSetting(kCamDepthNear), farEnd = LightingSetting(kCamDepthFar);
+    effect->SetFloat("gZBias", g_depthDitherOffset * (farEnd - nearEnd) - farEnd);
+    effect->SetFloat("gZDiv", farEnd - nearEnd);
+  }
+}
+
+void DrawCameraView(SCamera& camera) {
+  camera.Apply();
+  SetViewEffectConstants(camera);
+  CEditor* editor = GetEditor();
+  if (!editor) return;
+  CCameraView view(camera);
+  editor->DrawSceneItems(view);
+  editor->FlushOverlays();
 }

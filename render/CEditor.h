@@ -94,6 +94,13 @@ class CEditor : public CSMessageListener {
 };
 
 CEditor* GetEditor();
+// A 3D view's own drawing over its camera, for views that have no panel yet
+// (the frame before the GUI workspace exists, captures): the camera, the
+// view's effect constants, the editor's passes and the guide batches.
+void DrawCameraView(SCamera& camera);
+// The effect constants every 3D view sets before its items draw: the eye,
+// and the depth display's bias and divisor while that display is on.
+void SetViewEffectConstants(const SCamera& camera);
 // Eye, look-at point and up vector of the main view's camera; false (and
 // nothing written) when there is no editor or its camera is not placed.
 bool GetMainCamera(float* eye, float* lookAt, float* up);

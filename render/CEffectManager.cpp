@@ -52,7 +52,23 @@ void ReleaseEffect() {
   g_manager = nullptr;
 }
 
+namespace {
+// The compiler's first message about the last rejected "Shaders.bc".
+std::string g_rejection;
+
+std::string FirstLine(const char* text, size_t size) {
+  std::string line(text, size);
+  const size_t end = line.find_first_of("\r\n");
+  if (end != std::string::npos) line.resize(end);
+  while (!line.empty() && line.back() == '\0') line.pop_back();
+  return line;
+}
+}  // namespace
+
+const std::string& EffectRejection() { return g_rejection; }
+
 bool LoadCompiledEffect() {
+  g_rejection.clear();
   FILE* f = std::fopen(kEffectFileName, "rb");
   if (!f) return false;
   std::vector<char> data;
@@ -67,14 +83,17 @@ bool LoadCompiledEffect() {
   if (!read) return false;
   ID3DXEffect* effect = nullptr;
   ID3DXBuffer* errors = nullptr;
-  if (g_pDevice && !data.empty() &&
-      SUCCEEDED(D3DXCreateEffect(g_pDevice, data.data(), static_cast<UINT>(data.size()), nullptr, nullptr,
-                                 D3DXFX_NOT_CLONEABLE, nullptr, &effect, &errors))) {
+  if (data.empty()) {
+    g_rejection = "the file is empty";
+  } else if (g_pDevice &&
+             SUCCEEDED(D3DXCreateEffect(g_pDevice, data.data(), static_cast<UINT>(data.size()), nullptr, nullptr,
+                                        D3DXFX_NOT_CLONEABLE, nullptr, &effect, &errors))) {
     SetEffect(effect);
     effect->Release();
-  } else if (errors) {
-    std::fprintf(stderr, "%s: %.*s\n", kEffectFileName, static_cast<int>(errors->GetBufferSize()),
-                 static_cast<const char*>(errors->GetBufferPointer()));
+  } else {
+    if (errors && errors->GetBufferSize() > 0)
+      g_rejection = FirstLine(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
+    if (g_rejection.empty()) g_rejection = "the effect could not be made";
   }
   if (errors) errors->Release();
   return true;
@@ -134,9 +153,13 @@ void CEffectManager::Load() {
   if (AppService::MiscOption(kOptUseShaders)) {
     ChangeToInstallFolder();
     SetEffect(nullptr);
-    if (!LoadCompiledEffect()) LoadCompiledEffect();
+    bool read = LoadCompiledEffect();
+    if (!read) read = LoadCompiledEffect();
     if (!g_effect) {
-      ShowMessage(kEffectMissingMessage);
+      // A file that is there but refused is damaged, not missing: say so, with the compiler's reason.
+      const std::string text = read ? std::string(kEffectFileName) + " is damaged:\n" + g_rejection + "\nShutting down."
+                                    : std::string(kEffectMissingMessage);
+      ShowMessage(text.c_str());
       std::exit(EXIT_FAILURE);
     }
     if (!Validates("TechMeshShadBump3") || !Validates("TechMeshShad3") || !Validates("TechMeshShadBump") ||

@@ -27,6 +27,9 @@ ID3DXEffect* GetEffect();
 void SetEffect(ID3DXEffect* effect);
 // True when "Shaders.bc" could be opened and read, whether or not it was accepted.
 bool LoadCompiledEffect();
+// Why the last "Shaders.bc" that could be read was refused (the compiler's
+// first message); empty after a success.
+const std::string& EffectRejection();
 void ReleaseEffect();
 bool ReadWholeTextFile(const std::string& name, std::vector<char>& buffer, size_t& length);
 bool LoadEffectSource();

@@ -95,8 +95,9 @@ void CShadowMap::ReleaseResources() {
 
 void CShadowMap::RenderDepth() {
   if (!IsReady() || !shadowDepth || !g_pDevice) return;
-  // Nothing samples the map while shadows are off or without the effect.
-  if (!AppService::MiscOption(kOptUseShaders) || !AppService::MiscOption(kOptRenderShadows)) return;
+  // The pass runs with shadows off too: that option only decides whether
+  // the techniques sample the map. The backup renderer has no effect to feed.
+  if (!AppService::MiscOption(kOptUseShaders)) return;
   ID3DXEffect* effect = GetEffect();
   if (!effect) return;
   g_lightPosition = CVec3(LightingSetting(kLightSourceX), LightingSetting(kLightSourceY),

@@ -17,8 +17,8 @@ class CShadowMap {
   bool IsReady() const { return shadowTexture != nullptr; }
   HRESULT CreateResources();
   void ReleaseResources();
-  // Draws the depth pass; skipped while shadows are off (or on the backup
-  // renderer) and when the float target could not be made.
+  // Draws the depth pass; skipped on the backup renderer and when the float
+  // target could not be made.
   void RenderDepth();
 
   D3DXMATRIX lightProjection;

@@ -2,12 +2,7 @@
 
 #include <memory>
 
-#include "app/AppServices.h"
-#include "app/SceneServices.h"
 #include "render/CEditor.h"
-#include "render/CEffectManager.h"
-#include "render/Lighting.h"
-#include "render/RenderSwitches.h"
 
 namespace {
 constexpr int kSlots = 23;
@@ -25,20 +20,7 @@ void CCameraCaptureView::SetLayoutRect(const float rect[4]) {
   m_camera.SetViewportFractions(rect[0], rect[2], rect[1], rect[3]);
 }
 
-void CCameraCaptureView::Draw() {
-  m_camera.Apply();
-  if (AppService::MiscOption(kOptShowDepth))
-    if (ID3DXEffect* effect = GetEffect()) {
-      const float nearEnd = LightingSetting(kCamDepthNear), farEnd = LightingSetting(kCamDepthFar);
-      effect->SetFloat("gZBias", -farEnd + g_depthDitherOffset * (farEnd - nearEnd));
-      effect->SetFloat("gZDiv", farEnd - nearEnd);
-    }
-  CEditor* editor = GetEditor();
-  if (!editor) return;
-  CCameraView view(m_camera);
-  editor->DrawSceneItems(view);
-  editor->FlushOverlays();
-}
+void CCameraCaptureView::Draw() { DrawCameraView(m_camera); }
 
 SCaptureViews& GetCaptureViews() {
   static SCaptureViews views;

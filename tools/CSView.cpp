@@ -52,6 +52,7 @@ void CS3DView::Paint() {
   camera.SetViewportFractions(x0, x1, y0, y1);
   camera.Update();
   camera.Apply();
+  SetViewEffectConstants(camera);
   const D3DRECT clear{r.left, r.top, r.right, r.bottom};
   g_pDevice->Clear(1, &clear, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF444444u, 1.0f, 0);
   CCameraView view(camera);

@@ -368,10 +368,8 @@ bool CD3DXEffect::Build(const std::string& text, const D3DXMACRO* defines, std::
   collect(common.text);
   for (auto& kv : vertex) collect(kv.second.text);
   for (auto& kv : pixel) collect(kv.second.text);
-  int stage = 0;
   for (auto& p : m_params) {
     if (p.kind != kSampler) continue;
-    p.stage = stage++;
     auto it = samplers.find(p.name);
     if (it != samplers.end()) p.samplerStates = it->second;
   }
@@ -397,10 +395,21 @@ bool CD3DXEffect::Build(const std::string& text, const D3DXMACRO* defines, std::
       }
       pass.program = found->second;
       if (!pass.program) continue;
+      int nextStage = 0;
       for (auto& p : m_params) {
         int loc = glGetUniformLocation(pass.program, p.name.c_str());
         pass.locations.push_back(loc);
-        if (p.kind == kSampler && loc >= 0) glProgramUniform1i(pass.program, loc, p.stage);
+        int stage = -1;
+        if (p.kind == kSampler && loc >= 0) {
+          if (nextStage < D3D9_MAX_SAMPLERS) {
+            stage = nextStage++;
+            glProgramUniform1i(pass.program, loc, stage);
+          } else {
+            log += "technique " + t.name + ", shaders " + pass.vs + "/" + pass.ps + ": more than " +
+                   std::to_string(D3D9_MAX_SAMPLERS) + " samplers\n";
+          }
+        }
+        pass.stages.push_back(stage);
       }
     }
   }
@@ -488,11 +497,13 @@ HRESULT CD3DXEffect::Begin(UINT* pPasses, DWORD Flags) {
     for (auto& pass : m_current->passes)
       for (auto& st : pass.states) mask.rs.set(st.first);
     if (!(Flags & D3DXFX_DONOTSAVESAMPLERSTATE))
-      for (auto& p : m_params) {
-        if (p.kind != kSampler || p.stage < 0 || p.stage >= D3D9_MAX_SAMPLERS) continue;
-        mask.textures.set((size_t)p.stage);
-        for (auto& st : p.samplerStates) mask.samp.set((size_t)p.stage * D3DSAMP_COUNT + st.first);
-      }
+      for (auto& pass : m_current->passes)
+        for (size_t k = 0; k < m_params.size() && k < pass.stages.size(); ++k) {
+          const int stage = pass.stages[k];
+          if (stage < 0 || stage >= D3D9_MAX_SAMPLERS) continue;
+          mask.textures.set((size_t)stage);
+          for (auto& st : m_params[k].samplerStates) mask.samp.set((size_t)stage * D3DSAMP_COUNT + st.first);
+        }
     auto* block = new CD3D9StateBlock(m_device, mask);
     block->Capture();
     m_saved = block;
@@ -507,8 +518,10 @@ void CD3DXEffect::Upload(Pass& pass, bool all) {
     Param& p = m_params[k];
     if (!all && !p.dirty) continue;
     if (p.kind == kSampler) {
-      m_device->SetTexture((DWORD)p.stage, p.texture);
-      for (auto& st : p.samplerStates) m_device->SetSamplerState((DWORD)p.stage, (D3DSAMPLERSTATETYPE)st.first, st.second);
+      const int stage = k < pass.stages.size() ? pass.stages[k] : -1;
+      if (stage < 0) continue;
+      m_device->SetTexture((DWORD)stage, p.texture);
+      for (auto& st : p.samplerStates) m_device->SetSamplerState((DWORD)stage, (D3DSAMPLERSTATETYPE)st.first, st.second);
       continue;
     }
     int loc = k < pass.locations.size() ? pass.locations[k] : -1;

@@ -1,7 +1,8 @@
 // ID3DXEffect over GLSL programs, read from the effect text format described
 // in d3dx9.h. Each pass is one linked program; parameters are kept here and
-// uploaded when a pass begins and on CommitChanges; sampler parameters take
-// the texture stages of their order.
+// uploaded when a pass begins and on CommitChanges; each pass gives the
+// samplers its program reads the texture stages of their order, as a shader
+// has its own sampler registers.
 #pragma once
 #include <map>
 #include <string>
@@ -61,7 +62,6 @@ class CD3DXEffect : public CD3D9Unknown<ID3DXEffect> {
     std::vector<float> f;
     std::vector<int> i;
     IDirect3DBaseTexture9* texture = nullptr;
-    int stage = -1;
     std::vector<std::pair<DWORD, DWORD>> samplerStates;
     bool dirty = true;
   };
@@ -70,6 +70,7 @@ class CD3DXEffect : public CD3D9Unknown<ID3DXEffect> {
     std::vector<std::pair<DWORD, DWORD>> states;
     unsigned program = 0;
     std::vector<int> locations;  // per parameter
+    std::vector<int> stages;     // per parameter: the texture stage of a sampler the program reads, else -1
   };
   struct Technique {
     std::string name;

@@ -289,14 +289,28 @@ TEST_F(ItemTest, ExportWritesAMirroredPassForSymmetricalItems) {
   EXPECT_EQ(written.size(), 3u);
 }
 
+// An item whose material name names another item draws and exports with
+// that item's material; its own stays as it was.
 TEST_F(ItemTest, ExportCarriesTheEffectiveMaterial) {
-  BoxItem item, styleSource;
+  auto* owned = new BoxItem();
+  auto* styled = new BoxItem();
+  scene.AppendItem(owned);
+  scene.AppendItem(styled);
+  BoxItem& item = *owned;
+  BoxItem& styleSource = *styled;
+  item.properties.name = "Box1";
+  styleSource.properties.name = "Style";
   item.triangles = 1;
   item.vertices = 3;
   item.material.textureSlots[0] = 3;
   styleSource.material.textureSlots[0] = 9;
   styleSource.material.SetColour(1, 0.25f, 0.5f, 0.75f, 1);
-  GetSceneServices().effectiveMaterial = [&](CEditItem* i) { return i == &item ? &styleSource.material : nullptr; };
+  EXPECT_EQ(item.GetEffectiveMaterial(), &item.material) << "no material name: its own";
+  item.properties.materialName = "Box1";
+  EXPECT_EQ(item.GetEffectiveMaterial(), &item.material) << "its own name: its own";
+  item.properties.materialName = "Nobody";
+  EXPECT_EQ(item.GetEffectiveMaterial(), &item.material) << "no such item: its own";
+  item.OnMessage("SetMaterialName", "Style");
   std::vector<std::pair<int32_t, float>> written;
   GetSceneServices().writeObj = [&](CEditItem* mesh, void*, int) {
     written.push_back({mesh->material.textureSlots[0], mesh->material.colours[1].g});
@@ -789,8 +803,14 @@ TEST_F(ItemDrawTest, ColoursAndHdrVectors) {
 
   misc.OptionBytes()[kOptHdrMaterials] = 1;
   box.properties.flags = OPF_HDR_MAT;
-  const float lighting[9] = {0, 0, 2, 3, 4, 5, 6, 7, 8};
-  std::copy(lighting, lighting + 9, GetLighting().settings);
+  // Ambient 2, diffuse 3, knee 0.75; the light's place (settings 7 to 9)
+  // is the shadow pass's business and reaches no HDR vector.
+  float* settings = GetLighting().settings;
+  settings[kLightAmbient] = 2;
+  settings[kLightDiffuse] = 3;
+  settings[kLightKnee] = 0.75f;
+  settings[kLightSourceX] = 7;
+  settings[kLightSourceY] = 8;
   box.properties.SetParam(19, 0.5f);
   box.properties.SetParam(23, 0.25f);
   box.properties.SetParam(18, 0.125f);
@@ -800,7 +820,7 @@ TEST_F(ItemDrawTest, ColoursAndHdrVectors) {
   EXPECT_FLOAT_EQ(effect.vectors["gHDR0"].x, 0.25f * 4);
   EXPECT_FLOAT_EQ(effect.vectors["gHDR0"].y, 0.25f * 9);
   EXPECT_FLOAT_EQ(effect.vectors["gHDR1"].x, 2.0f);
-  EXPECT_FLOAT_EQ(effect.vectors["gHDR1"].w, 8.0f);
+  EXPECT_FLOAT_EQ(effect.vectors["gHDR1"].w, 0.75f);
   EXPECT_FLOAT_EQ(effect.vectors["gHDR3"].y, 0.125f);
   EXPECT_EQ(std::find(effect.textures.begin(), effect.textures.end(), "txLight0"), effect.textures.end());
 }
@@ -815,7 +835,7 @@ TEST_F(ItemDrawTest, LayersBindLibraryTexturesAndBumpItsNormalMap) {
   ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &bumpy, nullptr), D3D_OK);
   library.Register("plain", plain, D3DXIMAGE_INFO{});
   const int bumpSlot = library.Register("bumpy", bumpy, D3DXIMAGE_INFO{});
-  GetSceneServices().defaultBumpSlot = [] { return 0; };
+  // Without the default bump file the library answers slot 0 for it ("plain").
   for (int32_t& slot : box.material.textureSlots) slot = 0;
   box.material.textureSlots[5] = bumpSlot;
   box.Draw(0);

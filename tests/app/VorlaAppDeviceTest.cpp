@@ -3,6 +3,8 @@
 // including one that fails and makes the device again.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/AppServices.h"
@@ -78,9 +80,30 @@ class VorlaAppDeviceTest : public ::testing::Test {
     router->Execute(std::string("!Misc:Create:") + kind);
   }
 
+  // A cube fitted to the box from `lo` to `hi` (its edge is the box's largest side).
+  void Cube(const char* lo, const char* hi) {
+    CSMessageRouter* router = GetMessageRouter();
+    router->Execute("!?ScratchCurve:Drawing:Prepare");
+    router->Execute(std::string("!?ScratchCurve:AddPoint:") + lo);
+    router->Execute(std::string("!?ScratchCurve:AddPoint:") + hi);
+    router->Execute("!?ScratchCurve:Drawing:CleanUp");
+    router->Execute("!Misc:Create:Cube");
+  }
+
   TempFolder folder;
   CVorlaApp app;
 };
+
+// Where a world point lands in the main view of the frame: the camera looks
+// along +z from (0, 0, -20) with a vertical field of view of pi/16 over the
+// whole back buffer.
+POINT ScreenPoint(float x, float y, float z, UINT w, UINT h) {
+  const float t = std::tan(3.14159265f / 32), depth = z + 20;
+  const float nx = x / (depth * t * (static_cast<float>(w) / h)), ny = y / (depth * t);
+  return POINT{static_cast<LONG>((nx + 1) * 0.5f * w), static_cast<LONG>((1 - ny) * 0.5f * h)};
+}
+
+int Brightness(DWORD c) { return static_cast<int>(((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)); }
 
 TEST_F(VorlaAppDeviceTest, TheFirstPaintStartsTheDeviceAndAFrameShowsTheScene) {
   EXPECT_NE(GetEffectManager(), nullptr);
@@ -142,6 +165,31 @@ TEST_F(VorlaAppDeviceTest, AResetThatFailsMakesTheDeviceAgainAndTheSceneStays) {
   const std::vector<DWORD> pixels = ReadBackBuffer(w, h);
   ASSERT_FALSE(pixels.empty());
   EXPECT_GT(DrawnPixels(pixels, w), 0u) << "the new device draws the scene";
+}
+
+// The frame renders the light's depth before the view: a small cube between
+// the light (at its default place, 4.5, 7.5, -10.5, aimed at the origin) and
+// a large cube's front face throws its shadow onto that face where the light's
+// ray through it lands, (0.43, 0.71, -1), about 1.8 units wide; a point of the
+// same face down and to the left, (-1.5, -1.2, -1), stays lit. Without the
+// depth pass every pixel reads as lit.
+TEST_F(VorlaAppDeviceTest, AnObjectCastsItsShadowOnAnotherInTheFrame) {
+  Cube("-4,-4,-1", "4,4,7");          // front face at z = -1, facing the camera
+  Cube("1.75,3.25,-5.75", "2.75,4.25,-4.75");  // halfway along the light's ray to the origin
+  ASSERT_EQ(GetScene()->items.size(), 2u);
+  AppService::RequestFrame("Cubes");
+  app.IdleStep();
+  UINT w = 0, h = 0;
+  const std::vector<DWORD> px = ReadBackBuffer(w, h);
+  ASSERT_FALSE(px.empty());
+  const POINT shade = ScreenPoint(0.43f, 0.71f, -1, w, h), lit = ScreenPoint(-1.5f, -1.2f, -1, w, h);
+  const DWORD inShadow = px[shade.y * w + shade.x], inLight = px[lit.y * w + lit.x];
+  EXPECT_NE(inLight & 0xFFFFFF, 0x444444u) << "the large cube fills the view's middle";
+  EXPECT_GT(Brightness(inLight), Brightness(inShadow) + 40)
+      << std::hex << "lit " << inLight << ", shadowed " << inShadow;
+  // Away from the ray the face is lit alike on both sides.
+  const POINT left = ScreenPoint(-2.5f, 0.7f, -1, w, h), right = ScreenPoint(-2.5f, -0.7f, -1, w, h);
+  EXPECT_NEAR(Brightness(px[left.y * w + left.x]), Brightness(px[right.y * w + right.x]), 12);
 }
 
 }  // namespace

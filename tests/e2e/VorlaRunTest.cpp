@@ -77,7 +77,8 @@ class VorlaRun {
     }
   }
 
-  bool Start(const std::vector<std::string>& args, const std::vector<std::string>& answers) {
+  bool Start(const std::vector<std::string>& args, const std::vector<std::string>& answers,
+             const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> env = {
         "HOME=" + m_home.string(),
         "XDG_CONFIG_HOME=" + (m_home / ".config").string(),
@@ -90,6 +91,7 @@ class VorlaRun {
     };
     if (const char* gallium = std::getenv("GALLIUM_DRIVER")) env.push_back(std::string("GALLIUM_DRIVER=") + gallium);
     if (const char* lp = std::getenv("LIBGL_ALWAYS_SOFTWARE")) env.push_back(std::string("LIBGL_ALWAYS_SOFTWARE=") + lp);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::string joined;
     for (const std::string& a : answers) joined += a + "\n";
     if (!answers.empty()) env.push_back("VORLA_DIALOG_ANSWERS=" + joined);
@@ -336,5 +338,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStart{"OtherType", "picture.png", "\x89PNG", "%", "neither a model"},
                       BadStart{"DamagedModel", "damaged.vrl", "Vorl\x01\x02", "%", "damaged"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A graphics stack that offers no OpenGL 4.5 gives no device: the program
+// says so and ends with a failure status instead of success.
+TEST_F(VorlaRunTest, ADeviceThatCannotStartEndsTheProgramWithAFailure) {
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({}, {}, {"MESA_GL_VERSION_OVERRIDE=3.3"}));
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(60s, status)) << run.Log();
+  ASSERT_TRUE(WIFEXITED(status)) << run.Log();
+  EXPECT_NE(WEXITSTATUS(status), 0) << run.Log();
+  EXPECT_NE(run.Log().find("will now exit"), std::string::npos) << run.Log();
+}
 
 }  // namespace

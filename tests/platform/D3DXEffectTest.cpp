@@ -162,6 +162,54 @@ TEST_F(EffectTest, TextureIntAndBoolParameters) {
   tex->Release();
 }
 
+// An effect may declare more samplers than a shader can read at once (16):
+// each pass binds only what its program reads, from stage 0 up, so the
+// twentieth declared sampler still reaches the pass that uses it.
+TEST_F(DeviceTest, EachPassBindsTheSamplersItReads) {
+  std::string text = "common <<<\nuniform mat4 g_mWVP;\n";
+  for (int i = 0; i < 20; ++i) text += "uniform sampler2D tx" + std::to_string(i) + ";\n";
+  text += ">>>\nvertexshader VS <<<\nout vec2 vUV;\nvoid main() {\n"
+          "  gl_Position = vec4(inPosition.xyz, 1.0) * g_mWVP;\n  vUV = inTexCoord0.xy;\n}\n>>>\n"
+          "pixelshader PSLate <<<\nin vec2 vUV;\n"
+          "void main() { oColor = texture(tx19, vUV) + texture(tx17, vUV); }\n>>>\n"
+          "technique Late { pass { VertexShader = VS; PixelShader = PSLate; CullMode = NONE; ZEnable = FALSE; } }\n";
+  ID3DXEffect* fx = nullptr;
+  ID3DXBuffer* errors = nullptr;
+  const HRESULT hr = D3DXCreateEffect(dev, text.data(), static_cast<UINT>(text.size()), nullptr, nullptr,
+                                      D3DXFX_NOT_CLONEABLE, nullptr, &fx, &errors);
+  const std::string said = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
+  if (errors) errors->Release();
+  ASSERT_EQ(D3D_OK, hr) << said;
+  auto solid = [this](DWORD argb) {
+    IDirect3DTexture9* t = nullptr;
+    EXPECT_EQ(D3D_OK, dev->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr));
+    D3DLOCKED_RECT lr;
+    t->LockRect(0, &lr, nullptr, 0);
+    *static_cast<DWORD*>(lr.pBits) = argb;
+    t->UnlockRect(0);
+    return t;
+  };
+  IDirect3DTexture9* red = solid(0xFF800000);
+  IDirect3DTexture9* blue = solid(0xFF000080);
+  D3DXMATRIX id = Identity();
+  fx->SetMatrix("g_mWVP", &id);
+  ASSERT_EQ(D3D_OK, fx->SetTexture("tx19", red));
+  ASSERT_EQ(D3D_OK, fx->SetTexture("tx17", blue));
+  ASSERT_EQ(D3D_OK, fx->SetTechnique("Late"));
+  UINT passes = 0;
+  ASSERT_EQ(D3D_OK, fx->Begin(&passes, 0));
+  ASSERT_EQ(D3D_OK, fx->BeginPass(0));
+  V q[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
+  dev->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+  fx->EndPass();
+  fx->End();
+  EXPECT_TRUE(Near(Rgb(At(ReadBackBuffer(), 32, 32)), 0x800080, 2)) << std::hex << At(ReadBackBuffer(), 32, 32);
+  fx->Release();
+  red->Release();
+  blue->Release();
+}
+
 TEST_F(EffectTest, CommitChangesUpdatesAPassInProgress) {
   D3DXMATRIX id = Identity();
   fx->SetMatrix("g_mWVP", &id);

@@ -207,11 +207,59 @@ TEST_F(CaptureTest, TheFileKindFollowsTheExtension) {
       const unsigned char* quad = px(64, 30);
       const unsigned char* back = px(64, 100);
       EXPECT_TRUE(Near(Rgb{quad[2], quad[1], quad[0]}, 204, 102, 51, 3)) << c.name;
-      EXPECT_NEAR(quad[3], 204, 3) << "alpha: the red of the alpha pass";
+      EXPECT_EQ(quad[3], 255) << "alpha: the quad covers its pixel";
       EXPECT_TRUE(Near(Rgb{back[2], back[1], back[0]}, 0x20, 0x30, 0x40, 0)) << c.name;
       EXPECT_EQ(back[3], 0) << "the alpha pass clears to 0";
     }
   }
+}
+
+// The alpha of a TGA capture is coverage, whatever the colour: a blue and a
+// black quad are opaque like a red one, a quad of material alpha 0.5 drawn
+// translucent is half covered, and the background is clear. The same holds
+// for every turntable frame.
+class CaptureAlphaTest : public CaptureTest {
+ protected:
+  void AddThreeQuads() {
+    MeshTestItem* blue = AddQuad(-1.8f, 0.5f, -0.7f, 1.5f);
+    blue->material.SetColour(0, 0.1f, 0.2f, 0.9f, 1);
+    MeshTestItem* black = AddQuad(-0.5f, 0.5f, 0.5f, 1.5f);
+    black->material.SetColour(0, 0, 0, 0, 1);
+    MeshTestItem* glass = AddQuad(0.7f, 0.5f, 1.8f, 1.5f);
+    glass->material.SetColour(0, 0.9f, 0.1f, 0.1f, 0.5f);
+    glass->properties.flags |= OPF_FOG;  // drawn translucent
+  }
+  // Alpha of target pixel (x, y) of a bottom-up 32-bit TGA `size` pixels wide.
+  static int TgaAlpha(const Bytes& f, int size, int x, int y) {
+    return f[18 + (static_cast<size_t>(size - 1 - y) * size + x) * 4 + 3];
+  }
+};
+
+TEST_F(CaptureAlphaTest, ScreenshotAlphaIsCoverage) {
+  ASSERT_TRUE(effectLoaded);
+  AddThreeQuads();
+  CFileDialog::QueueAnswer(Path("cover.tga"));
+  RenderCapture(2, false, false);
+  const Bytes f = ReadFile(Path("cover.tga"));
+  ASSERT_EQ(f.size(), 18u + 128 * 128 * 4 + 26);
+  // Quad centres at world x -1.25, 0, 1.25 and y 1: picture columns 23, 64, 105, row 32.
+  EXPECT_EQ(TgaAlpha(f, 128, 23, 32), 255) << "blue";
+  EXPECT_EQ(TgaAlpha(f, 128, 64, 32), 255) << "black";
+  EXPECT_NEAR(TgaAlpha(f, 128, 105, 32), 128, 2) << "half transparent";
+  EXPECT_EQ(TgaAlpha(f, 128, 64, 100), 0) << "background";
+}
+
+TEST_F(CaptureAlphaTest, TurntableAlphaIsCoverage) {
+  ASSERT_TRUE(effectLoaded);
+  AddThreeQuads();
+  CFileDialog::QueueAnswer(Path("spin.tga"));
+  RenderCapture(-1, false, false);
+  const Bytes f = ReadFile(Path("spin4.tga"));  // 0 degrees
+  ASSERT_EQ(f.size(), 18u + 64 * 64 * 4 + 26);
+  EXPECT_EQ(TgaAlpha(f, 64, 12, 16), 255) << "blue";
+  EXPECT_EQ(TgaAlpha(f, 64, 32, 16), 255) << "black";
+  EXPECT_NEAR(TgaAlpha(f, 64, 52, 16), 128, 2) << "half transparent";
+  EXPECT_EQ(TgaAlpha(f, 64, 32, 50), 0) << "background";
 }
 
 // A file that cannot be created is reported and the program goes on.
@@ -294,13 +342,59 @@ TEST_F(CaptureTest, IsoExportWritesItsFilesBesideTheChosenPath) {
   EXPECT_FLOAT_EQ(rect[3], 1);
 }
 
-// The layered screenshot adds the first depth pass and the occlusion grey;
-// the background is open (white) in "Gather.BMP".
+// The depth images of the isometric export: each of the front, left and top
+// views looks at the box from 1000 units away, so its depth runs over its own
+// near and far planes at 990 and 1010 (d = 1010 / 20 x (1 - 990 / z) for a
+// view depth z). A box of half sizes 3 (x), 2 (y) and 1 (z) about the origin
+// is 2 deep seen from the front, 6 from the side and 4 from above: at the
+// picture's centre blue holds the front depth, red the thickness, green their
+// sum.
+TEST_F(CaptureTest, IsoDepthImagesHoldTheFrontDepthAndThicknessOfEachView) {
+  ASSERT_TRUE(effectLoaded);
+  MeshTestItem* box = AddItem();
+  box->AddBox(CVec3(-3, -2, -1), CVec3(3, 2, 1));
+  SCamera front = editor.defaultCameras[4], left = editor.defaultCameras[6], top = editor.defaultCameras[8];
+  for (SCamera* c : {&front, &left, &top}) c->SetViewportFractions(0, 1, 0, 1);
+  views.push_back({4, &front, nullptr});
+  views.push_back({6, &left, nullptr});
+  views.push_back({8, &top, nullptr});
+  views.push_back({11, &camera, nullptr});
+  // Whatever the depth display's range says does not reach the export.
+  lighting[kCamDepthNear] = 3;
+  lighting[kCamDepthFar] = 4;
+  CFileDialog::QueueAnswer(Path("iso.bmp"));
+  RenderCapture(3, false, true);
+  auto depthByte = [](float z) {
+    return static_cast<int>(std::lround(1010.0f / 20.0f * (1.0f - 990.0f / z) * 255.0f));
+  };
+  const struct {
+    const char* file;
+    float halfDepth;
+  } cases[] = {{"iso.bmpDepth0.BMP", 1}, {"iso.bmpDepth1.BMP", 3}, {"iso.bmpDepth2.BMP", 2}};
+  for (const auto& c : cases) {
+    const Bytes f = ReadFile(Path(c.file));
+    ASSERT_EQ(f.size(), 54u + 192 * 192 * 3) << c.file;
+    const int near = depthByte(1000 - c.halfDepth), far = depthByte(1000 + c.halfDepth);
+    EXPECT_TRUE(Near(BmpPixel(f, 96, 96), far - near, far, near, 2))
+        << c.file << ": " << BmpPixel(f, 96, 96).r << "," << BmpPixel(f, 96, 96).g << "," << BmpPixel(f, 96, 96).b
+        << " expected " << far - near << "," << far << "," << near;
+  }
+}
+
+// The layered screenshot adds the first depth pass and the occlusion grey.
+// A bar (x -0.3 .. 0.3, z -1 .. 0) stands on a wall at z = 0: the wall right
+// beside the bar is shut in by it, the wall far from it is open, so
+// "Gather.BMP" is darker next to the bar than away from it. The depth
+// display's range, 18 .. 21, shows the wall (view depth 20) at 1/3 and the
+// bar's front (19) at 2/3.
 TEST_F(CaptureTest, LayeredScreenshotWritesDepthAndGather) {
   ASSERT_TRUE(effectLoaded);
-  AddQuad(-1, 0.5f, 1, 1.5f);
-  lighting[kCamDepthNear] = -25;
-  lighting[kCamDepthFar] = -15;
+  MeshTestItem* wall = AddItem();
+  wall->AddQuad(CVec3(-3, -3, 0), CVec3(-3, 3, 0), CVec3(3, 3, 0), CVec3(3, -3, 0), CVec3(0, 0, -1));
+  MeshTestItem* bar = AddItem();
+  bar->AddBox(CVec3(-0.3f, -3, -1), CVec3(0.3f, 3, 0));
+  lighting[kCamDepthNear] = 18;
+  lighting[kCamDepthFar] = 21;
   CFileDialog::QueueAnswer(Path("layer.bmp"));
   RenderCapture(2, true, false);
   const Bytes shot = ReadFile(Path("layer.bmp")), depth = ReadFile(Path("layer.bmpDepth0.BMP")),
@@ -308,9 +402,14 @@ TEST_F(CaptureTest, LayeredScreenshotWritesDepthAndGather) {
   ASSERT_EQ(shot.size(), 54u + 128 * 128 * 3);
   ASSERT_EQ(depth.size(), shot.size());
   ASSERT_EQ(gather.size(), shot.size());
-  EXPECT_TRUE(Near(BmpPixel(gather, 64, 100), 255, 255, 255, 0)) << "background is open";
-  const Rgb g = BmpPixel(gather, 64, 30);
-  EXPECT_TRUE(g.r == g.g && g.g == g.b) << "grey";
+  EXPECT_NEAR(BmpPixel(depth, 64, 64).g, 170, 3) << "the bar's front";
+  EXPECT_NEAR(BmpPixel(depth, 100, 64).g, 85, 3) << "the wall";
+  // The bar's edge is at x = 0.3: column 64 + 9.7; the wall beside it is
+  // column 77, away from it column 116.
+  const Rgb beside = BmpPixel(gather, 77, 64), away = BmpPixel(gather, 116, 64);
+  EXPECT_TRUE(beside.r == beside.g && beside.g == beside.b);
+  EXPECT_LT(beside.r, 235) << "beside the bar";
+  EXPECT_LT(beside.r + 15, away.r) << "beside " << beside.r << ", away " << away.r;
   EXPECT_FALSE(AppService::MiscOption(kOptShowDepth));
   EXPECT_EQ(g_depthDitherOffset, 0.0f);
 }

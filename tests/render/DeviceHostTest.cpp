@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d9/D3D9Device.h"
+#include "platform/d3d9/D3D9Object.h"
 #include "render/CD3DApplication.h"
 
 namespace {
@@ -71,18 +72,40 @@ TEST_F(DeviceHostTest, CreatesTheDeviceWithWhatEnumerationChose) {
   EXPECT_EQ(host.backBufferDesc.Height, 120u);
 }
 
+// The display offers its modes in any order, some twice at other refresh
+// rates and some too small: the device keeps each size of at least 640 x 400
+// once, sorted by width, then height, and the 640 x 480 mode is current.
+class ModeTable : public CD3D9Object {
+ public:
+  UINT GetAdapterModeCount(UINT, D3DFORMAT format) override {
+    return format == D3DFMT_X8R8G8B8 ? static_cast<UINT>(modes.size()) : 0;
+  }
+  HRESULT EnumAdapterModes(UINT, D3DFORMAT, UINT mode, D3DDISPLAYMODE* out) override {
+    if (!out || mode >= modes.size()) return D3DERR_INVALIDCALL;
+    *out = modes[mode];
+    return D3D_OK;
+  }
+  std::vector<D3DDISPLAYMODE> modes;
+};
+
 TEST_F(DeviceHostTest, EnumeratedModesAreDistinctSortedAndLargeEnough) {
-  ASSERT_EQ(host.CreateHost(nullptr), S_OK);
+  auto* table = new ModeTable;
+  const D3DFORMAT x8 = D3DFMT_X8R8G8B8;
+  table->modes = {{1024, 768, 60, x8}, {800, 600, 75, x8},  {1920, 1080, 60, x8}, {640, 480, 60, x8},
+                  {800, 600, 60, x8},  {512, 384, 60, x8},  {1024, 600, 60, x8},  {640, 399, 60, x8},
+                  {1280, 400, 60, x8}, {1024, 768, 85, x8}, {639, 480, 60, x8}};
+  host.d3d = table;
+  ASSERT_EQ(host.EnumerateDevices(), S_OK);
   const HostDevice& dev = host.adapters[0].devices[0];
   EXPECT_STREQ(dev.description, "HAL");
-  for (DWORD i = 0; i < dev.modeCount; ++i) {
-    EXPECT_GE(dev.modes[i].width, 640u);
-    EXPECT_GE(dev.modes[i].height, 400u);
-    if (i > 0) {
-      const HostMode &a = dev.modes[i - 1], &b = dev.modes[i];
-      EXPECT_TRUE(a.width < b.width || (a.width == b.width && a.height < b.height)) << i;
-    }
-  }
+  const std::vector<std::pair<UINT, UINT>> expected = {{640, 480},  {800, 600},  {1024, 600},
+                                                       {1024, 768}, {1280, 400}, {1920, 1080}};
+  std::vector<std::pair<UINT, UINT>> got;
+  for (DWORD i = 0; i < dev.modeCount; ++i) got.emplace_back(dev.modes[i].width, dev.modes[i].height);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(dev.currentMode, 0u) << "640 x 480";
+  host.d3d = nullptr;
+  table->Release();
 }
 
 TEST_F(DeviceHostTest, ALostDeviceRecoversOnTheNextFrame) {

@@ -128,6 +128,8 @@ TEST_F(EffectManagerDeathTest, AMissingEffectNamesTheFileAndFails) {
       testing::ExitedWithCode(EXIT_FAILURE), "Could not find Shaders.bc");
 }
 
+// A file that is there but refused is not "missing": the message says it is
+// damaged and gives the compiler's first complaint (here, the missing shader).
 TEST_F(EffectManagerDeathTest, ADamagedEffectNamesTheFileAndFails) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto folder = std::filesystem::temp_directory_path() / ("vorla-fx-" + std::to_string(getpid()));
@@ -142,7 +144,7 @@ TEST_F(EffectManagerDeathTest, ADamagedEffectNamesTheFileAndFails) {
         CEffectManager manager;
         manager.Load();
       },
-      testing::ExitedWithCode(EXIT_FAILURE), "Could not find Shaders.bc");
+      testing::ExitedWithCode(EXIT_FAILURE), "Shaders.bc is damaged:\n.*names a missing shader");
   std::filesystem::remove_all(folder);
 }
 

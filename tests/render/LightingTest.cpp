@@ -244,10 +244,61 @@ TEST_F(LightingTest, TheShippedEnvironmentLoadsWithItsTextures) {
   g_pDevice = nullptr;
 }
 
-// An HDR material lights itself from the environment's diffuse ball: with
-// every other term of the tone mapping neutral, a white quad facing the
-// camera shows the colour of "D0.png".
-class EnvironmentDrawTest : public RenderSceneTest {
+// HDR shading on read-back pixels. Each of the ten environment textures is
+// one flat colour, so every lookup gives that colour whatever the normal;
+// material colours and the image are white. The expected colours are worked
+// out by hand from the settings' meanings: ambient A and diffuse D (the
+// "1" textures as roughness goes to 1) scaled by the squared intensities, the
+// highlight S0 .. S5 chosen by smoothness (0.5 lies halfway between S2 and
+// S3), the clear coat S5, the back light D0; then exposure (16 e^2 m^2, 1 at
+// both 0.5), the knee (linear below it, rolling off above) and contrast
+// (2 (c + m - 0.5), 1 at both 0.5) about 0.5. The light's place (settings 7
+// to 9) must not reach any of it.
+namespace {
+struct EnvColour {
+  const char* name;
+  BYTE r, g, b;
+};
+const EnvColour kEnvColours[] = {{"A0", 100, 20, 0}, {"A1", 0, 100, 20},  {"D0", 60, 0, 120},  {"D1", 0, 60, 0},
+                                 {"S0", 10, 10, 10}, {"S1", 20, 0, 0},    {"S2", 0, 40, 0},    {"S3", 0, 0, 80},
+                                 {"S4", 90, 90, 0},  {"S5", 0, 100, 100}};
+
+struct HdrCase {
+  const char* name;
+  std::vector<std::pair<int, float>> settings;  // on top of exposure 0.5, contrast 0.5, knee 1
+  std::vector<std::pair<int, float>> params;    // on top of exposure 0.5 and contrast 0.5 (25, 26)
+  int r, g, b;
+};
+
+const HdrCase kHdrCases[] = {
+    // A0 x 1 + D0 x 0.25.
+    {"AmbientAndDiffuse", {{kLightAmbient, 1}, {kLightDiffuse, 0.5f}}, {{19, 1}}, 115, 20, 30},
+    {"TheLightsPlaceCountsForNothing",
+     {{kLightAmbient, 1}, {kLightDiffuse, 0.5f}, {kLightSourceX, 0.2f}, {kLightSourceY, 0.9f}, {kLightSourceZ, 0.3f}},
+     {{19, 1}},
+     115, 20, 30},
+    // Roughness 1: A1 x 1 + D1 x 0.25.
+    {"RoughnessTakesTheSecondBalls", {{kLightAmbient, 1}, {kLightDiffuse, 0.5f}}, {{19, 1}, {18, 1}}, 0, 115, 20},
+    // (S2 + S3) / 2.
+    {"SmoothnessBlendsHighlightLevels", {{kLightSpecular, 1}}, {{21, 1}, {20, 0.5f}}, 0, 20, 40},
+    {"FullSmoothnessIsTheSharpestHighlight", {{kLightSpecular, 1}}, {{21, 1}, {20, 1}}, 0, 100, 100},
+    {"NoSmoothnessIsTheBroadestHighlight", {{kLightSpecular, 1}}, {{21, 1}, {20, 0}}, 10, 10, 10},
+    // S5 x 0.25.
+    {"ClearCoat", {{kLightSpecular, 1}}, {{24, 0.5f}}, 0, 25, 25},
+    // D0 from behind.
+    {"BackLight", {{kLightBack, 1}}, {{21, 1}}, 60, 0, 120},
+    // Exposure 1: x 4; red runs into white.
+    {"Exposure", {{kLightAmbient, 1}, {kLightDiffuse, 0.5f}, {kLightExposure, 1}}, {{19, 1}}, 255, 80, 120},
+    // Knee 0.25: red 115/255 becomes 0.25 + 0.75 (1 - exp(-(115/255 - 0.25) / 0.75)) = 0.4263.
+    {"Knee", {{kLightAmbient, 1}, {kLightDiffuse, 0.5f}, {kLightKnee, 0.25f}}, {{19, 1}}, 109, 20, 30},
+    // Contrast 1: twice as far from 0.5, clamped.
+    {"Contrast", {{kLightAmbient, 1}, {kLightDiffuse, 0.5f}, {kLightContrast, 1}}, {{19, 1}}, 102, 0, 0},
+};
+
+void PrintTo(const HdrCase& c, std::ostream* os) { *os << c.name; }
+}  // namespace
+
+class EnvironmentDrawTest : public RenderSceneTest, public ::testing::WithParamInterface<HdrCase> {
  protected:
   void TearDown() override {
     GetLighting().ReleaseEnvironmentTextures();
@@ -257,32 +308,41 @@ class EnvironmentDrawTest : public RenderSceneTest {
   fs::path folder;
 };
 
-TEST_F(EnvironmentDrawTest, HdrMaterialsTakeTheDiffuseBall) {
+TEST_P(EnvironmentDrawTest, HdrShadingFollowsTheSettings) {
   ASSERT_TRUE(effectLoaded);
+  const HdrCase& c = GetParam();
   folder = fs::temp_directory_path() / ("vorla_envdraw_" + std::to_string(getpid()));
-  for (const char* t : kTextures) {
-    const BYTE c = std::string(t) == "D0" ? 1 : 0;
-    const BYTE pixels[16] = {BYTE(200 * c), BYTE(40 * c), BYTE(10 * c), 255, BYTE(200 * c), BYTE(40 * c),
-                             BYTE(10 * c),  255,          BYTE(200 * c), BYTE(40 * c), BYTE(10 * c), 255,
-                             BYTE(200 * c), BYTE(40 * c), BYTE(10 * c), 255};
-    fs::create_directories(folder / "env");
-    ASSERT_TRUE(WritePngRgba((folder / "env" / (std::string(t) + ".png")).c_str(), pixels, 2, 2));
+  fs::create_directories(folder / "env");
+  for (const EnvColour& e : kEnvColours) {
+    BYTE pixels[16];
+    for (int i = 0; i < 4; ++i) {
+      pixels[i * 4] = e.r;
+      pixels[i * 4 + 1] = e.g;
+      pixels[i * 4 + 2] = e.b;
+      pixels[i * 4 + 3] = 255;
+    }
+    ASSERT_TRUE(WritePngRgba((folder / "env" / (std::string(e.name) + ".png")).c_str(), pixels, 2, 2));
   }
   ASSERT_TRUE(GetLighting().LoadHdrEnvironment((folder / "env.hdr").string()));
-  // Settings 2 and 8 at 1, 3 at 0 and 7 at 0.5 leave only the diffuse ball.
   for (float& v : lighting) v = 0;
-  lighting[2] = 1;
-  lighting[7] = 0.5f;
-  lighting[8] = 1;
+  lighting[kLightExposure] = 0.5f;
+  lighting[kLightContrast] = 0.5f;
+  lighting[kLightKnee] = 1;
   lighting[kCamDistance] = 20;
   lighting[kCamFov] = 1;
+  for (const auto& [index, value] : c.settings) lighting[index] = value;
   options.insert(kOptHdrMaterials);
   MeshTestItem* quad = AddItem();
   quad->AddQuad(CVec3(-1, -1, 0), CVec3(-1, 1, 0), CVec3(1, 1, 0), CVec3(1, -1, 0), CVec3(0, 0, -1));
   quad->properties.flags |= OPF_HDR_MAT;
-  quad->properties.SetParam(19, 1);
+  quad->properties.SetParam(25, 0.5f);
+  quad->properties.SetParam(26, 0.5f);
+  for (const auto& [index, value] : c.params) quad->properties.SetParam(index, value);
   DrawFrame();
   const auto px = d3dtest::ReadBackBuffer();
-  EXPECT_TRUE(Channels(d3dtest::At(px, 32, 32), 200, 40, 10, 4)) << std::hex << d3dtest::At(px, 32, 32);
+  EXPECT_TRUE(Channels(d3dtest::At(px, 32, 32), c.r, c.g, c.b, 3)) << std::hex << d3dtest::At(px, 32, 32);
   EXPECT_TRUE(Channels(d3dtest::At(px, 4, 4), 0, 0, 0, 0)) << "outside the quad";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, EnvironmentDrawTest, ::testing::ValuesIn(kHdrCases),
+                         [](const auto& info) { return std::string(info.param.name); });

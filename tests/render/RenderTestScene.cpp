@@ -99,8 +99,9 @@ void RenderSceneTest::SetUp() {
   lighting[kCamFov] = 1;
   lighting[kCamDepthNear] = 10;
   lighting[kCamDepthFar] = 30;
-  // Layer 5 holding the default file means no bump map.
-  GetSceneServices().defaultBumpSlot = [this] { return whiteSlot; };
+  // Layer 5 holding the default bump file means no bump map. That file is
+  // not in this installation, so the library answers slot 0 for it: the
+  // white texture registered first.
   GetTextureLibrary().Reset();
   whiteSlot = GetTextureLibrary().Register("white", SolidTexture(0xFFFFFFFF), D3DXIMAGE_INFO{});
   blackSlot = GetTextureLibrary().Register("black", SolidTexture(0xFF000000), D3DXIMAGE_INFO{});

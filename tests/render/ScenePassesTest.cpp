@@ -88,7 +88,10 @@ TEST_F(RenderSceneTest, BoxCastsItsShadowOnThePlane) {
   EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 17, 32), 204, 204, 204, 4));
 }
 
-TEST_F(RenderSceneTest, ShadowPassIsSkippedWhileShadowsAreOff) {
+// With shadows off the depth pass still runs (the light's matrix follows
+// the light), but no technique samples the map: the ground under the box
+// stays lit.
+TEST_F(RenderSceneTest, WithShadowsOffThePassRunsAndNothingSamplesIt) {
   ASSERT_TRUE(effectLoaded);
   lighting[kLightSourceX] = 6;
   lighting[kLightSourceY] = 20;
@@ -104,7 +107,7 @@ TEST_F(RenderSceneTest, ShadowPassIsSkippedWhileShadowsAreOff) {
   DrawFrame(true);
   D3DXMATRIX after;
   GetEffect()->GetMatrix("g_mWorldToLightProj", &after);
-  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_NE(std::memcmp(&before, &after, sizeof before), 0);
   EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 17, 32), 255, 255, 255, 2));
 }
 
