@@ -301,7 +301,7 @@ TEST_F(RelativeMouseTest, ADeviceThatStaysLostEndsTheCaptureInsteadOfRetryingFor
   EXPECT_EQ(mouse.acquires - before, CInputManager::kAcquireAttempts);
   EXPECT_FALSE(input.IsAcquired());
   ASSERT_EQ(ups.size(), 1u) << "the drag ends as on a release";
-  EXPECT_EQ(ups[0].value, 0u);
+  EXPECT_EQ(ups[0].x, 100) << "at the point the drag had reached";
   // Nothing more is tried until a new capture starts.
   EXPECT_FALSE(input.PollMouse());
   EXPECT_EQ(mouse.acquires - before, CInputManager::kAcquireAttempts);
