@@ -8,6 +8,7 @@
 #include "curves/CEditPath.h"
 #include "meshitems/CEditDyna.h"
 #include "meshitems/CEditQuad.h"
+#include "panels/AppCommands.h"
 #include "render/CD3DApplication.h"
 #include "render/CEditor.h"
 #include "render/CEffectManager.h"
@@ -57,11 +58,13 @@ CAppRoot::CAppRoot() {
   m_scene = std::make_unique<CScene>();
   m_editor = std::make_unique<CEditor>();
   m_modal = std::make_unique<CModalMgr>();
-  // The command registry and the GUI front end are made here once they exist.
+  m_commands = std::make_unique<AppCommands>();
+  // The GUI front end is made here once it exists.
 }
 
 CAppRoot::~CAppRoot() {
   g_root = nullptr;
+  m_commands.reset();
   m_modal.reset();
   // The scene goes before the editor: deleting items may still ask the editor.
   m_scene.reset();
@@ -75,11 +78,12 @@ void CAppRoot::Init() {
   GetInputManager().InitMouse();  // without it the program runs without the relative mouse
   CGUIRectManager::Register();
   m_undo.Register();
-  // The paint box and the manipulator register here; then the command table
-  // is built and the GUI workspace made.
+  // The paint box and the manipulator register here.
   m_scene->Register();
   m_editor->Initialise();
   m_effects->Load();
+  m_commands->BuildCommandTable();
+  // The GUI workspace is made here once it exists.
 }
 
 void CAppRoot::FrameMove() {

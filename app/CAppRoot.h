@@ -9,6 +9,7 @@
 #include "gui/CGUIRectManager.h"
 #include "platform/d3d9/d3d9.h"
 
+class AppCommands;
 class CEditor;
 class CEffectManager;
 class CModalMgr;
@@ -43,6 +44,7 @@ class CAppRoot : public CGUIRectManager {
   std::unique_ptr<CScene> m_scene;
   std::unique_ptr<CEditor> m_editor;
   std::unique_ptr<CModalMgr> m_modal;
+  std::unique_ptr<AppCommands> m_commands;
 };
 
 // None before construction and once destruction has begun.
