@@ -8,7 +8,10 @@
 #include "app/AppServices.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
+#include "app/CInputManager.h"
 #include "app/CVorlaApp.h"
+#include "panels/AppCommands.h"
+#include "platform/win32/Keys.h"
 #include "platform/d3d9/D3D9Device.h"
 #include "render/CEffectManager.h"
 #include "tests/app/AppTestSupport.h"
@@ -128,3 +131,27 @@ TEST_F(VorlaAppDeviceTest, AResetThatFailsMakesTheDeviceAgainAndTheSceneStays) {
 }
 
 }  // namespace
+
+TEST_F(VorlaAppDeviceTest, StartUpBuildsTheCommandTableAndShortcutsReachTheScene) {
+  AppCommands* commands = GetAppCommands();
+  ASSERT_NE(commands, nullptr);
+  // The installed descriptions and definition files were applied.
+  ASSERT_NE(commands->Find("UNDO"), nullptr);
+  EXPECT_EQ(commands->Find("UNDO")->name, "Undo");
+  ASSERT_NE(commands->Find("PANEL_TOP"), nullptr);
+  EXPECT_NE(commands->Find("PANEL_TOP")->AsMenu(), nullptr);
+
+  Stroke("Lathe");
+  Stroke("Lathe");
+  ASSERT_EQ(GetScene()->items.size(), 2u);
+  CInputManager& input = GetInputManager();
+  input.SetKeyDown(VK_CONTROL);
+  EXPECT_TRUE(commands->HandleKey('A'));
+  EXPECT_EQ(GetScene()->GetSelectionCount(), 2);
+  input.SetKeyDown(VK_SHIFT);
+  EXPECT_TRUE(commands->HandleKey('A'));
+  EXPECT_EQ(GetScene()->GetSelectionCount(), 0);
+  input.SetKeyUp(VK_SHIFT);
+  input.SetKeyUp(VK_CONTROL);
+  EXPECT_TRUE(app.IsRedrawRequested());
+}
