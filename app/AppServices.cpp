@@ -3,6 +3,7 @@
 #include "app/CVorlaApp.h"
 #include "exchange/CMisc.h"
 #include "gui/CGUIRectManager.h"
+#include "gui/CGuiManager.h"
 
 SAppServices& GetAppServices() {
   static SAppServices services;
@@ -34,8 +35,8 @@ void RequestRedraw(DWORD mask) {
   if (auto& f = GetAppServices().requestRedraw) f(mask);
 }
 
-void ClearHoverState() {
-  if (auto& f = GetAppServices().clearHoverState) f();
+void ClearNavigatingView() {
+  if (CViewLayout* layout = GetViewLayout()) layout->navigatingView = nullptr;
 }
 
 void RebuildSceneTree() {

@@ -4,6 +4,7 @@
 #include "app/CInputManager.h"
 #include "app/CModalMgr.h"
 #include "app/CScene.h"
+#include "gui/CGuiFrontEnd.h"
 #include "curves/CEditMultiLineBase.h"
 #include "curves/CEditPath.h"
 #include "meshitems/CEditDyna.h"
@@ -19,23 +20,6 @@
 namespace {
 CAppRoot* g_root = nullptr;
 
-// Until the GUI workspace draws the views, the frame shows the scene through
-// the main camera over the whole back buffer.
-void DrawMainCameraView() {
-  CEditor* editor = GetEditor();
-  if (!editor || !g_pDevice) return;
-  UINT width = 0, height = 0;
-  GetBackBufferSize(width, height);
-  if (width == 0 || height == 0) return;
-  SCamera& camera = editor->layoutCameras.empty() ? editor->defaultCameras[0] : editor->layoutCameras[0];
-  camera.SetViewportFractions(0, 1, 0, 1);
-  camera.UpdateForAspect(static_cast<float>(width), static_cast<float>(height));
-  camera.Apply();
-  g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF444444u, 1.0f, 0);
-  CCameraView view(camera);
-  editor->DrawSceneItems(view);
-  editor->FlushOverlays();
-}
 }  // namespace
 
 CAppRoot* GetAppRoot() { return g_root; }
@@ -59,11 +43,12 @@ CAppRoot::CAppRoot() {
   m_editor = std::make_unique<CEditor>();
   m_modal = std::make_unique<CModalMgr>();
   m_commands = std::make_unique<AppCommands>();
-  // The GUI front end is made here once it exists.
+  m_frontEnd = std::make_unique<CGuiFrontEnd>();
 }
 
 CAppRoot::~CAppRoot() {
   g_root = nullptr;
+  m_frontEnd.reset();
   m_commands.reset();
   m_modal.reset();
   // The scene goes before the editor: deleting items may still ask the editor.
@@ -76,14 +61,14 @@ CAppRoot::~CAppRoot() {
 void CAppRoot::Init() {
   // The tool table is loaded first here once the tool manager exists.
   GetInputManager().InitMouse();  // without it the program runs without the relative mouse
-  CGUIRectManager::Register();
+  Register();  // "GUIManager", before any panel or view could claim the name
   m_undo.Register();
-  // The paint box and the manipulator register here.
+  // The paint box and the manipulator register here, once they exist.
+  m_commands->BuildCommandTable();
+  m_frontEnd->CreateWorkspace();
   m_scene->Register();
   m_editor->Initialise();
   m_effects->Load();
-  m_commands->BuildCommandTable();
-  // The GUI workspace is made here once it exists.
 }
 
 void CAppRoot::FrameMove() {
@@ -96,7 +81,6 @@ void CAppRoot::Render() {
   if (!g_pDevice) return;
   if (SUCCEEDED(g_pDevice->BeginScene())) {
     EndFrame();
-    if (!GetFrontEnd()) DrawMainCameraView();
     g_pDevice->EndScene();
   }
   GetViewRedrawMask().Clear();

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "app/AppServices.h"
+#include "gui/CSWindowsGUI.h"
 #include "foundation/Utf8.h"
+#include "platform/win32/Keys.h"
 #include "platform/win32/Window.h"
 
 namespace {
@@ -28,7 +30,7 @@ void OnMouseEvent(MouseEvent kind, int32_t dx, int32_t dy) {
 
 void SendMouseUp() {
   SRelativeMouse& m = GetRelativeMouse();
-  if (auto& up = GetAppServices().guiMouseUp) up(0, POINT{m.cursorX, m.cursorY});
+  if (CSWindowsGUI* gui = GetWindowsGUI()) gui->OnMouseUp(0, POINT{m.cursorX, m.cursorY});
 }
 
 HWND g_mainWindow = nullptr;
@@ -94,10 +96,9 @@ HRESULT CInputManager::InitMouse() {
 void CInputManager::BeginRelativeMouse() {
   SRelativeMouse& m = GetRelativeMouse();
   AppService::WantMoreIdle();
-  if (auto& point = GetAppServices().guiMousePoint) {
-    const POINT p = point();
-    m.cursorX = p.x;
-    m.cursorY = p.y;
+  if (const CSWindowsGUI* gui = GetWindowsGUI()) {
+    m.cursorX = gui->mousePos.x;
+    m.cursorY = gui->mousePos.y;
   }
   if (m.device && !m.acquired && SUCCEEDED(m.device->Acquire())) {
     m.acquired = true;
@@ -166,7 +167,7 @@ bool CInputManager::PollMouse() {
     }
     m.cursorX += dx;
     m.cursorY += dy;
-    if (auto& move = GetAppServices().guiMouseMove) move(1, POINT{m.cursorX, m.cursorY});
+    if (CSWindowsGUI* gui = GetWindowsGUI()) gui->OnMouseMove(MK_LBUTTON, POINT{m.cursorX, m.cursorY});
   }
   if (m.releaseSeen) {
     if (m.device) m.device->Unacquire();

@@ -17,6 +17,9 @@
 #include "app/CScene.h"
 #include "app/CTextureLibrary.h"
 #include "app/SceneServices.h"
+#include "gui/CGUIRectManager.h"
+#include "gui/CGuiManager.h"
+#include "gui/CSWindowsGUI.h"
 #include "exchange/CMisc.h"
 #include "platform/shell/DesktopOpen.h"
 #include "platform/win32/FilePath.h"
@@ -198,8 +201,7 @@ void CVorlaApp::DrawFrame() {
   m_redrawRequested = false;
   ++m_framesDrawn;
   RenderFrame();
-  if (m_root) m_root->ClearRedraw();
-  AppService::ClearHoverState();
+  if (CGUIRectManager* rects = GetGUIRectManager()) rects->ClearRedraw();
 }
 
 void CVorlaApp::RenderFrame() {
@@ -253,7 +255,7 @@ bool CVorlaApp::IdleStep() {
   }
   loop.moreIdleWanted = false;
   if (m_frame && m_frame->IsMinimised()) return false;
-  if (auto& idle = GetAppServices().guiIdle) idle();
+  if (CSWindowsGUI* gui = GetWindowsGUI()) gui->OnIdle();
   if (m_redrawRequested) {
     DrawFrame();
     if (TakeSelectedItemRebuildRequest()) {
@@ -394,13 +396,14 @@ void CVorlaApp::OnToggleExpertGui() {
   if (!m_misc) return;
   m_misc->ToggleOption(OPT_EXPERT_GUI);
   const bool on = CMisc::Option(OPT_EXPERT_GUI);
-  if (auto& reduced = GetAppServices().setReducedInterface) reduced(!on);
+  ViewGuiShown = on ? 0 : 1;
   AppService::RequestRedraw(on ? 7 : 4);
   RequestFrame("ExpertGUI");
 }
 
 void CVorlaApp::OnResetAndPlayback() {
-  if (CEditor* editor = GetEditor()) editor->SetViewLayout(3);
+  if (CViewLayout* layout = GetViewLayout()) layout->SetLayout(3);
+  else if (CEditor* editor = GetEditor()) editor->SetViewLayout(3);
   if (CScene* scene = GetScene()) scene->RemoveAllItems(false);
   if (CSMessageRouter* router = GetMessageRouter()) router->ChoosePlaybackFile();
 }

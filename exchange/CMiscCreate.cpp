@@ -40,7 +40,7 @@ CEditMultiLineBase* NewCurveSetItem(const std::string& kind) {
 }  // namespace
 
 void CMisc::CreateItem(const std::string& kind) {
-  if (auto& clear = GetAppServices().clearCursorView) clear();
+  AppService::ClearNavigatingView();
   CScene* scene = GetScene();
   if (!scene) return;
   if (kind == "QMesh") {

@@ -8,7 +8,8 @@ class CS3DView;
 
 class CSMessageGenerator {
  public:
-  virtual ~CSMessageGenerator() = default;
+  // A receiver that goes away stops being the input router's capture.
+  virtual ~CSMessageGenerator();
   // Called while a button is held.
   virtual bool MouseMove(POINT point) { return true; }
   virtual bool MouseDown(int button, POINT point) { return true; }

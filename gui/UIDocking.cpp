@@ -4,6 +4,7 @@
 
 #include "app/AppServices.h"
 #include "gui/CGUIRectManager.h"
+#include "gui/CSWindowsGUI.h"
 #include "gui/CTabDragOverlay.h"
 #include "gui/GuiDraw.h"
 
@@ -232,7 +233,7 @@ void Sidebar::Paint() {
   if (!docked) {
     const RECT r = GetScreenRect();
     POINT mouse{0, 0};
-    if (auto& f = GetAppServices().guiMousePoint) mouse = f();
+    if (const CSWindowsGUI* gui = GetWindowsGUI()) mouse = gui->mousePos;
     const int a = static_cast<int>(GetButtonSize());
     const RECT corner = {r.right, r.top, r.right + a, r.top + 2 * a};
     showHeader = RectContains(r, mouse) || RectContains(corner, mouse);

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "app/AppServices.h"
-#include "app/CInputManager.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "foundation/CsvReader.h"
 #include "foundation/TextFileReader.h"
 #include "platform/win32/FilePath.h"
+#include "platform/win32/InputMessages.h"
 #include "platform/win32/Keys.h"
 #include "platform/win32/MessageBox.h"
 #include "render/CRecentPaths.h"
@@ -23,7 +23,8 @@ AppCommands* g_commands = nullptr;
 
 constexpr char kPoundSign = static_cast<char>(163);
 
-bool ModifierHeld(UINT key) { return GetInputManager().IsKeyDown(key); }
+// The live state, not that of the message that carried the key.
+bool ModifierHeld(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 
 bool MatchesKey(const AppControl& control, int32_t key) {
   return control.shortcutKey == key && (control.shortcutCtrl == 1) == ModifierHeld(VK_CONTROL) &&

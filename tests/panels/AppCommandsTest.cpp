@@ -5,7 +5,9 @@
 #include <set>
 
 #include "app/AppServices.h"
-#include "app/CInputManager.h"
+#include <SDL2/SDL.h>
+
+#include "platform/win32/InputMessages.h"
 #include "app/CSMessageListener.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
@@ -44,6 +46,15 @@ class SceneItem : public PlainTestItem {
   void Rebuild(CEditItem*, bool) override {}
 };
 
+// Holds or lets go of a key as the keyboard would, through SDL's queue.
+void PressKey(SDL_Scancode code, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = code;
+  SDL_PushEvent(&e);
+}
+
 // Counts how often it ran.
 class CountingControl : public AppControl {
  public:
@@ -64,11 +75,13 @@ class CommandsFixture : public ::testing::Test {
       router.AddListener(name, listeners.back().get());
     }
     GetAppServices().requestFrame = [this](const char* reason) { frames.push_back(reason); };
-    std::fill(std::begin(GetInputManager().keyDown), std::end(GetInputManager().keyDown), 0);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    TrackAsyncKeyState();
+    ResetAsyncKeyState();
   }
   void TearDown() override {
     GetAppServices() = SAppServices();
-    std::fill(std::begin(GetInputManager().keyDown), std::end(GetInputManager().keyDown), 0);
+    ResetAsyncKeyState();
   }
 
   CSMessageRouter router;
@@ -230,12 +243,12 @@ TEST_F(CommandsFixture, HandleKeyHonoursModifiersAndIdentifierOrder) {
   EXPECT_EQ(frames, std::vector<std::string>{"OnKeyUp"});
 
   EXPECT_FALSE(commands.HandleKey('S')) << "Ctrl is up";
-  GetInputManager().SetKeyDown(VK_CONTROL);
+  PressKey(SDL_SCANCODE_LCTRL, true);
   EXPECT_TRUE(commands.HasShortcut('S'));
   EXPECT_TRUE(commands.HandleKey('S'));
   EXPECT_EQ(ctrl, 1);
   EXPECT_FALSE(commands.HandleKey(116)) << "Ctrl is held";
-  GetInputManager().SetKeyUp(VK_CONTROL);
+  PressKey(SDL_SCANCODE_LCTRL, false);
 
   frames.clear();
   EXPECT_FALSE(commands.HandleKey(0)) << "key 0 means no shortcut";
