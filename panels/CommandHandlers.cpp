@@ -7,6 +7,7 @@
 #include "app/CScene.h"
 #include "app/CVorlaApp.h"
 #include "exchange/CMisc.h"
+#include "gui/CSWindowsGUI.h"
 #include "platform/shell/DesktopOpen.h"
 #include "render/CEditor.h"
 #include "render/Capture.h"
@@ -141,10 +142,13 @@ void CCmdProperty::UpdateCommandUI(CCmdUI* ui) {
 
 void CCmdKey::Execute() {
   RunPreExecute();
-  // The GUI's hot-key handler takes the key once the keyboard router exists.
+  if (CSWindowsGUI* gui = GetWindowsGUI()) gui->HandleHotKey(static_cast<UINT>(key));
 }
 
-void CCmdKey::UpdateCommandUI(CCmdUI*) {}
+void CCmdKey::UpdateCommandUI(CCmdUI* ui) {
+  CSWindowsGUI* gui = GetWindowsGUI();
+  if (ui && gui && showsCheck == 1) ui->SetCheck(gui->GetKeyCheckState(static_cast<UINT>(key)) ? 1 : 0);
+}
 
 void CCmdPanel::Execute() {
   RunPreExecute();
