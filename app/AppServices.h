@@ -36,13 +36,9 @@ struct SAppServices {
 
   // Neighbours of the GUI front end and the input router.
   std::function<CSPanel*(const std::string&, int)> createDefaultPanel;  // a default panel by name and argument
-  std::function<AppControl*(const std::string&)> findAppControl;        // AppCommands::Find
   std::function<void()> scaleGuiSizesToScreen;        // ScaleGuiSizesToScreen
   std::function<void()> showTopMenuPanel;             // "PANEL_TOP" as a menu panel placed "top"
   std::function<void()> showActionPanel;              // ShowActionPanel, at the start of every layout
-  // Command shortcuts: run the first whose key, Ctrl and Shift match; true when one ran.
-  std::function<bool(UINT, bool, bool)> handleCommandKey;  // AppCommands::HandleKey
-  std::function<bool(UINT)> hasCommandShortcut;       // AppCommands::HasShortcut
   std::function<int()> currentToolId;                 // CToolManager::GetCurrentTool, -1 without one
   // The tool table's rows in order: signed hot key ("RotKey") and "ToolID".
   std::function<std::vector<std::pair<int, std::string>>()> toolHotKeys;

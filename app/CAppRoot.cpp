@@ -10,6 +10,7 @@
 #include "curves/CEditPath.h"
 #include "meshitems/CEditDyna.h"
 #include "meshitems/CEditQuad.h"
+#include "panels/AppCommands.h"
 #include "render/CD3DApplication.h"
 #include "render/CEditor.h"
 #include "render/CEffectManager.h"
@@ -42,13 +43,14 @@ CAppRoot::CAppRoot() {
   m_scene = std::make_unique<CScene>();
   m_editor = std::make_unique<CEditor>();
   m_modal = std::make_unique<CModalMgr>();
-  // The command registry is made here once it exists.
+  m_commands = std::make_unique<AppCommands>();
   m_frontEnd = std::make_unique<CGuiFrontEnd>();
 }
 
 CAppRoot::~CAppRoot() {
   g_root = nullptr;
   m_frontEnd.reset();
+  m_commands.reset();
   ShutdownGuiDrawing();
   m_modal.reset();
   // The scene goes before the editor: deleting items may still ask the editor.
@@ -63,8 +65,8 @@ void CAppRoot::Init() {
   GetInputManager().InitMouse();  // without it the program runs without the relative mouse
   Register();  // "GUIManager", before any panel or view could claim the name
   m_undo.Register();
-  // The paint box and the manipulator register here, then the command table
-  // is built, once they exist.
+  // The paint box and the manipulator register here, once they exist.
+  m_commands->BuildCommandTable();
   // The skin, the GUI renderer and its fonts come before the first panel.
   StartGuiDrawing(g_pDevice);
   m_frontEnd->CreateWorkspace();

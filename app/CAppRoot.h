@@ -10,6 +10,7 @@
 #include "gui/CSWindowsGUI.h"
 #include "platform/d3d9/d3d9.h"
 
+class AppCommands;
 class CEditor;
 class CEffectManager;
 class CGuiFrontEnd;
@@ -48,7 +49,8 @@ class CAppRoot : public CGUIRectManager {
   std::unique_ptr<CScene> m_scene;
   std::unique_ptr<CEditor> m_editor;
   std::unique_ptr<CModalMgr> m_modal;
-  // The command registry comes before the front end once it exists.
+  // The command registry comes before the front end and goes after it.
+  std::unique_ptr<AppCommands> m_commands;
   std::unique_ptr<CGuiFrontEnd> m_frontEnd;
 };
 

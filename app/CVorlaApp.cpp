@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "app/AppServices.h"
 #include "app/CAppRoot.h"
@@ -23,6 +21,7 @@
 #include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "exchange/CMisc.h"
+#include "platform/shell/DesktopOpen.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
 #include "render/CEditor.h"
@@ -35,16 +34,6 @@ CVorlaApp* g_app = nullptr;
 
 // The longest wait while a native window beside the main one is shown.
 constexpr int kToolkitPumpMs = 50;
-
-extern "C" char** environ;
-
-// Hands the address to the desktop's opener as one argument, never through a shell.
-void OpenWebPage(const char* address) {
-  char opener[] = "xdg-open";
-  char* argv[] = {opener, const_cast<char*>(address), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) == 0) waitpid(pid, nullptr, WNOHANG);
-}
 
 std::string LowerExtension(const std::string& path) {
   std::string ext = path.size() <= 4 ? path : path.substr(path.size() - 4);
@@ -410,7 +399,7 @@ void CVorlaApp::OnAbout() {
              MB_OK | MB_ICONINFORMATION);
 }
 
-void CVorlaApp::OnHelpDocs() { OpenWebPage(kDocsAddress); }
+void CVorlaApp::OnHelpDocs() { OpenWithDesktop(kDocsAddress); }
 
 void CVorlaApp::OnToggleExpertGui() {
   if (!m_misc) return;
@@ -431,6 +420,7 @@ void CVorlaApp::OnResetAndPlayback() {
 void CVorlaApp::OnCommand(UINT id) {
   switch (id) {
     case ID_APP_ABOUT: OnAbout(); break;
+    case ID_APP_EXIT: RequestClose(); break;
     case ID_HELP_DOCS: OnHelpDocs(); break;
     case ID_TOGGLE_EXPERT_GUI: OnToggleExpertGui(); break;
     case ID_RESET_AND_PLAYBACK: OnResetAndPlayback(); break;

@@ -15,6 +15,7 @@ class CMisc;
 // Menu command ids the command registry reaches.
 enum : UINT {
   ID_APP_ABOUT = 57664,
+  ID_APP_EXIT = 57665,
   ID_HELP_DOCS = 33004,
   ID_TOGGLE_EXPERT_GUI = 32917,
   ID_RESET_AND_PLAYBACK = 32961,

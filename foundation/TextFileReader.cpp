@@ -57,6 +57,7 @@ void WalkDefinitionLines(const char* data, size_t n, Report report) {
   constexpr size_t kNone = static_cast<size_t>(-1);
   bool inQuotes = false;
   size_t i = 0;
+  int lineNumber = 1;
   while (i < n) {
     while (i < n && (data[i] == ' ' || data[i] == '\t')) ++i;
     const size_t start = i;
@@ -78,8 +79,11 @@ void WalkDefinitionLines(const char* data, size_t n, Report report) {
       ++i;
     }
     const size_t end = cut != kNone ? cut : i;
-    if (end > start && data[start] != comment) report(data + start, end - start);
-    if (i < n) ++i;  // the single CR or LF that ended the line
+    if (end > start && data[start] != comment) report(data + start, end - start, lineNumber);
+    if (i < n) {
+      if (data[i] == '\n') ++lineNumber;
+      ++i;  // the single CR or LF that ended the line
+    }
   }
 }
 
@@ -87,11 +91,17 @@ void TokenizeBuffer(char* buffer, const DefinitionLineCallback& onLine) {
   if (!buffer) return;
   // The text ends at the terminator, or at the first NUL byte in the file.
   WalkDefinitionLines(buffer, std::strlen(buffer),
-                      [&](const char* p, size_t length) { onLine(std::string(p, length)); });
+                      [&](const char* p, size_t length, int) { onLine(std::string(p, length)); });
   std::free(buffer);
 }
 
 }  // namespace
+
+void TokenizeDefinitionBytes(const char* data, size_t size, const DefinitionNumberedLineCallback& onLine) {
+  if (!data) return;
+  WalkDefinitionLines(data, size,
+                      [&](const char* p, size_t length, int line) { onLine(std::string(p, length), line); });
+}
 
 void TokenizeDefinitionText(const std::string& fileName, const DefinitionLineCallback& onLine) {
   TokenizeBuffer(ReadFileText(fileName), onLine);

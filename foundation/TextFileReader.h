@@ -37,6 +37,10 @@ using DefinitionCodeCallback = std::function<void(char code, const std::string& 
 // The quote state carries over line ends.
 void TokenizeDefinitionText(const std::string& fileName, const DefinitionLineCallback& onLine);
 void TokenizeDefinitionFile(FILE* file, const DefinitionLineCallback& onLine);
+// The same over bytes in memory (NUL bytes are ordinary characters here),
+// with the number of the line each report comes from, counted by line feeds.
+using DefinitionNumberedLineCallback = std::function<void(const std::string& line, int lineNumber)>;
+void TokenizeDefinitionBytes(const char* data, size_t size, const DefinitionNumberedLineCallback& onLine);
 // The same lines as (first character, text from the fourth character on).
 void TokenizeDefinitionCodes(const std::string& fileName, const DefinitionCodeCallback& onCode);
 

@@ -1,5 +1,7 @@
 #include "gui/CGuiManager.h"
 
+#include "panels/AppCommands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -216,7 +218,7 @@ void CGuiManager::BuildDefaultLayout() {
 
 void CGuiManager::CreateDefaultPanels() {
   auto& create = GetAppServices().createDefaultPanel;
-  auto& findControl = GetAppServices().findAppControl;
+  AppCommands* commands = GetAppCommands();
   for (const SDefaultPanel& d : kDefaultPanels) {
     CSPanel* panel = create ? create(d.name, d.argument) : nullptr;
     // Until the application's panel classes are there, a plain dockable
@@ -227,7 +229,7 @@ void CGuiManager::CreateDefaultPanels() {
       delete panel;
       continue;
     }
-    panel->SetControl(findControl && *d.name ? findControl(d.name) : nullptr);
+    panel->SetControl(commands && *d.name ? commands->Find(d.name) : nullptr);
     if (d.moveToDock >= 0)
       if (CSDockablePanel* dockable = panel->AsDockablePanel())
         DockPanel(dockable, kLocationRight, 0, d.moveToDock);

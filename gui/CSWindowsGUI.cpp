@@ -1,5 +1,7 @@
 #include "gui/CSWindowsGUI.h"
 
+#include "panels/AppCommands.h"
+
 #include "app/AppServices.h"
 #include "app/CMainFrame.h"
 #include "app/CModalMgr.h"
@@ -81,9 +83,7 @@ void CSWindowsGUI::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   if (flags & KF_REPEAT) return;  // auto-repeat of a held key
   if (HandleTargetKeys(key, false)) return;
   if (CModalMgr* modal = GetModalMgr(); modal && modal->OnKeyDown(key)) return;
-  if (auto& shortcut = GetAppServices().handleCommandKey;
-      shortcut && shortcut(key, IsKeyDown(VK_CONTROL), IsKeyDown(VK_SHIFT)))
-    return;
+  if (AppCommands* commands = GetAppCommands(); commands && commands->HandleKey(static_cast<int32_t>(key))) return;
   bool wasClear = false;
   if (key >= 1 && key <= 255) {
     wasClear = keys[key] == 0;
@@ -99,9 +99,9 @@ void CSWindowsGUI::OnKeyDown(UINT key, UINT repeat, UINT flags) {
 void CSWindowsGUI::OnKeyUp(UINT key, UINT repeat, UINT flags) {
   if (key == VK_F1 + 1) SetMainWindowFullscreen(!IsMainWindowFullscreen());
   CModalMgr* modal = GetModalMgr();
-  auto& hasShortcut = GetAppServices().hasCommandShortcut;
+  AppCommands* commands = GetAppCommands();
   const bool taken = HandleTargetKeys(key, true) || (modal && modal->IsCapturingKey(key)) ||
-                     (hasShortcut && hasShortcut(key));
+                     (commands && commands->HasShortcut(static_cast<int32_t>(key)));
   if (!taken) {
     if (key >= 1 && key <= 255) keys[key] = 0;
     UpdateGuiCursor(GuiMousePos);

@@ -1,6 +1,8 @@
 #include "panels/AppControl.h"
 
-AppControl::AppControl() = default;
+#include "panels/AppCommands.h"
+
+AppControl::AppControl() : preExecute(SaveSelectionUndo) {}
 
 std::string AppControl::GetTooltipText() const {
   std::string text = !tip.empty() ? tip : !name.empty() ? name : id;

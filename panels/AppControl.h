@@ -7,7 +7,14 @@
 
 class AppMenu;
 class ChoiceCtrl;
-class CCmdUI;
+
+// The host's menu-item state: commands report enabled and checked through it.
+class CCmdUI {
+ public:
+  virtual ~CCmdUI() = default;
+  virtual void Enable(bool on) = 0;
+  virtual void SetCheck(int check) = 0;
+};
 struct ParamRecord;
 
 class AppControl {

@@ -10,8 +10,14 @@
 #include "app/AppServices.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
+#include <SDL2/SDL.h>
+
+#include "app/CMainFrame.h"
 #include "app/CVorlaApp.h"
 #include "gui/CGuiManager.h"
+#include "panels/AppCommands.h"
+#include "platform/win32/InputMessages.h"
+#include "platform/win32/Keys.h"
 #include "tools/CSView.h"
 #include "platform/d3d9/D3D9Device.h"
 #include "render/CEffectManager.h"
@@ -193,3 +199,40 @@ TEST_F(VorlaAppDeviceTest, AnObjectCastsItsShadowOnAnotherInTheFrame) {
 }
 
 }  // namespace
+
+TEST_F(VorlaAppDeviceTest, StartUpBuildsTheCommandTableAndShortcutsReachTheScene) {
+  AppCommands* commands = GetAppCommands();
+  ASSERT_NE(commands, nullptr);
+  // The installed descriptions and definition files were applied.
+  ASSERT_NE(commands->Find("UNDO"), nullptr);
+  EXPECT_EQ(commands->Find("UNDO")->name, "Undo");
+  ASSERT_NE(commands->Find("PANEL_TOP"), nullptr);
+  EXPECT_NE(commands->Find("PANEL_TOP")->AsMenu(), nullptr);
+
+  Stroke("Lathe");
+  Stroke("Lathe");
+  ASSERT_EQ(GetScene()->items.size(), 2u);
+  // Modifiers held as the keyboard holds them; the letter arrives as the
+  // window's key message and takes the window's own key routing.
+  auto hold = [](SDL_Scancode code, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    SDL_PushEvent(&e);
+    SDL_FlushEvent(e.type);
+  };
+  auto key = [this](UINT code) {
+    CMainFrame* frame = app.GetMainFrame();
+    frame->OnInputMessage(MSG{frame->GetWindow(), WM_KEYDOWN, code, 1});
+    frame->OnInputMessage(MSG{frame->GetWindow(), WM_KEYUP, code, 1 | (3u << 30)});
+  };
+  hold(SDL_SCANCODE_LCTRL, true);
+  key('A');
+  EXPECT_EQ(GetScene()->GetSelectionCount(), 2) << "Ctrl+A selects all";
+  hold(SDL_SCANCODE_LSHIFT, true);
+  key('A');
+  hold(SDL_SCANCODE_LSHIFT, false);
+  hold(SDL_SCANCODE_LCTRL, false);
+  EXPECT_EQ(GetScene()->GetSelectionCount(), 0) << "Ctrl+Shift+A deselects";
+}

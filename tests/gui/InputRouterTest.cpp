@@ -6,6 +6,7 @@
 #include "GuiTestSupport.h"
 #include "RouteTestSupport.h"
 #include "exchange/CMisc.h"
+#include "panels/AppCommands.h"
 #include "platform/win32/InputMessages.h"
 
 namespace {
@@ -21,10 +22,16 @@ struct NameField : IModalTextOwner {
 
 TEST_F(InputRouter, AKeyGoesToModalEntryThenShortcutsThenTheKeyTableThenHotKeys) {
   std::vector<std::string> path;
-  GetAppServices().handleCommandKey = [&](UINT key, bool, bool) {
-    path.push_back("shortcut " + std::to_string(key));
-    return key == 'K';  // a command carries K
+  // A command carries K.
+  struct KeyCommand : AppControl {
+    explicit KeyCommand(std::vector<std::string>* p) : path(p) {}
+    void Execute() override { path->push_back("shortcut 75"); }
+    std::vector<std::string>* path;
   };
+  AppCommands commands;
+  auto* command = new KeyCommand(&path);
+  commands.Register("K_COMMAND", command, nullptr);
+  SetShortcut(*command, "K");
   NameField field;
   modal.BeginTextEntry(&field);
   gui.OnKeyDown(VK_DELETE, 1, 0);
@@ -39,7 +46,7 @@ TEST_F(InputRouter, AKeyGoesToModalEntryThenShortcutsThenTheKeyTableThenHotKeys)
   EXPECT_EQ(gui.keys['K'], 0) << "a shortcut that ran stops the key before the key table";
 
   gui.OnKeyDown(VK_DELETE, 1, 0);
-  EXPECT_EQ(path.back(), "shortcut 46");
+  EXPECT_EQ(path.size(), 1u) << "no command carries Delete";
   EXPECT_EQ(gui.keys[VK_DELETE], 1);
   EXPECT_EQ(bus, std::vector<std::string>{"Scene:Delete:Selected"}) << "then the hot key";
 }

@@ -1,0 +1,247 @@
+#include "panels/CommandHandlers.h"
+
+#include <list>
+
+#include "app/CEditItem.h"
+#include "app/CSMessageRouter.h"
+#include "app/CScene.h"
+#include "app/CVorlaApp.h"
+#include "exchange/CMisc.h"
+#include "gui/CSWindowsGUI.h"
+#include "platform/shell/DesktopOpen.h"
+#include "render/CEditor.h"
+#include "render/Capture.h"
+
+namespace {
+void Send(const std::string& line) {
+  if (CSMessageRouter* router = GetMessageRouter()) router->Execute(line);
+}
+
+CEditItem* SelectedItem() {
+  CScene* scene = GetScene();
+  return scene ? scene->GetSelectedItem() : nullptr;
+}
+
+void EnableWhen(CCmdUI* ui, bool on) {
+  if (ui) ui->Enable(on);
+}
+
+// The last layout with more than one view, for the single-view toggle.
+int32_t g_lastMultiViewMode = 3;
+}  // namespace
+
+std::string& ObjectSearchText() {
+  static std::string text;
+  return text;
+}
+
+void CMsgHandler::Execute() {
+  RunPreExecute();
+  Send(message);
+}
+
+void CObjMsg::UpdateCommandUI(CCmdUI* ui) {
+  CScene* scene = GetScene();
+  EnableWhen(ui, scene && scene->HasSelection());
+}
+
+void CCurveMsg::UpdateCommandUI(CCmdUI* ui) {
+  CScene* scene = GetScene();
+  EnableWhen(ui, scene && scene->HasSelectedCurve());
+}
+
+void CDynaMsg::Execute() {
+  CEditItem* item = SelectedItem();
+  if (item && !item->AsDyna()) Send("!Misc:Dyna:Convert");
+  CMsgHandler::Execute();
+}
+
+void CQuadMsg::Execute() {
+  CEditItem* item = SelectedItem();
+  if (item && !item->AsQuad()) Send("!Misc:Mesh:Convert");
+  CMsgHandler::Execute();
+}
+
+void CPureMsg::Execute() {
+  CEditItem* item = SelectedItem();
+  if (item && !item->AsQuad() && !item->AsDyna()) Send("!Misc:Mesh:Convert");
+  CMsgHandler::Execute();
+}
+
+void CQuadDynaMsg::Execute() {
+  CEditItem* item = SelectedItem();
+  const bool wasDyna = item && item->AsDyna();
+  if (item && !item->AsQuad()) Send("!Misc:Mesh:Convert");
+  CMsgHandler::Execute();
+  if (wasDyna) Send("!Misc:Dyna:Convert");
+}
+
+void CObjDeleteMsg::Execute() {
+  CScene* scene = GetScene();
+  CEditItem* before = SelectedItem();
+  std::list<CEditItem*> selected;
+  if (scene) selected = scene->selection.Items();
+  CMsgHandler::Execute();
+  CEditItem* after = SelectedItem();
+  if (!scene || after == before) return;
+  scene->selection.Clear();
+  for (CEditItem* item : selected) scene->selection.Add(item);
+  scene->DeleteSelection(true);
+  scene->SelectOnly(after);
+}
+
+void CCmd::Execute() {
+  RunPreExecute();
+  if (onExecute) onExecute();
+}
+
+void CCmd::UpdateCommandUI(CCmdUI* ui) {
+  if (onUpdate && ui) onUpdate(ui);
+}
+
+void CCmdOption::Execute() {
+  if (CMisc* misc = GetMisc()) misc->ToggleOption(option);
+}
+
+bool CCmdOption::IsChecked() { return CMisc::Option(option); }
+
+void CCmdOption::UpdateCommandUI(CCmdUI* ui) {
+  if (ui) ui->SetCheck(IsChecked() ? 1 : 0);
+}
+
+void CCmdOptionRadio::Execute() {
+  if (CMisc* misc = GetMisc()) misc->SetOption(option, value);
+}
+
+bool CCmdOptionRadio::IsChecked() {
+  const BYTE* options = CMisc::Options();
+  return options && option >= 0 && option < CMisc::kOptionCount && options[option] == value;
+}
+
+void CCmdOptionRadio::UpdateCommandUI(CCmdUI* ui) {
+  if (ui) ui->SetCheck(IsChecked() ? 1 : 0);
+}
+
+void CCmdProperty::Execute() {
+  RunPreExecute();
+  // The per-object property switches are not wired yet; nothing changes.
+}
+
+bool CCmdProperty::IsEnabled() {
+  CScene* scene = GetScene();
+  return scene && scene->HasSelection();
+}
+
+bool CCmdProperty::IsChecked() { return false; }
+
+void CCmdProperty::UpdateCommandUI(CCmdUI* ui) {
+  if (!ui) return;
+  ui->SetCheck(IsChecked() ? 1 : 0);
+  ui->Enable(IsEnabled());
+}
+
+void CCmdKey::Execute() {
+  RunPreExecute();
+  if (CSWindowsGUI* gui = GetWindowsGUI()) gui->HandleHotKey(static_cast<UINT>(key));
+}
+
+void CCmdKey::UpdateCommandUI(CCmdUI* ui) {
+  CSWindowsGUI* gui = GetWindowsGUI();
+  if (ui && gui && showsCheck == 1) ui->SetCheck(gui->GetKeyCheckState(static_cast<UINT>(key)) ? 1 : 0);
+}
+
+void CCmdPanel::Execute() {
+  RunPreExecute();
+  // Without the panel table's hidden state the toggle cannot know which way to go.
+}
+
+void CCmdPanel::UpdateCommandUI(CCmdUI*) {}
+
+void CViewModeHandler::Execute() {
+  int32_t target = mode;
+  CEditor* editor = GetEditor();
+  if (mode != 0) {
+    g_lastMultiViewMode = mode;
+  } else if (editor && editor->viewLayout == 0) {
+    target = g_lastMultiViewMode;
+  }
+  Send("!GUIManager:SetViewLayout:" + std::to_string(target) + ",0");
+}
+
+bool CViewModeHandler::IsChecked() {
+  CEditor* editor = GetEditor();
+  return editor && editor->viewLayout == mode;
+}
+
+void CViewModeHandler::UpdateCommandUI(CCmdUI* ui) {
+  if (ui) ui->SetCheck(IsChecked() ? 1 : 0);
+}
+
+void CCmdColour::Execute() { Send("!PaintBox:SetActiveColourType:" + std::to_string(colourType)); }
+
+void CIDRedirectionHandler::Execute() {
+  RunPreExecute();
+  if (CVorlaApp* app = GetVorlaApp()) app->OnCommand(static_cast<UINT>(commandId));
+}
+
+void CURLHandler::Execute() { OpenWithDesktop(address); }
+
+void CCmdRender::Execute() { RenderCapture(multiplier, layered != 0, false); }
+
+void CCmdRenderIso::Execute() { RenderCapture(3, false, true); }
+
+void CActionCtrl::Execute() {
+  RunPreExecute();
+  // Procedural actions are applied once their registry exists.
+}
+
+namespace {
+float* EditorFloat(int32_t index) {
+  CEditor* editor = GetEditor();
+  if (!editor || index < 0 || index > 5) return nullptr;
+  return index < 3 ? &editor->translation[index] : &editor->rotation[index - 3];
+}
+
+int32_t* EditorChoice(int32_t choice) {
+  CEditor* editor = GetEditor();
+  if (!editor) return nullptr;
+  switch (choice) {
+    case 0: return &editor->translationUnits;
+    case 1: return &editor->rotationUnits;
+    case 2: return &editor->rotationCentre;
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+void FloatCtrl::FloatValue(float& value, bool get) {
+  if (float* slot = EditorFloat(prefIndex)) (get ? value : *slot) = (get ? *slot : value);
+}
+
+void PrefChoiceCtrl::IntValue(int32_t& value, bool get) {
+  if (int32_t* slot = EditorChoice(prefIndex)) (get ? value : *slot) = (get ? *slot : value);
+}
+
+std::string PrefChoiceCtrl::GetChoiceText(int32_t index) {
+  return index >= 0 && index < choiceCount ? choiceTexts[index] : std::string();
+}
+
+void ObjectNameCtrl::StringValue(std::string& value, bool get) {
+  CScene* scene = GetScene();
+  CEditItem* item = SelectedItem();
+  if (!get) {
+    if (item) Send("!?SelectedObject:SetName:" + value);
+    return;
+  }
+  value = item ? item->displayName : std::string();
+  if (scene && scene->GetSelectionCount() > 1)
+    value += " [Multi x" + std::to_string(scene->GetSelectionCount()) + "]";
+}
+
+void ObjectSearchCtrl::StringValue(std::string& value, bool get) {
+  if (!get) {
+    ObjectSearchText() = value;
+    return;
+  }
+  value = ObjectSearchText();
+}
