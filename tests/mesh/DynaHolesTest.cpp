@@ -329,3 +329,54 @@ TEST(DynaHoles, MirrorAndJoinOneLoopWithAGap)
     }
     EXPECT_EQ(band, 16);
 }
+
+TEST(DynaHoles, CappingAMeshWithoutUVPoints)
+{
+    // A mesh built by the kernels alone may carry no UV points: the cap's
+    // centre takes (0, 0) and the rim reads nothing that is not there.
+    DynaMesh m;
+    MakeHemisphere(m, 2, 6);
+    const int32_t faces = m.FaceCount();
+    m.m_UVPoints.Free();
+    m.CapHoles();
+    EXPECT_EQ(m.FaceCount(), faces + 6);
+    EXPECT_EQ(BoundaryHalfEdges(m), 0);
+    for (int32_t h = 0; h < m.HalfEdgeCount(); ++h) {
+        ASSERT_EQ(m.H(m.H(h).twin).twin, h) << h;
+        if (m.H(h).tri >= 0)
+            ASSERT_EQ(m.H(m.H(m.H(h).next).next).next, h) << h;
+    }
+    ASSERT_EQ(m.m_UVPoints.count, 1);
+    EXPECT_EQ(m.m_UVPoints[0].u, 0.0f);
+    EXPECT_EQ(m.m_UVPoints[0].vertex, m.VertexCount() - 1);
+}
+
+TEST(DynaHoles, MirroringAMeshThatStillHoldsDeletedElements)
+{
+    // An edge collapse leaves its vertex, two triangles and six half-edges in
+    // place, marked deleted, until the mesh is compacted: the mirror copies
+    // them as deleted and the joined mesh compacts into a closed sphere.
+    DynaMesh m;
+    MakeHemisphere(m, 4, 12);
+    m.UpdateManifoldWeights();
+    int32_t edge = -1;
+    for (int32_t h = 0; h < m.HalfEdgeCount() && edge < 0; ++h) {
+        const CVec3 &a = m.V(m.H(h).origin).pos, &b = m.V(m.H(m.H(h).twin).origin).pos;
+        if (a.y > 0.3f && a.y < 0.9f && b.y > 0.3f && b.y < 0.9f && m.CollapseEdge(h, true))
+            edge = h;
+    }
+    ASSERT_GE(edge, 0);
+    ASSERT_TRUE(m.CollapseEdge(edge, false));
+    const int32_t liveTriangles = LiveTriangles(m);
+    BoundaryLoopList loops;
+    m.FindBoundaryLoops(loops);
+    ASSERT_EQ(loops.size(), 1u);
+    m.MirrorAndJoinLoops(loops, CVec3(0, -1, 0), 0.0f);
+    DynaMesh::ClearLoopList(loops);
+    EXPECT_EQ(CheckDyna(m, {false, true}), "");
+    m.Compact();
+    EXPECT_EQ(CheckDyna(m, {true, true}), "");
+    EXPECT_EQ(BoundaryHalfEdges(m), 0);
+    EXPECT_EQ(m.FaceCount(), 2 * liveTriangles + 24);
+    EXPECT_EQ(m.VertexCount() - m.HalfEdgeCount() / 2 + m.FaceCount(), 2);
+}
