@@ -2,6 +2,8 @@
 
 #include "app/CVorlaApp.h"
 #include "exchange/CMisc.h"
+#include "gui/CGUIRectManager.h"
+#include "gui/CGuiManager.h"
 
 SAppServices& GetAppServices() {
   static SAppServices services;
@@ -29,11 +31,12 @@ void RequestIdleFrame() {
 }
 
 void RequestRedraw(DWORD mask) {
+  ::RequestRedraw(mask);
   if (auto& f = GetAppServices().requestRedraw) f(mask);
 }
 
-void ClearHoverState() {
-  if (auto& f = GetAppServices().clearHoverState) f();
+void ClearNavigatingView() {
+  if (CViewLayout* layout = GetViewLayout()) layout->navigatingView = nullptr;
 }
 
 void RebuildSceneTree() {

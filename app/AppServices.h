@@ -5,11 +5,17 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/win32.h"
 
+class AppControl;
+class CS3DView;
 class CSMessageListener;
+class CSPanel;
 class CEditItem;
+class CVec3;
 struct IDirect3DDevice9;
 
 struct SAppServices {
@@ -24,30 +30,33 @@ struct SAppServices {
 
   // GUI toolkit.
   std::function<void(DWORD)> requestRedraw;           // RequestRedraw (mask)
-  std::function<void()> clearHoverState;              // view layout's per-frame hover state
-  std::function<void(int, int, DWORD, const std::string&)> drawGuiText;  // GUI text at x, y in a colour
-  std::function<void(int, DWORD)> bindGuiTexture;     // CGuiTextureList::Bind (index, stage)
   std::function<CSMessageListener*()> lastDragView;   // bus handler of the view of the last button drag
-  std::function<CSMessageListener*(const std::string&)> findViewByName;  // CViewLayout::FindViewByName
-  std::function<void()> clearCursorView;              // the view layout's cursor view becomes none
-  // GUI input router (CSWindowsGUI) and front end: the child view hands
-  // every key and mouse message to them.
-  std::function<void(UINT, UINT, UINT)> guiKeyDown;     // virtual key, repeat count, flags
-  std::function<void(UINT, UINT, UINT)> guiKeyUp;
-  std::function<void(int, POINT)> guiMouseDown;         // button 0 left, 1 right, 2 middle
-  std::function<void(int, POINT)> guiMouseUp;
-  std::function<void(DWORD, POINT)> guiMouseMove;       // key-and-button flags, point
-  std::function<void(int, POINT)> guiMouseWheel;        // wheel steps, point
-  std::function<void()> guiIdle;                       // the idle step of the current mouse target
-  std::function<POINT()> guiMousePoint;                // the router's current mouse point
-  std::function<bool()> guiShiftDown;                  // the router's Shift state
-  std::function<void(POINT)> updateToolTip;            // CGuiFrontEnd::UpdateToolTip
-  std::function<void()> clearToolTip;                  // CGuiFrontEnd::ClearToolTip
-  std::function<bool(POINT)> updateGuiCursor;          // UpdateGuiCursor: true when no cursor was chosen
-  std::function<void(bool)> setReducedInterface;       // the GUI's reduced-interface flag
-  // Draws the GUI workspace and through it every view; none while the GUI
-  // toolkit is not there (the root then draws the main camera's view alone).
-  std::function<void()> endGuiFrame;                   // CGUIRectManager::EndFrame
+  // The drawn tool-tip box: text, top-left corner, largest width and height.
+  std::function<void(const std::string&, POINT, int, int)> drawGuiToolTipBox;
+
+  // Neighbours of the GUI front end and the input router.
+  std::function<CSPanel*(const std::string&, int)> createDefaultPanel;  // a default panel by name and argument
+  std::function<AppControl*(const std::string&)> findAppControl;        // AppCommands::Find
+  std::function<void()> scaleGuiSizesToScreen;        // ScaleGuiSizesToScreen
+  std::function<void()> showTopMenuPanel;             // "PANEL_TOP" as a menu panel placed "top"
+  std::function<void()> showActionPanel;              // ShowActionPanel, at the start of every layout
+  // Command shortcuts: run the first whose key, Ctrl and Shift match; true when one ran.
+  std::function<bool(UINT, bool, bool)> handleCommandKey;  // AppCommands::HandleKey
+  std::function<bool(UINT)> hasCommandShortcut;       // AppCommands::HasShortcut
+  std::function<int()> currentToolId;                 // CToolManager::GetCurrentTool, -1 without one
+  // The tool table's rows in order: signed hot key ("RotKey") and "ToolID".
+  std::function<std::vector<std::pair<int, std::string>>()> toolHotKeys;
+  // The current brush kind's name and its intensity, size and shape; false without a paint box.
+  std::function<bool(std::string&, float&, float&, float&)> brushKeyState;
+  std::function<void(int)> setActiveTexture;          // CImagePaintBox::SetActiveTexture (layer)
+  std::function<UINT(UINT)> targetLockKey;            // the target lock's key map (0 ends the key)
+  std::function<int()> targetLockLockedKey;           // -1 while nothing is locked
+  std::function<void()> resetCursorVisibility;        // brush cursors: a new frame of visibility tracking
+  std::function<void()> clearChangedCursors;          // brush cursors whose visibility changed redraw
+  std::function<void(bool)> applyToolCursor;          // true: the current tool's cursor; false: the first row's
+  std::function<int()> manipulatorHandle;             // the manipulator's hovered handle, -1 for none
+  // The nearest axis direction of a 3D view (grid locate); false when there is none.
+  std::function<bool(CS3DView*, CVec3&)> nearestAxisDirection;
 
   // Renderer.
 
@@ -65,7 +74,8 @@ void RequestRedraw(DWORD mask);
 // The idle handler is called again even while no message arrives.
 void WantMoreIdle();
 void RequestIdleFrame();
-void ClearHoverState();
+// The view layout's navigating view becomes none: every view may repaint.
+void ClearNavigatingView();
 // Direct calls of the "Misc" object (nothing while there is none).
 void RebuildSceneTree();
 bool MiscOption(int option);

@@ -4,6 +4,7 @@
 #include "app/CInputManager.h"
 #include "app/CModalMgr.h"
 #include "app/CScene.h"
+#include "gui/CGuiFrontEnd.h"
 #include "curves/CEditMultiLineBase.h"
 #include "curves/CEditPath.h"
 #include "meshitems/CEditDyna.h"
@@ -18,23 +19,6 @@
 namespace {
 CAppRoot* g_root = nullptr;
 
-// Until the GUI workspace draws the views, the frame shows the scene through
-// the main camera over the whole back buffer.
-void DrawMainCameraView() {
-  CEditor* editor = GetEditor();
-  if (!editor || !g_pDevice) return;
-  UINT width = 0, height = 0;
-  GetBackBufferSize(width, height);
-  if (width == 0 || height == 0) return;
-  SCamera& camera = editor->layoutCameras.empty() ? editor->defaultCameras[0] : editor->layoutCameras[0];
-  camera.SetViewportFractions(0, 1, 0, 1);
-  camera.UpdateForAspect(static_cast<float>(width), static_cast<float>(height));
-  camera.Apply();
-  g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF444444u, 1.0f, 0);
-  CCameraView view(camera);
-  editor->DrawSceneItems(view);
-  editor->FlushOverlays();
-}
 }  // namespace
 
 CAppRoot* GetAppRoot() { return g_root; }
@@ -57,11 +41,13 @@ CAppRoot::CAppRoot() {
   m_scene = std::make_unique<CScene>();
   m_editor = std::make_unique<CEditor>();
   m_modal = std::make_unique<CModalMgr>();
-  // The command registry and the GUI front end are made here once they exist.
+  // The command registry is made here once it exists.
+  m_frontEnd = std::make_unique<CGuiFrontEnd>();
 }
 
 CAppRoot::~CAppRoot() {
   g_root = nullptr;
+  m_frontEnd.reset();
   m_modal.reset();
   // The scene goes before the editor: deleting items may still ask the editor.
   m_scene.reset();
@@ -73,10 +59,11 @@ CAppRoot::~CAppRoot() {
 void CAppRoot::Init() {
   // The tool table is loaded first here once the tool manager exists.
   GetInputManager().InitMouse();  // without it the program runs without the relative mouse
-  // The "GUIManager" listener registers here once the GUI toolkit exists.
+  Register();  // "GUIManager", before any panel or view could claim the name
   m_undo.Register();
-  // The paint box and the manipulator register here; then the command table
-  // is built and the GUI workspace made.
+  // The paint box and the manipulator register here, then the command table
+  // is built, once they exist.
+  m_frontEnd->CreateWorkspace();
   m_scene->Register();
   m_editor->Initialise();
   m_effects->Load();
@@ -91,8 +78,7 @@ void CAppRoot::FrameMove() {
 void CAppRoot::Render() {
   if (!g_pDevice) return;
   if (SUCCEEDED(g_pDevice->BeginScene())) {
-    if (auto& endFrame = GetAppServices().endGuiFrame) endFrame();
-    else DrawMainCameraView();
+    EndFrame();
     g_pDevice->EndScene();
   }
   GetViewRedrawMask().Clear();

@@ -6,17 +6,22 @@
 
 #include "app/CSMessageRouter.h"
 #include "app/CUndoManager.h"
+#include "gui/CGUIRectManager.h"
+#include "gui/CSWindowsGUI.h"
 #include "platform/d3d9/d3d9.h"
 
 class CEditor;
 class CEffectManager;
+class CGuiFrontEnd;
 class CModalMgr;
 class CScene;
 
-class CAppRoot {
+// Its first base keeps the GUI's redraw bookkeeping and is the "GUIManager"
+// listener, so both live as long as the application.
+class CAppRoot : public CGUIRectManager {
  public:
   CAppRoot();
-  ~CAppRoot();
+  ~CAppRoot() override;
   CAppRoot(const CAppRoot&) = delete;
   CAppRoot& operator=(const CAppRoot&) = delete;
 
@@ -27,12 +32,14 @@ class CAppRoot {
   void OnDeviceLost();
   HRESULT OnDeviceReset();
 
+  CSWindowsGUI& InputRouter() { return m_gui; }
   CSMessageRouter& Router() { return m_router; }
   CUndoManager& UndoManager() { return m_undo; }
 
  private:
-  // Members in construction order; the GUI input router, the tool manager,
-  // the paint box and the manipulator take their places here as they come.
+  // Members in construction order; the tool manager, the paint box and the
+  // manipulator take their places here as they come.
+  CSWindowsGUI m_gui;
   CSMessageRouter m_router;
   CUndoManager m_undo;
 
@@ -41,6 +48,8 @@ class CAppRoot {
   std::unique_ptr<CScene> m_scene;
   std::unique_ptr<CEditor> m_editor;
   std::unique_ptr<CModalMgr> m_modal;
+  // The command registry comes before the front end once it exists.
+  std::unique_ptr<CGuiFrontEnd> m_frontEnd;
 };
 
 // None before construction and once destruction has begun.

@@ -109,6 +109,8 @@ class CEditItem : public CEditBase {
   virtual CEditDyna* AsDyna() { return nullptr; }
   virtual CEditItem* GetMeshItem() { return nullptr; }
   virtual bool HasSubSelection() { return false; }
+  // Tidies a mesh after a tool has worked on it.
+  virtual void SettleMesh() {}
   virtual void ApplyBrush(int first, int second) {}
   virtual void EndBrushStroke() {}
   virtual std::string GetClassTag() { return "BASECLAS"; }

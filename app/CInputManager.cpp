@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "app/AppServices.h"
+#include "gui/CSWindowsGUI.h"
 #include "foundation/Utf8.h"
+#include "platform/win32/Keys.h"
 #include "platform/win32/Window.h"
 
 namespace {
@@ -28,7 +30,7 @@ void OnMouseEvent(MouseEvent kind, int32_t dx, int32_t dy) {
 
 void SendMouseUp() {
   SRelativeMouse& m = GetRelativeMouse();
-  if (auto& up = GetAppServices().guiMouseUp) up(0, POINT{m.cursorX, m.cursorY});
+  if (CSWindowsGUI* gui = GetWindowsGUI()) gui->OnMouseUp(0, POINT{m.cursorX, m.cursorY});
 }
 
 HWND g_mainWindow = nullptr;
@@ -94,10 +96,9 @@ HRESULT CInputManager::InitMouse() {
 void CInputManager::BeginRelativeMouse() {
   SRelativeMouse& m = GetRelativeMouse();
   AppService::WantMoreIdle();
-  if (auto& point = GetAppServices().guiMousePoint) {
-    const POINT p = point();
-    m.cursorX = p.x;
-    m.cursorY = p.y;
+  if (const CSWindowsGUI* gui = GetWindowsGUI()) {
+    m.cursorX = gui->mousePos.x;
+    m.cursorY = gui->mousePos.y;
   }
   if (m.device && !m.acquired && SUCCEEDED(m.device->Acquire())) {
     m.acquired = true;
@@ -123,8 +124,12 @@ bool CInputManager::PollMouse() {
     DWORD count = kBufferSize;
     HRESULT hr = m.device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), events, &count, 0);
     if (FAILED(hr)) {
+      // A device that stays lost ends the capture, as a release would, so
+      // that the idle pass does not spin on it.
+      int attempts = 0;
       do hr = m.device->Acquire();
-      while (hr == DIERR_INPUTLOST);
+      while (hr == DIERR_INPUTLOST && ++attempts < kAcquireAttempts);
+      if (hr == DIERR_INPUTLOST) m.releaseSeen = true;
     } else {
       int32_t runX = 0, runY = 0;
       for (DWORD i = 0; i < count; ++i) {
@@ -166,7 +171,7 @@ bool CInputManager::PollMouse() {
     }
     m.cursorX += dx;
     m.cursorY += dy;
-    if (auto& move = GetAppServices().guiMouseMove) move(1, POINT{m.cursorX, m.cursorY});
+    if (CSWindowsGUI* gui = GetWindowsGUI()) gui->OnMouseMove(MK_LBUTTON, POINT{m.cursorX, m.cursorY});
   }
   if (m.releaseSeen) {
     if (m.device) m.device->Unacquire();

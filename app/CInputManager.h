@@ -11,6 +11,8 @@ class CInputManager {
   // The relative mouse's longest accepted step in pixels.
   static constexpr float kJumpLength = 32.0f;
   static constexpr DWORD kBufferSize = 256;
+  // Tries to take back a lost device within one poll.
+  static constexpr int kAcquireAttempts = 8;
 
   CInputManager();
   ~CInputManager();

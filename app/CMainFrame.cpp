@@ -7,7 +7,10 @@
 #include "app/AppServices.h"
 #include "app/CInputManager.h"
 #include "app/CVorlaApp.h"
-#include "platform/win32/Keys.h"
+#include "gui/CGuiFrontEnd.h"
+#include "gui/CSWindowsGUI.h"
+#include "platform/win32/Cursor.h"
+#include "platform/win32/InputMessages.h"
 #include "platform/win32/MessageBox.h"
 
 namespace {
@@ -26,7 +29,6 @@ LRESULT FrameProc(HWND, UINT message, WPARAM, LPARAM) {
   return 0;
 }
 
-DWORD CurrentMouseFlags() { return MouseFlagsFromSdl(SDL_GetMouseState(nullptr, nullptr), SDL_GetModState()); }
 
 }  // namespace
 
@@ -52,10 +54,10 @@ void CChildView::OnPaint() {
 void CChildView::OnTimer(UINT_PTR id) {
   if (id == kTimerIdBase + kHoverTimer) {
     StopTimer(kHoverTimer);
-    if (auto& tip = GetAppServices().updateToolTip) tip(lastMousePoint);
+    if (CGuiFrontEnd* frontEnd = GetGuiFrontEnd()) frontEnd->UpdateToolTip(lastMousePoint);
   } else if (id == kTimerIdBase + kRepeatTimer) {
     StopTimer(kRepeatTimer);
-    if (auto& move = GetAppServices().guiMouseMove) move(lastMouseFlags, lastMousePoint);
+    if (CSWindowsGUI* gui = GetWindowsGUI()) gui->OnMouseMove(lastMouseFlags, lastMousePoint);
   }
 }
 
@@ -75,34 +77,48 @@ void CChildView::StopTimer(int kind) {
     m_timerRunning[kind] = false;
   }
   if (kind == kHoverTimer)
-    if (auto& clear = GetAppServices().clearToolTip) clear();
+    if (CGuiFrontEnd* frontEnd = GetGuiFrontEnd()) frontEnd->ClearToolTip();
 }
 
 void CChildView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
-  if (auto& down = GetAppServices().guiKeyDown) down(key, repeat, flags);
+  if (CSWindowsGUI* gui = GetWindowsGUI()) gui->OnKeyDown(key, repeat, flags);
 }
 
 void CChildView::OnKeyUp(UINT key, UINT repeat, UINT flags) {
-  if (auto& up = GetAppServices().guiKeyUp) up(key, repeat, flags);
+  if (CSWindowsGUI* gui = GetWindowsGUI()) gui->OnKeyUp(key, repeat, flags);
 }
 
 void CChildView::OnMouseButton(int button, bool down, DWORD flags, POINT point) {
   lastMouseFlags = flags;
-  auto& f = down ? GetAppServices().guiMouseDown : GetAppServices().guiMouseUp;
-  if (f) f(button, point);
+  CSWindowsGUI* gui = GetWindowsGUI();
+  if (!gui) return;
+  if (down) gui->OnMouseDown(button, point);
+  else gui->OnMouseUp(button, point);
 }
 
 void CChildView::OnMouseMove(DWORD flags, POINT point) {
   lastMouseFlags = flags;
-  if (auto& move = GetAppServices().guiMouseMove) move(flags, point);
+  if (CSWindowsGUI* gui = GetWindowsGUI()) gui->OnMouseMove(flags, point);
   lastMousePoint = point;
 }
 
 void CChildView::OnMouseWheel(DWORD flags, int delta, POINT point) {
   lastMouseFlags = flags;
-  const int steps = delta / 120;
-  GetInputManager().wheelTotal += static_cast<float>(steps);
-  if (auto& wheel = GetAppServices().guiMouseWheel) wheel(steps, point);
+  // High-resolution wheels send fractions of a notch; they add up.
+  const float notches = static_cast<float>(delta) / WHEEL_DELTA;
+  GetInputManager().wheelTotal += notches;
+  if (CSWindowsGUI* gui = GetWindowsGUI()) gui->OnMouseWheel(notches, point);
+}
+
+void CChildView::OnKillFocus() {
+  // The release may never arrive once the focus has gone: a held button
+  // ends its drag where the mouse was last seen.
+  CSWindowsGUI* gui = GetWindowsGUI();
+  if (!gui) return;
+  for (int button = 0; button < 3; ++button) {
+    const UINT key = button == 0 ? VK_LBUTTON : button == 1 ? VK_RBUTTON : VK_MBUTTON;
+    if (gui->IsKeyDown(key)) gui->OnMouseUp(button, lastMousePoint);
+  }
 }
 
 // ---- main frame ----
@@ -125,6 +141,7 @@ bool CMainFrame::Create(const char* title) {
   SDL_SetWindowMinimumSize(Sdl(m_window), 100, 100);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SetInputMainWindow(m_window);
+  TrackAsyncKeyState();
   return true;
 }
 
@@ -159,6 +176,31 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& files) {
   else MessageBox(nullptr, text.c_str(), CVorlaApp::kAppName, MB_OK | MB_ICONINFORMATION);
 }
 
+void CMainFrame::OnInputMessage(const MSG& m) {
+  // Input of a window that is gone, or of another window, is not the view's.
+  if (!m_window || m.hwnd != m_window) return;
+  const POINT point{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+  bool down = false;
+  switch (m.message) {
+    case WM_KEYDOWN: m_view.OnKeyDown(static_cast<UINT>(m.wParam), LOWORD(m.lParam), HIWORD(m.lParam)); return;
+    case WM_KEYUP: m_view.OnKeyUp(static_cast<UINT>(m.wParam), LOWORD(m.lParam), HIWORD(m.lParam)); return;
+    case WM_MOUSEMOVE: {
+      // While the relative mouse is captured its own polling moves the GUI.
+      if (GetInputManager().IsAcquired()) return;
+      m_view.OnMouseMove(static_cast<DWORD>(m.wParam), point);
+      if (UpdateGuiCursor(point)) SetCursor(LoadCursor(nullptr, IDC_ARROW));
+      return;
+    }
+    case WM_MOUSEWHEEL:
+      m_view.OnMouseWheel(GET_KEYSTATE_WPARAM(m.wParam), GET_WHEEL_DELTA_WPARAM(m.wParam), point);
+      return;
+    default: break;
+  }
+  const int button = MouseButtonOfMessage(m.message, down);
+  if (button < 0 || GetInputManager().IsAcquired()) return;
+  m_view.OnMouseButton(button, down, static_cast<DWORD>(m.wParam), point);
+}
+
 void CMainFrame::HandleEvent(const SDL_Event& e) {
   CVorlaApp* app = GetVorlaApp();
   switch (e.type) {
@@ -184,49 +226,18 @@ void CMainFrame::HandleEvent(const SDL_Event& e) {
           OnSize();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: OnSetFocus(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: m_view.OnKillFocus(); break;
         default: break;
       }
       break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      const UINT key = VirtualKeyFromScancode(e.key.keysym.scancode);
-      if (!key) break;
-      // Bit 30: the key was down before (a repeat); bit 31: it is going up.
-      UINT flags = e.key.repeat ? (1u << 30) : 0u;
-      if (e.type == SDL_KEYDOWN) {
-        m_view.OnKeyDown(key, 1, flags);
-      } else {
-        flags |= (1u << 30) | (1u << 31);
-        m_view.OnKeyUp(key, 1, flags);
-      }
-      break;
-    }
+    case SDL_KEYUP:
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      int button = -1;
-      if (e.button.button == SDL_BUTTON_LEFT) button = 0;
-      else if (e.button.button == SDL_BUTTON_RIGHT) button = 1;
-      else if (e.button.button == SDL_BUTTON_MIDDLE) button = 2;
-      if (button < 0 || GetInputManager().IsAcquired()) break;
-      m_view.OnMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, CurrentMouseFlags(), POINT{e.button.x, e.button.y});
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+      for (const MSG& m : TranslateInputEvent(e)) OnInputMessage(m);
       break;
-    }
-    case SDL_MOUSEMOTION: {
-      // While the relative mouse is captured its own polling moves the GUI.
-      if (GetInputManager().IsAcquired()) break;
-      const POINT p{e.motion.x, e.motion.y};
-      m_view.OnMouseMove(CurrentMouseFlags(), p);
-      auto& cursor = GetAppServices().updateGuiCursor;
-      if (!cursor || cursor(p)) SDL_SetCursor(SDL_GetDefaultCursor());
-      break;
-    }
-    case SDL_MOUSEWHEEL: {
-      int gx = 0, gy = 0;
-      SDL_GetGlobalMouseState(&gx, &gy);
-      const int delta = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
-      m_view.OnMouseWheel(CurrentMouseFlags(), delta, POINT{gx, gy});
-      break;
-    }
     case SDL_DROPBEGIN:
       m_dropping = true;
       m_drops.clear();

@@ -34,8 +34,10 @@ class CChildView {
   void OnKeyUp(UINT key, UINT repeat, UINT flags);
   void OnMouseButton(int button, bool down, DWORD flags, POINT point);
   void OnMouseMove(DWORD flags, POINT point);
-  // Steps of 120 units each; the point in screen coordinates.
+  // Units of 120 a notch (fine wheels send less); the point in screen coordinates.
   void OnMouseWheel(DWORD flags, int delta, POINT point);
+  // Ends a drag whose release will not arrive.
+  void OnKillFocus();
 
   bool firstPaintPending = true;
   DWORD lastMouseFlags = 0;
@@ -63,6 +65,8 @@ class CMainFrame {
 
   // One SDL event as the messages of the frame and the view.
   void HandleEvent(const SDL_Event& event);
+  // One input message of the view's window.
+  void OnInputMessage(const MSG& message);
   void OnSetFocus();
   void OnSize();
   void OnDropFiles(const std::vector<std::string>& files);

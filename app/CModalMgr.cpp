@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "app/AppServices.h"
+#include "gui/CSWindowsGUI.h"
 #include "platform/win32/Keys.h"
 
 namespace {
@@ -48,8 +49,8 @@ void CModalMgr::ReleaseOwner(IModalTextOwner* element) {
 bool CModalMgr::IsCapturingKey(UINT key) const { return m_owner && key != VK_SHIFT; }
 
 bool CModalMgr::ShiftDown() const {
-  auto& shift = GetAppServices().guiShiftDown;
-  return shift && shift();
+  const CSWindowsGUI* gui = GetWindowsGUI();
+  return gui && gui->IsKeyDown(VK_SHIFT);
 }
 
 bool CModalMgr::OnKeyDown(UINT key) {

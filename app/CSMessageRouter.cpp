@@ -7,6 +7,7 @@
 #include "app/CPlayback.h"
 #include "app/CSMessageListener.h"
 #include "app/CScene.h"
+#include "gui/CGuiManager.h"
 #include "foundation/StringUtil.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/FilePath.h"
@@ -120,8 +121,8 @@ void CSMessageRouter::SetListener(const std::string& target) {
       return;
     }
     if (word.compare(0, colon, "View") == 0) {
-      auto& findView = GetAppServices().findViewByName;
-      m_current = findView ? findView(word.substr(colon + 1)) : nullptr;
+      CViewLayout* layout = GetViewLayout();
+      m_current = layout ? layout->FindViewByName(word.substr(colon + 1)) : nullptr;
     }
     return;
   }
@@ -335,7 +336,7 @@ void CSMessageRouter::ThrottlePlaybackRedraw() {
   SReplayState& state = GetReplayState();
   if (state.redrawAccumulator >= static_cast<float>(state.scriptSpeed) + 1.0f) {
     state.redrawAccumulator = 0.0f;
-    AppService::ClearHoverState();
+    AppService::ClearNavigatingView();
     AppService::RequestRedraw(7);
     AppService::DrawFrame();
   }

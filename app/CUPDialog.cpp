@@ -15,6 +15,9 @@ namespace {
 constexpr size_t kTitleLimit = 255;
 constexpr auto kPollPeriod = std::chrono::milliseconds(10);
 constexpr auto kStillRunningAfter = std::chrono::milliseconds(500);
+// A job that has not stopped this long after Cancel is left to finish on its
+// own; the dialog closes.
+constexpr auto kGiveUpAfter = std::chrono::milliseconds(1000);
 
 // Below the user-interface thread, so the window stays responsive.
 void LowerThisThreadPriority() {
@@ -97,9 +100,10 @@ int CUPDialog::Run() {
   using Clock = std::chrono::steady_clock;
   Clock::time_point abortTime;
   bool toldStillRunning = false;
+  bool done = false;
   for (;;) {
     // Read before taking the reports, so the job's last report is shown.
-    const bool done = m_finished;
+    done = m_finished;
     window.Pump();
     if (m_abortPosted && !m_abortStarted) {
       m_abortStarted = true;
@@ -132,12 +136,16 @@ int CUPDialog::Run() {
         if (GetAppServices().idleStep) GetAppServices().idleStep();
       }
     }
-    // The dialog closes only once the job has stopped.
     if (done) break;
+    if (m_abortStarted && Clock::now() - abortTime >= kGiveUpAfter) break;
     std::this_thread::sleep_for(kPollPeriod);
   }
-  m_worker.join();
-  m_running = false;
+  // A job that ignores the cancel keeps running; the next Run or the
+  // destructor waits for it, since it still reports to this object.
+  if (done) {
+    m_worker.join();
+    m_running = false;
+  }
   window.Close();
   return m_abortStarted ? kAborted : m_result.load();
 }

@@ -29,7 +29,8 @@ class CUPDialog {
   CUPDialog& operator=(const CUPDialog&) = delete;
 
   // Shows the dialog, runs the job and returns one of the results above once
-  // the job has stopped. Headless, the progress goes to standard error.
+  // the job has stopped, or at most about a second after Cancel when the job
+  // does not stop. Headless, the progress goes to standard error.
   int Run();
   // Asks a job still running to stop and waits for it; clears the flags.
   void Cleanup();

@@ -6,6 +6,7 @@
 #include "app/CEditItem.h"
 #include "app/CScene.h"
 #include "exchange/CMisc.h"
+#include "gui/GuiFont.h"
 #include "render/CViewRedrawMask.h"
 
 namespace {
@@ -274,7 +275,6 @@ std::vector<CUndoManager::StateLine> CUndoManager::StateLines() const {
 }
 
 void CUndoManager::DrawStates() const {
-  auto& draw = GetAppServices().drawGuiText;
-  if (!draw) return;
-  for (const StateLine& line : StateLines()) draw(line.x, line.y, line.colour, line.text);
+  for (const StateLine& line : StateLines())
+    DrawGuiText((float)line.x, (float)line.y, line.colour, line.text.c_str());
 }

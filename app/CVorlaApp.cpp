@@ -19,6 +19,9 @@
 #include "app/CScene.h"
 #include "app/CTextureLibrary.h"
 #include "app/SceneServices.h"
+#include "gui/CGUIRectManager.h"
+#include "gui/CGuiManager.h"
+#include "gui/CSWindowsGUI.h"
 #include "exchange/CMisc.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
@@ -29,6 +32,9 @@
 
 namespace {
 CVorlaApp* g_app = nullptr;
+
+// The longest wait while a native window beside the main one is shown.
+constexpr int kToolkitPumpMs = 50;
 
 extern "C" char** environ;
 
@@ -209,8 +215,7 @@ void CVorlaApp::DrawFrame() {
   m_redrawRequested = false;
   ++m_framesDrawn;
   RenderFrame();
-  AppService::RequestRedraw(0);
-  AppService::ClearHoverState();
+  if (CGUIRectManager* rects = GetGUIRectManager()) rects->ClearRedraw();
 }
 
 void CVorlaApp::RenderFrame() {
@@ -264,7 +269,7 @@ bool CVorlaApp::IdleStep() {
   }
   loop.moreIdleWanted = false;
   if (m_frame && m_frame->IsMinimised()) return false;
-  if (auto& idle = GetAppServices().guiIdle) idle();
+  if (CSWindowsGUI* gui = GetWindowsGUI()) gui->OnIdle();
   if (m_redrawRequested) {
     DrawFrame();
     if (TakeSelectedItemRebuildRequest()) {
@@ -364,6 +369,9 @@ int CVorlaApp::Run() {
       if (m_frame) m_frame->HandleEvent(e);
       got = true;
     }
+    // The native windows beside the main one (the "Playback Control" buttons)
+    // are answered from here; their clicks are not SDL events.
+    CPlayback::PumpEvents();
     if (m_quit) break;
     if (m_frame && m_frame->FireTimers()) got = true;
     if (got) idle = true;
@@ -373,6 +381,7 @@ int CVorlaApp::Run() {
     }
     int timeout = m_frame ? m_frame->MillisecondsToNextTimer() : -1;
     if (timeout < 0 || timeout > 100) timeout = 100;
+    if (GetPlayback().IsVisible()) timeout = std::min(timeout, kToolkitPumpMs);
     if (SDL_WaitEventTimeout(&e, timeout)) {
       if (m_frame) m_frame->HandleEvent(e);
       idle = true;
@@ -405,13 +414,14 @@ void CVorlaApp::OnToggleExpertGui() {
   if (!m_misc) return;
   m_misc->ToggleOption(OPT_EXPERT_GUI);
   const bool on = CMisc::Option(OPT_EXPERT_GUI);
-  if (auto& reduced = GetAppServices().setReducedInterface) reduced(!on);
+  ViewGuiShown = on ? 0 : 1;
   AppService::RequestRedraw(on ? 7 : 4);
   RequestFrame("ExpertGUI");
 }
 
 void CVorlaApp::OnResetAndPlayback() {
-  if (CEditor* editor = GetEditor()) editor->SetViewLayout(3);
+  if (CViewLayout* layout = GetViewLayout()) layout->SetLayout(3);
+  else if (CEditor* editor = GetEditor()) editor->SetViewLayout(3);
   if (CScene* scene = GetScene()) scene->RemoveAllItems(false);
   if (CSMessageRouter* router = GetMessageRouter()) router->ChoosePlaybackFile();
 }

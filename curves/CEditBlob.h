@@ -5,6 +5,10 @@
 #include "app/ItemFactory.h"
 #include "curves/CEditLines.h"
 
+#include <vector>
+
+class DynaMesh;
+
 class CEditBlob : public CEditLines {
  public:
   CEditBlob();
@@ -24,5 +28,11 @@ class CEditBlob : public CEditLines {
   const char* GetShapeParamName(int index) override;
   void Rebuild(CEditItem* requester, bool full) override;
 
+  // Replaces the flat outline with the inflated, closed and smoothed solid.
   void BuildBlob();
+  // Eight geodesic sweeps from the boundary, from both sides along four
+  // in-plane directions, give per vertex three circular profile heights
+  // (returned) and, in the mask weights, the distance to the boundary capped
+  // at the limit. Leaves the mask mode on.
+  static std::vector<CVec3> InflateOutline(DynaMesh& mesh, const CVec3& a1, const CVec3& a2, float limit);
 };

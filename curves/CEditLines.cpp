@@ -7,6 +7,7 @@
 #include "curves/ChunkBody.h"
 #include "foundation/Triangulate.h"
 #include "foundation/VecMath.h"
+#include "meshitems/CEditDyna.h"
 #include "meshitems/CEditQuad.h"
 #include "platform/mfc/CArchive.h"
 
@@ -93,10 +94,9 @@ CEditItem* CEditLines::ConvertToQuadMesh() {
 }
 
 CEditItem* CEditLines::ConvertToDynaMesh() {
-  // The adaptive mesh item comes with the mesh items; without an inner item
-  // there is nothing to convert.
   CEditItem* result = inner ? inner->ConvertToDynaMesh() : nullptr;
-  if (result) TransferTo(result, false);
+  if (!result) result = new CEditDyna();
+  TransferTo(result, false);
   return result;
 }
 

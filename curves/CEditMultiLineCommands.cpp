@@ -19,7 +19,10 @@
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
+#include "exchange/CMisc.h"
+#include "render/CBackdrop.h"
 #include "render/CRecentPaths.h"
+#include "render/SCamera.h"
 #include "render/CViewRedrawMask.h"
 
 namespace {
@@ -70,8 +73,9 @@ int CEditMultiLineBase::OnMessage(const std::string& command, const std::string&
     if (argument == "New") {
       if (CUndoManager* undo = GetUndoManager()) undo->SaveSelectedItem("CurveNew");
       if (AppService::MiscOption(kOptionDrawBezierPath)) {
-        auto& bezier = GetCurveServices().scratchBezier;
-        if (CEditBezier* scratch = bezier ? bezier() : nullptr) AddCurveClone(scratch);
+        const CEditCurve* stroke = CurveService::ScratchCurve();
+        if (stroke && stroke->points.GetCount() >= 2)
+          if (CEditBezier* scratch = GetScratchBezier()) AddCurveClone(scratch);
       } else if (CEditCurve* scratch = CurveService::ScratchCurve()) {
         AddDrawnCurve(scratch);
       }
@@ -168,9 +172,10 @@ void CEditMultiLineBase::OptimiseCurrent(uint32_t count) {
 void CEditMultiLineBase::DropCurrent() {
   CEditPath* path = GetCurrentPath();
   if (!path) return;
-  auto& view = GetCurveServices().mainViewDirection;
-  CVec3 direction = view ? view() : CVec3(0, 0, 0);
-  direction.Normalise();
+  // Rays run the way the main view looks.
+  const SCamera* camera = MainViewCamera();
+  CVec3 direction = camera ? camera->lookAt - camera->eye : CVec3(0, 0, 0);
+  if (direction.Length() > 0) direction.Normalise();
   // Every visible item but the selected one is a target; a point whose ray
   // misses stays where it is.
   CScene* scene = GetScene();

@@ -78,11 +78,12 @@ void CEllipseLatheFactory::Setup() {
     if (a <= 0.0f) a += kTwoPi;
     angle[i] = a;
   }
-  // Bubble sort: equal angles keep the order of the curve list.
-  for (size_t pass = 0; pass < n; ++pass)
-    for (size_t k = 0; k + 1 < n; ++k)
-      if (angle[static_cast<size_t>(order[k])] > angle[static_cast<size_t>(order[k + 1])])
-        std::swap(order[k], order[k + 1]);
+  // Equal angles keep the order of the curve list; an angle that is not a
+  // number goes last.
+  std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+    const float x = angle[static_cast<size_t>(a)], y = angle[static_cast<size_t>(b)];
+    return !std::isnan(x) && (std::isnan(y) || x < y);
+  });
 }
 
 void CEllipseLatheFactory::SetGridSize(int c, int r) {

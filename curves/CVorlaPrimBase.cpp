@@ -70,11 +70,13 @@ void CVorlaPrimBase::ClearSurface() {
   MarkBuffersStale();
 }
 
-void CVorlaPrimBase::CopyFrom(const CVorlaPrimBase& other) {
+void CVorlaPrimBase::CopyFrom(const CEditItem& other) {
   CEditQuad::CopyFrom(other);
-  spine = other.spine;
-  cols = other.cols;
-  rows = other.rows;
+  if (auto* surface = dynamic_cast<const CVorlaPrimBase*>(&other); surface && surface != this) {
+    spine = surface->spine;
+    cols = surface->cols;
+    rows = surface->rows;
+  }
 }
 
 int CVorlaPrimBase::BuildGrid(CGridPointFactory& factory) {

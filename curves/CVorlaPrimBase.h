@@ -47,8 +47,8 @@ class CVorlaPrimBase : public CEditQuad {
   // when the factory cannot give a grid).
   int BuildGrid(CGridPointFactory& factory);
   void ClearSurface();
-  using CEditQuad::CopyFrom;
-  void CopyFrom(const CVorlaPrimBase& other);
+  // The quad mesh item's copy, then the grid and spine of another surface.
+  void CopyFrom(const CEditItem& other) override;
   const CPolyLine& GetSpine() const { return spine; }
   // The owning item moves the spine with its curves.
   CPolyLine& GetSpine() { return spine; }

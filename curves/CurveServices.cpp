@@ -41,8 +41,8 @@ int ReshapeMode() {
 }
 
 int PickedNode() {
-  auto& f = GetCurveServices().pickedNode;
-  return f ? f() : 0;
+  CMisc* misc = GetMisc();
+  return misc ? misc->GetWidgitParam(0) : 0;
 }
 
 CVec3 ReadMaskedVector3(const std::string& text) {
@@ -70,8 +70,8 @@ int BrushKind() {
 }
 
 bool FalloffDisplay() {
-  auto& f = GetCurveServices().falloffDisplay;
-  return f && f();
+  CMisc* misc = GetMisc();
+  return misc && misc->IsWidgitActive();
 }
 
 void ShowContextMenu(int subMenu) {

@@ -1,5 +1,4 @@
-// What the curves ask of the renderer, the "Misc" commands, the tools and the
-// paint box. Those subsystems install their operations here when they start;
+// What the curves ask of the GUI, the tools and the paint box. Those subsystems install their operations here when they start;
 // an operation nobody installed does nothing and queries answer zero, none or
 // the documented start values. The scratch curve is the scene's hook
 // (app/SceneServices.h): the curves use that.
@@ -21,20 +20,7 @@ class QuadMesh;
 
 struct SCurveServices {
 
-  // "Misc" commands.
-  std::function<int()> pickedNode;              // picked node of the falloff edits
-  std::function<bool()> falloffDisplay;         // the curve display flag: current curve drawn graded
-  std::function<CEditBezier*()> scratchBezier;  // GetScratchBezier
-
-
-  // Mesh items: the blob's inflation of its flat outline (the quad item,
-  // plane normal, first and second in-plane axis, depth, bevel): the
-  // adaptive mesh item that replaces it, or none.
-  std::function<CEditItem*(CEditItem*, CEditQuad*, const CVec3&, const CVec3&, const CVec3&, float, float)> inflateBlob;
-
-  // GUI: the main camera's view direction (eye to look-at, not normalised),
-  // and the view layout's flag word that a new curve resets.
-  std::function<CVec3()> mainViewDirection;
+  // GUI: the view layout's flag word that a new curve resets.
   std::function<void()> resetViewLayoutFlag;
 
   // Tools and paint box.

@@ -119,12 +119,23 @@ void CSvgPathParser::Fail(const std::string& text) {
 }
 
 bool CSvgPathParser::Full() {
-  if (segments.size() < kMaxSegments) return false;
-  Fail("the drawing has too many path segments; the rest was skipped");
-  return true;
+  if (segments.size() >= kMaxSegments) {
+    Fail("the drawing has too many path segments; the rest was skipped");
+    return true;
+  }
+  if (curveCount >= kMaxCurves && (segments.empty() || segments.back().kind == 0)) {
+    Fail("the drawing has more than " + std::to_string(kMaxCurves) + " curves; the rest was skipped");
+    return true;
+  }
+  return false;
 }
 
 void CSvgPathParser::Add(int kind, const double* p0, const double* p1, const double* p2, const double* p3) {
+  if (segments.empty() || segments.back().kind == 0) {
+    // This segment starts a curve.
+    if (Full()) return;
+    ++curveCount;
+  }
   SSvgSegment s;
   s.kind = kind;
   const double* src[4] = {p0, p1, p2, p3};

@@ -23,6 +23,9 @@ class CSvgPathParser {
   // Beyond these the rest of the file is skipped, so that a small file cannot
   // ask for an unbounded amount of memory.
   static constexpr size_t kMaxSegments = 250000;
+  // Every curve becomes an item curve, and a lathe gives each at least one
+  // column of its grid.
+  static constexpr size_t kMaxCurves = 4096;
 
   // Parses one path-data value; the current point starts at (0, 0) and a
   // break record ends the value. On an error the segments read so far stay,
@@ -38,6 +41,7 @@ class CSvgPathParser {
   std::vector<SSvgSegment> segments;
   // Empty when everything was read.
   std::string message;
+  size_t curveCount = 0;
 
  private:
   void Fail(const std::string& text);

@@ -129,6 +129,36 @@ CEditCurve* GetScratchCurve() { return ScratchCurveSlot().get(); }
 
 CEditBezier* GetScratchBezierObject() { return ScratchBezierSlot().get(); }
 
+void CMisc::WidgitPrepare() {
+  // The drag starts from the selected curve's shape; while the widget is
+  // active the current curve shows its falloff. Mesh items build their
+  // widget vertices here once they have widget operations.
+  m_widgitActive = true;
+  CScene* scene = GetScene();
+  CEditBase* curve = scene ? scene->GetSelectedCurve() : nullptr;
+  auto* path = dynamic_cast<CEditPath*>(curve);
+  CEditCurve* scratch = GetScratchCurve();
+  if (path && scratch && path != scratch) scratch->points = path->points;
+}
+
+void CMisc::WidgitCleanUp() { m_widgitActive = false; }
+
+CEditBezier* GetScratchBezier() {
+  CEditBezier* bezier = GetScratchBezierObject();
+  const CEditCurve* stroke = GetScratchCurve();
+  if (!bezier || !stroke) return bezier;
+  BezierSegment segment;
+  segment.nodeKind = kNodeSmooth;
+  segment.segmentKind = kSegCubic;
+  segment.p[0] = stroke->GetStartPoint();
+  segment.p[1] = segment.p[2] = segment.p[3] = stroke->GetEndPoint();
+  bezier->path.segments.assign(1, segment);
+  bezier->selSegment = 0;
+  bezier->selPoint = 3;
+  bezier->RebuildPolyLine();
+  return bezier;
+}
+
 bool FileExists(const std::string& path) {
   FILE* f = NativeFOpen(path, "rb");
   if (!f) return false;

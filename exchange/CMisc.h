@@ -227,6 +227,10 @@ CMisc* GetMisc();
 // none before that.
 CEditCurve* GetScratchCurve();
 CEditBezier* GetScratchBezierObject();
+// The scratch Bezier made again as one smooth cubic segment from the scratch
+// stroke's start to its end, its end point selected; none before the first
+// "Misc" object.
+CEditBezier* GetScratchBezier();
 
 // The item of every node below the item's node, the item first; nothing
 // when the item is not in the tree.

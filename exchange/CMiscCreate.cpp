@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/CScene.h"
 #include "app/CUndoManager.h"
+#include "curves/CEditBezier.h"
 #include "curves/CEditBlob.h"
 #include "curves/CEditBone.h"
 #include "curves/CEditCurve.h"
@@ -40,7 +41,7 @@ CEditMultiLineBase* NewCurveSetItem(const std::string& kind) {
 }  // namespace
 
 void CMisc::CreateItem(const std::string& kind) {
-  if (auto& clear = GetAppServices().clearCursorView) clear();
+  AppService::ClearNavigatingView();
   CScene* scene = GetScene();
   if (!scene) return;
   if (kind == "QMesh") {
@@ -61,8 +62,10 @@ void CMisc::CreateItem(const std::string& kind) {
   if (!scratch || scratch->GetPolyLine()->GetCount() < 2) return;
   CEditMultiLineBase* item = NewCurveSetItem(kind);
   if (!item) return;
-  // The scratch Bezier path as the first curve is not built yet; drawn
-  // strokes always start the item.
-  item->AddDrawnCurve(scratch);
+  if (Option(OPT_DRAW_BEZIER_PATH)) {
+    if (CEditBezier* bezier = GetScratchBezier()) item->AddCurveClone(bezier);
+  } else {
+    item->AddDrawnCurve(scratch);
+  }
   AddItemAndSelect(item);
 }

@@ -65,7 +65,7 @@ void CMisc::ToggleOption(int index) {
     case OPT_GRID:
     case OPT_OUTLINE_SELECTED:
       RequestIdleFrame();
-      if (app.clearCursorView) app.clearCursorView();
+      AppService::ClearNavigatingView();
       AppService::RequestRedraw(1);
       GetViewRedrawMask().MarkAllViews();
       break;

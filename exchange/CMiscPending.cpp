@@ -1,5 +1,6 @@
 // Commands the "Misc" table dispatches whose features have not landed yet:
-// creation, clipboard and proxies; mesh and adaptive-mesh commands;
+// creation, clipboard and proxies; mesh and adaptive-mesh commands; the
+// mesh items' side of the widget;
 // transforms, alignment and framing; animation frames; image inflation; and
 // the developer tests. The table has already checked the argument; each
 // handler does nothing until its feature lands.
@@ -11,8 +12,6 @@ void CMisc::MergeAll() {}
 void CMisc::FitToImage() {}
 void CMisc::BakeActions() {}
 void CMisc::DynaReduce(uint32_t) {}
-void CMisc::WidgitPrepare() {}
-void CMisc::WidgitCleanUp() {}
 void CMisc::FrameViews(bool) {}
 void CMisc::AlignSelection(const CVec3&) {}
 void CMisc::DoTransform(bool) {}

@@ -1,21 +1,31 @@
-// libFuzzer target: the model-file reader over arbitrary bytes. Every input
-// must either read or leave the scene as it was, without crashing, hanging
-// or allocating what the data cannot hold.
+// libFuzzer target: the model-file reader over arbitrary bytes, with every
+// item class registered as the program registers them, and a "Misc" object
+// to take the backdrops. Every input must either read or leave the scene as
+// it was, without crashing, hanging or allocating what the data cannot hold.
+// Seeds of every item kind: fuzz_MakeModelSeeds writes them.
 #include <cstddef>
 #include <cstdint>
 
+#include "app/CAppRoot.h"
 #include "app/CEditItem.h"
 #include "app/CScene.h"
+#include "exchange/CMisc.h"
 #include "platform/mfc/CMemFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static CScene* scene = new CScene();
+  static CScene* scene = [] {
+    RegisterAllItemClasses();
+    new CMisc();
+    return new CScene();
+  }();
   CMemFile file(const_cast<BYTE*>(data), static_cast<UINT>(size), 0);
   const size_t before = scene->items.size();
   if (!scene->ReadModel(&file) && scene->items.size() != before) __builtin_trap();
   for (CEditItem* item : scene->items) {
     item->GetDisplayName();
     item->GetCentre();
+    item->GetTriangleCount();
+    item->GetVertexCount();
   }
   scene->NextItemId();
   scene->DeleteAllItems();

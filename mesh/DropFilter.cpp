@@ -1,7 +1,7 @@
 #include "mesh/DropFilter.h"
 #include "app/CEditItem.h"
 #include "app/CScene.h"
-#include "mesh/MeshItemHooks.h"
+#include "render/CEditor.h"
 #include "mesh/MeshVec.h"
 
 DropFilter::DropFilter(const std::vector<CEditItem*>& targets, const CVec3& planePoint, const CVec3& viewDirection)
@@ -56,8 +56,7 @@ void CollectOtherVisibleItems(std::vector<CEditItem*>& out, CEditItem* a, CEditI
 CVec3 MainViewDirection()
 {
     float eye[3] = {0, 0, 0}, at[3] = {0, 0, 0}, up[3] = {0, 1, 0};
-    auto camera = GetMeshItemHooks().mainCamera;
-    if (!camera || !camera(eye, at, up))
+    if (!GetMainCamera(eye, at, up))
         return CVec3(0, 0, 0);
     return CVec3(at[0] - eye[0], at[1] - eye[1], at[2] - eye[2]);
 }

@@ -6,32 +6,12 @@ class CEditItem;
 class CSkinBinding;
 class PureMesh;
 
-// A read-only view of the top level of a texture: 4-byte texels, rows at
-// multiples of the pitch.
-struct TexelView
-{
-    const BYTE* bits = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t pitch = 0;
-};
-
 // What the mesh kernels ask of the item that owns a mesh and of the skin
 // binding. The item and skinning layers fill these in when they start; until
 // then the kernels see an item without maps or skin.
 struct MeshItemHooks
 {
-    bool (*hasDisplacementMap)(const CEditItem* item) = nullptr;
-    bool (*hasBumpMap)(const CEditItem* item) = nullptr;
     bool (*isSkinned)(const CEditItem* item) = nullptr;
-    float (*floatParam)(const CEditItem* item, int index) = nullptr;
-    DWORD (*displacementPasses)(const CEditItem* item) = nullptr;
-    // The item's texture mapping of a UV point's (u, v).
-    void (*mapTexCoord)(const CEditItem* item, float u, float v, float* outU, float* outV) = nullptr;
-    // Read-only lock of the displacement texture's top level; false when
-    // there is no texture or the lock fails.
-    bool (*lockDisplacementMap)(const CEditItem* item, TexelView* out) = nullptr;
-    void (*unlockDisplacementMap)(const CEditItem* item) = nullptr;
 
     CSkinBinding* (*createSkin)() = nullptr;
     void (*deleteSkin)(CSkinBinding* skin) = nullptr;
@@ -40,9 +20,6 @@ struct MeshItemHooks
     // Visits each (bone colour as packed ARGB, weight) pair bound to a vertex.
     void (*skinVertexBones)(CSkinBinding* skin, int32_t vertex, void* ctx, void (*visit)(void* ctx, DWORD boneArgb, float weight)) = nullptr;
 
-    // Eye, look-at point and up vector of the main perspective view; false
-    // when there is no view layout.
-    bool (*mainCamera)(float* eye, float* lookAt, float* up) = nullptr;
     // The world-space radius of the sculpt (warp) brush cursor.
     float (*warpCursorSize)() = nullptr;
     // The paint box's paint colour (colour of type 4) as packed ARGB.

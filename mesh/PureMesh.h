@@ -12,7 +12,16 @@ class DynaMesh;
 class QuadMesh;
 class MeshOctreeNode;
 class SpatialVisitorBase;
-struct TexelView;
+
+// A read-only view of the top level of a texture: 4-byte texels, rows at
+// multiples of the pitch.
+struct TexelView
+{
+    const BYTE* bits = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pitch = 0;
+};
 
 typedef std::set<std::pair<int32_t, int32_t>> MeshEdgeSet;
 typedef std::set<int32_t> MeshVertexSet;

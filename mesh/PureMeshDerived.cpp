@@ -1,17 +1,66 @@
 // Derived vertices (displacement, skinning), tangent frames and masked transforms.
+#include "app/CEditItem.h"
+#include "app/CTextureLibrary.h"
 #include "exchange/CMisc.h"
 #include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
 #include "foundation/VecMath.h"
 #include "mesh/MeshVec.h"
 #include "mesh/PureMesh.h"
+#include "platform/d3d9/d3d9.h"
+#include "render/CRecentPaths.h"
 #include <cmath>
+#include <string>
 
-bool PureMesh::HasDisplacementMap(const CEditItem* item) const
+namespace {
+
+constexpr int kDisplacementLayer = 4;
+constexpr int kBumpLayer = 5;
+
+// The texture in one of the item's material layers, or none when the layer
+// holds the neutral map (or nothing loaded). The neutral map's slot is the
+// one a new material takes, also when its file could not be read.
+IDirect3DTexture9* LayerMap(const CEditItem* item, int layer)
 {
-    const MeshItemHooks& h = GetMeshItemHooks();
-    return item && h.hasDisplacementMap && h.hasDisplacementMap(item);
+    if (!item)
+        return nullptr;
+    const CMaterial* material = const_cast<CEditItem*>(item)->GetEffectiveMaterial();
+    if (!material)
+        return nullptr;
+    CTextureLibrary& library = GetTextureLibrary();
+    const int32_t slot = material->textureSlots[layer];
+    const std::string neutral = GetDefaultPath(6);
+    if (slot == library.GetOrLoad(neutral, neutral))
+        return nullptr;
+    return library.GetTexture(slot);
 }
+
+// Read-only lock of the top level of a map of 4-byte texels.
+bool LockMap(IDirect3DTexture9* texture, TexelView& view)
+{
+    D3DSURFACE_DESC desc{};
+    if (!texture || FAILED(texture->GetLevelDesc(0, &desc)))
+        return false;
+    if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8 && desc.Format != D3DFMT_A8B8G8R8 &&
+        desc.Format != D3DFMT_X8B8G8R8)
+        return false;
+    D3DLOCKED_RECT rect{};
+    if (FAILED(texture->LockRect(0, &rect, nullptr, D3DLOCK_READONLY)))
+        return false;
+    if (!rect.pBits || rect.Pitch < int64_t(desc.Width) * 4) {
+        texture->UnlockRect(0);
+        return false;
+    }
+    view.bits = static_cast<const BYTE*>(rect.pBits);
+    view.width = int32_t(desc.Width);
+    view.height = int32_t(desc.Height);
+    view.pitch = rect.Pitch;
+    return true;
+}
+
+} // namespace
+
+bool PureMesh::HasDisplacementMap(const CEditItem* item) const { return LayerMap(item, kDisplacementLayer) != nullptr; }
 
 bool PureMesh::IsSkinned(const CEditItem* item) const
 {
@@ -23,22 +72,12 @@ bool PureMesh::NeedsDerivedVertices(const CEditItem* item) const { return HasDis
 
 bool PureMesh::NeedsTangents(const CEditItem* item) const
 {
-    const MeshItemHooks& h = GetMeshItemHooks();
-    if (!item || !CMisc::Option(OPT_USE_SHADERS) || !h.floatParam || !h.hasBumpMap)
+    if (!item || !CMisc::Option(OPT_USE_SHADERS))
         return false;
-    return h.floatParam(item, 2) >= 1e-9f && h.hasBumpMap(item);
+    return item->properties.GetParam(2) >= 1e-9f && LayerMap(item, kBumpLayer) != nullptr;
 }
 
 namespace {
-void MapTexCoord(const CEditItem* item, float u, float v, float* ou, float* ov)
-{
-    const MeshItemHooks& h = GetMeshItemHooks();
-    if (h.mapTexCoord)
-        h.mapTexCoord(item, u, v, ou, ov);
-    else
-        *ou = u, *ov = v;
-}
-
 // Copies the vertex positions and normals into the derived records.
 void CopyVerticesToDerived(PureMesh* mesh)
 {
@@ -64,32 +103,32 @@ void PureMesh::UpdateDisplacedVertices(CEditItem* item)
 void PureMesh::MapVertexTexCoords(const CEditItem* item)
 {
     int32_t nv = VertexCount();
+    const TextureMapping map = item->MakeTextureMapping();
     for (int32_t k = 0; k < m_UVPoints.count; ++k) {
         const QUVPoint& uv = m_UVPoints[k];
         if (uv.vertex < 0 || uv.vertex >= nv || uv.vertex >= m_Derived.count)
             continue;
         DerivedVertex& d = m_Derived[uv.vertex];
-        MapTexCoord(item, uv.u, uv.v, &d.u, &d.v);
+        map(uv.u, uv.v, d.u, d.v);
     }
 }
 
 void PureMesh::ApplyDisplacement(CEditItem* item)
 {
-    const MeshItemHooks& h = GetMeshItemHooks();
-    float s = h.floatParam ? h.floatParam(item, 0) : 0.0f;
-    DWORD passes = h.displacementPasses ? h.displacementPasses(item) : 0;
+    const float s = item->properties.GetParam(0);
+    DWORD passes = static_cast<DWORD>(item->properties.spare1);
     if (std::fabs(s) > 1e-9f && passes == 0)
         passes = 1;
     if (passes == 0)
         return;
     // Every pass starts again from the vertex positions, so the passes all
     // give the same result: one is enough, however large the stored count.
+    IDirect3DTexture9* texture = LayerMap(item, kDisplacementLayer);
     TexelView view;
-    if (!h.lockDisplacementMap || !h.lockDisplacementMap(item, &view))
+    if (!LockMap(texture, view))
         return;
     DisplaceFromMap(s / float(passes), -0.5f, &view);
-    if (h.unlockDisplacementMap)
-        h.unlockDisplacementMap(item);
+    texture->UnlockRect(0);
 }
 
 namespace {
@@ -195,8 +234,9 @@ void PureMesh::UpdateTangents(CEditItem* item)
     if (!NeedsTangents(item))
         return;
     std::vector<float> st(static_cast<size_t>(m_UVPoints.count) * 2);
+    const TextureMapping map = item->MakeTextureMapping();
     for (int32_t k = 0; k < m_UVPoints.count; ++k)
-        MapTexCoord(item, m_UVPoints[k].u, m_UVPoints[k].v, &st[2 * k], &st[2 * k + 1]);
+        map(m_UVPoints[k].u, m_UVPoints[k].v, st[2 * k], st[2 * k + 1]);
     BuildTangents(st.data());
 }
 

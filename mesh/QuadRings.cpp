@@ -1,6 +1,6 @@
 #include "mesh/QuadRings.h"
 #include "foundation/VecMath.h"
-#include "mesh/MeshItemHooks.h"
+#include "render/CEditor.h"
 #include "mesh/RailCurve.h"
 
 int32_t RingVertex(const RingRecord& r, int i, int n)
@@ -14,9 +14,8 @@ int32_t RingVertex(const RingRecord& r, int i, int n)
 
 CVec3 ViewDirection()
 {
-    auto camera = GetMeshItemHooks().mainCamera;
     float eye[3], at[3], up[3];
-    if (!camera || !camera(eye, at, up))
+    if (!GetMainCamera(eye, at, up))
         return CVec3(0, 0, 0);
     return RailNormalise(CVec3(at[0] - eye[0], at[1] - eye[1], at[2] - eye[2]));
 }

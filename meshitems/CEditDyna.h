@@ -85,7 +85,7 @@ class CEditDyna : public CEditPure {
   void CurvatureBrush(const CVec3& centre, const CVec3& direction) override;
 
   // Settles the mesh after a tool: relax, two Delaunay passes, index.
-  void SettleMesh();
+  void SettleMesh() override;
   // Builds triangles and half-edges from the source over the vertices, UV
   // points and colours already in the mesh, then compacts it. Degenerate,
   // wrongly wound and third-on-an-edge triangles are dropped, as are those

@@ -234,10 +234,7 @@ bool CEditPure::EnsureEdgeIndices() {
   if (!b.edgeIndexBuffer || FAILED(b.edgeIndexBuffer->Lock(0, 0, &data, 0)) || !data) return false;
   const bool flat = (properties.flags & OPF_FLAT_SHADED) != 0;
   int32_t n = 0;
-  auto line = [&](uint32_t p, uint32_t q) {
-    b.WriteIndex(data, n++, p);
-    b.WriteIndex(data, n++, q);
-  };
+  auto line = [&](uint32_t p, uint32_t q) { b.WriteLine(data, n++, p, q); };
   uint32_t s = 0;
   for (int32_t f = 0; f < mesh->FaceCount(); ++f) {
     int32_t c[4];
@@ -320,6 +317,28 @@ void CEditPure::BuildTriMesh2D() {
 
 bool CEditPure::RayHit(const SRay& ray, float& t, CVec3& point) {
   return GetPureMesh()->IntersectRay(ray.origin, ray.dir, &point, &t);
+}
+
+void CEditPure::PickMeshDistance(const SRay& ray, float& marker, float& t) {
+  marker = t = 1e14f;
+  PureMesh* mesh = GetPureMesh();
+  const float length = ray.dir.Length();
+  if (!mesh || mesh->FaceCount() == 0 || !(length > 0.0f)) return;
+  CVec3 hit;
+  float distance = 0;
+  if (!mesh->IntersectRay(ray.origin, ray.dir, &hit, &distance)) return;
+  marker = 0.05f;
+  // The mesh measures along the unit direction; the scene hands each item the
+  // same ray in its own space, where the direction keeps the item's scale.
+  t = distance / length;
+}
+
+void CEditPure::TransformGeometry(const D3DXMATRIX& m, const D3DXMATRIX* normals) {
+  PureMesh* mesh = GetPureMesh();
+  if (!mesh) return;
+  mesh->TransformMasked(&m._11, normals ? &normals->_11 : nullptr);
+  RecalcBounds();
+  needsRebuild = 1;
 }
 
 // ---- export mesh ----

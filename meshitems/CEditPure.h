@@ -77,13 +77,18 @@ class CEditPure : public CEditItem {
   bool DeleteSubSelection() override;
   CEditItem* GetMeshItem() override { return this; }
   bool HasSubSelection() override;
-  void SettleMesh();
+  void SettleMesh() override;
   void Rebuild(CEditItem* requester, bool full) override;
   // Refills buffers the last changes left stale, once per frame.
   void DrawOverlay(CEditItem* onBehalf) override;
   void RenderMesh(CEditItem* onBehalf) override;
   void RenderEdges() override;
   bool RayHit(const SRay& ray, float& t, CVec3& point) override;
+  // Hit: marker 0.05 and t the ray parameter of the nearest hit, which the
+  // scene compares across items whatever their transforms; else both 1e14.
+  void PickMeshDistance(const SRay& ray, float& marker, float& t) override;
+  // Moves the mesh (by the mask where one is active) and its derived stores.
+  void TransformGeometry(const D3DXMATRIX& m, const D3DXMATRIX* normals) override;
   bool CommitEdits() override;
   bool IsDiscardable(CEditItem* item) override { return false; }
   int GetCurveCount() override { return 0; }

@@ -9,7 +9,7 @@
 
 #include "app/CScene.h"
 #include "foundation/VecMath.h"
-#include "mesh/MeshItemHooks.h"
+#include "render/CEditor.h"
 #include "mesh/PureMesh.h"
 #include "meshitems/CEditPure.h"
 
@@ -183,7 +183,7 @@ void TrimMeshToCurve(PureMesh* mesh, const std::vector<CVec3>& polyline) {
   // The image plane of the main view: x and y across it, depth along the
   // viewing direction (a left-handed look-at).
   CVec3 eye(0, 0, -1), at(0, 0, 0), up(0, 1, 0);
-  if (auto camera = GetMeshItemHooks().mainCamera) camera(&eye.x, &at.x, &up.x);
+  GetMainCamera(&eye.x, &at.x, &up.x);
   CVec3 w = at - eye;
   if (w.Length() < 1e-9f) w = CVec3(0, 0, 1);
   w /= w.Length();

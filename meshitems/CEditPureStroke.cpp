@@ -2,12 +2,14 @@
 // the dispatch of each dab to the tool's brush operation.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "app/AppServices.h"
 #include "exchange/CMisc.h"
 #include "foundation/VecMath.h"
 #include "mesh/DynaMesh.h"
-#include "mesh/MeshItemHooks.h"
+#include "render/CEditor.h"
 #include "meshitems/CEditPure.h"
 #include "meshitems/SculptBrushes.h"
 #include "render/CViewRedrawMask.h"
@@ -15,6 +17,19 @@
 using namespace Sculpt;
 
 namespace {
+
+// Until the tools are there, no command word names a sculpt tool, and a
+// script's strokes would vanish without a word.
+void ReportStrokeWithoutTools(const std::string& command, const std::string& argument, bool strokeStarted) {
+  static bool told = false;
+  if (told || GetMeshItemHooks().findToolByID) return;
+  const bool strokeEnd = command == "END" && !argument.empty();
+  const bool strokePoint = strokeStarted && std::count(argument.begin(), argument.end(), ',') == 2;
+  if (!strokeEnd && !strokePoint) return;
+  told = true;
+  std::fprintf(stderr, "Sculpt stroke lines are ignored: no tool table is loaded (\"%s\").\n", command.c_str());
+  std::fflush(stderr);
+}
 
 bool Finite(const CVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -187,8 +202,7 @@ void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
 
 void CEditPure::StrokeAlongCurve(const std::vector<CVec3>& points) {
   float eye[3] = {0, 0, 0}, look[3], up[3];
-  auto& camera = GetMeshItemHooks().mainCamera;
-  if (camera && camera(eye, look, up)) m_RayOrigin = CVec3(eye[0], eye[1], eye[2]);
+  if (GetMainCamera(eye, look, up)) m_RayOrigin = CVec3(eye[0], eye[1], eye[2]);
   m_NewStroke = 1;
   AppService::RequestRedraw(2);
   const int tool = CurrentTool();
@@ -208,12 +222,14 @@ bool CEditPure::StrokeMessage(const std::string& command, const std::string& arg
     return true;
   }
   if (command == "END") {
+    ReportStrokeWithoutTools(command, argument, m_NewStroke != 0);
     const int tool = FindToolByID(argument.c_str());
     if (tool < 0 || !(ToolFlags(tool) & kFlag3DWarp)) return false;
     if (tool != kTube && tool != kClay) BrushStroke(tool, m_LastStrokePoint, true);
     return true;
   }
   if (command == "START") return false;
+  ReportStrokeWithoutTools(command, argument, m_NewStroke != 0);
   const int tool = FindToolByID(command.c_str());
   if (tool < 0 || !(ToolFlags(tool) & kFlag3DWarp)) return false;
   CVec3 p;

@@ -166,8 +166,8 @@ CEditItem* CEditQuad::Clone() {
   return copy;
 }
 
-void CEditQuad::CopyFrom(const CEditQuad& other) {
-  if (&other != this) m_Mesh = other.m_Mesh;
+void CEditQuad::CopyFrom(const CEditItem& other) {
+  if (auto* quad = dynamic_cast<const CEditQuad*>(&other); quad && quad != this) m_Mesh = quad->m_Mesh;
   CEditItem::CopyFrom(other);
   MarkBuffersStale();
   needsRebuild = 1;
@@ -308,7 +308,23 @@ void CEditQuad::PostLoad() {
 
 void CEditQuad::SetMeshData(const uint32_t* indices, const MeshRenderVertex* vertices, int vertexCount,
                             int triangleCount, bool pairTriangles) {
-  const int32_t V = std::max(vertexCount, 0), T = std::max(triangleCount, 0);
+  const int32_t V = std::max(vertexCount, 0);
+  int32_t T = std::max(triangleCount, 0);
+  // A triangle naming a render vertex that is not there is left out rather
+  // than read from beyond the vertex array.
+  auto inRange = [V](const uint32_t* tri) {
+    return tri[0] < static_cast<uint32_t>(V) && tri[1] < static_cast<uint32_t>(V) && tri[2] < static_cast<uint32_t>(V);
+  };
+  std::vector<uint32_t> kept;
+  bool damaged = false;
+  for (int32_t t = 0; t < T && !damaged; ++t) damaged = !inRange(indices + 3 * static_cast<size_t>(t));
+  if (damaged) {
+    for (int32_t t = 0; t < T; ++t)
+      if (inRange(indices + 3 * static_cast<size_t>(t)))
+        kept.insert(kept.end(), indices + 3 * static_cast<size_t>(t), indices + 3 * static_cast<size_t>(t) + 3);
+    indices = kept.data();
+    T = static_cast<int32_t>(kept.size() / 3);
+  }
   // Weld by position: key (z, x, y).
   std::vector<std::pair<std::tuple<float, float, float>, int32_t>> pointKeys;
   pointKeys.reserve(static_cast<size_t>(V));

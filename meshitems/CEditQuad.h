@@ -36,9 +36,9 @@ class CEditQuad : public CEditPure {
   int OnMessage(const std::string& command, const std::string& argument) override;
 
   CEditItem* Clone() override;
-  using CEditItem::CopyFrom;
-  // The mesh, then the item data; the buffers are refilled on the next rebuild.
-  void CopyFrom(const CEditQuad& other);
+  // The mesh (when the other item is a polygon mesh item), then the item
+  // data; the buffers are refilled on the next rebuild.
+  void CopyFrom(const CEditItem& other) override;
   CEditItem* ConvertToQuadMesh() override;
   CEditItem* ConvertToDynaMesh() override;
   void SetMeshData(const uint32_t* indices, const MeshRenderVertex* vertices, int vertexCount, int triangleCount,

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
+#include <set>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -54,6 +57,33 @@ CEditItem* CopyFacesToNewItem(QuadMesh& src, const std::vector<int32_t>& list) {
   return scene->AddItem(item.get());
 }
 
+using PointKey = std::tuple<float, float, float>;
+
+PointKey KeyOf(const CVec3& p) { return {p.x, p.y, p.z}; }
+
+// The sides used by one face only, as pairs of point indices.
+std::vector<std::pair<int32_t, int32_t>> OpenSides(const QuadMesh& mesh) {
+  std::map<std::pair<int32_t, int32_t>, int> uses;
+  for (int32_t f = 0; f < mesh.m_Faces.GetSize(); ++f) {
+    const QFace& q = mesh.m_Faces[f];
+    const int n = q.CornerCount();
+    for (int k = 0; k < n; ++k) {
+      const int32_t a = q.v[k], b = q.v[(k + 1) % n];
+      ++uses[{std::min(a, b), std::max(a, b)}];
+    }
+  }
+  std::vector<std::pair<int32_t, int32_t>> open;
+  for (const auto& [side, count] : uses)
+    if (count == 1) open.push_back(side);
+  return open;
+}
+
+// An open side by the positions of its ends, which survive renumbering.
+std::pair<PointKey, PointKey> SideKey(const QuadMesh& mesh, const std::pair<int32_t, int32_t>& side) {
+  const PointKey a = KeyOf(mesh.m_Points[side.first].pos), b = KeyOf(mesh.m_Points[side.second].pos);
+  return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
 float MeanX(const QuadMesh& mesh, const QFace& q, int corners) {
   float sum = 0;
   for (int k = 0; k < corners; ++k) sum += mesh.m_Points[q.v[k]].pos.x;
@@ -80,22 +110,31 @@ void CEditQuad::DeleteMirrorHalf() {
 void CEditQuad::Mirror() {
   m_Mesh.DeleteSpatialIndex();
   m_Mesh.Triangulate();
+  std::set<std::pair<PointKey, PointKey>> openBefore;
+  for (const auto& side : OpenSides(m_Mesh)) openBefore.insert(SideKey(m_Mesh, side));
   DeleteMirrorHalf();
+  // The points on the sides that the cut opened make the seam, however far
+  // a coarse mesh's cut leaves them from the plane.
+  std::set<PointKey> seam;
+  for (const auto& side : OpenSides(m_Mesh)) {
+    if (openBefore.count(SideKey(m_Mesh, side))) continue;
+    seam.insert(KeyOf(m_Mesh.m_Points[side.first].pos));
+    seam.insert(KeyOf(m_Mesh.m_Points[side.second].pos));
+  }
   m_Mesh.MarkBoundaryEdges();
   m_Mesh.PruneFaces();
   m_Mesh.MarkBoundaryEdges();
   m_Mesh.PruneFaces();
   m_Mesh.MarkBoundaryEdges();
   // Only the seam closes onto the plane: boundary points of holes away from
-  // it keep their place. Points left on the negative side belong to faces
-  // that straddle the plane.
+  // it keep their place, while an open rim already near the plane joins it.
   float box[6] = {1e14f, 1e14f, 1e14f, -1e14f, -1e14f, -1e14f};
   if (m_Mesh.VertexCount() > 0) m_Mesh.GetBounds(box);
   const CVec3 diagonal(box[3] - box[0], box[4] - box[1], box[5] - box[2]);
   const float tolerance = m_Mesh.VertexCount() > 0 ? 0.001f + 0.01f * diagonal.Length() : 0.001f;
   for (int32_t i = 0; i < m_Mesh.m_Points.GetSize(); ++i) {
     QPoint& p = m_Mesh.m_Points[i];
-    if ((p.flags & 1) && p.pos.x <= tolerance) p.pos.x = 0;
+    if ((p.flags & 1) && (p.pos.x <= tolerance || seam.count(KeyOf(p.pos)))) p.pos.x = 0;
   }
   const int32_t P = m_Mesh.m_Points.GetSize();
   const int32_t U = m_Mesh.m_UVPoints.count;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "meshitems/CEditQuad.h"
-#include "mesh/MeshItemHooks.h"
+#include "render/CEditor.h"
 #include "mesh/MeshVec.h"
 
 namespace {
@@ -74,8 +74,7 @@ void CEditQuad::UVProjectFrontBack() {
 
 void CEditQuad::UVProjectPerspective() {
   float eye[3] = {0, 0, 0}, at[3] = {0, 0, 1}, upIn[3] = {0, 1, 0};
-  auto camera = GetMeshItemHooks().mainCamera;
-  if (camera) camera(eye, at, upIn);
+  GetMainCamera(eye, at, upIn);
   const CVec3 upStored(upIn[0], upIn[1], upIn[2]);
   CVec3 up = upStored;
   if (up.Length() != 0) up.Normalise();

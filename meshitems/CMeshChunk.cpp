@@ -72,10 +72,11 @@ HRESULT CMeshChunk::Prepare(IDirect3DDevice9* device, const D3DCAPS9& caps, UINT
 }
 
 void CMeshChunk::PrepareEdgeIndices(int32_t indexCount) {
-  if (indexCount == edgeIndexCapacity && edgeIndexBuffer) return;
+  if (indexCount == edgeIndexCapacity && edgeIndexBuffer && edgeIndices32 == use32BitIndices) return;
   if (edgeIndexBuffer) edgeIndexBuffer->Release();
   edgeIndexBuffer = nullptr;
   edgeIndexCapacity = indexCount;
+  edgeIndices32 = use32BitIndices;
   if (indexCount > 0 && g_pDevice &&
       FAILED(g_pDevice->CreateIndexBuffer(4u * static_cast<UINT>(indexCount), 0,
                                           use32BitIndices ? D3DFMT_INDEX32 : D3DFMT_INDEX16, D3DPOOL_MANAGED,

@@ -44,7 +44,8 @@ class CMeshChunk {
   // The same on a given device with given limits.
   HRESULT Prepare(IDirect3DDevice9* device, const D3DCAPS9& caps, UINT vertexCount, int32_t indexCount,
                   bool tangents);
-  // Makes sure the edge index buffer holds that many indices.
+  // Makes sure the edge index buffer holds that many indices of the
+  // triangle buffer's width.
   void PrepareEdgeIndices(int32_t indexCount);
   DWORD GetFVF() const { return tangentFormat ? kMeshDrawBumpFVF : kMeshDrawFVF; }
   UINT GetVertexStride() const { return tangentFormat ? 60u : 36u; }
@@ -61,6 +62,13 @@ class CMeshChunk {
     WriteIndex(indices, 3 * k, a);
     WriteIndex(indices, 3 * k + 1, b);
     WriteIndex(indices, 3 * k + 2, c);
+  }
+  // Writes line k of the edge buffer; a line to a vertex the buffer does
+  // not hold is written degenerate.
+  void WriteLine(void* indices, int32_t k, uint32_t a, uint32_t b) const {
+    if (a >= static_cast<uint32_t>(vertexCapacity) || b >= static_cast<uint32_t>(vertexCapacity)) a = b = 0;
+    WriteIndex(indices, 2 * k, a);
+    WriteIndex(indices, 2 * k + 1, b);
   }
   void WriteIndex(void* indices, int32_t i, uint32_t value) const {
     if (use32BitIndices)
@@ -83,5 +91,6 @@ class CMeshChunk {
   int32_t vertexCapacity = 0;
   int32_t indexCapacity = 0;
   int32_t edgeIndexCapacity = 0;
+  bool edgeIndices32 = false;  // width the edge buffer was made with
   int32_t edgeCount = 0;
 };

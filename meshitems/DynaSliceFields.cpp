@@ -5,7 +5,7 @@
 
 #include "foundation/CImageF.h"
 #include "foundation/VecMath.h"
-#include "mesh/MeshItemHooks.h"
+#include "render/CEditor.h"
 #include "meshitems/CEditDyna.h"
 #include "render/COverlayBatch.h"
 
@@ -21,8 +21,7 @@ SliceCurveState& GetSliceCurveState() {
 void SetSliceView() {
   SliceCurveState& s = GetSliceCurveState();
   float eye[3] = {0, 0, -1}, look[3] = {0, 0, 0}, up[3] = {0, 1, 0};
-  auto& camera = GetMeshItemHooks().mainCamera;
-  if (camera) camera(eye, look, up);
+  GetMainCamera(eye, look, up);
   const CVec3 f(look[0] - eye[0], look[1] - eye[1], look[2] - eye[2]);
   const float lf = std::sqrt(Dot(f, f));
   s.forward = lf > 0 ? f / lf : CVec3(0, 0, 1);

@@ -1,6 +1,7 @@
 #include "render/BackdropChunk.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,7 +75,12 @@ void CBackdropChunker::Load(CFile* file) {
   // Targets the chunk does not list keep their values.
   const CVec3* current = LocateTargets3D();
   for (int i = 0; i < kLocateTargetCount; ++i) staged.targets[i] = current[i];
-  for (DWORD i = 0; i < count; ++i) ArchiveReadVec3(ar, staged.targets[i]);
+  for (DWORD i = 0; i < count; ++i) {
+    CVec3& t = staged.targets[i];
+    ArchiveReadVec3(ar, t);
+    // A target that is not a number is taken as unset.
+    if (!std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(t.z)) t = CVec3(kUnsetTarget, kUnsetTarget, kUnsetTarget);
+  }
   left -= std::min<ULONGLONG>(left, 4 + 12ull * count);
 
   DWORD n = 0;

@@ -198,4 +198,27 @@ void CBackdrop::LoadRecord(CArchive& ar, std::string& name) {
   ArchiveReadVec3(ar, centre);
   ar >> fieldOfView;
   m_displayName.clear();
+  RepairRecord();
+}
+
+void CBackdrop::RepairRecord() {
+  // A damaged file must not bring a zero or non-number into the plane maths
+  // and the fitting: such fields take their new-backdrop values.
+  const CBackdrop fresh;
+  auto finite2 = [](const CVec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); };
+  auto finite3 = [](const CVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  for (CVec2& t : targets)
+    if (!finite2(t)) t = CVec2(kUnsetTarget, kUnsetTarget);
+  if (!finite3(eye)) eye = fresh.eye;
+  if (!finite3(angles)) angles = fresh.angles;
+  if (!finite2(offset)) offset = fresh.offset;
+  if (!finite3(centre)) centre = fresh.centre;
+  if (!std::isnormal(scale) || scale < 0) scale = fresh.scale;
+  if (!(fieldOfView > 0 && fieldOfView < kPiF)) fieldOfView = fresh.fieldOfView;
+  auto usable = [&](const CVec3& v) { return finite3(v) && v.Length() > 0 && std::isfinite(v.Length()); };
+  if (!usable(up) || !usable(right) || !usable(normal)) {
+    up = fresh.up;
+    right = fresh.right;
+    normal = fresh.normal;
+  }
 }

@@ -80,6 +80,7 @@ class CBackdrop : public CSMessageListener {
 
  private:
   void CopyFields(const CBackdrop& other);
+  void RepairRecord();
 
   int32_t m_id = 0;
   std::string m_displayName;

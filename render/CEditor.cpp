@@ -94,6 +94,20 @@ void CCameraView::ClearViewDepth(float depth, bool colourToo) {
 
 CEditor* GetEditor() { return g_editor; }
 
+bool GetMainCamera(float* eye, float* lookAt, float* up) {
+  if (!g_editor) return false;
+  const SCamera& camera = g_editor->MainCamera();
+  // A camera not yet placed looks nowhere; the callers keep their defaults.
+  if (camera.eye.x == camera.lookAt.x && camera.eye.y == camera.lookAt.y && camera.eye.z == camera.lookAt.z)
+    return false;
+  for (int i = 0; i < 3; ++i) {
+    eye[i] = (&camera.eye.x)[i];
+    lookAt[i] = (&camera.lookAt.x)[i];
+    up[i] = (&camera.up.x)[i];
+  }
+  return true;
+}
+
 bool IsPosingOn() { return AppService::MiscOption(kOptPosing); }
 
 bool IsPoseBonesOnly() { return AppService::MiscOption(kOptPosing) && AppService::MiscOption(kOptPoseBonesOnly); }

@@ -69,6 +69,9 @@ class CEditor : public CSMessageListener {
   void DrawSceneItems(IEditorView& view);
   void FlushOverlays();
   void DrawBrushMaskPass(CEditItem* item);
+  // The camera of the main view: the layout's first view, else the default
+  // perspective camera.
+  SCamera& MainCamera() { return layoutCameras.empty() ? defaultCameras[0] : layoutCameras[0]; }
 
   float translation[3] = {0, 0, 0};
   float rotation[3] = {0, 0, 0};
@@ -91,6 +94,9 @@ class CEditor : public CSMessageListener {
 };
 
 CEditor* GetEditor();
+// Eye, look-at point and up vector of the main view's camera; false (and
+// nothing written) when there is no editor or its camera is not placed.
+bool GetMainCamera(float* eye, float* lookAt, float* up);
 bool IsPosingOn();
 bool IsPoseBonesOnly();
 // The next idle step rebuilds the selected item; the idle step takes the flag.

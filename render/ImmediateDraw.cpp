@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppServices.h"
+#include "gui/GuiTextureList.h"
 #include "platform/d3d9/d3d9.h"
 #include "render/RenderDevice.h"
 
@@ -134,7 +134,7 @@ void ImmBindTexture(int, int index) {
     if (IDirect3DDevice9* device = RenderDevice()) device->SetTexture(0, nullptr);
     return;
   }
-  if (auto& bind = GetAppServices().bindGuiTexture) bind(index, 0);
+  if (const CGuiTextureList* list = GetGuiTextureList()) list->Bind(index, 0);
 }
 
 void ImmEnable(int cap) {

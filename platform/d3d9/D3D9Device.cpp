@@ -318,7 +318,7 @@ HRESULT CD3D9Device::Create(SDL_Window* window, D3DPRESENT_PARAMETERS* pp) {
     glNamedBufferData(m_stream[r], (GLsizeiptr)kStreamSize, nullptr, GL_STREAM_DRAW);
   }
   glCreateBuffers(1, &m_deviceUbo);
-  glNamedBufferData(m_deviceUbo, 8 * 16, nullptr, GL_DYNAMIC_DRAW);
+  glNamedBufferData(m_deviceUbo, 10 * 16, nullptr, GL_DYNAMIC_DRAW);
   glCreateBuffers(1, &m_fixedUbo);
   glNamedBufferData(m_fixedUbo, sizeof(D3D9FixedUniforms), nullptr, GL_DYNAMIC_DRAW);
   glBindBufferBase(GL_UNIFORM_BUFFER, D3D9ShaderCode::kDeviceBinding, m_deviceUbo);
@@ -1230,7 +1230,7 @@ unsigned CD3D9Device::StreamUpload(int ring, const void* data, size_t bytes, siz
 }
 
 void CD3D9Device::UpdateDeviceUniforms() {
-  float u[8][4] = {};
+  float u[10][4] = {};
   const D3DVIEWPORT9& vp = m_state.viewport;
   // Direct3D 9 puts pixel centres on whole coordinates: half a pixel left and
   // up, less a subpixel step so that edges through pixel centres follow
@@ -1243,6 +1243,13 @@ void CD3D9Device::UpdateDeviceUniforms() {
   }
   u[7][0] = m_state.rs[D3DRS_ALPHATESTENABLE] ? (float)m_state.rs[D3DRS_ALPHAFUNC] : 0.0f;
   u[7][1] = (float)(m_state.rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f;
+  u[8][0] = (float)vp.X;
+  u[8][1] = (float)vp.Y;
+  u[8][2] = (float)std::max<DWORD>(vp.Width, 1);
+  u[8][3] = (float)std::max<DWORD>(vp.Height, 1);
+  u[9][0] = m_inputs.rhw ? 1.0f : 0.0f;
+  u[9][1] = vp.MinZ;
+  u[9][2] = vp.MaxZ;
   glNamedBufferSubData(m_deviceUbo, 0, sizeof u, u);
   m_deviceUniformsDirty = false;
 }
@@ -1284,6 +1291,7 @@ bool CD3D9Device::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* 
       else glDisableVertexArrayAttrib(m_vao, l);
     }
     m_layoutDirty = false;
+    m_deviceUniformsDirty = true;  // shaders learn whether vertices are pre-transformed
   }
   GLuint program = m_programOverride;
   if (!program) {

@@ -10,6 +10,8 @@ const char* kDeviceBlock =
     "  vec4 vorla_PixelFix;\n"
     "  vec4 vorla_ClipPlane[6];\n"
     "  vec4 vorla_Alpha;\n"  // x: compare function (1..8, 0 = off), y: reference
+    "  vec4 vorla_Screen;\n"  // viewport x, y, width, height
+    "  vec4 vorla_ScreenDepth;\n"  // x: 1 for pre-transformed vertices; y, z: depth range
     "};\n";
 
 const char* kVertexInputs =
@@ -79,6 +81,19 @@ std::string D3D9ShaderCode::VertexSource(const std::string& common, const std::s
         "#undef main\n"
         "void main() {\n"
         "  vorla_user_main();\n"
+        "  if (vorla_ScreenDepth.x > 0.5) {\n"
+        // Pre-transformed vertices skip vertex processing, as in Direct3D: the
+        // shader's outputs stay, its position gives way to the screen position.
+        "    vec4 p = inPosition;\n"
+        "    float w = (p.w != 0.0) ? 1.0 / p.w : 1.0;\n"
+        "    vec2 ndc = vec2((p.x + 0.49609375 - vorla_Screen.x) / vorla_Screen.z * 2.0 - 1.0,\n"
+        "                    1.0 - (p.y + 0.49609375 - vorla_Screen.y) / vorla_Screen.w * 2.0);\n"
+        "    float range = vorla_ScreenDepth.z - vorla_ScreenDepth.y;\n"
+        "    float z = range != 0.0 ? (p.z - vorla_ScreenDepth.y) / range : 0.0;\n"
+        "    gl_Position = vec4(ndc * w, z * w, w);\n"
+        "    for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = 1.0;\n"
+        "    return;\n"
+        "  }\n"
         "  for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(gl_Position, vorla_ClipPlane[i]);\n"
         "  gl_Position.xy += vorla_PixelFix.xy * gl_Position.w;\n"
         "}\n";

@@ -60,13 +60,3 @@ UINT VirtualKeyFromScancode(int scancode) {
     default: return 0;
   }
 }
-
-DWORD MouseFlagsFromSdl(unsigned buttonMask, unsigned keyModifiers) {
-  DWORD flags = 0;
-  if (buttonMask & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
-  if (buttonMask & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
-  if (buttonMask & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
-  if (keyModifiers & KMOD_SHIFT) flags |= MK_SHIFT;
-  if (keyModifiers & KMOD_CTRL) flags |= MK_CONTROL;
-  return flags;
-}

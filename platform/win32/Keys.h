@@ -66,5 +66,3 @@
 // The virtual key of an SDL scancode (positions as on a US keyboard); 0 for
 // keys that have none.
 UINT VirtualKeyFromScancode(int scancode);
-// The MK_ flags of SDL's button mask and key modifiers.
-DWORD MouseFlagsFromSdl(unsigned buttonMask, unsigned keyModifiers);

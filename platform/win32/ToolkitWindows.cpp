@@ -215,3 +215,123 @@ bool ButtonBarWindow::Click(const std::string& text) {
   }
   return false;
 }
+
+// --- tool-tip popup ---
+
+namespace {
+
+PangoLayout* TipLayout(PangoContext* context, const std::string& text, int pixelHeight) {
+  PangoLayout* layout = pango_layout_new(context);
+  PangoFontDescription* font = pango_font_description_from_string("Sans");
+  // A cell height in pixels, as the tip's font asks for; the glyphs take
+  // about three quarters of it.
+  pango_font_description_set_absolute_size(font, pixelHeight * 0.75 * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout, text.c_str(), -1);
+  return layout;
+}
+
+struct TipPaint {
+  const std::string* text;
+  int pixelHeight;
+  int textX, textY;
+};
+
+}  // namespace
+
+struct TipPopupWindow::Native {
+  GtkWidget* window = nullptr;
+  GtkWidget* area = nullptr;
+  TipPaint paint{};
+};
+
+namespace {
+
+gboolean OnTipDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  const auto* p = static_cast<const TipPaint*>(data);
+  const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
+  // The info-tip background with a black frame; black text.
+  cairo_set_source_rgb(cr, 1.0, 1.0, 225.0 / 255.0);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, 1.0);
+  cairo_rectangle(cr, 0.5, 0.5, w - 1.0, h - 1.0);
+  cairo_stroke(cr);
+  PangoLayout* layout = TipLayout(gtk_widget_get_pango_context(widget), *p->text, p->pixelHeight);
+  cairo_move_to(cr, p->textX, p->textY);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+  return TRUE;
+}
+
+}  // namespace
+
+TipPopupWindow::~TipPopupWindow() {
+  if (m_native) {
+    gtk_widget_destroy(m_native->window);
+    delete m_native;
+    m_native = nullptr;
+    PumpToolkitWindows();
+  }
+}
+
+void* TipPopupWindow::NativeWindow() const { return m_native ? m_native->window : nullptr; }
+
+void TipPopupWindow::MeasureText(const std::string& text, int pixelHeight, int& width, int& height) {
+  m_pixelHeight = pixelHeight;
+  if (!StartToolkit()) {
+    // Without a toolkit: an average glyph of half the height.
+    width = static_cast<int>(text.size()) * (pixelHeight / 2);
+    height = pixelHeight;
+    return;
+  }
+  PangoFontMap* map = pango_cairo_font_map_get_default();
+  PangoContext* context = pango_font_map_create_context(map);
+  PangoLayout* layout = TipLayout(context, text, pixelHeight);
+  pango_layout_get_pixel_size(layout, &width, &height);
+  g_object_unref(layout);
+  g_object_unref(context);
+}
+
+void TipPopupWindow::ShowAt(int x, int y, int width, int height, const std::string& text, int textX, int textY) {
+  m_text = text;
+  m_textX = textX;
+  m_textY = textY;
+  m_x = x;
+  m_y = y;
+  m_width = width;
+  m_height = height;
+  m_shown = true;
+  if (!StartToolkit()) return;
+  if (!m_native) {
+    m_native = new Native;
+    // A popup is placed by the program and never managed or focused.
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_TOOLTIP);
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+    gtk_window_set_accept_focus(GTK_WINDOW(window), FALSE);
+    gtk_window_set_focus_on_map(GTK_WINDOW(window), FALSE);
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_container_add(GTK_CONTAINER(window), area);
+    m_native->window = window;
+    m_native->area = area;
+    g_signal_connect(area, "draw", G_CALLBACK(OnTipDraw), &m_native->paint);
+  }
+  m_native->paint = TipPaint{&m_text, m_pixelHeight, m_textX, m_textY};
+  gtk_widget_set_size_request(m_native->area, width, height);
+  gtk_window_resize(GTK_WINDOW(m_native->window), width, height);
+  gtk_window_move(GTK_WINDOW(m_native->window), x, y);
+  gtk_widget_show_all(m_native->window);
+  gtk_widget_queue_draw(m_native->area);
+  PumpToolkitWindows();
+}
+
+void TipPopupWindow::Hide() {
+  m_shown = false;
+  if (m_native) {
+    gtk_widget_hide(m_native->window);
+    PumpToolkitWindows();
+  }
+}

@@ -79,3 +79,36 @@ class ButtonBarWindow {
   bool m_created = false;
   bool m_shown = false;
 };
+
+// An undecorated popup of one line of text in the system's tool-tip
+// colours, placed in screen pixels. It never takes the focus. Without GTK it
+// keeps its placement and shows nothing.
+class TipPopupWindow {
+ public:
+  TipPopupWindow() = default;
+  ~TipPopupWindow();
+  TipPopupWindow(const TipPopupWindow&) = delete;
+  TipPopupWindow& operator=(const TipPopupWindow&) = delete;
+
+  // Width and height of the text in the tip's font (`pixelHeight` high).
+  void MeasureText(const std::string& text, int pixelHeight, int& width, int& height);
+  // Shows the box (x, y, width, height) with the text at (textX, textY) inside.
+  void ShowAt(int x, int y, int width, int height, const std::string& text, int textX, int textY);
+  void Hide();
+  bool IsShown() const { return m_shown; }
+  int X() const { return m_x; }
+  int Y() const { return m_y; }
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  // The GTK window while there is one (tests), else null.
+  void* NativeWindow() const;
+
+ private:
+  struct Native;
+  Native* m_native = nullptr;
+  std::string m_text;
+  int m_pixelHeight = 15;
+  int m_textX = 0, m_textY = 0;
+  int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
+  bool m_shown = false;
+};

@@ -1,5 +1,7 @@
 #include "platform/win32/Window.h"
 
+#include "platform/win32/InputMessages.h"
+
 #include <SDL2/SDL.h>
 
 #include <deque>
@@ -34,8 +36,7 @@ void Translate(const SDL_Event& e) {
     return;
   }
   if (e.type == SDL_MOUSEMOTION) {
-    Post(WindowOfId(e.motion.windowID), WM_MOUSEMOVE, 0,
-         (LPARAM)(((uint32_t)(uint16_t)e.motion.y << 16) | (uint16_t)e.motion.x));
+    for (const MSG& m : TranslateInputEvent(e)) Post(m.hwnd, m.message, m.wParam, m.lParam);
     return;
   }
   if (e.type != SDL_WINDOWEVENT) return;
@@ -78,6 +79,15 @@ BOOL GetWindowRect(HWND hWnd, RECT* rect) {
   SDL_GetWindowPosition(Sdl(hWnd), &x, &y);
   SDL_GetWindowSize(Sdl(hWnd), &w, &h);
   *rect = RECT{x, y, x + w, y + h};
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hWnd, POINT* point) {
+  if (!hWnd || !point) return FALSE;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(Sdl(hWnd), &x, &y);
+  point->x += x;
+  point->y += y;
   return TRUE;
 }
 

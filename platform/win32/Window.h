@@ -63,6 +63,8 @@ struct MSG {
 
 BOOL GetClientRect(HWND hWnd, RECT* rect);
 BOOL GetWindowRect(HWND hWnd, RECT* rect);
+// A client point of the window in screen pixels.
+BOOL ClientToScreen(HWND hWnd, POINT* point);
 BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 LONG GetWindowLong(HWND hWnd, int index);
 LONG SetWindowLong(HWND hWnd, int index, LONG value);

@@ -7,6 +7,7 @@
 #include "app/AppServices.h"
 #include "app/CInputManager.h"
 #include "app/CModalMgr.h"
+#include "gui/CSWindowsGUI.h"
 #include "platform/win32/Keys.h"
 
 namespace {
@@ -67,7 +68,6 @@ class ModalEntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GetAppServices() = SAppServices();
-    GetAppServices().guiShiftDown = [this] { return shift; };
     GetAppServices().requestRedraw = [this](DWORD mask) { redraws += mask == 4; };
   }
   void TearDown() override { GetAppServices() = SAppServices(); }
@@ -75,10 +75,12 @@ class ModalEntryTest : public ::testing::Test {
     for (UINT k : keys) EXPECT_TRUE(modal.OnKeyDown(k)) << "key " << k;
   }
 
+  // The entry reads Shift from the input router's key table.
+  CSWindowsGUI gui;
+  uint8_t& shift = gui.keys[VK_SHIFT];
   CModalMgr modal;
   NameField field{"Lathe"};
   NameField other{"Other"};
-  bool shift = false;
   int redraws = 0;
 };
 
@@ -86,7 +88,7 @@ TEST_F(ModalEntryTest, TypingAppendsToTheTextAndEnterCommitsIt) {
   modal.BeginTextEntry(&field);
   EXPECT_EQ(modal.GetText(), "Lathe");
   Type({'A', VK_OEM_MINUS, VK_NUMPAD0 + 2});
-  shift = true;
+  shift = 1;
   Type({'B', '1', VK_OEM_MINUS});
   EXPECT_EQ(modal.GetText(), "Lathea-2B1_");
   EXPECT_EQ(field.commits, 0);
@@ -194,9 +196,11 @@ class RelativeMouseTest : public ::testing::Test {
   void SetUp() override {
     GetAppServices() = SAppServices();
     GetRelativeMouse() = SRelativeMouse();
-    GetAppServices().guiMousePoint = [] { return POINT{100, 200}; };
-    GetAppServices().guiMouseMove = [this](DWORD flags, POINT p) { moves.push_back({flags, p}); };
-    GetAppServices().guiMouseUp = [this](int button, POINT p) { ups.push_back({static_cast<DWORD>(button), p}); };
+    GuiMousePos = POINT{-1, -1};
+    // A left drag is under way in the receiver that holds the mouse.
+    gui.mousePos = POINT{100, 200};
+    gui.keys[VK_LBUTTON] = 1;
+    gui.capture = &receiver;
     input.AttachMouseDevice(&mouse);
     input.BeginRelativeMouse();
   }
@@ -207,13 +211,24 @@ class RelativeMouseTest : public ::testing::Test {
   }
   POINT Cursor() const { return POINT{GetRelativeMouse().cursorX, GetRelativeMouse().cursorY}; }
 
-  struct Sent {
-    DWORD value;
-    POINT point;
+  // What the receiver holding the mouse is sent.
+  struct Receiver : CSMessageGenerator {
+    bool MouseMove(POINT p) override {
+      moves.push_back(p);
+      return true;
+    }
+    bool MouseUp(POINT p) override {
+      ups.push_back(p);
+      return false;
+    }
+    std::vector<POINT> moves, ups;
   };
+  Receiver receiver;
+  CSWindowsGUI gui;
   FakeMouse mouse;
   CInputManager input;
-  std::vector<Sent> moves, ups;
+  std::vector<POINT>& moves = receiver.moves;
+  std::vector<POINT>& ups = receiver.ups;
 };
 
 TEST_F(RelativeMouseTest, SmallStepsMoveTheCursorFromTheGuiPoint) {
@@ -222,9 +237,9 @@ TEST_F(RelativeMouseTest, SmallStepsMoveTheCursorFromTheGuiPoint) {
   mouse.Move(2, 0);
   EXPECT_TRUE(input.PollMouse());
   ASSERT_EQ(moves.size(), 1u);
-  EXPECT_EQ(moves[0].value, 1u);
-  EXPECT_EQ(moves[0].point.x, 105);
-  EXPECT_EQ(moves[0].point.y, 196);
+  EXPECT_EQ(gui.keys[VK_LBUTTON], 1) << "moves carry the left button";
+  EXPECT_EQ(moves[0].x, 105);
+  EXPECT_EQ(moves[0].y, 196);
   EXPECT_FALSE(GetRelativeMouse().jumpSeen);
 }
 
@@ -261,10 +276,10 @@ TEST_F(RelativeMouseTest, AReleaseEndsTheCaptureWithOneMouseUpAndIgnoresWhatFoll
   EXPECT_FALSE(input.IsAcquired());
   EXPECT_EQ(mouse.unacquires, 1);
   ASSERT_EQ(moves.size(), 1u);
-  EXPECT_EQ(moves[0].point.x, 105) << "the motion before the release counts, the motion after does not";
+  EXPECT_EQ(moves[0].x, 105) << "the motion before the release counts, the motion after does not";
   ASSERT_EQ(ups.size(), 1u);
-  EXPECT_EQ(ups[0].value, 0u);
-  EXPECT_EQ(ups[0].point.x, 105);
+  EXPECT_EQ(ups[0].x, 105);
+  EXPECT_EQ(gui.capture, nullptr) << "the drag is over";
   EXPECT_FALSE(input.PollMouse());
   EXPECT_EQ(ups.size(), 1u);
 }
@@ -278,11 +293,25 @@ TEST_F(RelativeMouseTest, ALostDeviceIsAcquiredAgainUntilItAnswers) {
   EXPECT_TRUE(moves.empty());
 }
 
+TEST_F(RelativeMouseTest, ADeviceThatStaysLostEndsTheCaptureInsteadOfRetryingForEver) {
+  mouse.failRead = true;
+  mouse.acquireResults.assign(1000, DIERR_INPUTLOST);
+  const int before = mouse.acquires;
+  EXPECT_FALSE(input.PollMouse());
+  EXPECT_EQ(mouse.acquires - before, CInputManager::kAcquireAttempts);
+  EXPECT_FALSE(input.IsAcquired());
+  ASSERT_EQ(ups.size(), 1u) << "the drag ends as on a release";
+  EXPECT_EQ(ups[0].value, 0u);
+  // Nothing more is tried until a new capture starts.
+  EXPECT_FALSE(input.PollMouse());
+  EXPECT_EQ(mouse.acquires - before, CInputManager::kAcquireAttempts);
+}
+
 TEST_F(RelativeMouseTest, GainingTheFocusEndsACapture) {
   input.OnFocus();
   EXPECT_FALSE(input.IsAcquired());
   ASSERT_EQ(ups.size(), 1u);
-  EXPECT_EQ(ups[0].point.x, 100);
+  EXPECT_EQ(ups[0].x, 100);
   input.OnFocus();
   EXPECT_EQ(ups.size(), 1u) << "nothing to end the second time";
 }

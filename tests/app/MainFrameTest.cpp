@@ -7,21 +7,41 @@
 #include "app/AppServices.h"
 #include "app/CInputManager.h"
 #include "app/CMainFrame.h"
+#include "gui/CGuiFrontEnd.h"
+#include "gui/CSWindowsGUI.h"
+#include "panels/AppControl.h"
+#include "panels/CSDockablePanel.h"
+#include "platform/win32/Keys.h"
 
 namespace {
 
+// A floating panel with a tool tip that records the wheel it is given.
+struct TipPanel : CSDockablePanel, CSMessageGenerator {
+  bool GetMouseHandler(CSMessageGenerator*& receiver) override {
+    receiver = this;
+    return true;
+  }
+  void Wheel(float notches, POINT) override { wheel.push_back(notches); }
+  std::vector<float> wheel;
+};
+
+// The child view hands its timers and input to the program's own input
+// router and GUI front end; one floating panel lies at (0, 0)-(100, 100).
 class ChildViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     s_now = 1000;
     CMainFrame::SetTimerClock(&Now);
     GetAppServices() = SAppServices();
-    SAppServices& app = GetAppServices();
-    app.guiMouseMove = [this](DWORD flags, POINT p) { moves.push_back({flags, p}); };
-    app.guiMouseWheel = [this](int steps, POINT) { wheel.push_back(steps); };
-    app.clearToolTip = [this] { ++tipClears; };
-    app.updateToolTip = [this](POINT p) { tips.push_back(p); };
     GetInputManager().wheelTotal = 0;
+    GuiMousePos = POINT{-1, -1};
+    frontEnd.CreateWorkspace();
+    control.tip = "Lathe tool";
+    panel = new TipPanel;
+    panel->SetControl(&control);
+    panel->SetHidden(false);
+    panel->floatingRect = RECT{0, 0, 100, 100};
+    GetGuiManager()->floatingPanels.push_front(panel);
   }
   void TearDown() override {
     GetAppServices() = SAppServices();
@@ -38,68 +58,76 @@ class ChildViewTest : public ::testing::Test {
   static uint64_t Now() { return s_now; }
   static inline uint64_t s_now = 0;
 
-  struct Move {
-    DWORD flags;
-    POINT point;
-  };
+  AppControl control;
+  CGUIRectManager rects;
+  CGuiFrontEnd frontEnd;
+  CSWindowsGUI gui;
   CMainFrame frame;
-  std::vector<Move> moves;
-  std::vector<int> wheel;
-  std::vector<POINT> tips;
-  int tipClears = 0;
+  TipPanel* panel = nullptr;  // owned by the GUI manager
 };
 
 TEST_F(ChildViewTest, TheRepeatTimerSendsTheLastMoveOnceAfterItsPeriod) {
   CChildView& view = frame.View();
   view.OnMouseMove(0x11, POINT{40, 50});
-  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(gui.keys[VK_LBUTTON], 1);
+  EXPECT_EQ(gui.keys[VK_MBUTTON], 1);
+  gui.keys[VK_LBUTTON] = 0;  // the repeated move copies its flags in again
   view.StartTimer(CChildView::kRepeatTimer);
   EXPECT_TRUE(view.IsTimerRunning(CChildView::kRepeatTimer));
   EXPECT_EQ(frame.MillisecondsToNextTimer() <= 150, true);
   RunTimers(100);
-  EXPECT_EQ(moves.size(), 1u) << "not before 150 ms";
+  EXPECT_EQ(gui.keys[VK_LBUTTON], 0) << "not before 150 ms";
   RunTimers(150);
-  ASSERT_EQ(moves.size(), 2u) << "once: the timer stops itself";
-  EXPECT_EQ(moves[1].flags, 0x11u);
-  EXPECT_EQ(moves[1].point.x, 40);
-  EXPECT_EQ(moves[1].point.y, 50);
+  EXPECT_EQ(gui.keys[VK_LBUTTON], 1) << "the last flags came again";
+  EXPECT_EQ(gui.mousePos.x, 40);
+  EXPECT_EQ(gui.mousePos.y, 50);
+  gui.keys[VK_LBUTTON] = 0;
+  RunTimers(300);
+  EXPECT_EQ(gui.keys[VK_LBUTTON], 0) << "once: the timer stops itself";
   EXPECT_FALSE(view.IsTimerRunning(CChildView::kRepeatTimer));
-  EXPECT_EQ(frame.MillisecondsToNextTimer(), -1);
 }
 
-TEST_F(ChildViewTest, StartingAgainRestartsThePeriod) {
+TEST_F(ChildViewTest, TheHoverTimerShowsTheTipOfThePanelUnderTheLastPoint) {
   CChildView& view = frame.View();
   view.OnMouseMove(0, POINT{1, 2});
-  view.StartTimer(CChildView::kHoverTimer);
+  EXPECT_TRUE(view.IsTimerRunning(CChildView::kHoverTimer)) << "a move without buttons starts it";
   RunTimers(150);
   view.StartTimer(CChildView::kHoverTimer);
   RunTimers(150);
-  EXPECT_TRUE(tips.empty()) << "300 ms in all, but only 150 since the restart";
+  EXPECT_EQ(frontEnd.GetToolTipText(), "") << "300 ms in all, but only 150 since the restart";
   RunTimers(150);
-  ASSERT_EQ(tips.size(), 1u);
-  EXPECT_EQ(tips[0].x, 1);
+  EXPECT_EQ(frontEnd.GetToolTipText(), "Lathe tool");
+  EXPECT_EQ(frontEnd.GetToolTipPoint().x, 1);
+  EXPECT_FALSE(view.IsTimerRunning(CChildView::kHoverTimer));
+  view.OnMouseButton(0, true, MK_LBUTTON, POINT{1, 2});
+  EXPECT_EQ(frontEnd.GetToolTipText(), "") << "a press stops the hover timer, which clears the tip";
+  view.OnMouseButton(0, false, 0, POINT{1, 2});
 }
 
 TEST_F(ChildViewTest, StoppingTheHoverTimerAlwaysClearsTheToolTip) {
   CChildView& view = frame.View();
+  frontEnd.UpdateToolTip(POINT{5, 5});
+  ASSERT_EQ(frontEnd.GetToolTipText(), "Lathe tool");
   view.StopTimer(CChildView::kHoverTimer);
-  EXPECT_EQ(tipClears, 1) << "even when it was not running";
+  EXPECT_EQ(frontEnd.GetToolTipText(), "") << "even when it was not running";
+  frontEnd.UpdateToolTip(POINT{5, 5});
   view.StopTimer(CChildView::kRepeatTimer);
-  EXPECT_EQ(tipClears, 1);
+  EXPECT_EQ(frontEnd.GetToolTipText(), "Lathe tool");
   view.StartTimer(CChildView::kHoverTimer);
-  const int cleared = tipClears;  // starting stops first, which clears too
+  EXPECT_EQ(frontEnd.GetToolTipText(), "") << "starting stops first, which clears too";
+  frontEnd.UpdateToolTip(POINT{5, 5});
   view.StopTimer(CChildView::kHoverTimer);
-  EXPECT_EQ(tipClears, cleared + 1);
-  RunTimers(300);
-  EXPECT_TRUE(tips.empty());
+  EXPECT_EQ(frontEnd.GetToolTipText(), "");
 }
 
-TEST_F(ChildViewTest, WheelDeltasBecomeStepsAndAddUp) {
+TEST_F(ChildViewTest, WheelDeltasBecomeNotchesWithTheirFractionsAndAddUp) {
   CChildView& view = frame.View();
-  view.OnMouseWheel(0, 240, POINT{0, 0});
-  view.OnMouseWheel(0, -120, POINT{0, 0});
-  EXPECT_EQ(wheel, (std::vector<int>{2, -1}));
-  EXPECT_FLOAT_EQ(GetInputManager().wheelTotal, 1.0f);
+  view.OnMouseMove(0, POINT{10, 10});
+  view.OnMouseWheel(0, 240, POINT{500, 500});
+  view.OnMouseWheel(0, -120, POINT{500, 500});
+  view.OnMouseWheel(0, 30, POINT{500, 500});  // a quarter notch of a fine wheel
+  EXPECT_EQ(panel->wheel, (std::vector<float>{2.0f, -1.0f, 0.25f})) << "the receiver under the last move gets it";
+  EXPECT_FLOAT_EQ(GetInputManager().wheelTotal, 1.25f);
 }
 
 TEST(DropMessageTest, OneFileShowsItsPathAndOtherCountsAreRefused) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "gui/CGuiFrontEnd.h"
+#include "panels/AppControl.h"
+#include "tools/CSView.h"
+
 #include <memory>
 
 #include "AppTestSupport.h"
@@ -288,12 +292,20 @@ TEST_F(RouterTest, DynamicTargets) {
   router->Execute("!?SelectedObject:SetName:x");
   EXPECT_EQ(items, std::vector<std::string>{"2>SetName|x"});
 
-  LoggingListener view("INVALID", &log);
-  GetAppServices().findViewByName = [&view](const std::string& name) -> CSMessageListener* {
-    return name == "Front" ? &view : nullptr;
-  };
+  // Views are found by name among the shown views of the view layout.
+  CGUIRectManager rects;
+  CGuiFrontEnd frontEnd;
+  frontEnd.CreateWorkspace();
+  CViewLayout* layout = GetViewLayout();
+  ASSERT_NE(layout, nullptr);
+  AppControl front;
+  front.name = "Front";
+  layout->GetView(4)->SetControl(&front);
   router->SetListener("?View:Front");
-  EXPECT_EQ(router->GetCurrentListener(), &view);
+  EXPECT_EQ(router->GetCurrentListener(), nullptr) << "the front view is not shown in the single view";
+  layout->SetLayout(2);
+  router->SetListener("?View:Front");
+  EXPECT_EQ(router->GetCurrentListener(), static_cast<CSMessageListener*>(layout->GetView(4)));
   router->SetListener("?View:Nowhere");
   EXPECT_EQ(router->GetCurrentListener(), nullptr);
   router->SetListener("Misc");

@@ -128,6 +128,34 @@ INSTANTIATE_TEST_SUITE_P(Stages, ProgressDialogCancelTest,
                          ::testing::Values(CancelCase{50, false}, CancelCase{800, true}),
                          [](const auto& info) { return "StageOf" + std::to_string(info.param.stageMs) + "ms"; });
 
+TEST_F(ProgressDialogTest, AJobThatIgnoresTheCancelDoesNotHoldTheDialog) {
+  std::atomic<bool> release{false}, finished{false};
+  ::testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  {
+    CUPDialog dialog(
+        nullptr,
+        [&](CUPDialog* d) {
+          d->PostAbort();
+          const auto until = std::chrono::steady_clock::now() + 10s;
+          while (!release && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+          finished = true;
+          return BYTE(1);
+        },
+        nullptr, "Job", TRUE);
+    EXPECT_EQ(dialog.Run(), CUPDialog::kAborted);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 900ms);
+    EXPECT_LT(waited, 5s) << "the dialog waited for the job";
+    EXPECT_FALSE(finished);
+    release = true;  // the destructor waits for the job that still reports to it
+  }
+  EXPECT_TRUE(finished);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Termination Complete ..Shutting Down !!"), std::string::npos) << err;
+  EXPECT_NE(err.find("Job: closed"), std::string::npos) << err;
+}
+
 TEST_F(ProgressDialogTest, WithoutCancelAllowedTheJobRunsToItsEnd) {
   std::atomic<bool> everAborted{false};
   CUPDialog dialog(

@@ -9,6 +9,8 @@
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/CVorlaApp.h"
+#include "gui/CGuiManager.h"
+#include "tools/CSView.h"
 #include "platform/d3d9/D3D9Device.h"
 #include "render/CEffectManager.h"
 #include "tests/app/AppTestSupport.h"
@@ -41,10 +43,19 @@ std::vector<DWORD> ReadBackBuffer(UINT& width, UINT& height) {
   return out;
 }
 
-// Pixels that differ from the clear colour of the view.
-size_t DrawnPixels(const std::vector<DWORD>& px) {
+// The rectangle of the shown view; the GUI's strips lie around it.
+RECT MainViewRect() {
+  CViewLayout* layout = GetViewLayout();
+  CSView* view = layout ? layout->GetActiveView(0) : nullptr;
+  return view ? view->GetRect() : RECT{0, 0, 0, 0};
+}
+
+// Pixels of the view that differ from its clear colour.
+size_t DrawnPixels(const std::vector<DWORD>& px, UINT width) {
+  const RECT r = MainViewRect();
   size_t n = 0;
-  for (DWORD p : px) n += (p & 0xFFFFFF) != 0x444444;
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x) n += (px[y * width + x] & 0xFFFFFF) != 0x444444;
   return n;
 }
 
@@ -78,7 +89,10 @@ TEST_F(VorlaAppDeviceTest, TheFirstPaintStartsTheDeviceAndAFrameShowsTheScene) {
   UINT w = 0, h = 0;
   std::vector<DWORD> empty = ReadBackBuffer(w, h);
   ASSERT_FALSE(empty.empty());
-  EXPECT_EQ(DrawnPixels(empty), 0u) << "an empty scene shows the background alone";
+  const RECT view = MainViewRect();
+  ASSERT_GT(view.right - view.left, 100) << "the root object's workspace shows a view";
+  ASSERT_GT(view.bottom - view.top, 100);
+  EXPECT_EQ(DrawnPixels(empty, w), 0u) << "an empty scene shows the background alone";
   EXPECT_FALSE(GetAppLoopState().windowNotYetShown);
 
   Stroke("Lathe");
@@ -90,9 +104,10 @@ TEST_F(VorlaAppDeviceTest, TheFirstPaintStartsTheDeviceAndAFrameShowsTheScene) {
   std::vector<DWORD> lathe = ReadBackBuffer(w, h);
   // Seen from the default camera the lathe is small, around the middle of
   // the view, away from its corners.
-  EXPECT_GT(DrawnPixels(lathe), 100u) << "the lathe is drawn";
-  EXPECT_NE(lathe[(h / 2) * w + w / 2] & 0xFFFFFF, 0x444444u);
-  EXPECT_EQ(lathe[0] & 0xFFFFFF, 0x444444u);
+  EXPECT_GT(DrawnPixels(lathe, w), 100u) << "the lathe is drawn";
+  const LONG cx = (view.left + view.right) / 2, cy = (view.top + view.bottom) / 2;
+  EXPECT_NE(lathe[cy * w + cx] & 0xFFFFFF, 0x444444u);
+  EXPECT_EQ(lathe[view.top * w + view.left] & 0xFFFFFF, 0x444444u);
 }
 
 TEST_F(VorlaAppDeviceTest, ALostDeviceIsResetOnTheNextIdlePass) {
@@ -124,7 +139,9 @@ TEST_F(VorlaAppDeviceTest, AResetThatFailsMakesTheDeviceAgainAndTheSceneStays) {
   AppService::RequestFrame("after");
   app.IdleStep();
   UINT w = 0, h = 0;
-  EXPECT_GT(DrawnPixels(ReadBackBuffer(w, h)), 0u) << "the new device draws the scene";
+  const std::vector<DWORD> pixels = ReadBackBuffer(w, h);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_GT(DrawnPixels(pixels, w), 0u) << "the new device draws the scene";
 }
 
 }  // namespace

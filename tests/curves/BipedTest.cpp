@@ -192,6 +192,30 @@ TEST(BipedTest, AdvancingWrapsIntoTheCycle) {
   EXPECT_NEAR(s.cycle->WalkingSpeed(), 160 / (0.53125 * 32 / 24), 1e-3);
 }
 
-TEST(BipedTest, TheProcessWideTemplateIsOne) { EXPECT_EQ(&GetBiped(), &GetBiped()); }
+// There is one template for the process: what is done to it through one
+// call is there at the next, and it starts as the full template.
+TEST(BipedTest, TheProcessWideTemplateIsOneAndKeepsWhatIsDoneToIt) {
+  {
+    CBipedSkeleton& biped = GetBiped();
+    ASSERT_EQ(biped.joints.size(), 18u);
+    EXPECT_NEAR(biped.legL->length1, 55.2268f, 1e-3f);
+    biped.Refit([](const std::string& name, CVec3& head, CVec3& tail) {
+      if (name != "Hips") return false;
+      head = CVec3(0, 42, 0);
+      tail = CVec3(0, 50, 0);
+      return true;
+    });
+    biped.cycle->PoseAtFrame(9);
+  }
+  CBipedSkeleton& again = GetBiped();
+  EXPECT_FLOAT_EQ(again.hips->rest[1], 42) << "the refit was lost";
+  EXPECT_FLOAT_EQ(again.cycle->S, 1.2f);
+  const auto posed = Snapshot(again);
+  CBipedSkeleton fresh;
+  fresh.cycle->PoseAtFrame(9);
+  EXPECT_NE(fresh.hips->rest[1], again.hips->rest[1]);
+  again.cycle->PoseAtFrame(9);
+  ExpectSame(posed, Snapshot(again), 0);
+}
 
 }  // namespace

@@ -58,7 +58,6 @@ class CurveProtocol : public CurveServicesFixture {
     auto& s = GetCurveServices();
     CEditCurve().CopyTo(&scratch);  // the scratch curve lives on: start each test afresh
     TakeSelectedItemRebuildRequest();
-    s.pickedNode = [this] { return pickedNode; };
     s.brushFalloffSettings = [this](int record) { return record == 2 ? moveSettings : rotateSettings; };
     auto& app = GetAppServices();
     app.requestRedraw = [this](DWORD mask) { redrawMasks.push_back(mask); };
@@ -98,7 +97,6 @@ class CurveProtocol : public CurveServicesFixture {
   CEditCurve curve;
   CEditCurve& scratch = *GetScratchCurve();
   int rebuilds = 0;
-  int pickedNode = 0;
   CVec3 moveSettings{0, 0, 0}, rotateSettings{0, 0, 0};
   std::vector<DWORD> redrawMasks;
 };
@@ -307,7 +305,7 @@ TEST_F(CurveProtocol, SmoothDrawingTidiesTheStrokeBeforeTheRedraw) {
 
 TEST_F(CurveProtocol, WidgitMoveAccumulatesAtThePickedNode) {
   curve.points = MakeLine(Row(5));
-  pickedNode = 2;
+  router.Execute("!Misc:SetWidgitParams:2,0");  // the picked node
   GetCurveServices().readMaskedVector3 = [](const std::string&) { return CVec3(0, 1, 0); };
   ToCurve("WidgitMove:0,1,5");
   EXPECT_TRUE(TakeSelectedItemRebuildRequest());
@@ -322,7 +320,7 @@ TEST_F(CurveProtocol, WidgitMoveAccumulatesAtThePickedNode) {
 TEST_F(CurveProtocol, WidgitRotateTurnsTheDragStartShapeByTheWholeAngle) {
   curve.points = MakeLine(Row(5));
   scratch.points = MakeLine(Row(5));
-  pickedNode = 2;
+  router.Execute("!Misc:SetWidgitParams:2,0");  // the picked node
   ToCurve("WidgitRotate:0.5");
   ToCurve("WidgitRotate:1.5707964");
   EXPECT_VEC3_NEAR(curve.points[2], CVec3(0, 2, 0), 1e-6f);

@@ -27,11 +27,16 @@
 #include "curves/CEditPrimitive.h"
 #include "curves/CEditSketch.h"
 #include "curves/CEditSlab.h"
+#include "curves/SvgPathImport.h"
 #include "exchange/CMisc.h"
+#include "meshitems/CEditDyna.h"
 #include "meshitems/CEditQuad.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CMemFile.h"
+#include "render/CBackdrop.h"
+#include "render/CEditor.h"
+#include "render/SCamera.h"
 
 namespace {
 
@@ -605,7 +610,10 @@ TEST_F(CurveSetFixture, OutlineMeshOfARingHasAHole) {
   auto* blob = Add(new CEditBlob());
   Stroke(Ring(1.0f));
   Stroke(Ring(0.5f));
-  ASSERT_TRUE(blob->inner);
+  // The flat outline the blob inflates.
+  CVec3 n, a1, a2;
+  ASSERT_TRUE(blob->BuildOutlineMesh(n, a1, a2));
+  ASSERT_TRUE(blob->inner && blob->inner->AsQuad());
   const QuadMesh& mesh = *blob->inner->AsQuad()->GetQuadMesh();
   // 24 + 24 points after dropping each ring's repeated last point; one
   // polygon of 50 corners gives 48 triangles.
@@ -757,22 +765,95 @@ TEST_F(CurveSetFixture, ThickLoftIsClosedAlongTheGridBoundary) {
   EXPECT_NEAR(d.Length(), 0.1f - 2 * 0.0499f, 1e-5f);
 }
 
-TEST_F(CurveSetFixture, BlobHandsItsOutlineToTheInflation) {
-  CEditItem* made = nullptr;
-  GetCurveServices().inflateBlob = [&](CEditItem* owner, CEditQuad* flat, const CVec3& n, const CVec3&, const CVec3&,
-                                       float depth, float bevel) -> CEditItem* {
-    EXPECT_GT(flat->GetQuadMesh()->m_Faces.GetSize(), 0);
-    EXPECT_FLOAT_EQ(depth, 0.01f);
-    EXPECT_EQ(bevel, 1e14f);  // Bevel 0: no limit
-    auto* quad = new CEditQuad();
-    quad->GetQuadMesh()->m_Points.SetSize(3);
-    made = quad;
-    return made;
-  };
+// A closed stroke on a blob becomes a closed solid swelling to both sides of
+// the drawing plane: every live half-edge lies in a triangle of three, and its
+// twin runs back along it.
+struct BlobShape {
+  float lo, hi;  // extent across the drawing plane
+  int triangles;
+};
+
+BlobShape CheckClosedSolid(CEditBlob& blob) {
+  BlobShape shape{0, 0, 0};
+  EXPECT_TRUE(blob.inner);
+  CEditDyna* dyna = blob.inner ? blob.inner->AsDyna() : nullptr;
+  EXPECT_TRUE(dyna);
+  if (!dyna) return shape;
+  const DynaMesh& m = *dyna->GetDynaMesh();
+  EXPECT_FALSE(m.m_MaskActive);
+  int live = 0, open = 0, broken = 0;
+  for (int32_t h = 0; h < m.HalfEdgeCount(); ++h) {
+    const DynaHalfEdge& e = m.H(h);
+    if (e.twin < 0) continue;
+    ++live;
+    if (e.tri < 0) ++open;
+    const bool consistent = m.ValidHE(e.twin) && m.H(e.twin).twin == h && m.ValidHE(e.next) &&
+                            m.H(e.twin).origin == m.H(e.next).origin && m.H(m.H(e.next).next).next == h;
+    if (!consistent) ++broken;
+  }
+  EXPECT_GT(live, 0);
+  EXPECT_EQ(open, 0);
+  EXPECT_EQ(broken, 0);
+  for (int32_t v = 0; v < m.VertexCount(); ++v) {
+    const CVec3& p = m.V(v).pos;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) ADD_FAILURE() << "vertex " << v;
+  }
+  shape.lo = blob.GetBounds()[2];
+  shape.hi = blob.GetBounds()[5];
+  shape.triangles = m.FaceCount();
+  return shape;
+}
+
+TEST_F(CurveSetFixture, BlobInflatesAClosedStrokeIntoAClosedSolid) {
   auto* blob = Add(new CEditBlob());
   Stroke(Ring(1.0f));
-  EXPECT_EQ(blob->inner, made);
-  EXPECT_EQ(blob->GetMeshItem(), made);
+  const BlobShape round = CheckClosedSolid(*blob);
+  // Refined well beyond the 22 triangles of the flat 24-gon.
+  EXPECT_GT(round.triangles, 200);
+  // A full half-circle over the width of 2 lifts each side by up to 0.8.
+  EXPECT_LT(round.lo, -0.4f);
+  EXPECT_GT(round.hi, 0.4f);
+  EXPECT_LT(round.hi - round.lo, 2.0f);
+  EXPECT_NEAR(blob->GetBounds()[3] - blob->GetBounds()[0], 2.0f, 0.2f);
+
+  // A bevel flattens the profile: no side rises above 0.8 x 2 x bevel.
+  blob->properties.SetParam(16, 0.05f);
+  blob->Rebuild(blob, true);
+  const BlobShape flat = CheckClosedSolid(*blob);
+  // Smoothing may push a little past the profile.
+  EXPECT_LT(flat.hi - flat.lo, (2 * 0.8f * 2 * 0.05f + 0.01f) * 1.1f);
+  EXPECT_GT(flat.hi - flat.lo, 0.05f);
+  EXPECT_GT(round.hi - round.lo, 4 * (flat.hi - flat.lo));
+
+  // A ring with a hole becomes a closed solid around the hole.
+  auto* ring = Add(new CEditBlob());
+  Stroke(Ring(1.0f, CVec3(5, 0, 0)));
+  Stroke(Ring(0.4f, CVec3(5, 0, 0)));
+  const BlobShape holed = CheckClosedSolid(*ring);
+  EXPECT_LT(holed.lo, -0.1f);
+  EXPECT_GT(holed.hi, 0.1f);
+  scene.DeleteItemById(ring->GetId());
+  scene.SelectOnly(blob);
+
+  // Saved and opened again, the blob builds the same solid.
+  CScene other;
+  Reopen(Save(scene), other);
+  ASSERT_EQ(other.items.size(), 1u);
+  auto* again = dynamic_cast<CEditBlob*>(other.items[0]);
+  ASSERT_TRUE(again);
+  const BlobShape reread = CheckClosedSolid(*again);
+  EXPECT_EQ(reread.triangles, flat.triangles);
+  EXPECT_FLOAT_EQ(reread.hi, flat.hi);
+}
+
+TEST_F(CurveSetFixture, LinesItemConvertsToAnEmptyMeshWithoutOutline) {
+  for (const bool dyna : {false, true}) {
+    CEditBlob blob;
+    std::unique_ptr<CEditItem> mesh(dyna ? blob.ConvertToDynaMesh() : blob.ConvertToQuadMesh());
+    ASSERT_TRUE(mesh) << dyna;
+    EXPECT_EQ(mesh->ChunkId(), dyna ? CEditDyna::kChunkId : 0xED17000Eu);
+    EXPECT_EQ(mesh->GetTriangleCount(), 0);
+  }
 }
 
 TEST_F(CurveSetFixture, LoadBezierImportsAnSvgFile) {
@@ -799,6 +880,28 @@ TEST_F(CurveSetFixture, LoadBezierImportsAnSvgFile) {
   EXPECT_EQ(sketch->GetCurveCount(), 2);
 }
 
+// A drawing of very many small paths fills a lathe with no more curves than
+// an import may bring, and the lathe still builds.
+TEST_F(CurveSetFixture, LoadBezierIntoALatheCapsTheCurves) {
+  const std::string path = ::testing::TempDir() + "/curveset_many.svg";
+  {
+    std::string text = "<svg><path d=\"";
+    for (int i = 0; i < 100000; ++i) text += "M" + std::to_string(i % 7) + " 0v1";
+    text += "\"/></svg>";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  auto* lathe = Add(new CEditLathe());
+  CFileDialog::QueueAnswer(path);
+  router.Execute("!?SelectedObject:Curve:LoadBezier");
+  CFileDialog::ClearQueuedAnswers();
+  std::remove(path.c_str());
+  EXPECT_EQ(static_cast<size_t>(lathe->GetCurveCount()), CSvgPathParser::kMaxCurves);
+  EXPECT_GT(lathe->surface.GetRows(), 0);
+}
+
 TEST_F(CurveSetFixture, SketchDrawsInItsMaterialColour) {
   auto* sketch = Add(new CEditSketch());
   CEditCurve c;
@@ -820,6 +923,39 @@ TEST_F(CurveSetFixture, SketchDrawsInItsMaterialColour) {
   sketch->DrawOverlay(sketch);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].colourA, 0xFFFFAA00u);
+}
+
+// A widget drag on the selected curve: "Widgit" "Prepare" copies the curve
+// into the scratch curve and shows the falloff around the picked node until
+// "Widgit" "CleanUp".
+TEST_F(CurveSetFixture, WidgitDragShowsTheFalloffAroundThePickedNode) {
+  auto* sketch = Add(new CEditSketch());
+  CEditCurve c;
+  c.points = MakeLine({CVec3(0, 0, 0), CVec3(1, 0, 0), CVec3(2, 0, 0), CVec3(3, 0, 0)});
+  sketch->AddCurve(&c);
+  sketch->current = 0;
+  auto currentColours = [&] {
+    lines.clear();
+    sketch->DrawOverlay(sketch);
+    std::vector<DWORD> colours;
+    for (size_t i = 0; i < lines.size(); ++i) colours.push_back(lines[i].colourA);
+    return colours;
+  };
+  const std::vector<DWORD> plain = currentColours();
+  ASSERT_FALSE(plain.empty());
+  for (DWORD colour : plain) EXPECT_EQ(colour, 0xFFFFAA00u);
+
+  router.Execute("!Misc:SetWidgitParams:2,0");
+  router.Execute("!Misc:Widgit:Prepare");
+  EXPECT_EQ(scratch.points.GetCount(), 4);
+  EXPECT_VEC3_NEAR(scratch.points[3], CVec3(3, 0, 0), 0);
+  const std::vector<DWORD> graded = currentColours();
+  ASSERT_EQ(graded.size(), plain.size());
+  EXPECT_NE(graded, plain);
+  for (DWORD colour : graded) EXPECT_NE(colour, 0xFFFFAA00u);
+
+  router.Execute("!Misc:Widgit:CleanUp");
+  EXPECT_EQ(currentColours(), plain);
 }
 
 TEST_F(CurveSetFixture, PasteReplaceNodeAndDropCommands) {
@@ -850,9 +986,12 @@ TEST_F(CurveSetFixture, PasteReplaceNodeAndDropCommands) {
   EXPECT_EQ(bezier->path.segments[1].nodeKind, 2);
   router.Execute("!?SelectedObject:Node:Other");
   EXPECT_EQ(bezier->path.segments[1].nodeKind, 0);
-  // "Drop" casts every point along the normalised view direction onto the
+  // "Drop" casts every point along the main camera's view direction onto the
   // other visible items: a square sheet at z = 100 under x, y in [-100, 100].
-  GetCurveServices().mainViewDirection = [] { return CVec3(0, 0, 5); };
+  CEditor editor;
+  SCamera& camera = *const_cast<SCamera*>(MainViewCamera());
+  camera.eye = CVec3(3, 4, -20);
+  camera.lookAt = CVec3(3, 4, -15);
   auto* floor = new CEditQuad();
   QuadMesh& sheet = *floor->GetQuadMesh();
   for (const CVec3& p : {CVec3(-100, -100, 100), CVec3(100, -100, 100), CVec3(100, 100, 100), CVec3(-100, 100, 100)})
@@ -965,20 +1104,36 @@ TEST_F(CurveSetFixture, CloneAndTransformKeepSurfaceAndCurvesTogether) {
 }
 
 TEST_F(CurveSetFixture, NewCurveInBezierModeClonesTheScratchBezierWithoutRebuilding) {
-  std::unique_ptr<CEditBezier> scratchBezier(CEditBezier::CreateTestCurve());
-  GetCurveServices().scratchBezier = [&] { return scratchBezier.get(); };
   int resets = 0;
   GetCurveServices().resetViewLayoutFlag = [&] { ++resets; };
   options[1] = true;  // DRAW_BEZIER_PATH
   auto* lathe = Add(new CEditLathe());
   lathe->needsRebuild = 0;
+  // The stroke as the drawing tool leaves it: the Bezier runs from its start
+  // to its end as one smooth cubic segment.
+  router.Execute("!?ScratchCurve:Drawing:Prepare");
+  for (const char* p : {"1,0,0", "1.5,1,0", "2,3,0"}) router.Execute(std::string("!?ScratchCurve:AddPoint:") + p);
+  router.Execute("!?ScratchCurve:Drawing:CleanUp");
   router.Execute("!?SelectedObject:Curve:New");
   ASSERT_EQ(lathe->GetCurveCount(), 1);
-  EXPECT_TRUE(lathe->curves[0]->AsBezier());
-  EXPECT_NE(lathe->curves[0], scratchBezier.get());
+  CEditBezier* bezier = lathe->curves[0]->AsBezier();
+  ASSERT_TRUE(bezier);
+  EXPECT_NE(bezier, GetScratchBezierObject());
+  ASSERT_EQ(bezier->path.segments.size(), 1u);
+  const BezierSegment& s = bezier->path.segments[0];
+  EXPECT_EQ(s.nodeKind, kNodeSmooth);
+  EXPECT_EQ(s.segmentKind, kSegCubic);
+  EXPECT_VEC3_NEAR(s.p[0], CVec3(1, 0, 0), 1e-6f);
+  for (int i = 1; i < 4; ++i) EXPECT_VEC3_NEAR(s.p[i], CVec3(2, 3, 0), 1e-6f);
+  ASSERT_GT(bezier->points.GetCount(), 1);
+  EXPECT_VEC3_NEAR(bezier->points[bezier->points.GetCount() - 1], CVec3(2, 3, 0), 1e-5f);
   EXPECT_EQ(lathe->surface.GetRows(), 0);  // not rebuilt
   EXPECT_EQ(resets, 1);
   EXPECT_EQ(undo.GetCount(), 1);
+  // Without a stroke nothing is added.
+  router.Execute("!?ScratchCurve:Drawing:Prepare");
+  router.Execute("!?SelectedObject:Curve:New");
+  EXPECT_EQ(lathe->GetCurveCount(), 1);
 }
 
 // The road of a drawn lathe as a replayed script: the strokes' lines, the

@@ -196,6 +196,38 @@ TEST(EllipseLathe, NarrowSectorsKeepOneColumnAndEqualAnglesKeepListOrder) {
   EXPECT_EQ(f.GetCols(), f.SectorColumns(0) + f.SectorColumns(1) + f.SectorColumns(2) + f.SectorColumns(3));
 }
 
+TEST(EllipseLathe, ManyProfilesGoInAngleOrderKeepingListOrderForEqualAngles) {
+  // Posts on 64 directions, each direction listed five times and the
+  // directions in scrambled order (k = 37 i mod 63 + 1, never the reference
+  // side).
+  constexpr int kDirections = 64, kRepeats = 5;
+  std::vector<std::pair<float, float>> places;
+  std::vector<int> directionOf;
+  for (int r = 0; r < kRepeats; ++r)
+    for (int i = 0; i < kDirections; ++i) {
+      const int k = (37 * i) % 63 + 1;
+      const double a = 2 * 3.14159265358979 * k / kDirections;
+      places.emplace_back(static_cast<float>(3 * std::cos(a)), static_cast<float>(3 * std::sin(a)));
+      directionOf.push_back(k);
+    }
+  std::vector<CPolyLine> profiles;
+  profiles.push_back(MakeLine({{3, 0, 0}, {3, 2, 0}}));  // the reference, angle 0
+  for (auto [x, z] : places) profiles.push_back(MakeLine({{x, 0, z}, {x, 2, z}}));
+  CEllipseLatheFactory f(profiles, 0);
+  const int n = static_cast<int>(profiles.size());
+  ASSERT_EQ(f.OrderAt(0), 0);
+  int previousDirection = 0, previousIndex = 0;
+  for (int k = 1; k < n; ++k) {
+    const int index = f.OrderAt(k);
+    ASSERT_GE(index, 1);
+    ASSERT_LE(index, kDirections * kRepeats);
+    const int direction = directionOf[static_cast<size_t>(index - 1)];
+    ASSERT_GE(direction, previousDirection) << k;
+    if (direction == previousDirection) EXPECT_GT(index, previousIndex) << k;
+    previousDirection = direction, previousIndex = index;
+  }
+}
+
 TEST(MultiLineLathe, TwoOpposedPostsMakeACircularCrossSection) {
   const auto profiles = Posts({{1, 0}, {-1, 0}});
   CMultiLineLatheFactory f(profiles, 0);

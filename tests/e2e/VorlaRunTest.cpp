@@ -258,6 +258,32 @@ TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramClosesOnAQuitReques
       << reopen.Log();
 }
 
+// Sculpt strokes in a script while the program has no tool table: the
+// program says once that it ignores them, and the script runs on.
+TEST_F(VorlaRunTest, SculptStrokesWithoutAToolTableAreReportedOnce) {
+  const fs::path script = home / "strokes.txt";
+  std::string text =
+      "SetListener:Misc\n"
+      "Create:QMesh\n"
+      "SetListener:?SelectedObject\n";
+  for (int stroke = 0; stroke < 2; ++stroke)
+    text += "SetRayOrigin:0,0,-10\nDraw:0,0,0\nDraw:0.1,0,0\nDraw:0.2,0,0\nEND:Draw\n";
+  text += "SetListener:Scene\nFile:Save\n";
+  std::ofstream(script) << text;
+  const fs::path saved = home / "strokes.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  const std::string log = run.Log();
+  const std::string message = "Sculpt stroke lines are ignored: no tool table is loaded";
+  const size_t first = log.find(message);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(message, first + 1), std::string::npos) << "said more than once:\n" << log;
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+}
+
 TEST_F(VorlaRunTest, ACancelledSaveOnExitKeepsTheProgramOpen) {
   VorlaRun run(home);
   const fs::path script = home / "one.txt";

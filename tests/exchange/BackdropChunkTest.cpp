@@ -1,6 +1,7 @@
 // The backdrop chunk of the model file: its bytes, reading it back, files
 // that ask for more than the tables hold, and what opening or merging a file
 // does to the backdrops of the scene before it.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -20,22 +21,36 @@ const uint32_t kUnsetBits = 0x56B5E621;  // 1e14f
 
 void AppendVec3(Bytes& b, float x, float y, float z) { b.f32(x).f32(y).f32(z); }
 
+// The fixed fields of a record after its targets.
+struct RecordFields {
+  CVec3 eye{1, 2, -15};
+  CVec3 angles{0.25f, 0.5f, 0};
+  CVec2 offset{0.125f, -0.5f};
+  float scale = 2;
+  CVec3 up{0, 1, 0};
+  CVec3 right{-1, 0, 0};
+  CVec3 normal{0, 0, 1};
+  CVec3 centre{3, 4, 5};
+  float fieldOfView = 0.75f;
+};
+
 // One record in the documented order, written by hand.
-void AppendRecord(Bytes& b, const std::string& name, int setTarget, float u, float v) {
+void AppendRecord(Bytes& b, const std::string& name, int setTarget, float u, float v,
+                  const RecordFields& f = RecordFields()) {
   b.str(name);
   for (int i = 0; i < 40; ++i) {
     if (i == setTarget) b.f32(u).f32(v);
     else b.u32(kUnsetBits).u32(kUnsetBits);
   }
-  AppendVec3(b, 1, 2, -15);       // eye
-  AppendVec3(b, 0.25f, 0.5f, 0);  // angles
-  b.f32(0.125f).f32(-0.5f);       // offset
-  b.f32(2);                       // scale
-  AppendVec3(b, 0, 1, 0);         // up
-  AppendVec3(b, -1, 0, 0);        // right
-  AppendVec3(b, 0, 0, 1);         // normal
-  AppendVec3(b, 3, 4, 5);         // centre
-  b.f32(0.75f);                   // field of view
+  AppendVec3(b, f.eye.x, f.eye.y, f.eye.z);
+  AppendVec3(b, f.angles.x, f.angles.y, f.angles.z);
+  b.f32(f.offset.x).f32(f.offset.y);
+  b.f32(f.scale);
+  AppendVec3(b, f.up.x, f.up.y, f.up.z);
+  AppendVec3(b, f.right.x, f.right.y, f.right.z);
+  AppendVec3(b, f.normal.x, f.normal.y, f.normal.z);
+  AppendVec3(b, f.centre.x, f.centre.y, f.centre.z);
+  b.f32(f.fieldOfView);
 }
 
 Bytes TargetsBody(uint32_t count, int setIndex) {
@@ -233,6 +248,79 @@ TEST_F(BackdropChunkTest, OversizedOrCutChunksAreRefusedAndChangeNothing) {
     EXPECT_FALSE(ReadModelBytes(ModelFile({Bytes::Chunk(0x77770001, 1, c.body)}))) << c.what;
     EXPECT_EQ(State(), before) << c.what;
   }
+}
+
+// A record whose numbers cannot be used keeps the file: each unusable field
+// takes its new-backdrop value, so nothing divides by zero or carries a
+// non-number into the plane and the fitting.
+TEST_F(BackdropChunkTest, UnusableNumbersInARecordAreReplaced) {
+  const float nan = std::nanf(""), inf = HUGE_VALF;
+  struct Case {
+    const char* what;
+    RecordFields fields;
+    float targetV;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* what, auto change, float targetV = 0.5f) {
+    Case c{what, RecordFields(), targetV};
+    change(c.fields);
+    cases.push_back(c);
+  };
+  add("scale 0", [](RecordFields& f) { f.scale = 0; });
+  add("scale not a number", [&](RecordFields& f) { f.scale = nan; });
+  add("scale negative", [](RecordFields& f) { f.scale = -2; });
+  add("scale infinite", [&](RecordFields& f) { f.scale = inf; });
+  add("field of view 0", [](RecordFields& f) { f.fieldOfView = 0; });
+  add("field of view not a number", [&](RecordFields& f) { f.fieldOfView = nan; });
+  add("eye not a number", [&](RecordFields& f) { f.eye.y = nan; });
+  add("offset infinite", [&](RecordFields& f) { f.offset.x = -inf; });
+  add("centre not a number", [&](RecordFields& f) { f.centre.z = nan; });
+  add("normal zero", [](RecordFields& f) { f.normal = CVec3(0, 0, 0); });
+  add("up not a number", [&](RecordFields& f) { f.up.x = nan; });
+  add("target not a number", [](RecordFields&) {}, nan);
+
+  const CBackdrop fresh;
+  for (const Case& c : cases) {
+    misc.DeleteBackdrops();
+    Bytes body = TargetsBody(40, 7);
+    body.u32(1);
+    AppendRecord(body, "", 3, 0.25f, c.targetV, c.fields);
+    ASSERT_TRUE(ReadModelBytes(ModelFile({Bytes::Chunk(0x77770001, 1, body)}))) << c.what;
+    ASSERT_EQ(misc.GetBackdrops().size(), 1u) << c.what;
+    CBackdrop& b = *misc.GetBackdrops()[0];
+    auto finite = [](const CVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    EXPECT_GT(b.scale, 0) << c.what;
+    EXPECT_TRUE(std::isfinite(b.scale)) << c.what;
+    EXPECT_GT(b.fieldOfView, 0) << c.what;
+    EXPECT_LT(b.fieldOfView, 3.1415927f) << c.what;
+    const CVec2 uv = b.PlaneCoordinates(CVec3(1, 1, 1));
+    EXPECT_TRUE(std::isfinite(uv.x) && std::isfinite(uv.y)) << c.what;
+    CVec3 corners[4];
+    b.GetCorners(corners);
+    for (const CVec3& p : corners) EXPECT_TRUE(finite(p)) << c.what;
+    EXPECT_TRUE(finite(b.eye) && finite(b.centre) && finite(b.normal) && finite(b.up)) << c.what;
+    EXPECT_GT(b.normal.Length(), 0) << c.what;
+    // A target that is not a number is unset; a sound one is kept.
+    EXPECT_EQ(b.IsTargetSet(3), !std::isnan(c.targetV)) << c.what;
+    // Fields that were sound keep their values.
+    if (c.fields.scale == 2) EXPECT_EQ(b.scale, 2) << c.what;
+    else EXPECT_EQ(b.scale, fresh.scale) << c.what;
+    if (c.fields.eye == RecordFields().eye) EXPECT_EQ(b.eye, CVec3(1, 2, -15)) << c.what;
+    else EXPECT_EQ(b.eye, fresh.eye) << c.what;
+  }
+}
+
+TEST_F(BackdropChunkTest, LocateTargetsThatAreNotNumbersAreUnset) {
+  Bytes body;
+  body.u32(3);
+  AppendVec3(body, 1, 2, 3);
+  AppendVec3(body, std::nanf(""), 0, 0);
+  AppendVec3(body, 0, HUGE_VALF, 0);
+  body.u32(0);
+  ASSERT_TRUE(ReadModelBytes(ModelFile({Bytes::Chunk(0x77770001, 1, body)})));
+  EXPECT_EQ(LocateTargets3D()[0], CVec3(1, 2, 3));
+  EXPECT_FALSE(IsTarget3DSet(1));
+  EXPECT_FALSE(IsTarget3DSet(2));
 }
 
 // A good backdrop chunk followed by a damaged child: the file is refused and

@@ -23,7 +23,7 @@ class MiscBackdropTest : public MiscFixture {
     ResetTargets3D();
     GetSceneServices().selectTool = [this](int tool) { selectedTools.push_back(tool); };
     GetSceneServices().requestIdleFrame = [this] { ++idleFrames; };
-    GetAppServices().clearCursorView = [this] { ++cursorClears; };
+    views.Navigate();
   }
   ~MiscBackdropTest() override {
     misc.DeleteBackdrops();
@@ -43,7 +43,7 @@ class MiscBackdropTest : public MiscFixture {
   }
 
   std::vector<int> selectedTools;
-  int cursorClears = 0;
+  NavigatingViewProbe views;
 };
 
 TEST_F(MiscBackdropTest, SelectBackdropMatchesIdsOrSelectsNone) {
@@ -74,7 +74,7 @@ TEST_F(MiscBackdropTest, TargetTypeChoosesTheLocateToolAndGroup) {
   EXPECT_EQ(LocateTargets3D()[23], CVec3(1, 2, 3));
   EXPECT_EQ(LocateTargets3D()[33], CVec3(-1, 2, 3));
   EXPECT_EQ(idleFrames, 1);
-  EXPECT_EQ(cursorClears, 1);
+  EXPECT_EQ(views.Cleared(), 1);
   EXPECT_EQ(GetViewRedrawMask().primary, 0xFFFFFFFFu);
   // The slot stays pending: a second point refines the same target.
   Send("!Misc:LocateSource:10,2,3");

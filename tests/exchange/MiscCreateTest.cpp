@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ItemFactory.h"
+#include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
 #include "curves/CEditMultiLineBase.h"
 #include "curves/CEditPath.h"
@@ -74,6 +75,26 @@ TEST_F(MiscCreateTest, ALatheStartsReversedWithCapsAndBevelAndALineWithBevel) {
   EXPECT_EQ(scene.items[1]->properties.flags & 0x60u, 0x40u);
   EXPECT_EQ(scene.GetSelectedItem(), scene.items[1]);
   EXPECT_EQ(scene.items[0]->GetCurveCount(), 1);
+}
+
+// With Bezier drawing on, the new item's first curve is the scratch Bezier:
+// one cubic segment from the stroke's start to its end.
+TEST_F(MiscCreateTest, InBezierModeTheFirstCurveIsTheScratchBezier) {
+  misc.OptionBytes()[OPT_DRAW_BEZIER_PATH] = 1;
+  Stroke(4);
+  const CVec3 start = GetScratchCurve()->GetStartPoint(), end = GetScratchCurve()->GetEndPoint();
+  ASSERT_NE(start, end);
+  Send("!Misc:Create:Sketch");
+  ASSERT_EQ(scene.items.size(), 1u);
+  auto* sketch = dynamic_cast<CEditMultiLineBase*>(scene.items[0]);
+  ASSERT_TRUE(sketch);
+  ASSERT_EQ(sketch->GetCurveCount(), 1);
+  CEditBezier* bezier = sketch->curves[0]->AsBezier();
+  ASSERT_TRUE(bezier);
+  ASSERT_EQ(bezier->path.segments.size(), 1u);
+  EXPECT_EQ(bezier->path.segments[0].p[0], start);
+  EXPECT_EQ(bezier->path.segments[0].p[3], end);
+  EXPECT_EQ(bezier->points[bezier->points.GetCount() - 1], end);
 }
 
 }  // namespace

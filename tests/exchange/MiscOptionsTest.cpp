@@ -27,7 +27,7 @@ class MiscOptions : public MiscFixture {
  protected:
   MiscOptions() {
     SAppServices& app = GetAppServices();
-    app.clearCursorView = [this] { ++cursorClears; };
+    views.Navigate();
     app.setViewTimer = [this](UINT_PTR id, UINT period) {
       timerRequests.push_back({id, period});
       return UINT_PTR(777);
@@ -35,7 +35,7 @@ class MiscOptions : public MiscFixture {
     app.killViewTimer = [this](UINT_PTR id) { killed.push_back(id); };
     app.idleStep = [this] { ++idleSteps; };
   }
-  int cursorClears = 0;
+  NavigatingViewProbe views;
   int idleSteps = 0;
   std::vector<std::pair<UINT_PTR, UINT>> timerRequests;
   std::vector<UINT_PTR> killed;
@@ -51,7 +51,8 @@ TEST_F(MiscOptions, EveryOptionHasItsDefaultAndTogglesWithItsOwnSteps) {
     EXPECT_EQ(CMisc::Option(k.index), k.byDefault != 0);
 
     redraws.clear();
-    frames = idleFrames = cursorClears = 0;
+    frames = idleFrames = 0;
+    views.Navigate();
     GetViewRedrawMask().Clear();
     timerRequests.clear();
     killed.clear();
@@ -61,7 +62,7 @@ TEST_F(MiscOptions, EveryOptionHasItsDefaultAndTogglesWithItsOwnSteps) {
     EXPECT_EQ(redraws.back(), 7u);
     EXPECT_EQ(frames, 1);
     EXPECT_EQ(idleFrames, (k.extra == kPosing || k.extra == kShaders || k.extra == kViews) ? 1 : 0);
-    EXPECT_EQ(cursorClears, k.extra == kViews ? 1 : 0);
+    EXPECT_EQ(views.Cleared(), k.extra == kViews ? 1 : 0);
     EXPECT_EQ(GetViewRedrawMask().primary == 0xFFFFFFFFu, k.extra == kViews);
     if (k.extra == kViews) {
       EXPECT_EQ(redraws, (std::vector<DWORD>{1, 7}));
@@ -114,7 +115,7 @@ TEST_F(MiscOptions, SetOptionStoresTheValueWithoutExtraSteps) {
   EXPECT_TRUE(timerRequests.empty());
   EXPECT_EQ(a->rebuilds, 0);
   EXPECT_EQ(idleFrames, 0);
-  EXPECT_EQ(cursorClears, 0);
+  EXPECT_EQ(views.Cleared(), 0);
   EXPECT_EQ(redraws, (std::vector<DWORD>{7, 7, 7}));
   EXPECT_EQ(frames, 3);
 }

@@ -15,8 +15,18 @@
 #include "app/CUndoManager.h"
 #include "app/SceneServices.h"
 #include "exchange/CMisc.h"
+#include "gui/CGuiFrontEnd.h"
 #include "render/CViewRedrawMask.h"
 #include "tests/app/PlainTestItem.h"
+
+// A GUI whose view layout has a navigating view, to see commands clear it.
+struct NavigatingViewProbe {
+  CGUIRectManager rects;
+  CGuiFrontEnd frontEnd;
+  NavigatingViewProbe() { frontEnd.CreateWorkspace(); }
+  void Navigate() { GetViewLayout()->navigatingView = GetViewLayout()->GetView(0); }
+  int Cleared() { return GetViewLayout()->navigatingView == nullptr ? 1 : 0; }
+};
 
 class PlainItem : public PlainTestItem {
  public:

@@ -1,5 +1,5 @@
 #include "MeshTestUtil.h"
-#include "mesh/MeshItemHooks.h"
+#include "mesh/PureMesh.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -174,62 +174,3 @@ TEST(TransformMasked, BlendsByWeightAndSkipsZeroWeights)
     EXPECT_EQ(m.m_Tangents[1].tangent, CVec3(1, 0, 0));
 }
 
-TEST(DerivedVertices, ItemHooksDecideWhatIsBuilt)
-{
-    QuadMesh m;
-    MakeGrid(m, 1, 1);
-    m.ComputeNormals(nullptr, true);
-    MeshItemHooks& h = GetMeshItemHooks();
-    MeshItemHooks saved = h;
-    static Map map(2, 2, {255, 255, 255, 255});
-    h.hasDisplacementMap = [](const CEditItem*) { return true; };
-    h.floatParam = [](const CEditItem*, int i) { return i == 0 ? 0.5f : 0.0f; };
-    h.displacementPasses = [](const CEditItem*) { return DWORD(4); };
-    h.lockDisplacementMap = [](const CEditItem*, TexelView* out) {
-        *out = map.view;
-        return true;
-    };
-    CEditItem* item = reinterpret_cast<CEditItem*>(&m); // any non-null item
-    EXPECT_FALSE(m.HasDisplacementMap(nullptr));
-    EXPECT_TRUE(m.NeedsDerivedVertices(item));
-    m.UpdateDisplacedVertices(item);
-    ASSERT_EQ(m.m_Derived.count, 4);
-    // Four passes of strength 0.5 / 4 on white: (1 - 0.5) × 0.125.
-    EXPECT_NEAR(m.m_Derived[2].pos.z, 0.0625f, 1e-6f);
-    std::vector<MeshRenderVertex> out(4);
-    m.FillVertices(item, out.data(), 0xFFFFFFFF);
-    EXPECT_NEAR(out[2].pos.z, 0.0625f, 1e-6f);
-    // Strength 0 and no passes: the derived records show the plain mesh.
-    h.floatParam = [](const CEditItem*, int) { return 0.0f; };
-    h.displacementPasses = [](const CEditItem*) { return DWORD(0); };
-    m.UpdateDisplacedVertices(item);
-    EXPECT_EQ(m.m_Derived[2].pos, m.m_Points[2].pos);
-    EXPECT_FALSE(m.NeedsTangents(item)); // shaders off
-    h = saved;
-}
-
-TEST(DerivedVertices, AHugeStoredPassCountStillTakesOnePass)
-{
-    // The pass count comes from the item's stored properties; a damaged file
-    // may hold billions. The result is that of one pass at strength s / P.
-    QuadMesh m;
-    MakeGrid(m, 1, 1);
-    m.ComputeNormals(nullptr, true);
-    MeshItemHooks& h = GetMeshItemHooks();
-    MeshItemHooks saved = h;
-    static Map map(2, 2, {255, 255, 255, 255});
-    static int locks;
-    locks = 0;
-    h.hasDisplacementMap = [](const CEditItem*) { return true; };
-    h.floatParam = [](const CEditItem*, int i) { return i == 0 ? 1e9f : 0.0f; };
-    h.displacementPasses = [](const CEditItem*) { return DWORD(0xFFFFFFFFu); };
-    h.lockDisplacementMap = [](const CEditItem*, TexelView* out) {
-        *out = map.view;
-        return ++locks <= 3; // bounded, so that a pass per stored count cannot hang the test
-    };
-    CEditItem* item = reinterpret_cast<CEditItem*>(&m);
-    m.UpdateDisplacedVertices(item);
-    EXPECT_EQ(locks, 1);
-    EXPECT_NEAR(m.m_Derived[2].pos.z, 1e9f / 4294967295.0f * 0.5f, 1e-6f);
-    h = saved;
-}

@@ -1,17 +1,15 @@
 #include "MeshTestUtil.h"
-#include "mesh/MeshItemHooks.h"
+#include "MainViewCamera.h"
 #include "mesh/QuadRings.h"
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 // The main camera looks along +z.
-bool CameraAlongZ(float* eye, float* at, float* up)
+std::unique_ptr<MainViewCamera> CameraAlongZ()
 {
-    eye[0] = 0, eye[1] = 0, eye[2] = -10;
-    at[0] = 0, at[1] = 0, at[2] = 0;
-    up[0] = 0, up[1] = 1, up[2] = 0;
-    return true;
+    return std::make_unique<MainViewCamera>(CVec3(0, 0, -10), CVec3(0, 0, 0));
 }
 
 // A 3 × 3 grid with normals +z; the mask selects the given points.
@@ -21,13 +19,13 @@ protected:
     QuadMesh m;
     void SetUp() override
     {
-        GetMeshItemHooks().mainCamera = CameraAlongZ;
+        camera = CameraAlongZ();
         MakeGrid(m, 3, 3);
         m.ComputeNormals(nullptr, true);
         for (int32_t i = 0; i < m.VertexCount(); ++i)
             m.m_Points[i].mask = 0;
     }
-    void TearDown() override { GetMeshItemHooks().mainCamera = nullptr; }
+    std::unique_ptr<MainViewCamera> camera;
     void Mask(std::initializer_list<int32_t> points)
     {
         for (int32_t p : points)
@@ -181,7 +179,7 @@ TEST_F(ExtrudeGrid, ColoursKeepOnePerPoint)
 
 TEST_F(ExtrudeGrid, WithoutACameraNothingMoves)
 {
-    GetMeshItemHooks().mainCamera = nullptr;
+    camera.reset();
     EXPECT_EQ(ViewDirection(), CVec3(0, 0, 0));
     Mask({5, 6, 9, 10});
     m.Extrude(1, 0, false);
@@ -215,7 +213,7 @@ TEST(RingMachinery, RightAngleCornerGetsTheBisector)
 
 TEST(RingMachinery, EmptyAndDegenerateMeshesAreLeftAlone)
 {
-    GetMeshItemHooks().mainCamera = CameraAlongZ;
+    const auto camera = CameraAlongZ();
     QuadMesh empty;
     empty.Extrude(1, 0.1f, false);
     EXPECT_EQ(empty.VertexCount(), 0);
@@ -232,5 +230,4 @@ TEST(RingMachinery, EmptyAndDegenerateMeshesAreLeftAlone)
     for (int32_t f = 0; f < odd.FaceCount(); ++f)
         for (int k = 0; k < 4; ++k)
             EXPECT_LT(odd.m_Faces[f].v[k], odd.VertexCount());
-    GetMeshItemHooks().mainCamera = nullptr;
 }

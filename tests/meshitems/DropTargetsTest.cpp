@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "../mesh/MainViewCamera.h"
 #include "../app/PlainTestItem.h"
 #include "QuadTestUtil.h"
 #include "curves/CEditCurve.h"
@@ -169,14 +170,9 @@ class ItemFilters : public QuadSceneFixture {
  protected:
   void SetUp() override {
     QuadSceneFixture::SetUp();
-    // The main camera looks along +z.
-    GetMeshItemHooks().mainCamera = [](float* eye, float* at, float* up) {
-      eye[0] = 0, eye[1] = 0, eye[2] = -10;
-      at[0] = 0, at[1] = 0, at[2] = 0;
-      up[0] = 0, up[1] = 1, up[2] = 0;
-      return true;
-    };
   }
+  // The main camera looks along +z.
+  MainViewCamera camera{CVec3(0, 0, -10), CVec3(0, 0, 0)};
   // A strip of points with relief: z 0 and 1 inside the target, one point
   // outside its silhouette.
   CEditQuad* Relief() {

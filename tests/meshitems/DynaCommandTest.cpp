@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "../mesh/MainViewCamera.h"
 #include "SculptTestUtil.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
@@ -20,13 +21,9 @@ class DynaCommand : public SculptFixture {
  protected:
   void SetUp() override {
     SculptFixture::SetUp();
-    GetMeshItemHooks().mainCamera = [](float* eye, float* look, float* up) {
-      eye[0] = 0, eye[1] = 0, eye[2] = -5;
-      look[0] = look[1] = look[2] = 0;
-      up[0] = 0, up[1] = 1, up[2] = 0;
-      return true;
-    };
   }
+
+  MainViewCamera camera{CVec3(0, 0, -5), CVec3(0, 0, 0)};
 
   CEditDyna item;
   DynaMesh& m = *item.GetDynaMesh();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../mesh/MainViewCamera.h"
 #include "app/CScene.h"
 #include "app/SceneServices.h"
 #include "exchange/CMisc.h"
@@ -281,12 +282,7 @@ TEST_F(DynaStroke, BrushImageStampsOnlyAtTheEndOfTheDrag) {
 TEST_F(DynaStroke, CurveStrokeOfOnePointMakesOneFinalDab) {
   misc.OptionBytes()[OPT_AUTO_DIVIDE] = 0;
   GetSceneServices().currentTool = [] { return 61; };
-  GetMeshItemHooks().mainCamera = [](float* eye, float* look, float* up) {
-    eye[0] = 0, eye[1] = 0, eye[2] = -5;
-    look[0] = look[1] = look[2] = 0;
-    up[0] = 0, up[1] = 1, up[2] = 0;
-    return true;
-  };
+  MainViewCamera camera(CVec3(0, 0, -5), CVec3(0, 0, 0));
   CEditDyna item;
   MakeGrid(item, 10);
   item.StrokeAlongCurve({CVec3(0, 0, 0)});

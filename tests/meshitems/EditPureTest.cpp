@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "../mesh/MainViewCamera.h"
 #include "app/AppServices.h"
 #include "app/CScene.h"
 #include "app/CSMessageRouter.h"
@@ -515,14 +516,9 @@ struct FitCase {
 
 class FitCommands : public EditPureCommands, public ::testing::WithParamInterface<FitCase> {
  protected:
+  // The main camera looks along +z.
+  MainViewCamera camera{CVec3(0, 0, -10), CVec3(0, 0, 0)};
   void Build(FitScene scenery, bool parented) {
-    // The main camera looks along +z.
-    GetMeshItemHooks().mainCamera = [](float* eye, float* at, float* up) {
-      eye[0] = 0, eye[1] = 0, eye[2] = -10;
-      at[0] = at[1] = at[2] = 0;
-      up[0] = 0, up[1] = 1, up[2] = 0;
-      return true;
-    };
     CEditItem* parent = nullptr;
     if (scenery == FitScene::Floor) {
       parent = AddPlane(8.0f, 10.0f);

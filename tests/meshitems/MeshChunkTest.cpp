@@ -13,6 +13,7 @@
 #include "app/CScene.h"
 #include "exchange/CMisc.h"
 #include "mesh/MeshItemHooks.h"
+#include "MapTexture.h"
 #include "meshitems/CEditQuad.h"
 #include "meshitems/CMeshChunk.h"
 #include "render/CD3DApplication.h"
@@ -72,6 +73,7 @@ class MeshChunkDevice : public d3dtest::DeviceTest {
     d3dtest::DeviceTest::SetUp();
     if (!dev) GTEST_SKIP() << "no device";
     g_pDevice = dev;
+    ASSERT_GE(RegisterNeutralMap(dev), 0);
     saved = GetMeshItemHooks();
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
   }
@@ -79,6 +81,13 @@ class MeshChunkDevice : public d3dtest::DeviceTest {
     GetMeshItemHooks() = saved;
     GetAppServices() = SAppServices();
     SetWirePass(false);
+  }
+  // A bump map in the item's material and a bump strength of 1.
+  void GiveBumpMap(CEditQuad& quad) {
+    const int slot = RegisterGreyMap(dev, "maps/testbump.png", 2, 2, {128});
+    ASSERT_GE(slot, 0);
+    quad.material.textureSlots[5] = slot;
+    quad.properties.SetParam(2, 1.0f);
   }
   // Fills through the frame step, as the editor does before drawing.
   void Frame(CEditQuad& quad) { quad.DrawOverlay(&quad); }
@@ -264,9 +273,8 @@ TEST_F(MeshChunkDevice, MaskDisplayColoursByWeight) {
 
 TEST_F(MeshChunkDevice, ABumpMappedItemCarriesItsTangentFrames) {
   misc.OptionBytes()[OPT_USE_SHADERS] = 1;
-  GetMeshItemHooks().hasBumpMap = [](const CEditItem*) { return true; };
-  GetMeshItemHooks().floatParam = [](const CEditItem*, int) { return 1.0f; };
   CEditQuad quad;
+  GiveBumpMap(quad);
   QuadMesh& m = *quad.GetQuadMesh();
   FillScreenMesh(m);
   // Texture coordinates that follow x and y give tangent frames of their own.
@@ -394,10 +402,9 @@ TEST_F(MeshChunkDevice, DrawnItemsCoverTheirFacesSmoothFlatAndWithTangents) {
       // Tangent frames are built while shaders are on; the fixed-function
       // path then draws the 60-byte vertices.
       misc.OptionBytes()[OPT_USE_SHADERS] = 1;
-      GetMeshItemHooks().hasBumpMap = [](const CEditItem*) { return true; };
-      GetMeshItemHooks().floatParam = [](const CEditItem*, int) { return 1.0f; };
     }
     CEditQuad quad;
+    if (c.tangents) GiveBumpMap(quad);
     FillScreenMesh(*quad.GetQuadMesh());
     if (c.flat) quad.properties.flags |= OPF_FLAT_SHADED;
     quad.Rebuild(&quad, true);

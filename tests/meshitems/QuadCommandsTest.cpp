@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "../mesh/MainViewCamera.h"
 #include "../app/PlainTestItem.h"
 #include "QuadTestUtil.h"
 #include "app/AppServices.h"
@@ -100,6 +101,32 @@ TEST_F(QuadCommands, MirrorClosesTheSeamOnThePlaneAndLeavesHolesWhereTheyAre) {
   for (int32_t i = 0; i < m.m_Points.GetSize(); ++i) EXPECT_EQ(m.m_Colours[i], ColourOf(m.m_Points[i].pos)) << i;
   // The mirrored faces wind the opposite way, so both halves face +z.
   for (int32_t i = 0; i < m.m_Points.GetSize(); ++i) EXPECT_NEAR(m.m_Points[i].normal.z, 1.0f, 1e-4f) << i;
+}
+
+// A closed square tube along x with rings at x = -1.5, -0.5, 0.5 and 1.5:
+// the cut runs between rings far from the plane, and the mirror must still
+// close the tube.
+TEST_F(QuadCommands, MirrorOfACoarseClosedMeshLeavesNoOpenSeam) {
+  const float xs[4] = {-1.5f, -0.5f, 0.5f, 1.5f};
+  const float ring[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  std::vector<CVec3> points;
+  for (float x : xs)
+    for (const auto& yz : ring) points.emplace_back(x, yz[0], yz[1]);
+  FaceList faces;
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 4; ++j)
+      faces.push_back({4 * k + j, 4 * k + (j + 1) % 4, 4 * (k + 1) + (j + 1) % 4, 4 * (k + 1) + j});
+  faces.push_back({3, 2, 1, 0});
+  faces.push_back({12, 13, 14, 15});
+  CEditQuad* item = Select(NewQuad(points, faces));
+  Send("!Misc:Mesh:Mirror");
+  const QuadMesh& m = *item->GetQuadMesh();
+  ASSERT_GT(m.m_Faces.GetSize(), 0);
+  EXPECT_TRUE(OpenSides(m).empty());
+  // The seam ring lies on the plane, shared by both halves.
+  int onPlane = 0;
+  for (int32_t i = 0; i < m.m_Points.GetSize(); ++i) onPlane += m.m_Points[i].pos.x == 0;
+  EXPECT_EQ(onPlane, 4);
 }
 
 TEST_F(QuadCommands, MirrorOfAMeshWhollyOnTheNegativeSideLeavesItEmpty) {
@@ -355,10 +382,7 @@ TEST_F(QuadCommands, FrontAndBackProjectionGivesSharedPointsOneUVPointPerSide) {
 
 // A flat extent in x or y gives finite coordinates at the low end.
 TEST_F(QuadCommands, ProjectionsOfAMeshWithoutExtentStayFinite) {
-  GetMeshItemHooks().mainCamera = [](float* eye, float* at, float* up) {
-    eye[0] = 0, eye[1] = 0, eye[2] = -5, at[0] = 0, at[1] = 0, at[2] = 0, up[0] = 0, up[1] = 1, up[2] = 0;
-    return true;
-  };
+  MainViewCamera camera(CVec3(0, 0, -5), CVec3(0, 0, 0));
   // A triangle in the plane x = 1, seen edge-on by both projections along u.
   CEditQuad* item = Select(NewQuad({CVec3(1, 0, 0), CVec3(1, 1, 0), CVec3(1, 0, 1)}, {{0, 1, 2}}));
   for (const char* line : {"!Misc:Mesh:UVFrontBack", "!Misc:Mesh:UVPersp"}) {
@@ -375,10 +399,7 @@ TEST_F(QuadCommands, ProjectionsOfAMeshWithoutExtentStayFinite) {
 }
 
 TEST_F(QuadCommands, CameraProjectionSpansTheUnitSquare) {
-  GetMeshItemHooks().mainCamera = [](float* eye, float* at, float* up) {
-    eye[0] = 0, eye[1] = 0, eye[2] = -5, at[0] = 0, at[1] = 0, at[2] = 0, up[0] = 0, up[1] = 2, up[2] = 0;
-    return true;
-  };
+  MainViewCamera camera(CVec3(0, 0, -5), CVec3(0, 0, 0), CVec3(0, 2, 0));
   CEditQuad* item = Select(NewQuad({CVec3(0, 0, 0), CVec3(3, 0, 0), CVec3(3, 2, 1), CVec3(0, 2, 1)}, {{0, 1, 2, 3}}));
   Send("!Misc:Mesh:UVPersp");
   const QuadMesh& m = *item->GetQuadMesh();

@@ -9,6 +9,7 @@
 #include "app/AppServices.h"
 #include "render/CD3DApplication.h"
 #include "render/ImmediateDraw.h"
+#include "gui/GuiTextureList.h"
 
 namespace {
 
@@ -211,13 +212,16 @@ TEST_F(ImmDraw, BindingTextureMinusOneLeavesStageZeroEmpty) {
   IDirect3DTexture9* texture = nullptr;
   ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
   dev->SetTexture(0, texture);
-  std::vector<std::pair<int, DWORD>> bound;
-  GetAppServices().bindGuiTexture = [&bound](int index, DWORD stage) { bound.push_back({index, stage}); };
-  ImmBindTexture(kImmTexturing, 3);
-  ASSERT_EQ(bound.size(), 1u);
-  EXPECT_EQ(bound[0], (std::pair<int, DWORD>{3, 0}));
-  ImmBindTexture(kImmTexturing, -1);
+  // An index binds that entry of the GUI texture list to stage 0.
+  CGuiTextureList list;
+  const int cursor = list.Load("GUI/Cursor.BMP", false);
+  ASSERT_NE(list.GetTexture(cursor), nullptr);
+  ImmBindTexture(kImmTexturing, cursor);
   IDirect3DBaseTexture9* now = nullptr;
+  dev->GetTexture(0, &now);
+  EXPECT_EQ(now, list.GetTexture(cursor));
+  if (now) now->Release();
+  ImmBindTexture(kImmTexturing, -1);
   dev->GetTexture(0, &now);
   EXPECT_EQ(now, nullptr);
   dev->SetTexture(0, texture);

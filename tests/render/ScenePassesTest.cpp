@@ -244,9 +244,10 @@ TEST_F(RenderSceneTest, NormalAndDepthDisplays) {
   EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 32, 32), 128, 128, 128, 2));
 }
 
-// GUI text: the glyph atlas holds a signed distance in alpha, the edge at
-// 0.5. A quad over the whole device textured with distance 1 on its left half
-// and 0 on its right shows the vertex colour on the left only.
+// GUI text: the glyph atlas holds a signed distance in alpha. A quad over
+// the whole device, in pre-transformed screen vertices as the GUI sends them,
+// textured with distance 1 on its left half and 0 on its right, shows the
+// vertex colour on the left only, whatever the matrix holds.
 TEST_F(RenderSceneTest, SignedDistanceTextShowsInsideTheEdgeOnly) {
   ASSERT_TRUE(effectLoaded);
   IDirect3DTexture9* atlas = nullptr;
@@ -257,22 +258,23 @@ TEST_F(RenderSceneTest, SignedDistanceTextShowsInsideTheEdgeOnly) {
     for (int x = 0; x < 8; ++x) static_cast<DWORD*>(lr.pBits)[y * lr.Pitch / 4 + x] = x < 4 ? 0xFFFFFFFF : 0x00FFFFFF;
   atlas->UnlockRect(0);
   ID3DXEffect* fx = GetEffect();
-  D3DXMATRIX identity;
-  D3DXMatrixIdentity(&identity);
-  fx->SetMatrix("g_mWVP", &identity);
+  D3DXMATRIX zero;
+  memset(&zero, 0, sizeof zero);
+  fx->SetMatrix("g_mWVP", &zero);
   fx->SetTexture("g_txScene", atlas);
-  const D3DXVECTOR4 aa(0.05f, 0.3f, 0, 0);
+  // Sharpness and threshold as the GUI sets them for its 80-pixel font.
+  const D3DXVECTOR4 aa(25.3f, 0.46f, 0.075f, 0.004f);
   fx->SetVector("gSignedEdgeAA", &aa);
   fx->SetTechnique("UISignedEdge");
   struct V {
-    float x, y, z;
+    float x, y, z, rhw;
     DWORD c;
     float u, v;
-  } quad[4] = {{-1, 1, 0.5f, 0xFFFF8000, 0, 0}, {1, 1, 0.5f, 0xFFFF8000, 1, 0}, {-1, -1, 0.5f, 0xFFFF8000, 0, 1},
-               {1, -1, 0.5f, 0xFFFF8000, 1, 1}};
+  } quad[4] = {{0, 0, 0.5f, 0.5f, 0xFFFF8000, 0, 0}, {64, 0, 0.5f, 0.5f, 0xFFFF8000, 1, 0},
+               {0, 64, 0.5f, 0.5f, 0xFFFF8000, 0, 1}, {64, 64, 0.5f, 0.5f, 0xFFFF8000, 1, 1}};
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
   dev->BeginScene();
-  dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
   dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   UINT passes = 0;
   fx->Begin(&passes, 0);

@@ -1,0 +1,418 @@
+#include "gui/CGuiManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/AppServices.h"
+#include "gui/CGUIRectManager.h"
+#include "panels/CSDockablePanel.h"
+#include "render/CD3DApplication.h"
+#include "render/SCamera.h"
+#include "tools/CSView.h"
+
+namespace {
+
+bool Filter(uint32_t mask, uint32_t yesBit, uint32_t noBit, bool value) {
+  const bool yes = (mask & yesBit) != 0, no = (mask & noBit) != 0;
+  if (yes == no) return true;  // none or both: no filter
+  return yes ? value : !value;
+}
+
+float PointToSegmentDistance(float px, float py, float ax, float ay, float bx, float by) {
+  const float dx = bx - ax, dy = by - ay;
+  const float len2 = dx * dx + dy * dy;
+  float t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0.0f;
+  t = std::clamp(t, 0.0f, 1.0f);
+  const float cx = ax + t * dx - px, cy = ay + t * dy - py;
+  return std::sqrt(cx * cx + cy * cy);
+}
+
+// The default panel set, in registration order (the "HidePanel" indices).
+struct SDefaultPanel {
+  const char* name;
+  int32_t argument;
+  int32_t left, top, right, bottom;  // all 0: the constructor's rectangle
+  int32_t location;
+  bool hidden;
+  int32_t moveToDock;  // right side bar 0, this dock; -1 stays
+  enum Role { kNone, kStatus, kToolbar, kTopMenu } role;
+};
+
+constexpr SDefaultPanel kDefaultPanels[] = {
+    {"PANEL_TOOLBOX_A", 0, 0, 0, 0, 0, kLocationLeft, true, -1, SDefaultPanel::kNone},
+    {"PANEL_TOOLBOX_B", 1, 0, 0, 0, 0, kLocationLeft, true, -1, SDefaultPanel::kNone},
+    {"PANEL_OBJECT_PROPERTIES", 0, 0, 0, 0, 0, kLocationRight, false, -1, SDefaultPanel::kNone},
+    {"PANEL_MATERIAL", 0, 0, 1, 177, 159, kLocationRight, false, -1, SDefaultPanel::kNone},
+    {"PANEL_LIGHTING", 0, 0, 1, 177, 159, kLocationRight, false, -1, SDefaultPanel::kNone},
+    {"PANEL_CAMERA", 0, 0, 1, 177, 159, kLocationRight, false, -1, SDefaultPanel::kNone},
+    {"PANEL_TEXTURE_PLACEMENT", 0, 0, 1, 177, 159, kLocationRight, false, -1, SDefaultPanel::kNone},
+    {"PANEL_COLOUR", 0, 0, 2, 177, 162, kLocationRight, false, 1, SDefaultPanel::kNone},
+    {"PANEL_COLOUR_EXTENDED", 1, 0, 2, 177, 162, kLocationRight, false, 1, SDefaultPanel::kNone},
+    {"PANEL_BRUSH", 0, 0, 0, 0, 0, kLocationLeft, true, -1, SDefaultPanel::kNone},
+    {"PANEL_DEBUG", 0, 0, 0, 0, 0, kLocationLeft, true, -1, SDefaultPanel::kNone},
+    {"PANEL_LAYERS", 0, 0, 0, 177, 100, kLocationRight, true, -1, SDefaultPanel::kNone},
+    {"PANEL_GROUPS", 0, 0, 0, 177, 504, kLocationRight, false, 2, SDefaultPanel::kNone},
+    {"PANEL_STATUS", 0, 0, 0, 600, 24, kLocationBottom, false, -1, SDefaultPanel::kStatus},
+    {"PANEL_TOOLBAR", 0, 0, 0, 600, 19, kLocationTop, false, -1, SDefaultPanel::kToolbar},
+    {"PANEL_BACKDROP", 0, 0, 0, 177, 504, kLocationLeft, true, -1, SDefaultPanel::kNone},
+    {"PANEL_ANIM", 0, 0, 0, 1024, 41, kLocationTop, true, -1, SDefaultPanel::kNone},
+    {"", 1, 0, 0, 600, 19, kLocationTop, false, -1, SDefaultPanel::kTopMenu},
+};
+
+}  // namespace
+
+// ---- panel table ----
+
+CPanelTable::~CPanelTable() {
+  for (int i = 0; i < count; ++i) {
+    delete panels[i];
+    panels[i] = nullptr;
+  }
+  count = 0;
+}
+
+bool CPanelTable::Contains(const CSPanel* panel) const {
+  for (int i = 0; i < count; ++i)
+    if (panels[i] == panel) return true;
+  return false;
+}
+
+bool CPanelTable::AddPanel(CSPanel* panel, int location, bool hidden) {
+  // The table is fixed: a panel past it would be written beyond the end.
+  if (!panel || count >= kCapacity) return false;
+  CSDockablePanel* dockable = panel->AsDockablePanel();
+  if (!hidden && dockable) {
+    if (location & (kLocationTop | kLocationBottom)) {
+      dockable->placement = CDockPlacement(location, 0, 0);
+      dockable->placement.panel = dockable;
+    } else if (manager) {
+      manager->DockPanel(dockable, location, 0, 0);
+    }
+  }
+  panel->SetHidden(hidden);
+  panels[count++] = panel;
+  panel->Layout(CSSize{panel->GetNaturalExtent(0), 16});
+  return true;
+}
+
+bool CPanelTable::IsPanelHidden(int index) const {
+  if (index < 0 || index >= count) return false;
+  return panels[index]->IsHidden();
+}
+
+// ---- popups ----
+
+void CPopupSet::Open(CSPanel* panel) {
+  for (CSPanel* p = panel; p; p = p->GetParent()) {
+    if (p->IsPopup()) m_open.insert(p);
+    p->SetHidden(false);
+  }
+  RequestRedraw(kRedrawAll);
+  AppService::DrawFrame();
+}
+
+CSPanel* CPopupSet::CheckPopups(POINT point) {
+  CSPanel* found = nullptr;
+  for (CSPanel* p : m_open)
+    if (p->HitTestIfActive(point)) found = p;
+  if (found) return found;
+  CloseAll();
+  RequestRedraw(kRedrawAll);
+  AppService::RequestFrame("CheckPopups");
+  return nullptr;
+}
+
+void CPopupSet::CloseAll() {
+  for (CSPanel* p : m_open)
+    if (p->GetParent()) p->SetHidden(true);
+  m_open.clear();
+}
+
+void CPopupSet::CloseIfFar(POINT point) {
+  if (m_open.empty() || DistanceTo(point) <= kCloseDistance) return;
+  CloseAll();
+  RequestRedraw(kRedrawAll);
+  AppService::RequestFrame("CheckPopups");
+}
+
+float CPopupSet::DistanceTo(POINT point) const {
+  float best = 1e14f;
+  for (CSPanel* p : m_open) {
+    CSPanel* q = p;
+    for (int level = 0; level < 3 && q; ++level, q = q->GetParent())
+      best = std::min(best, PointToRectDistance(q->GetScreenRect(), point));
+  }
+  return best;
+}
+
+float PointToRectDistance(const RECT& r, POINT p) {
+  if (RectContains(r, p)) return 0.0f;
+  const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
+  const float l = static_cast<float>(r.left), t = static_cast<float>(r.top);
+  const float rt = static_cast<float>(r.right), b = static_cast<float>(r.bottom);
+  return std::min({PointToSegmentDistance(x, y, l, t, rt, t), PointToSegmentDistance(x, y, rt, t, rt, b),
+                   PointToSegmentDistance(x, y, rt, b, l, b), PointToSegmentDistance(x, y, l, b, l, t)});
+}
+
+POINT CutStrip(RECT& area, CSSize size, int side) {
+  switch (side) {
+    case 0: {
+      const POINT corner{area.left, area.top};
+      area.left += size.w;
+      return corner;
+    }
+    case 1:
+      area.right -= size.w;
+      return POINT{area.right, area.top};
+    case 2: {
+      const POINT corner{area.left, area.top};
+      area.top += size.h;
+      return corner;
+    }
+    case 3:
+      area.bottom -= size.h;
+      return POINT{area.left, area.bottom};
+    default: return POINT{0, 0};
+  }
+}
+
+// ---- manager ----
+
+CGuiManager::CGuiManager() {
+  panelTable.manager = this;
+  SetGuiHideAllSource(&hideAll);
+}
+
+CGuiManager::~CGuiManager() {
+  ReleasePanels();
+  SetGuiHideAllSource(nullptr);
+}
+
+void CGuiManager::ReleasePanels() {
+  for (auto& list : sidebars) {
+    for (UI::Sidebar* s : list) {
+      floatingPanels.remove(s);
+      delete s;
+    }
+    list.clear();
+  }
+  // A floating panel that the table owns is deleted by the table.
+  for (CSDockablePanel* p : floatingPanels) {
+    popupSet.Forget(p);
+    if (!panelTable.Contains(p)) delete p;
+  }
+  floatingPanels.clear();
+  popupSet.CloseAll();
+  dragControl = nullptr;
+}
+
+void CGuiManager::BuildDefaultLayout() {
+  viewLayout.CreateViews();
+  CreateSideBarAt(0, -1);
+  CreateSideBarAt(1, -1);
+  CreateDefaultPanels();
+}
+
+void CGuiManager::CreateDefaultPanels() {
+  auto& create = GetAppServices().createDefaultPanel;
+  auto& findControl = GetAppServices().findAppControl;
+  for (const SDefaultPanel& d : kDefaultPanels) {
+    CSPanel* panel = create ? create(d.name, d.argument) : nullptr;
+    // Until the application's panel classes are there, a plain dockable
+    // panel holds the place, so that indices and docks stand as they will.
+    if (!panel) panel = new CSDockablePanel;
+    if (d.right > 0 || d.bottom > 0) panel->rect = RECT{d.left, d.top, d.right, d.bottom};
+    if (!panelTable.AddPanel(panel, d.location, d.hidden)) {
+      delete panel;
+      continue;
+    }
+    panel->SetControl(findControl && *d.name ? findControl(d.name) : nullptr);
+    if (d.moveToDock >= 0)
+      if (CSDockablePanel* dockable = panel->AsDockablePanel())
+        DockPanel(dockable, kLocationRight, 0, d.moveToDock);
+    if (d.role == SDefaultPanel::kStatus) statusPanel = panel;
+    else if (d.role == SDefaultPanel::kToolbar) toolbarPanel = panel;
+    else if (d.role == SDefaultPanel::kTopMenu) topMenuPanel = panel;
+  }
+}
+
+UI::TabDock* CGuiManager::GetSidebarDock(int location, int sidebarIndex, int dockIndex) {
+  std::vector<UI::Sidebar*>& list = sidebars[location == kLocationRight ? 1 : 0];
+  UI::Sidebar* bar = nullptr;
+  if (sidebarIndex < 0 || sidebarIndex >= static_cast<int>(list.size())) bar = UI::InsertSidebar(list, -1);
+  else bar = list[sidebarIndex];
+  if (dockIndex >= 0 && dockIndex < static_cast<int>(bar->docks.size())) return bar->docks[dockIndex];
+  return bar->InsertDock(-1);
+}
+
+void CGuiManager::DockPanel(CSDockablePanel* panel, int location, int sidebarIndex, int dockIndex) {
+  if (!panel) return;
+  UI::TabDock* dock = GetSidebarDock(location, sidebarIndex, dockIndex);
+  if (panel->placement.currentDock == dock) return;
+  if (panel->placement.currentDock) panel->placement.currentDock->RemoveTab(panel);
+  floatingPanels.remove(panel);
+  dock->AddTab(panel, -1);
+  panel->placement.panel = panel;
+  panel->placement.location = location;
+  panel->placement.sideBar = sidebarIndex;
+  panel->placement.dock = dockIndex;
+  panel->placement.currentDock = dock;
+}
+
+UI::Sidebar* CGuiManager::CreateSideBarAt(int side, int index) {
+  return UI::InsertSidebar(sidebars[side == 0 ? 0 : 1], index);
+}
+
+void CGuiManager::PruneEmptyDocks() {
+  for (auto& list : sidebars) UI::PruneSidebarList(list);
+  UI::PruneFloatingSidebars(floatingPanels);
+}
+
+void CGuiManager::UpdateLayout() {
+  if (auto& action = GetAppServices().showActionPanel) action();
+  UINT width = 0, height = 0;
+  GetBackBufferSize(width, height);
+  viewArea = RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+
+  std::vector<CSDockablePanel*> free;
+  CollectPanelItems(free, kCollectVisible | kCollectStaysWithPanels);
+  for (CSDockablePanel* p : free) {
+    const CSSize size = RectSize(p->rect);
+    p->Layout(size);
+    p->floatingRect = p->rect;
+  }
+  for (CSDockablePanel* p : floatingPanels) {
+    auto* bar = dynamic_cast<UI::Sidebar*>(p);
+    if (!bar) continue;
+    const CSSize size = RectSize(bar->rect);
+    bar->LayoutDocks(size.w, size.h);
+    bar->leftHandle->SetHidden(false);
+    bar->rightHandle->SetHidden(false);
+    for (UI::TabDock* dock : bar->docks) dock->bottomHandle->SetHidden(false);
+  }
+  if (!hideAll) {
+    if (topMenuPanel) PlaceStrip(topMenuPanel, 2);
+    for (UI::Sidebar* s : sidebars[0]) LayoutSideBar(s, 0);
+    for (UI::Sidebar* s : sidebars[1]) LayoutSideBar(s, 1);
+    if (statusPanel) PlaceStrip(statusPanel, 3);
+    if (toolbarPanel) PlaceStrip(toolbarPanel, 2);
+  }
+  if (std::memcmp(&viewArea, &previousViewArea, sizeof(RECT)) != 0) {
+    AppService::RequestIdleFrame();
+    previousViewArea = viewArea;
+    if (g_pDevice) g_pDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+  }
+  SetViewArea(&viewArea);  // the cameras map their fractions onto it
+  std::vector<CSPanel*> views;
+  CollectPanels(views, kCollectViews | kCollectVisible);
+  for (CSPanel* v : views) v->Layout(RectSize(v->GetScreenRect()));
+}
+
+void CGuiManager::PlaceStrip(CSPanel* panel, int side) {
+  const int width = viewArea.right - viewArea.left;
+  int height = std::max<int>(panel->rect.bottom - panel->rect.top, GetRowHeight() + 2);
+  if (panel == toolbarPanel) height = static_cast<int>(GetLargeButtonSize()) + 2;
+  const POINT corner = CutStrip(viewArea, CSSize{width, height}, side);
+  panel->Layout(CSSize{width, height});
+  panel->rect = RECT{corner.x, corner.y, corner.x + width, corner.y + height};
+  if (CSDockablePanel* d = panel->AsDockablePanel()) d->floatingRect = panel->rect;
+  panel->OnRectChanged();
+}
+
+void CGuiManager::LayoutSideBar(UI::Sidebar* bar, int side) {
+  const CSSize size{bar->width, viewArea.bottom - viewArea.top};
+  const POINT corner = CutStrip(viewArea, size, side);
+  bar->rect = RECT{corner.x, corner.y, corner.x + size.w, corner.y + size.h};
+  bar->floatingRect = bar->rect;
+  bar->rightHandle->SetHidden(side != 0);
+  bar->leftHandle->SetHidden(side == 0);
+  for (size_t i = 0; i < bar->docks.size(); ++i) bar->docks[i]->bottomHandle->SetHidden(i + 1 == bar->docks.size());
+  bar->LayoutDocks(size.w, size.h);
+}
+
+bool CGuiManager::PassesFilters(CSPanel* panel, uint32_t mask) {
+  return Filter(mask, kCollectHidden, kCollectVisible, panel->IsHidden()) &&
+         Filter(mask, kCollectHidesWithPanels, kCollectStaysWithPanels, panel->HidesWithPanels()) &&
+         Filter(mask, kCollectOpenPopup, kCollectNotPopup, panel->IsOpenPopup());
+}
+
+void CGuiManager::AppendWithTabs(std::vector<CSPanel*>& out, CSPanel* panel) {
+  if (CSDockablePanel* d = panel->AsDockablePanel()) d->AppendActiveTabs(out, 0);
+  out.push_back(panel);
+}
+
+void CGuiManager::CollectPanels(std::vector<CSPanel*>& out, uint32_t mask) {
+  out.clear();
+  if (Filter(mask, kCollectPanels, kCollectViews, true)) {
+    for (int group = 0; group < 4; ++group) {
+      const bool popup = group < 2;
+      const bool hides = (group & 1) != 0;
+      if (!Filter(mask, kCollectOpenPopup, kCollectNotPopup, popup)) continue;
+      if (!Filter(mask, kCollectHidesWithPanels, kCollectStaysWithPanels, hides)) continue;
+      auto inGroup = [&](CSPanel* p) {
+        return p->IsOpenPopup() == popup && p->HidesWithPanels() == hides &&
+               Filter(mask, kCollectHidden, kCollectVisible, p->IsHidden());
+      };
+      for (CSDockablePanel* p : floatingPanels)
+        if (inGroup(p)) AppendWithTabs(out, p);
+      if (!hideAll) {
+        if (group == 0 && topMenuPanel) out.push_back(topMenuPanel);
+        if (group == 3) {
+          if (statusPanel) out.push_back(statusPanel);
+          if (toolbarPanel) out.push_back(toolbarPanel);
+        }
+      }
+      for (auto& list : sidebars)
+        for (UI::Sidebar* s : list)
+          if (inGroup(s)) AppendWithTabs(out, s);
+    }
+  }
+  if (Filter(mask, kCollectViews, kCollectPanels, true))
+    for (int i = 0; i < viewLayout.GetActiveCount(); ++i) out.push_back(viewLayout.GetActiveView(i));
+}
+
+void CGuiManager::CollectPanelItems(std::vector<CSDockablePanel*>& out, uint32_t mask) {
+  std::vector<CSPanel*> panels;
+  CollectPanels(panels, (mask & ~kCollectViews) | kCollectPanels);
+  out.clear();
+  for (CSPanel* p : panels)
+    if (CSDockablePanel* d = p->AsDockablePanel()) out.push_back(d);
+}
+
+int CGuiManager::GetCursorKindAt(POINT point, bool& overView) {
+  overView = false;
+  std::vector<CSPanel*> list;
+  CollectPanels(list, kCollectPanels | kCollectVisible);
+  for (CSPanel* p : list)
+    if (CSPanel* found = p->FindPanelAt(point)) {
+      const int kind = found->GetCursorKind();
+      if (kind != 0) return kind;
+      break;
+    }
+  CollectPanels(list, kCollectViews | kCollectVisible);
+  for (CSPanel* v : list)
+    if (v->FindPanelAt(point) || v->HitTestIfActive(point)) {
+      overView = true;
+      return v->GetCursorKind();
+    }
+  return 0;
+}
+
+CSPanel* CGuiManager::FindControlAt(POINT point) {
+  std::vector<CSPanel*> list;
+  CollectPanels(list, kCollectVisible);
+  for (CSPanel* p : list)
+    if (CSPanel* found = p->FindPanelAt(point)) return found;
+  return nullptr;
+}
+
+void CGuiManager::DrawPanels() {
+  std::vector<CSPanel*> list;
+  CollectPanels(list, kCollectViews | kCollectVisible);
+  for (CSPanel* v : list) v->Paint();
+  if (g_pDevice) g_pDevice->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  CollectPanels(list, kCollectPanels | kCollectVisible);
+  for (auto it = list.rbegin(); it != list.rend(); ++it) (*it)->Paint();
+  if (dragControl) dragControl->DrawDragOverlay();
+}

@@ -1,0 +1,144 @@
+// Every top-level piece of one workspace's drawn interface: the side bars on
+// the screen edges with their tab docks, the floating panels, the top menu
+// strip, the toolbar and the status strip, the open popups, the table of
+// named panels that commands show and hide, and the view layout. Each frame
+// it cuts the back buffer into strips and leaves the rest to the views; it
+// answers hit tests in one fixed order and runs the "GUIManager" commands.
+#pragma once
+#include <cstdint>
+#include <list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gui/CViewLayout.h"
+#include "gui/UIDocking.h"
+
+class CSPanel;
+class CSDockablePanel;
+class CGuiManager;
+
+// Named panels by index ("HidePanel" indices). It owns its panels.
+class CPanelTable {
+ public:
+  static constexpr int kCapacity = 32;
+
+  CPanelTable() = default;
+  ~CPanelTable();
+  CPanelTable(const CPanelTable&) = delete;
+  CPanelTable& operator=(const CPanelTable&) = delete;
+
+  // Docks (left or right) or places (top, bottom) the panel, sets its hidden
+  // flag, appends it and lays it out. A full table refuses the panel: false,
+  // and the caller keeps it.
+  bool AddPanel(CSPanel* panel, int location, bool hidden);
+  // False for an index outside the table.
+  bool IsPanelHidden(int index) const;
+  CSPanel* Get(int index) const { return index >= 0 && index < count ? panels[index] : nullptr; }
+  bool Contains(const CSPanel* panel) const;
+
+  CSPanel* panels[kCapacity] = {};
+  int32_t count = 0;
+  CGuiManager* manager = nullptr;  // docks the panels it takes
+};
+
+// The open popups, ordered by pointer value; not owned.
+class CPopupSet {
+ public:
+  static constexpr float kCloseDistance = 64.0f;
+
+  void Open(CSPanel* panel);
+  // The popup holding the point (the last in set order), or null after
+  // closing them all.
+  CSPanel* CheckPopups(POINT point);
+  void CloseAll();
+  bool Contains(CSPanel* panel) const { return m_open.count(panel) != 0; }
+  void CloseIfFar(POINT point);
+  float DistanceTo(POINT point) const;
+  bool Empty() const { return m_open.empty(); }
+  // A panel that goes away leaves the set.
+  void Forget(CSPanel* panel) { m_open.erase(panel); }
+  const std::set<CSPanel*>& Panels() const { return m_open; }
+
+ private:
+  std::set<CSPanel*> m_open;
+};
+
+// Mask bits of CollectPanels: pairs with exactly one bit set filter.
+enum : uint32_t {
+  kCollectHidden = 1,
+  kCollectVisible = 2,
+  kCollectHidesWithPanels = 4,
+  kCollectStaysWithPanels = 8,
+  kCollectNotPopup = 16,
+  kCollectOpenPopup = 32,
+  kCollectPanels = 64,
+  kCollectViews = 128,
+};
+
+// Locations of a panel: left and right side bars, top and bottom strips.
+enum : int32_t { kLocationLeft = 1, kLocationRight = 2, kLocationTop = 4, kLocationBottom = 8 };
+
+class CGuiManager : public UI::DockHost {
+ public:
+  CGuiManager();
+  ~CGuiManager() override;
+  CGuiManager(const CGuiManager&) = delete;
+  CGuiManager& operator=(const CGuiManager&) = delete;
+
+  // The 23 views, an empty side bar on each side, the default panels.
+  void BuildDefaultLayout();
+  void CreateDefaultPanels();
+  UI::TabDock* GetSidebarDock(int location, int sidebarIndex, int dockIndex);
+  // Makes the panel a tab of that dock (out of the dock it was in).
+  void DockPanel(CSDockablePanel* panel, int location, int sidebarIndex, int dockIndex);
+  void UpdateLayout();
+  void DrawPanels();
+  void ReleasePanels();
+
+  void CollectPanels(std::vector<CSPanel*>& out, uint32_t mask);
+  void CollectPanelItems(std::vector<CSDockablePanel*>& out, uint32_t mask);
+  int GetCursorKindAt(POINT point, bool& overView);
+  CSPanel* FindControlAt(POINT point);
+
+  // Cuts a strip off the view area for the panel (side 2 top, 3 bottom).
+  void PlaceStrip(CSPanel* panel, int side);
+  void LayoutSideBar(UI::Sidebar* sidebar, int side);
+
+  // DockHost.
+  std::vector<UI::Sidebar*>& SidebarList(int side) override { return sidebars[side == 0 ? 0 : 1]; }
+  std::list<CSDockablePanel*>& FloatingList() override { return floatingPanels; }
+  RECT GetViewArea() override { return viewArea; }
+  UI::Sidebar* CreateSideBarAt(int side, int index) override;
+  void PruneEmptyDocks() override;
+
+  RECT viewArea{0, 0, 0, 0};
+  RECT previousViewArea{0, 0, 0, 0};
+  std::vector<UI::Sidebar*> sidebars[2];  // 0 left, 1 right; from the edge inwards
+  CPanelTable panelTable;
+  CSPanel* topMenuPanel = nullptr;
+  CSPanel* toolbarPanel = nullptr;
+  CSPanel* statusPanel = nullptr;
+  CViewLayout viewLayout;
+  std::list<CSDockablePanel*> floatingPanels;  // front first
+  CPopupSet popupSet;
+  CSPanel* dragControl = nullptr;
+  uint8_t hideAll = 0;
+
+ private:
+  void AppendWithTabs(std::vector<CSPanel*>& out, CSPanel* panel);
+  bool PassesFilters(CSPanel* panel, uint32_t mask);
+};
+
+// Where a strip of `size` goes when cut from the area on a side (0 left,
+// 1 right, 2 top, 3 bottom); the area shrinks by it. Other sides give
+// (0, 0) and leave the area alone.
+POINT CutStrip(RECT& area, CSSize size, int side);
+float PointToRectDistance(const RECT& rect, POINT point);
+
+// The current workspace's pieces; null while there is none.
+CGuiManager* GetGuiManager();
+CPanelTable* GetPanelTable();
+std::list<CSDockablePanel*>* GetFloatingPanels();
+CPopupSet* GetPopupSet();
+CViewLayout* GetViewLayout();

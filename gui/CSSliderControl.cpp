@@ -1,0 +1,115 @@
+#include "gui/CSSliderControl.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "foundation/StringUtil.h"
+#include "gui/GuiDraw.h"
+#include "panels/AppControl.h"
+
+std::function<bool(std::string&)>& SliderTextEntry() {
+  static std::function<bool(std::string&)> entry;
+  return entry;
+}
+
+float CSSliderControl::ValueUnderMouse() {
+  const RECT r = GetScreenRect();
+  const float width = static_cast<float>(r.right - r.left);
+  const float t = width != 0 ? (dragCurrent.x - r.left) / width : 0.0f;
+  return GetMin() + ValueFromTrack(t) * (GetMax() - GetMin());
+}
+
+float CSSliderControl::KnobTrack() {
+  // An empty range has no position along the track: the knob rests at the
+  // start instead of dividing by zero.
+  const float range = GetMax() - GetMin();
+  if (!(range != 0.0f) || !std::isfinite(range)) return TrackFromValue(0.0f);
+  return TrackFromValue((GetValue() - GetMin()) / range);
+}
+
+POINT CSSliderControl::KnobPosition() {
+  const RECT r = GetScreenRect();
+  const float w = static_cast<float>(r.right - r.left);
+  float t = KnobTrack();
+  if (!std::isfinite(t)) t = 0.0f;
+  return {static_cast<LONG>((w - 6) * t + 2 + r.left), r.top - 2};
+}
+
+std::string CSSliderControl::FormatDisplayValue(float d) {
+  if (d >= 10) return IntToString(static_cast<int32_t>(d));
+  return FormatSignificant(d, 3);
+}
+
+void CSSliderControl::DrawTrack() {
+  const RECT r = GetScreenRect();
+  GuiDraw::SkinFrame(r.left + 4.0f, r.top + 4.0f, r.right - r.left - 8.0f, r.bottom - r.top - 8.0f, 1, 2, 16, 16, 4);
+}
+
+void CSSliderControl::DrawFill(const RECT& r, POINT knob) {
+  GuiDraw::FilledRect({r.left + 3, r.top + 3, knob.x + 1, r.bottom - 3}, 0x44000000);
+}
+
+void CSSliderControl::DrawKnob(POINT knob) { GuiDraw::SkinCell(knob.x - 4.0f, knob.y + 2.0f, 8, 8, 0, 10, false); }
+
+void CSSliderControl::Paint() {
+  if (IsHidden() || (control && !control->IsEnabled())) return;
+  DrawTrack();
+  const RECT r = GetScreenRect();
+  const POINT knob = KnobPosition();
+  DrawFill(r, knob);
+  const float cy = r.top + (r.bottom - r.top) * 0.5f;
+  const std::string caption = control ? GetCaption() : std::string();
+  if (!caption.empty()) {
+    GuiDraw::SetSkinColour(28);
+    GuiDraw::TextAt(" " + caption, static_cast<float>(r.left), cy);
+  }
+  GuiDraw::SetSkinColour(27);
+  GuiDraw::TextRightAligned(FormatDisplayValue(GetDisplayValue()) + " ", static_cast<float>(r.right), cy);
+  DrawKnob(knob);
+}
+
+void CSSliderControl::EditValueAsText() {
+  std::string text = FloatToStringTrimmed(GetDisplayValue());
+  auto& entry = SliderTextEntry();
+  if (!entry || !entry(text)) return;
+  // The leading number of the text; anything else reads as 0.
+  const float typed = std::strtof(text.c_str(), nullptr);
+  SetValue(ValueFromDisplay(typed));
+}
+
+CSPair CS2DSliderControl::PairUnderMouse() {
+  const RECT r = GetScreenRect();
+  const CSPair lo = GetMin2(), hi = GetMax2();
+  const float w = r.right - r.left - 8.0f, h = r.bottom - r.top - 8.0f;
+  CSPair p;
+  p.x = w != 0 ? (dragCurrent.x - (r.left + 4)) / w * (hi.x - lo.x) + lo.x : lo.x;
+  p.y = h != 0 ? (dragCurrent.y - (r.top + 4)) / h * (hi.y - lo.y) + lo.y : lo.y;
+  return p;
+}
+
+void CS2DSliderControl::OnLeftDragStart() {
+  OnLeftDrag();
+  pressed = true;
+}
+
+void CS2DSliderControl::OnLeftDragEnd() {
+  CommitValue2(PairUnderMouse());
+  pressed = false;
+}
+
+void CS2DSliderControl::DrawTrack() {
+  const RECT r = GetScreenRect();
+  GuiDraw::SkinFrame(r.left + 4.0f, r.top + 4.0f, r.right - r.left - 8.0f, r.bottom - r.top - 8.0f, 1, 2, 16, 16, 4);
+}
+
+void CS2DSliderControl::DrawKnob(POINT knob) { GuiDraw::SkinCell(knob.x - 4.0f, knob.y - 4.0f, 8, 8, 0, 11, false); }
+
+void CS2DSliderControl::Paint() {
+  DrawTrack();
+  const RECT r = GetScreenRect();
+  const CSPair v = GetValue2(), lo = GetMin2(), hi = GetMax2();
+  const float w = r.right - r.left - 8.0f, h = r.bottom - r.top - 8.0f;
+  const float fx = hi.x != lo.x ? (v.x - lo.x) / (hi.x - lo.x) : 0.0f;
+  const float fy = hi.y != lo.y ? (v.y - lo.y) / (hi.y - lo.y) : 0.0f;
+  DrawKnob({static_cast<LONG>(fx * w + r.left + 4), static_cast<LONG>(fy * h + r.top + 4)});
+}

@@ -1,0 +1,74 @@
+#include "gui/GuiFont.h"
+
+#include "gui/GuiRenderer.h"
+#include "render/CAtlasFont.h"
+#include "render/ImmediateDraw.h"
+
+float& GuiFontSize() {
+  static float size = 14.0f;
+  return size;
+}
+
+float& GuiIconSize() {
+  static float size = 16.0f;
+  return size;
+}
+
+CTextStyle GetGuiTextStyle() {
+  const float s = GuiFontSize();
+  if (s < 16.0f) return CTextStyle(NearestGuiFont(s), -1.0f);
+  return CTextStyle(kDistanceFont, s);
+}
+
+void DrawGuiText(float x, float y, DWORD colour, const char* text) {
+  ImmColour(colour);
+  DrawStyledText(text, x, y, GetGuiTextStyle());
+}
+
+float MeasureGuiText(const char* text) {
+  CTextStyle style = GetGuiTextStyle();
+  style.ResolveSize();
+  return MeasureText(text, style);
+}
+
+float GetGuiTextHeight() { return GetGuiTextStyle().GetLineHeight(); }
+
+float GetGuiIconSize() { return GuiIconSize(); }
+
+namespace {
+CAtlasFont*& FontSlot() {
+  static CAtlasFont* font = nullptr;
+  return font;
+}
+}  // namespace
+
+CAtlasFont* CGuiFont::Drawer() {
+  if (!FontSlot()) FontSlot() = new CAtlasFont("Arial", 8, 0);
+  return FontSlot();
+}
+
+void CGuiFont::InitDeviceObjects(IDirect3DDevice9* device) {
+  Drawer()->CreateDeviceObjects(device);
+  Drawer()->ResetDeviceObjects();
+}
+
+void CGuiFont::InvalidateDeviceObjects() {
+  if (FontSlot()) FontSlot()->ReleaseDeviceObjects();
+}
+
+void CGuiFont::RestoreDeviceObjects() {
+  if (FontSlot()) FontSlot()->ResetDeviceObjects();
+}
+
+void CGuiFont::Destroy() {
+  if (!FontSlot()) return;
+  FontSlot()->Shutdown();
+  delete FontSlot();
+  FontSlot() = nullptr;
+}
+
+float CGuiFont::GetTextWidth(const char* text) {
+  SIZE size{0, 0};
+  if (FontSlot()) FontSlot()->GetTextExtent(text, &size);
+  return (float)size.cx;
+}

@@ -1,0 +1,77 @@
+// The GUI's named textures: each image file is read once by name into a
+// managed texture with a full mip chain; the index of an entry is its handle.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/win32/win32.h"
+
+struct IDirect3DTexture9;
+
+// Pixels of a GUI image: 4 bytes blue, green, red, alpha, bottom row first.
+struct GuiImagePixels {
+  int width = 0;
+  int height = 0;
+  std::vector<BYTE> bgra;
+  bool Empty() const { return bgra.empty(); }
+};
+
+class CGuiTexture {
+ public:
+  explicit CGuiTexture(std::string name) : m_name(std::move(name)) {}
+  ~CGuiTexture();
+  CGuiTexture(const CGuiTexture&) = delete;
+  CGuiTexture& operator=(const CGuiTexture&) = delete;
+
+  // Reads the image by the naming rules of the GUI files; empty on failure.
+  static GuiImagePixels ReadImage(const std::string& name);
+  // Releases the texture and reads the file again. True when a texture exists after.
+  bool Reload();
+  // Creates the texture from pixels (halved while above 8192), full mip chain.
+  bool Upload(GuiImagePixels image);
+  // New pixels of the same size into the existing texture.
+  bool UpdateFromPixels(const BYTE* bgra);
+  void Release();
+
+  const std::string& Name() const { return m_name; }
+  IDirect3DTexture9* Texture() const { return m_texture; }
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+
+ private:
+  std::string m_name;
+  int m_width = 0;
+  int m_height = 0;
+  IDirect3DTexture9* m_texture = nullptr;
+};
+
+class CGuiTextureList {
+ public:
+  CGuiTextureList();
+  ~CGuiTextureList();
+  CGuiTextureList(const CGuiTextureList&) = delete;
+  CGuiTextureList& operator=(const CGuiTextureList&) = delete;
+
+  // The index of the entry with that name (exact comparison); a new entry is
+  // read and appended. With reload, an existing entry is read again; a
+  // damaged or missing replacement keeps the texture it had (reported).
+  int Load(const std::string& name, bool reload);
+  void Bind(int index, DWORD stage) const;
+  IDirect3DTexture9* GetTexture(int index) const;
+  const char* GetName(int index) const;
+  bool GetSize(int index, int* width, int* height) const;
+  int Count() const { return static_cast<int>(m_entries.size()); }
+  void ReleaseAll();
+  void ReloadAll();
+
+ private:
+  std::vector<CGuiTexture*> m_entries;
+};
+
+// The list made by the GUI renderer; null before and after it.
+CGuiTextureList* GetGuiTextureList();
+int LoadGuiTexture(const std::string& name);
+// Sets the effect texture "g_txScene" to an entry, none for a negative index.
+void SetSceneTexture(int index);
+// Writes pixels as the 24-bit "Out/Atlas.BMP".
+bool DumpAtlasBmp(const BYTE* bgra, int width, int height);

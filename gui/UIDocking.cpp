@@ -1,0 +1,409 @@
+#include "gui/UIDocking.h"
+
+#include <algorithm>
+
+#include "app/AppServices.h"
+#include "gui/CGUIRectManager.h"
+#include "gui/CSWindowsGUI.h"
+#include "gui/CTabDragOverlay.h"
+#include "gui/GuiDraw.h"
+
+namespace UI {
+
+namespace {
+
+DockHost* CurrentDockHost() {
+  CTabDragOverlay* overlay = GetTabDragOverlay();
+  return overlay ? &overlay->GetHost() : nullptr;
+}
+
+template <typename T>
+void InsertAt(std::vector<T*>& list, int index, T* item) {
+  if (index < 0 || index >= static_cast<int>(list.size())) list.push_back(item);
+  else list.insert(list.begin() + index, item);
+}
+
+}  // namespace
+
+// ---- resize handles ----
+
+void ResizeControl::PlaceOnParent() {
+  if (!parent) return;
+  const float s = GetButtonSize() * 0.5f;
+  const CSSize size = RectSize(parent->rect);
+  const float W = static_cast<float>(size.w), H = static_cast<float>(size.h);
+  const bool horizontal = (kind & (kLeft | kRight)) != 0;
+  const bool vertical = (kind & (kTop | kBottom)) != 0;
+  const float ax = ((kind & kRight) ? W : 0.0f) + (horizontal ? 0.0f : W / 2);
+  const float ay = ((kind & kBottom) ? H : 0.0f) + (vertical ? 0.0f : H / 2);
+  const float ex = horizontal ? s : 0.8f * W;
+  const float ey = vertical ? s : 0.8f * H;
+  rect = {static_cast<LONG>(ax - ex / 2), static_cast<LONG>(ay - ey / 2), static_cast<LONG>(ax + ex / 2),
+          static_cast<LONG>(ay + ey / 2)};
+  OnRectChanged();
+}
+
+void ResizeControl::Paint() { PlaceOnParent(); }
+
+int ResizeControl::GetCursorKind() {
+  const bool horizontal = (kind & (kLeft | kRight)) != 0;
+  const bool vertical = (kind & (kTop | kBottom)) != 0;
+  if (!vertical) return 2;
+  return horizontal ? 4 : 3;
+}
+
+void ResizeControl::OnLeftDrag() {
+  const int dx = dragStep.x, dy = dragStep.y;
+  if (auto* bar = dynamic_cast<Sidebar*>(parent)) {
+    if (kind & kLeft) {
+      bar->width -= dx;
+      bar->rect.left += dx;
+    } else if (kind & kRight) {
+      bar->width += dx;
+      bar->rect.right += dx;
+    }
+    bar->OnRectChanged();
+  } else if (auto* dock = dynamic_cast<TabDock*>(parent)) {
+    dock->requestedHeight += dy;
+  }
+  RequestRedraw(kRedrawAll);
+  AppService::RequestFrame("ResizeControl");
+}
+
+// ---- tab bar and buttons ----
+
+TabDock* TabBar::GetDock() { return dynamic_cast<TabDock*>(parent); }
+
+void TabBar::RebuildButtons() {
+  DeleteChildren();
+  TabDock* dock = GetDock();
+  if (!dock) return;
+  const int barHeight = rect.bottom - rect.top;
+  const int c = std::max(GetRowHeight(), barHeight);
+  int x = 0;
+  for (CSDockablePanel* tab : dock->tabs) {
+    auto* button = new TabButton(tab);
+    AddChild(button);
+    const int next = x + static_cast<int>(1.25f * c);
+    button->rect = {x, 0, next, barHeight};
+    button->OnRectChanged();
+    x = next;
+  }
+}
+
+TabDock* TabButton::GetDock() {
+  auto* bar = dynamic_cast<TabBar*>(parent);
+  return bar ? bar->GetDock() : nullptr;
+}
+
+void TabButton::Paint() {
+  TabDock* dock = GetDock();
+  if (!dock) return;
+  const bool active = dock->activeTab == panel;
+  const RECT r = GetScreenRect();
+  GuiDraw::FilledRect({r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, active ? 0xFF444444 : 0xFF666666);
+  std::string label;
+  if (dock->tabs.size() == 1) {
+    label = panel->GetCaption();
+    rect.right = (dock->rect.right - dock->rect.left) - GetRowHeight();
+    OnRectChanged();
+  } else {
+    label = panel->GetCaption().substr(0, 1);
+  }
+  if (!label.empty())
+    GuiDraw::Text(r.left + 4, r.top + GetRowHeight() / 2, active ? 0xFFAAAAAA : 0xFF222222, label);
+}
+
+void TabButton::OnLeftDrag() {
+  inside = HitTestIfActive(dragCurrent);
+  if (!inside)
+    if (CTabDragOverlay* overlay = GetTabDragOverlay()) overlay->SetDraggedPanel(panel);
+}
+
+void TabButton::OnLeftDragEnd() {
+  inside = false;
+  CTabDragOverlay* overlay = GetTabDragOverlay();
+  if (!HitTestIfActive(dragCurrent)) {
+    if (overlay) overlay->Drop(dragCurrent);
+    return;
+  }
+  Activate();
+  if (overlay) overlay->SetDraggedPanel(nullptr);
+}
+
+void TabButton::Activate() {
+  if (TabDock* dock = GetDock()) dock->activeTab = panel;
+}
+
+// ---- tab docks ----
+
+TabDock::TabDock() {
+  SetHidden(false);
+  tabBar = new TabBar;
+  AddChild(tabBar);
+  bottomHandle = new ResizeControl(ResizeControl::kBottom);
+  AddChild(bottomHandle);
+}
+
+TabDock::~TabDock() {
+  DockHost* host = CurrentDockHost();
+  for (CSDockablePanel* tab : tabs) {
+    if (!tab) continue;
+    tab->placement.location = 0;
+    tab->placement.currentDock = nullptr;
+    if (host) PanelListDelete(host->FloatingList(), tab);
+  }
+}
+
+void TabDock::Paint() { CSDockablePanel::Paint(); }
+
+void TabDock::AppendActiveTabs(std::vector<CSPanel*>& list, int) {
+  if (activeTab) list.push_back(activeTab);
+}
+
+void TabDock::AddTab(CSDockablePanel* panel, int index) {
+  tabsChanged = true;
+  // Empty entries keep the others in place while the panel moves inside this dock.
+  std::replace(tabs.begin(), tabs.end(), panel, static_cast<CSDockablePanel*>(nullptr));
+  if (TabDock* previous = panel->placement.currentDock) previous->RemoveTab(panel);
+  panel->placement.currentDock = this;
+  InsertAt(tabs, index, panel);
+  activeTab = panel;
+  tabs.erase(std::remove(tabs.begin(), tabs.end(), nullptr), tabs.end());
+}
+
+void TabDock::RemoveTab(CSDockablePanel* panel) {
+  tabsChanged = true;
+  panel->placement.currentDock = nullptr;
+  tabs.erase(std::remove(tabs.begin(), tabs.end(), panel), tabs.end());
+  if (activeTab == panel) {
+    activeTab = nullptr;
+    for (CSDockablePanel* tab : tabs)
+      if (tab) {
+        activeTab = tab;
+        break;
+      }
+  }
+}
+
+int TabDock::GetMinHeight() {
+  if (activeTab && activeTab->GetChildCount() > 0) {
+    activeTab->Layout({activeTab->rect.right - activeTab->rect.left, 0});
+    return activeTab->children.back()->rect.bottom + GetRowHeight();
+  }
+  return GetRowHeight() + static_cast<int>(GetLargeButtonSize());
+}
+
+void TabDock::LayoutContents(int w, int h) {
+  const int r = GetRowHeight();
+  tabBar->rect = {0, 0, w, r};
+  tabBar->OnRectChanged();
+  if (tabsChanged) {
+    tabBar->RebuildButtons();
+    tabsChanged = false;
+  }
+  for (CSDockablePanel* tab : tabs)
+    if (tab != activeTab) tab->SetHidden(true);
+  if (!activeTab) return;
+  activeTab->SetHidden(false);
+  const RECT dock = GetScreenRect();
+  activeTab->floatingRect = {dock.left + 2, dock.top + r + 2, dock.left + w - 2, dock.top + h - 2};
+  activeTab->Layout({w - 4, h - r - 4});
+  const CSSize settled = RectSize(activeTab->rect);
+  activeTab->rect = {rect.left, rect.top, rect.left + settled.w, rect.top + settled.h};
+  activeTab->OnRectChanged();
+  FitLastGreedyChild(activeTab, settled);
+}
+
+// ---- side bars ----
+
+Sidebar::Sidebar() {
+  SetHidden(false);
+  width = static_cast<int32_t>(10.5f * GetButtonSize());
+  leftHandle = new ResizeControl(ResizeControl::kLeft);
+  AddChild(leftHandle);
+  rightHandle = new ResizeControl(ResizeControl::kRight);
+  AddChild(rightHandle);
+}
+
+Sidebar::~Sidebar() = default;
+
+void Sidebar::Paint() {
+  bool showHeader = false;
+  if (!docked) {
+    const RECT r = GetScreenRect();
+    POINT mouse{0, 0};
+    if (const CSWindowsGUI* gui = GetWindowsGUI()) mouse = gui->mousePos;
+    const int a = static_cast<int>(GetButtonSize());
+    const RECT corner = {r.right, r.top, r.right + a, r.top + 2 * a};
+    showHeader = RectContains(r, mouse) || RectContains(corner, mouse);
+  }
+  if (dragControl) dragControl->SetHidden(!showHeader);
+  if (hideControl) hideControl->SetHidden(!showHeader);
+  CSDockablePanel::Paint();
+  for (TabDock* dock : docks) dock->Paint();
+}
+
+void Sidebar::AppendActiveTabs(std::vector<CSPanel*>& list, int unused) {
+  for (TabDock* dock : docks) dock->AppendActiveTabs(list, unused);
+}
+
+TabDock* Sidebar::InsertDock(int index) {
+  auto* dock = new TabDock;
+  AddChild(dock);
+  InsertAt(docks, index, dock);
+  return dock;
+}
+
+void Sidebar::LayoutDocks(int, int) {
+  const RECT s = GetScreenRect();
+  int y = s.top;
+  for (size_t i = 0; i < docks.size(); ++i) {
+    TabDock* dock = docks[i];
+    const int minimum = dock->GetMinHeight();
+    dock->requestedHeight = std::max(dock->requestedHeight, minimum + 8);
+    const int h = i + 1 == docks.size() ? s.bottom - y : dock->requestedHeight;
+    // The local rectangle first: the dock's screen rectangle follows from it.
+    dock->rect = {2, y - s.top + 2, s.right - s.left - 2, y - s.top + h - 2};
+    dock->LayoutContents(s.right - s.left - 4, h - 4);
+    dock->OnRectChanged();
+    y += h;
+  }
+  LayoutHeaderButtons();
+}
+
+void Sidebar::PruneDocks() {
+  const bool hidden = IsHidden();
+  std::vector<TabDock*> kept;
+  for (TabDock* dock : docks) {
+    if (hidden || dock->tabs.empty()) {
+      RemoveChild(dock);
+      delete dock;
+    } else {
+      kept.push_back(dock);
+    }
+  }
+  docks.swap(kept);
+}
+
+// ---- drop targets ----
+
+namespace {
+
+void SidebarTargets(Sidebar* bar, int side, int position, const std::function<void(const DropTarget&)>& callback) {
+  const RECT r = bar->GetScreenRect();
+  if (bar->docked) {
+    DropTarget outer;
+    outer.kind = 1;
+    outer.side = side;
+    outer.rect = {r.left, r.top, r.left + 6, r.bottom};
+    outer.index = side == 0 ? position : position + 1;
+    callback(outer);
+    DropTarget inner = outer;
+    inner.rect = {r.right - 6, r.top, r.right, r.bottom};
+    inner.index = side == 0 ? position + 1 : position;
+    callback(inner);
+  }
+  DropTarget top;
+  top.kind = 2;
+  top.sidebar = bar;
+  top.rect = {r.left, r.top, r.right, r.top + 6};
+  top.index = 0;
+  callback(top);
+  for (size_t k = 0; k < bar->docks.size(); ++k) {
+    TabDock* dock = bar->docks[k];
+    const RECT d = dock->GetScreenRect();
+    DropTarget seam;
+    seam.kind = 2;
+    seam.sidebar = bar;
+    seam.rect = {d.left, d.bottom - 3, d.right, d.bottom + 3};
+    seam.index = static_cast<int32_t>(k + 1);
+    callback(seam);
+    DropTarget tabBar;
+    tabBar.kind = 3;
+    tabBar.dock = dock;
+    tabBar.rect = dock->tabBar->GetScreenRect();
+    tabBar.index = -1;
+    callback(tabBar);
+    for (int i = 0; i < dock->tabBar->GetChildCount(); ++i) {
+      DropTarget tab = tabBar;
+      tab.rect = dock->tabBar->GetChild(i)->GetScreenRect();
+      tab.index = i;
+      callback(tab);
+    }
+  }
+}
+
+}  // namespace
+
+void EnumerateDropTargets(DockHost& host, const std::function<void(const DropTarget&)>& callback) {
+  const RECT area = host.GetViewArea();
+  for (int side = 0; side < 2; ++side) {
+    const std::vector<Sidebar*>& list = host.SidebarList(side);
+    if (list.empty()) {
+      DropTarget edge;
+      edge.kind = 1;
+      edge.side = side;
+      edge.index = 0;
+      edge.rect = side == 0 ? RECT{area.left, area.top, area.left + 6, area.bottom}
+                            : RECT{area.right - 6, area.top, area.right, area.bottom};
+      callback(edge);
+      continue;
+    }
+    for (size_t j = 0; j < list.size(); ++j) SidebarTargets(list[j], side, static_cast<int>(j), callback);
+  }
+  for (CSDockablePanel* panel : host.FloatingList())
+    if (auto* bar = dynamic_cast<Sidebar*>(panel)) SidebarTargets(bar, 0, 0, callback);
+}
+
+bool FindDropTarget(DockHost& host, POINT point, DropTarget& found) {
+  bool any = false;
+  EnumerateDropTargets(host, [&](const DropTarget& target) {
+    if (RectContains(target.rect, point)) {
+      found = target;
+      any = true;
+    }
+  });
+  return any;
+}
+
+// ---- the manager's lists ----
+
+Sidebar* InsertSidebar(std::vector<Sidebar*>& list, int index) {
+  auto* bar = new Sidebar;
+  InsertAt(list, index, bar);
+  return bar;
+}
+
+void PruneSidebarList(std::vector<Sidebar*>& list) {
+  std::vector<Sidebar*> kept;
+  for (Sidebar* bar : list) {
+    bar->PruneDocks();
+    if (bar->docks.empty()) delete bar;
+    else kept.push_back(bar);
+  }
+  list.swap(kept);
+}
+
+void PruneFloatingSidebars(std::list<CSDockablePanel*>& floating) {
+  for (auto it = floating.begin(); it != floating.end();) {
+    auto* bar = dynamic_cast<Sidebar*>(*it);
+    if (bar) bar->PruneDocks();
+    if (bar && bar->docks.empty()) {
+      it = floating.erase(it);
+      delete bar;
+    } else {
+      ++it;
+    }
+  }
+}
+
+void PanelListPushFront(std::list<CSDockablePanel*>& list, CSDockablePanel* panel) { list.push_front(panel); }
+
+void PanelListDelete(std::list<CSDockablePanel*>& list, CSDockablePanel* panel) {
+  if (std::find(list.begin(), list.end(), panel) == list.end()) return;
+  list.remove(panel);
+  delete panel;
+}
+
+}  // namespace UI

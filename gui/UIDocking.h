@@ -1,0 +1,141 @@
+// Docking: side bars hold tab docks, tab docks show dockable panels as tabs,
+// tab buttons switch and drag tabs, and resize handles size side bars and
+// docks.
+#pragma once
+#include <functional>
+#include <list>
+#include <vector>
+
+#include "gui/CSMouseMessageGenerator.h"
+#include "panels/CSDockablePanel.h"
+
+namespace UI {
+
+class TabDock;
+class Sidebar;
+
+class FloatingPanel : public CSDockablePanel {};
+
+class ResizeControl : public CSPanel, public CSMouseMessageGenerator {
+ public:
+  enum : int { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
+  explicit ResizeControl(int k) : kind(k) {}
+  bool IsDetached() override { return true; }
+  // Places the handle on its edge of the parent; draws nothing.
+  void Paint() override;
+  bool GetMouseHandler(CSMessageGenerator*& receiver) override {
+    receiver = this;
+    return true;
+  }
+  int GetCursorKind() override;
+  void OnLeftDragStart() override {}
+  void OnLeftDrag() override;
+  // Centres the handle on its edge (what Paint does).
+  void PlaceOnParent();
+
+  int32_t kind;
+};
+
+class TabBar : public CSPanel {
+ public:
+  // One button per tab of the parent dock.
+  void RebuildButtons();
+  TabDock* GetDock();
+};
+
+class TabButton : public CSPanel, public CSMouseMessageGenerator {
+ public:
+  explicit TabButton(CSDockablePanel* p) : panel(p) {}
+  void Paint() override;
+  bool GetMouseHandler(CSMessageGenerator*& receiver) override {
+    receiver = this;
+    return true;
+  }
+  void OnLeftDragStart() override { inside = true; }
+  void OnLeftDrag() override;
+  void OnLeftDragEnd() override;
+  // The panel becomes its dock's active tab.
+  void Activate();
+  TabDock* GetDock();
+
+  CSDockablePanel* panel;  // not owned
+  bool inside = false;
+};
+
+class TabDock : public CSDockablePanel {
+ public:
+  TabDock();
+  // Clears the placement of each tab.
+  ~TabDock() override;
+  void Paint() override;
+  void AppendActiveTabs(std::vector<CSPanel*>& list, int unused) override;
+
+  // Index below 0 or beyond the count appends; the panel becomes active.
+  void AddTab(CSDockablePanel* panel, int index);
+  void RemoveTab(CSDockablePanel* panel);
+  int GetMinHeight();
+  void LayoutContents(int width, int height);
+
+  std::vector<CSDockablePanel*> tabs;  // not owned
+  CSDockablePanel* activeTab = nullptr;
+  TabBar* tabBar;                      // child
+  int32_t requestedHeight = 24;
+  bool tabsChanged = true;
+  ResizeControl* bottomHandle;         // child
+};
+
+class Sidebar : public FloatingPanel {
+ public:
+  Sidebar();
+  ~Sidebar() override;
+  void OnRectChanged() override {}
+  void Paint() override;
+  bool HidesWithPanels() override { return true; }
+  void AppendActiveTabs(std::vector<CSPanel*>& list, int unused) override;
+
+  TabDock* InsertDock(int index);
+  void LayoutDocks(int width, int height);
+  // A hidden side bar loses all its docks; otherwise docks without tabs go.
+  void PruneDocks();
+
+  std::vector<TabDock*> docks;  // also child panels
+  int32_t width;
+  bool docked = true;
+  ResizeControl* leftHandle;    // child
+  ResizeControl* rightHandle;   // child
+};
+
+struct DropTarget {
+  RECT rect{0, 0, 0, 0};
+  int32_t kind = 0;  // 0 float, 1 new side bar, 2 new dock, 3 tab in a dock
+  Sidebar* sidebar = nullptr;
+  TabDock* dock = nullptr;
+  int32_t side = 0;  // 0 left, 1 right
+  int32_t index = -1;
+};
+
+// The GUI manager's side of docking: its two edge lists (from the screen edge
+// inwards), the floating list (front first) and the view area.
+class DockHost {
+ public:
+  virtual ~DockHost() = default;
+  virtual std::vector<Sidebar*>& SidebarList(int side) = 0;
+  virtual std::list<CSDockablePanel*>& FloatingList() = 0;
+  virtual RECT GetViewArea() = 0;
+  virtual Sidebar* CreateSideBarAt(int side, int index) = 0;
+  virtual void PruneEmptyDocks() = 0;
+};
+
+// Every drop target, in the fixed order; callers keep the last that holds
+// the point.
+void EnumerateDropTargets(DockHost& host, const std::function<void(const DropTarget&)>& callback);
+bool FindDropTarget(DockHost& host, POINT point, DropTarget& found);
+
+// The list operations the GUI manager's own operations are made of.
+Sidebar* InsertSidebar(std::vector<Sidebar*>& list, int index);
+void PruneSidebarList(std::vector<Sidebar*>& list);
+void PruneFloatingSidebars(std::list<CSDockablePanel*>& floating);
+void PanelListPushFront(std::list<CSDockablePanel*>& list, CSDockablePanel* panel);
+void PanelListDelete(std::list<CSDockablePanel*>& list, CSDockablePanel* panel);
+
+}  // namespace UI

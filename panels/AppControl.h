@@ -1,0 +1,55 @@
+// A named command binding: runs itself, says whether it is enabled, checked
+// or current, and reads and writes the value it edits. Widgets are bound to
+// these; the command registry owns them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class AppMenu;
+class ChoiceCtrl;
+class CCmdUI;
+struct ParamRecord;
+
+class AppControl {
+ public:
+  AppControl();
+  virtual ~AppControl() = default;
+  virtual void Execute() {}
+  virtual void UpdateCommandUI(CCmdUI* ui) {}
+  virtual bool IsEnabled() { return true; }
+  virtual bool IsHidden() { return false; }
+  virtual bool IsChecked() { return false; }
+  virtual bool IsCheckable() { return false; }
+  virtual bool IsCurrent() { return false; }
+  virtual bool IsSelected() { return false; }
+  virtual AppMenu* AsMenu() { return nullptr; }
+  virtual ChoiceCtrl* AsChoice() { return nullptr; }
+  virtual ParamRecord* GetParameter() { return nullptr; }
+  virtual int32_t GetIndex() { return -1; }
+  virtual void SpareValueA(float& value, bool get) {}
+  virtual void SpareValueB(float& value, bool get) {}
+  virtual void SpareValueC(float& value, bool get) {}
+  // With get set the current value is stored into the reference; otherwise
+  // the value is taken from it and applied.
+  virtual void FloatValue(float& value, bool get) {}
+  virtual void IntValue(int32_t& value, bool get) {}
+  virtual void StringValue(std::string& value, bool get) {}
+  virtual void BoolValue(bool& value, bool get) {}
+
+  // name, or id when the name is empty.
+  const std::string& GetDisplayName() const { return name.empty() ? id : name; }
+  // tip, else name, else id; the shortcut text appended in brackets.
+  std::string GetTooltipText() const;
+  void RunPreExecute();
+
+  void (*preExecute)(const std::string& name) = nullptr;
+  std::string id;
+  std::string name;
+  std::string tip;
+  std::string genericControl;
+  std::string shortcutText;
+  uint8_t shortcutCtrl = 0;
+  uint8_t shortcutShift = 0;
+  int32_t shortcutKey = 0;
+  int32_t iconIndex = -1;
+};

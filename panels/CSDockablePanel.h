@@ -1,0 +1,63 @@
+// A panel the user can dock as a tab into a side bar, drag out to float, and
+// close. CDockPlacement records where it sits.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "app/CSMessageListener.h"
+#include "gui/CSPanel.h"
+
+namespace UI {
+class TabDock;
+}
+class CSDockablePanel;
+class CSMenuPanel;
+
+class CDockPlacement {
+ public:
+  CDockPlacement() = default;
+  CDockPlacement(int32_t loc, int32_t bar, int32_t d) : location(loc), sideBar(bar), dock(d) {}
+
+  CSDockablePanel* panel = nullptr;
+  int32_t location = 0;  // 0 none, 1 left, 2 right, 4 top strip, 8 bottom strip
+  int32_t sideBar = 0;
+  int32_t dock = 0;
+  UI::TabDock* currentDock = nullptr;  // not owned
+};
+
+class CSDockablePanel : public CSPanel, public CSMessageListener {
+ public:
+  CSDockablePanel();
+  ~CSDockablePanel() override;
+
+  int GetMinExtent(int axis) override;
+  int GetNaturalExtent(int axis) override;
+  void Layout(CSSize size) override;
+  // Only in frames that redraw the GUI, or as an open popup.
+  void Paint() override;
+  // Without a parent, floatingRect.
+  RECT GetScreenRect() override;
+  bool HidesWithPanels() override { return placement.location != 0 || placement.currentDock != nullptr; }
+  CSDockablePanel* AsDockablePanel() override { return this; }
+
+  int OnMessage(const std::string& command, const std::string& argument) override { return 0; }
+
+  virtual bool HasDragHandle() { return false; }
+  virtual void EnsureMinimumSize();
+  virtual int GetAcceptedLocations() { return 3; }
+  // The panels a dock or side bar shows, appended in hit-test order.
+  virtual void AppendActiveTabs(std::vector<CSPanel*>& list, int unused) {}
+  virtual CSMenuPanel* AsMenuPanel() { return nullptr; }
+
+  // The drag grip above the close button in the top-right corner.
+  void LayoutHeaderButtons();
+
+  uint32_t unusedWord = 0;
+  RECT floatingRect{0, 0, 0, 0};
+  CSPanel* dragControl = nullptr;  // child
+  CSPanel* hideControl = nullptr;  // child
+  CDockPlacement placement;
+};
+
+// A last child that is a greedy container reaches down to size.h.
+void FitLastGreedyChild(CSPanel* panel, CSSize size);

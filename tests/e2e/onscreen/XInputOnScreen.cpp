@@ -1,0 +1,159 @@
+// The real program on a virtual X display, driven with real X input
+// (xdotool): a key reaches the input router's hot keys and a mouse drag
+// reaches the receiver under the mouse and ends there. The program records
+// every bus line to a script, which the test reads.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+extern "C" char** environ;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a command to its end; its standard output, or "" on failure.
+std::string Command(const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> argv;
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; rc == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(out[0]);
+  int status = 0;
+  if (rc == 0) waitpid(pid, &status, 0);
+  return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
+}
+
+class Program {
+ public:
+  ~Program() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  bool Start(const fs::path& home, const std::string& script, const std::string& answers) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv("VORLA_DIALOG_ANSWERS", answers.c_str(), 1);
+    // No dialog waits for a person; SDL uses the X display.
+    setenv("VORLA_NONINTERACTIVE", "1", 1);
+    unsetenv("SDL_VIDEODRIVER");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = (home / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string binary = VORLA_BINARY, arg = script;
+    char* argv[] = {binary.data(), arg.data(), nullptr};
+    const int rc = posix_spawn(&m_pid, VORLA_BINARY, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0;
+  }
+  bool Running() { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return done();
+}
+
+TEST(XInputOnScreen, AKeyAndAMouseDragReachTheirReceivers) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  const fs::path home = fs::temp_directory_path() / ("vorla-xinput-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home / "Documents");
+  const fs::path script = home / "start.txt", recorded = home / "recorded.txt";
+  // The replay starts the recording, then the program waits for input.
+  std::ofstream(script) << "SetListener:Misc\nScript:Record\n";
+
+  Program vorla;
+  ASSERT_TRUE(vorla.Start(home, script.string(), recorded.string() + "\n"));
+  std::string window;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        window = Command({"xdotool", "search", "--onlyvisible", "--name", "^Vorla 3D$"});
+        return !window.empty() || !vorla.Running();
+      },
+      60s))
+      << ReadFile(home / "stderr.txt");
+  ASSERT_TRUE(vorla.Running()) << ReadFile(home / "stderr.txt");
+  window = window.substr(0, window.find('\n'));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(recorded); }, 30s)) << "the replay started the recording";
+
+  // The mouse over the middle of the window gives it the keyboard (no
+  // window manager: the focus follows the pointer).
+  std::string geometry = Command({"xdotool", "getwindowgeometry", "--shell", window});
+  int width = 0, height = 0;
+  for (std::string line; !geometry.empty();) {
+    const size_t nl = geometry.find('\n');
+    line = geometry.substr(0, nl);
+    geometry = nl == std::string::npos ? "" : geometry.substr(nl + 1);
+    if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
+    if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
+  }
+  ASSERT_GT(width, 200);
+  ASSERT_GT(height, 200);
+  const std::string cx = std::to_string(width / 3), cy = std::to_string(height / 2);
+  ASSERT_FALSE(Command({"xdotool", "mousemove", "--window", window, cx, cy, "sleep", "0.3"}).empty() &&
+               !vorla.Running());
+
+  // The key: Tab hides the panels through the "GUIManager" listener.
+  Command({"xdotool", "key", "--window", window, "Tab"});
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(recorded).find("HidePanels:1") != std::string::npos; }, 20s))
+      << "recorded:\n" << ReadFile(recorded) << "\nstderr:\n" << ReadFile(home / "stderr.txt");
+
+  // The drag: pressed in the view, moved, and released out of the window;
+  // the view holds the mouse until the release ends the drag, after which
+  // keys take the ordinary path again.
+  Command({"xdotool", "mousedown", "1", "sleep", "0.2", "mousemove_relative", "--", "40", "25", "sleep", "0.2",
+       "mousemove_relative", "--", "60", "30", "sleep", "0.2", "mouseup", "1", "sleep", "0.3"});
+  Command({"xdotool", "mousemove", "--window", window, cx, cy, "sleep", "0.2", "key", "--window", window, "Tab"});
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(recorded).find("HidePanels:0") != std::string::npos; }, 20s))
+      << "recorded:\n" << ReadFile(recorded) << "\nstderr:\n" << ReadFile(home / "stderr.txt");
+  EXPECT_TRUE(vorla.Running());
+  const std::string text = ReadFile(recorded);
+  EXPECT_LT(text.find("HidePanels:1"), text.find("HidePanels:0"));
+  if (!HasFailure()) fs::remove_all(home);
+}
+
+}  // namespace

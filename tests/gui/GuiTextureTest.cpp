@@ -1,0 +1,161 @@
+// GUI textures: the built-in cursor, the naming rules of companion files,
+// the shrinking of very large images, reloads, and damaged files; read back
+// through the device.
+#include <filesystem>
+
+#include "GuiTestUtil.h"
+#include "../../gen/GuiArtBmp.h"
+#include "foundation/PngFileReader.h"
+#include "gui/GuiSkin.h"
+#include "gui/GuiTextureList.h"
+#include "platform/d3d9/d3d9.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::Pixels;
+
+DWORD Rgb(DWORD c) { return c & 0xFFFFFF; }
+
+void WriteBmp(const fs::path& path, int w, int h, uint32_t rgb) {
+  std::vector<uint8_t> px((size_t)w * h * 3);
+  for (size_t i = 0; i < px.size(); i += 3) {
+    px[i] = (rgb >> 16) & 0xFF;
+    px[i + 1] = (rgb >> 8) & 0xFF;
+    px[i + 2] = rgb & 0xFF;
+  }
+  guiart::WriteBmp24(path.c_str(), px, w, h);
+}
+
+// Pixel (x, y) of a picture, y from the top, as 0xAARRGGBB.
+DWORD PictureAt(const GuiImagePixels& img, int x, int y) {
+  const BYTE* p = &img.bgra[((size_t)(img.height - 1 - y) * img.width + x) * 4];
+  return (DWORD)p[3] << 24 | (DWORD)p[2] << 16 | (DWORD)p[1] << 8 | p[0];
+}
+
+TEST(GuiImage, TheCursorIsBuiltIn) {
+  const GuiImagePixels c = CGuiTexture::ReadImage("GUI/Cursor.BMP");
+  ASSERT_EQ(c.width, 32);
+  ASSERT_EQ(c.height, 32);
+  int opaque = 0;
+  for (size_t i = 3; i < c.bgra.size(); i += 4) opaque += c.bgra[i] == 255;
+  EXPECT_EQ(opaque, 104);
+  EXPECT_EQ(PictureAt(c, 1, 1), 0xFF000000u);  // the tip
+  EXPECT_EQ(PictureAt(c, 2, 1), 0xFF000000u);
+  EXPECT_EQ(PictureAt(c, 2, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(PictureAt(c, 11, 10), 0xFF000000u);
+  EXPECT_EQ(PictureAt(c, 9, 18), 0xFF000000u);
+  EXPECT_EQ(PictureAt(c, 0, 0), 0u);
+  EXPECT_EQ(PictureAt(c, 3, 15), 0u);
+}
+
+class GuiTextures : public guitest::GuiDrawTest {
+ protected:
+  bool StartsGui() const override { return false; }
+  std::string In(const char* name) const { return (folder.path / name).string(); }
+  guitest::TempFolder folder;
+};
+
+TEST_F(GuiTextures, BmpCompanionsAndMagenta) {
+  if (!dev) GTEST_SKIP();
+  // Magenta becomes clear without an alpha companion.
+  WriteBmp(folder.path / "Key.bmp", 4, 4, 0xFF00FF);
+  EXPECT_EQ(PictureAt(CGuiTexture::ReadImage(In("Key.bmp")), 1, 1), 0u);
+  // An alpha companion of the same size gives the alpha.
+  WriteBmp(folder.path / "Tile.bmp", 4, 4, 0x336699);
+  WriteBmp(folder.path / "Tile_A.BMP", 4, 4, 0x808080);
+  EXPECT_EQ(PictureAt(CGuiTexture::ReadImage(In("Tile.bmp")), 2, 2), 0x80336699u);
+  // One of another size is ignored.
+  WriteBmp(folder.path / "Other.bmp", 4, 4, 0x336699);
+  WriteBmp(folder.path / "Other_A.BMP", 8, 8, 0x808080);
+  EXPECT_EQ(PictureAt(CGuiTexture::ReadImage(In("Other.bmp")), 2, 2), 0xFF336699u);
+  // Channel companions replace their channel.
+  WriteBmp(folder.path / "Mix.bmp", 4, 4, 0x000000);
+  WriteBmp(folder.path / "Mix_R.BMP", 4, 4, 0x111111);
+  WriteBmp(folder.path / "Mix_B.BMP", 4, 4, 0x333333);
+  EXPECT_EQ(PictureAt(CGuiTexture::ReadImage(In("Mix.bmp")), 0, 0), 0xFF330011u);
+  // "_N": a flat two-channel normal map points straight out, alpha from byte 3.
+  WriteBmp(folder.path / "Flat_N.bmp", 4, 4, 0x408080);
+  const DWORD n = PictureAt(CGuiTexture::ReadImage(In("Flat_N.bmp")), 1, 1);
+  EXPECT_EQ(n >> 24, 0x40u);
+  EXPECT_NEAR((int)(n & 0xFF), 255, 1);
+  EXPECT_NEAR((int)((n >> 8) & 0xFF), 128, 2);
+  // "_H": a flat height map too.
+  WriteBmp(folder.path / "Bump_H.bmp", 4, 4, 0x505050);
+  const DWORD h = PictureAt(CGuiTexture::ReadImage(In("Bump_H.bmp")), 1, 1);
+  EXPECT_EQ(h >> 24, 0x50u);
+  EXPECT_NEAR((int)(h & 0xFF), 255, 1);
+  // Other extensions give nothing.
+  EXPECT_TRUE(CGuiTexture::ReadImage(In("Tile.tga")).Empty());
+}
+
+TEST_F(GuiTextures, PngWithAlphaCompanionDrawsItsColours) {
+  if (!dev) GTEST_SKIP();
+  std::vector<BYTE> rgba(8 * 8 * 4);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = 0x20;
+    rgba[i + 1] = 0xC0;
+    rgba[i + 2] = 0x40;
+    rgba[i + 3] = 255;
+  }
+  WritePngRgba(In("Leaf.png").c_str(), rgba.data(), 8, 8);
+  std::vector<BYTE> half(8 * 8 * 4, 0x80);
+  WritePngRgba(In("Leaf_A.png").c_str(), half.data(), 8, 8);
+  CGuiTextureList list;
+  const int leaf = list.Load(In("Leaf.png"), false);
+  EXPECT_EQ(list.Load(In("Leaf.png"), false), leaf);
+  ASSERT_NE(list.GetTexture(leaf), nullptr);
+  BeginDraw();
+  DrawTexturedRect(list.GetTexture(leaf), 10, 10, 16, 16, 0, 0, 1, 1);
+  // Through the skin's blended region the half alpha shows over black.
+  EndDraw();
+  Pixels p = Read();
+  EXPECT_EQ(Rgb(p.At(15, 15)), 0x20C040u);
+  // The same texture again under the same index after a reload.
+  EXPECT_EQ(list.Load(In("Leaf.png"), true), leaf);
+  EXPECT_NE(list.GetTexture(leaf), nullptr);
+  EXPECT_EQ(PictureAt(CGuiTexture::ReadImage(In("Leaf.png")), 3, 3), 0x8020C040u);
+}
+
+TEST_F(GuiTextures, VeryLargeImagesAreHalvedBeforeUpload) {
+  if (!dev) GTEST_SKIP();
+  std::vector<BYTE> rgba((size_t)16384 * 512 * 4, 0xFF);
+  WritePngRgba(In("Wide.png").c_str(), rgba.data(), 16384, 512);
+  CGuiTextureList list;
+  const int wide = list.Load(In("Wide.png"), false);
+  int w = 0, h = 0;
+  ASSERT_TRUE(list.GetSize(wide, &w, &h));
+  EXPECT_EQ(w, 8192);
+  EXPECT_EQ(h, 256);
+}
+
+TEST_F(GuiTextures, DamagedFilesAreNamedAndAReloadKeepsTheWorkingTexture) {
+  if (!dev) GTEST_SKIP();
+  WriteBmp(folder.path / "Panel.bmp", 4, 4, 0x123456);
+  CGuiTextureList list;
+  const int panel = list.Load(In("Panel.bmp"), false);
+  IDirect3DTexture9* working = list.GetTexture(panel);
+  ASSERT_NE(working, nullptr);
+  guitest::WriteBytes(folder.path / "Panel.bmp", {'B', 'M', 0, 0, 0, 0, 1});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(list.Load(In("Panel.bmp"), true), panel);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Panel.bmp"), std::string::npos) << said;
+  EXPECT_EQ(list.GetTexture(panel), working);
+  // A missing replacement says nothing and keeps it too.
+  fs::remove(folder.path / "Panel.bmp");
+  testing::internal::CaptureStderr();
+  list.Load(In("Panel.bmp"), true);
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(said.empty()) << said;
+  EXPECT_EQ(list.GetTexture(panel), working);
+  // A new damaged entry: named, no texture, binding it sets none.
+  guitest::WriteBytes(folder.path / "Torn.png", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0});
+  testing::internal::CaptureStderr();
+  const int torn = list.Load(In("Torn.png"), false);
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Torn.png"), std::string::npos) << said;
+  EXPECT_EQ(list.GetTexture(torn), nullptr);
+}
+
+}  // namespace
