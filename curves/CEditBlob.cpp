@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "exchange/CMisc.h"
 #include "foundation/VecMath.h"
