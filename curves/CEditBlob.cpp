@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "exchange/CMisc.h"
 #include "foundation/VecMath.h"
@@ -48,9 +47,8 @@ bool SeedsPass(int k, const CVec3& d, const CVec3& a1, const CVec3& a2) {
 // Geodesic distance over the edges from the seed vertices, left in the mask
 // weights; unreached vertices keep kUnreached.
 void SweepFromBoundary(DynaMesh& mesh, int k, const CVec3& a1, const CVec3& a2) {
-  std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
-  EdgeHeap& heap = EdgeHeap::Instance();
-  heap.Prepare(&mesh);
+  EdgeHeap& heap = mesh.Heap();
+  heap.Prepare();
   for (int32_t h = 0; h < mesh.HalfEdgeCount(); ++h) mesh.H(h).heapSlot = -1;
   for (int32_t v = 0; v < mesh.VertexCount(); ++v) mesh.V(v).mask = kUnreached;
   for (int32_t h = 0; h < mesh.HalfEdgeCount(); ++h) {
@@ -67,7 +65,6 @@ void SweepFromBoundary(DynaMesh& mesh, int k, const CVec3& a1, const CVec3& a2) 
     const int32_t v = mesh.NextFrontVertex(e.he);
     if (v >= 0) mesh.PropagateDistance(v, static_cast<float>(e.key), false);
   }
-  heap.Unbind(&mesh);
 }
 
 // Height of a circle over the width between the two distances, flattened

@@ -33,11 +33,13 @@ struct DataStore
 
     int32_t Append(const T& rec)
     {
+        // The record may be one of this store's own, which growing frees.
+        const T copy = rec;
         if (capacity < count + 1) {
             int32_t cap = int32_t((count + 33) * 1.5);
             Reallocate(cap, count);
         }
-        data[count] = rec;
+        data[count] = copy;
         return count++;
     }
 

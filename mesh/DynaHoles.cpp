@@ -65,18 +65,24 @@ void DynaMesh::CapLoop(const BoundaryLoop& loop)
     const int32_t uvCount = m_UVPoints.count;
     std::vector<int32_t> uv(static_cast<size_t>(n));
     float su = 0, sv = 0;
+    int32_t found = 0;
     for (int32_t i = 0; i < n; ++i) {
         int32_t L = loop.halfEdges[size_t(i)];
-        uv[size_t(i)] = TriangleUV(m_HE[m_HE[L].twin].tri, m_HE[L].origin, uvCount);
-        su += m_UVPoints[uv[size_t(i)]].u;
-        sv += m_UVPoints[uv[size_t(i)]].v;
+        int32_t u = TriangleUV(m_HE[m_HE[L].twin].tri, m_HE[L].origin, uvCount);
+        uv[size_t(i)] = u;
+        // A mesh without UV points answers point 0, which is not there.
+        if (u < 0 || u >= uvCount)
+            continue;
+        su += m_UVPoints[u].u;
+        sv += m_UVPoints[u].v;
+        ++found;
     }
     const int32_t H0 = m_HECount, T0 = m_TriCount;
     ReserveTriangles(T0 + n);
     ReserveHalfEdges(H0 + 2 * n);
     int32_t C = AppendVertex(loop.centre, loop.normal, 1.0f, H0);
     QUVPoint cuv;
-    cuv.u = su / float(n), cuv.v = sv / float(n), cuv.vertex = C, cuv.flags = 0;
+    cuv.u = found ? su / float(found) : 0.0f, cuv.v = found ? sv / float(found) : 0.0f, cuv.vertex = C, cuv.flags = 0;
     int32_t uvC = m_UVPoints.Append(cuv);
     for (int32_t i = 0; i < n; ++i) {
         int32_t L = loop.halfEdges[size_t(i)];
@@ -247,9 +253,13 @@ void MirrorCopy(DynaMesh& m, CVec3 d, float gap, const CVec3& c, int32_t& V, int
         for (int32_t i = 0; i < V; ++i)
             m.m_Colours[V + i] = m.m_Colours[i];
     }
+    // Deleted elements (negative links, not yet compacted away) are copied
+    // as deleted: none of their links is shifted into the copy's range.
+    auto liveHE = [&](int32_t h) { return h >= 0 && h < H && m.H(h).twin >= 0; };
     for (int32_t i = 0; i < U; ++i) {
         m.m_UVPoints[U + i] = m.m_UVPoints[i];
-        m.m_UVPoints[U + i].vertex += V;
+        if (m.m_UVPoints[i].vertex >= 0)
+            m.m_UVPoints[U + i].vertex += V;
     }
     for (int32_t i = 0; i < V; ++i) {
         DynaVertex& copy = m.V(V + i);
@@ -257,7 +267,7 @@ void MirrorCopy(DynaMesh& m, CVec3 d, float gap, const CVec3& c, int32_t& V, int
         // The copy's half-edges run the other way, so its fan starts at the
         // copy of the twin.
         if (copy.he >= 0)
-            copy.he = m.H(copy.he).twin + H;
+            copy.he = liveHE(copy.he) ? m.H(copy.he).twin + H : -300;
         float s = (Dot(d, copy.pos - c) - 0.25f * gap) * -2.0f;
         copy.pos += d * s;
         m.V(i).pos -= d * (0.5f * gap);
@@ -265,6 +275,8 @@ void MirrorCopy(DynaMesh& m, CVec3 d, float gap, const CVec3& c, int32_t& V, int
     for (int32_t i = 0; i < H; ++i) {
         DynaHalfEdge& e = m.H(H + i);
         e = m.H(i);
+        if (!liveHE(i))
+            continue;
         e.origin += V;
         if (e.tri >= 0)
             e.tri += T;
@@ -272,7 +284,7 @@ void MirrorCopy(DynaMesh& m, CVec3 d, float gap, const CVec3& c, int32_t& V, int
         e.twin += H;
     }
     for (int32_t i = 0; i < H; ++i) {
-        if (m.H(i).twin < i)
+        if (!liveHE(i) || m.H(i).twin < i)
             continue;
         DynaHalfEdge& a = m.H(H + i);
         DynaHalfEdge& b = m.H(H + m.H(i).twin);
@@ -280,11 +292,14 @@ void MirrorCopy(DynaMesh& m, CVec3 d, float gap, const CVec3& c, int32_t& V, int
     }
     // Copied border loops run backwards as well.
     for (int32_t i = 0; i < H; ++i)
-        if (m.H(i).tri == -1)
+        if (m.H(i).tri == -1 && liveHE(i) && liveHE(m.H(i).next))
             m.H(H + m.H(i).next).next = H + i;
     for (int32_t i = 0; i < T; ++i) {
         DynaTriangle& t = m.T(T + i);
         t = m.T(i);
+        t.leaf = nullptr;
+        if (t.first < 0)
+            continue;
         t.first += H;
         int32_t f = t.first, s = m.H(f).next, r = m.H(s).next;
         m.H(f).next = r, m.H(r).next = s, m.H(s).next = f;

@@ -13,15 +13,6 @@ struct MaskAccumulator
     int32_t count;
     float sum;
 };
-
-// Shared by every mesh; grows to 1.25 times the vertex count when short.
-std::vector<MaskAccumulator>& MaskAccumulators(int32_t vertices)
-{
-    static std::vector<MaskAccumulator> store;
-    if (store.size() < size_t(vertices))
-        store.resize(size_t(double(vertices) * 1.25) + 1);
-    return store;
-}
 } // namespace
 
 int32_t DynaMesh::FirstLiveHalfEdge(int32_t v) const
@@ -41,7 +32,6 @@ void DynaMesh::DeleteMasked()
 {
     if (!m_MaskActive)
         return;
-    std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
     // 1.
     m_MaskActive = 0;
     for (int32_t i = 0; i < m_VertCount; ++i)
@@ -145,10 +135,8 @@ void DynaMesh::DeleteMasked()
         tri.leaf = nullptr;
     }
     // 10.
-    DynaQuadricStore().clear();
-    EdgeHeap& heap = EdgeHeap::Instance();
-    if (heap.Mesh() == this)
-        heap.SetCount(0);
+    m_Quadrics.clear();
+    m_Heap.SetCount(0);
     Compact();
     // 11.
     MarkAllDirty();
@@ -160,11 +148,8 @@ void DynaMesh::DeleteMasked()
 
 void DynaMesh::MaskSmooth()
 {
-    std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
     EnableMask();
-    std::vector<MaskAccumulator>& acc = MaskAccumulators(m_VertCount);
-    for (int32_t i = 0; i < m_VertCount; ++i)
-        acc[size_t(i)] = MaskAccumulator{0, 0.0f};
+    std::vector<MaskAccumulator> acc(size_t(m_VertCount), MaskAccumulator{0, 0.0f});
     for (int32_t t = 0; t < m_TriCount; ++t) {
         if (m_Tris[t].first < 0)
             continue;
@@ -271,7 +256,7 @@ void DynaMesh::PropagateDistance(int32_t v, float x, bool weighted)
     if (!ValidVertex(v) || m_Verts[v].mask <= x)
         return;
     m_Verts[v].mask = x;
-    EdgeHeap& heap = EdgeHeap::Instance();
+    EdgeHeap& heap = m_Heap;
     WalkRing(v, m_HECount + 1, [&](int32_t h) {
         int32_t e = std::min(h, m_HE[h].twin);
         if (m_HE[e].heapSlot >= 0)
@@ -302,16 +287,15 @@ void DynaMesh::MaskGeodesic(int32_t s, bool weighted)
 {
     if (!ValidVertex(s))
         return;
-    std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
     EnableMask();
     if (weighted)
         for (int32_t i = 0; i < m_VertCount; ++i)
             m_Verts[i].weight = (1.0f - m_Verts[i].mask) * 25.0f + 1.0f;
-    EdgeHeap& heap = EdgeHeap::Instance();
+    EdgeHeap& heap = m_Heap;
     float D = 0;
     for (int pass = 0; pass < (weighted ? 2 : 1); ++pass) {
         bool w = weighted && pass == 1;
-        heap.Prepare(this);
+        heap.Prepare();
         for (int32_t h = 0; h < m_HECount; ++h)
             m_HE[h].heapSlot = -1;
         for (int32_t i = 0; i < m_VertCount; ++i)
@@ -322,8 +306,13 @@ void DynaMesh::MaskGeodesic(int32_t s, bool weighted)
             int32_t v = NextFrontVertex(e.he);
             if (v >= 0)
                 PropagateDistance(v, float(e.key), w);
-            // By half-edge: an edge pushed just now may tie with it.
+            // By half-edge: an edge pushed just now may have moved above it.
+            // Every round takes one entry out, so the sweep ends even when a
+            // damaged link leaves the entry unfindable by its half-edge.
+            const int32_t before = heap.Count();
             heap.Remove(e.he);
+            if (heap.Count() == before)
+                heap.Pop();
         }
         if (pass == 0) {
             for (int32_t i = 0; i < m_VertCount; ++i)

@@ -11,12 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-std::recursive_mutex& DynaSharedStoreLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
-
 namespace {
 template <typename T>
 T* GrowBlock(T* old, int32_t oldCap, int32_t newCap)
@@ -30,12 +24,7 @@ T* GrowBlock(T* old, int32_t oldCap, int32_t newCap)
 }
 } // namespace
 
-DynaMesh::~DynaMesh()
-{
-    EdgeHeap::Instance().Unbind(this);
-    DynaForgetReductionState(this);
-    FreeArrays();
-}
+DynaMesh::~DynaMesh() { FreeArrays(); }
 
 void DynaMesh::FreeArrays()
 {
@@ -104,8 +93,10 @@ void DynaMesh::Assign(const DynaMesh& src)
     if (&src == this)
         return;
     PureMesh::operator=(src);
-    EdgeHeap::Instance().Unbind(this);
-    DynaForgetReductionState(this);
+    // The working stores describe the old arrays; the copy starts without them.
+    m_Heap.SetCount(0);
+    m_Quadrics.clear();
+    m_ValencesLive = false;
     FreeArrays();
     Reserve(src.m_VertCap, src.m_TriCap, src.m_HECap);
     m_VertCount = src.m_VertCount;
@@ -239,8 +230,7 @@ void DynaMesh::DrawEdgesDebug()
 
 void DynaMesh::Compact()
 {
-    std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
-    DynaForgetReductionState(this);
+    m_ValencesLive = false;
     // 1-2: UV points used by live triangles survive.
     for (int32_t i = 0; i < m_UVPoints.count; ++i)
         m_UVPoints[i].flags = 1;
@@ -264,7 +254,7 @@ void DynaMesh::Compact()
         m_UVPoints[nu++] = m_UVPoints[i];
     }
     // 3: vertices, with their colours and quadrics.
-    std::vector<DynaQuadric>& quadrics = DynaQuadricStore();
+    std::vector<DynaQuadric>& quadrics = m_Quadrics;
     bool moveQuadrics = int64_t(quadrics.size()) >= int64_t(m_VertCount);
     bool colours = m_Colours.count > 0;
     std::vector<int32_t> vMap(static_cast<size_t>(m_VertCount));
@@ -335,11 +325,8 @@ void DynaMesh::Compact()
     }
     if (m_SpatialIndex && oldT > 0)
         m_SpatialIndex->RemapElements(tMap.data());
-    EdgeHeap& heap = EdgeHeap::Instance();
-    if (heap.Mesh() == this) {
-        for (int32_t s = 1; s <= heap.Count(); ++s)
-            heap.At(s).he = mapOf(hMap, heap.At(s).he);
-    }
+    for (int32_t s = 1; s <= m_Heap.Count(); ++s)
+        m_Heap.At(s).he = mapOf(hMap, m_Heap.At(s).he);
     (void)oldV;
     (void)oldH;
 }
@@ -545,12 +532,6 @@ float DynaMesh::TriangleQueryDistance(int32_t t, SpatialVisitorBase* visitor)
 
 // ---- EdgeHeap ----
 
-EdgeHeap& EdgeHeap::Instance()
-{
-    static EdgeHeap heap;
-    return heap;
-}
-
 int EdgeHeapEntryCompare(const EdgeHeap::Entry& a, const EdgeHeap::Entry& b)
 {
     if (a.key < b.key)
@@ -560,11 +541,10 @@ int EdgeHeapEntryCompare(const EdgeHeap::Entry& a, const EdgeHeap::Entry& b)
     return 0;
 }
 
-void EdgeHeap::Prepare(DynaMesh* mesh)
+void EdgeHeap::Prepare()
 {
-    m_Mesh = mesh;
     m_Count = 0;
-    size_t need = size_t(mesh->HalfEdgeCount() / 2 + 1);
+    size_t need = size_t(m_Mesh->HalfEdgeCount() / 2 + 1);
     if (m_Entries.size() < need) {
         m_Entries.resize(need);
         m_Entries[0] = Entry{-1, -1.7976931348623157e308};
@@ -574,7 +554,7 @@ void EdgeHeap::Prepare(DynaMesh* mesh)
 void EdgeHeap::Record(int32_t slot)
 {
     int32_t he = m_Entries[size_t(slot)].he;
-    if (m_Mesh && he >= 0 && he < m_Mesh->m_HECap)
+    if (he >= 0 && he < m_Mesh->m_HECap)
         m_Mesh->m_HE[he].heapSlot = slot;
 }
 
@@ -632,7 +612,7 @@ int32_t EdgeHeap::Pop()
 
 void EdgeHeap::Remove(int32_t he)
 {
-    if (!m_Mesh || he < 0 || he >= m_Mesh->m_HECap)
+    if (he < 0 || he >= m_Mesh->m_HECap)
         return;
     int32_t slot = m_Mesh->m_HE[he].heapSlot;
     if (slot < 1 || slot > m_Count || m_Entries[size_t(slot)].he != he)

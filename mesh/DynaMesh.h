@@ -1,6 +1,5 @@
 #pragma once
 #include "mesh/PureMesh.h"
-#include <mutex>
 #include <vector>
 
 // Vertex of the adaptive mesh: the common vertex fields, then its own.
@@ -43,22 +42,10 @@ struct BoundaryLoop
 };
 typedef std::vector<BoundaryLoop*> BoundaryLoopList;
 
-// Lock of the process-wide working stores of the adaptive mesh: the edge
-// heap, the quadric store, the valences kept during a reduction and the mask
-// smoothing accumulators. Reduce, ReduceStep, RefineEdges, MaskGeodesic,
-// MaskSmooth, DeleteMasked and Compact hold it for their whole run, so any of
-// them may run on the progress dialog's worker thread on a mesh that the
-// interface thread leaves alone meanwhile; a caller that drives the heap
-// itself (PrepareReduction, EdgeHeap) takes the lock first. The static query
-// visitors (SphereQuery, PillQuery, and MarkFacesByVisitor, Divide,
-// DivideSphere, DividePill and DivideRelaxAt, which use them) and the calls
-// that read other items' meshes (MaskFromChildren, MeshSliceDistance) stay on
-// the interface thread.
-std::recursive_mutex& DynaSharedStoreLock();
-
-// Min-heap of edges keyed by a 64-bit cost, shared by refinement, the
-// geodesic mask and reduction; bound to one mesh at a time, whose half-edges
-// record each entry's slot.
+// Min-heap of edges keyed by a 64-bit cost, used in turn by refinement, the
+// geodesic mask and reduction of the mesh that owns it, whose half-edges
+// record each entry's slot. Each mesh has its own, so operations on two
+// meshes never share working state and may run on different threads.
 class EdgeHeap
 {
 public:
@@ -68,9 +55,12 @@ public:
         double key;
     };
 
-    static EdgeHeap& Instance();
+    explicit EdgeHeap(DynaMesh* owner) : m_Mesh(owner) {}
+    EdgeHeap(const EdgeHeap&) = delete;
+    EdgeHeap& operator=(const EdgeHeap&) = delete;
 
-    void Prepare(DynaMesh* mesh);
+    // Empties the heap and makes room for one entry per edge of the owner.
+    void Prepare();
     void Push(int32_t he, double key);
     int32_t Pop();
     void Remove(int32_t he);
@@ -84,14 +74,6 @@ public:
     const Entry& At(int32_t slot) const { return m_Entries[size_t(slot)]; }
     Entry& At(int32_t slot) { return m_Entries[size_t(slot)]; }
     const Entry& Top() const { return m_Entries[1]; }
-    DynaMesh* Mesh() const { return m_Mesh; }
-    void Unbind(DynaMesh* mesh)
-    {
-        if (m_Mesh == mesh) {
-            m_Mesh = nullptr;
-            m_Count = 0;
-        }
-    }
 
 private:
     void Record(int32_t slot);
@@ -135,17 +117,13 @@ DivideSettings& GetDivideSettings();
 float SliceLineSearch(const CVec3& a, const CVec3& b, const DynaField& f);
 void ProjectToZeroSet(CVec3& out, const CVec3& p, const DynaField& f);
 
-// Quadric store of reduction: one 4 x 4 matrix of doubles per vertex.
+// Quadric of reduction: one 4 x 4 matrix of doubles per vertex.
 struct DynaQuadric
 {
     double m[16];
 };
-std::vector<DynaQuadric>& DynaQuadricStore();
 void PlaneFromPoints(const double* a, const double* b, const double* c, double* plane);
 void AddQuadric(DynaQuadric& target, const DynaQuadric& source);
-// Drops what a reduction keeps about a mesh between its steps (valences by
-// vertex index); renumbering or freeing the mesh calls it.
-void DynaForgetReductionState(const DynaMesh* mesh);
 
 // The adaptive half-edge triangle mesh.
 class DynaMesh : public PureMesh
@@ -182,6 +160,12 @@ public:
     SpatialVisitorBase* SphereQuery(const CVec3& centre, float radius) override;
     SpatialVisitorBase* PillQuery(const CVec3& p0, const CVec3& p1, float radius) override;
     DynaMesh* AsDynaMesh() override { return this; }
+
+    // Working stores of this mesh's operations: the edge heap and the
+    // quadrics of reduction (kept in step with the vertices by Compact).
+    EdgeHeap& Heap() { return m_Heap; }
+    const EdgeHeap& Heap() const { return m_Heap; }
+    std::vector<DynaQuadric>& Quadrics() { return m_Quadrics; }
 
     // Records.
     DynaVertex& V(int32_t i) { return m_Verts[i]; }
@@ -301,6 +285,14 @@ private:
     // Triangles beside the edges split in the running pass; re-triangulation
     // visits only these, in index order.
     std::vector<int32_t> m_SplitTris;
+
+    EdgeHeap m_Heap{this};
+    std::vector<DynaQuadric> m_Quadrics;
+    // Valences by vertex kept in step with every collapse while a reduction
+    // runs, so that costs do not walk both fans each time; live only between
+    // PrepareReduction and the next renumbering.
+    std::vector<int32_t> m_Valences;
+    bool m_ValencesLive = false;
 
     DynaVertex* m_Verts = nullptr;
     int32_t m_VertCap = 0;

@@ -8,34 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-// Valences of the mesh being reduced, kept in step with every collapse so
-// that costs do not walk both fans each time. Only a collapse changes a
-// valence, and only those of the surviving vertex and the two apexes.
-struct ValenceCache
-{
-    const DynaMesh* mesh = nullptr;
-    std::vector<int32_t> valence;
-};
-ValenceCache& Valences()
-{
-    static ValenceCache cache;
-    return cache;
-}
-} // namespace
-
-void DynaForgetReductionState(const DynaMesh* mesh)
-{
-    if (Valences().mesh == mesh)
-        Valences().mesh = nullptr;
-}
-
-std::vector<DynaQuadric>& DynaQuadricStore()
-{
-    static std::vector<DynaQuadric> store;
-    return store;
-}
-
 void PlaneFromPoints(const double* a, const double* b, const double* c, double* p)
 {
     double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
@@ -79,7 +51,7 @@ double QuadricError(const DynaQuadric& q, const CVec3& p)
 
 void DynaMesh::BuildQuadrics()
 {
-    std::vector<DynaQuadric>& store = DynaQuadricStore();
+    std::vector<DynaQuadric>& store = m_Quadrics;
     if (store.size() < size_t(m_VertCount))
         store.resize(size_t(m_VertCount));
     std::memset(static_cast<void*>(store.data()), 0, sizeof(DynaQuadric) * size_t(m_VertCount));
@@ -120,7 +92,7 @@ void DynaMesh::BuildQuadrics()
 
 double DynaMesh::QuadricCost(int32_t j, CVec3* position) const
 {
-    const std::vector<DynaQuadric>& store = DynaQuadricStore();
+    const std::vector<DynaQuadric>& store = m_Quadrics;
     int32_t u = m_HE[j].origin, v = m_HE[m_HE[j].twin].origin;
     const CVec3 &pu = m_Verts[u].pos, &pv = m_Verts[v].pos;
     CVec3 mid = (pu + pv) * 0.5f;
@@ -165,10 +137,9 @@ double DynaMesh::LengthMaskCost(int32_t j) const
 double DynaMesh::CollapseCost(int32_t j) const
 {
     int32_t u = m_HE[j].origin, v = m_HE[m_HE[j].twin].origin;
-    const ValenceCache& cache = Valences();
     int32_t vu, vv;
-    if (cache.mesh == this && size_t(std::max(u, v)) < cache.valence.size())
-        vu = cache.valence[size_t(u)], vv = cache.valence[size_t(v)];
+    if (m_ValencesLive && size_t(std::max(u, v)) < m_Valences.size())
+        vu = m_Valences[size_t(u)], vv = m_Valences[size_t(v)];
     else
         vu = Valence(u), vv = Valence(v);
     return double(vu + vv) * 1e-4 + LengthMaskCost(j) + std::max(0.0, QuadricCost(j, nullptr));
@@ -181,17 +152,17 @@ void DynaMesh::PrepareReduction()
     for (int32_t t = 0; t < m_TriCount; ++t)
         m_Tris[t].flags = 0;
     BuildQuadrics();
-    ValenceCache& cache = Valences();
-    cache.mesh = nullptr;
-    cache.valence.resize(size_t(m_VertCount));
+    // Only a collapse changes a valence, and only those of the surviving
+    // vertex and the two apexes.
+    m_ValencesLive = false;
+    m_Valences.resize(size_t(m_VertCount));
     for (int32_t i = 0; i < m_VertCount; ++i)
-        cache.valence[size_t(i)] = Valence(i);
-    cache.mesh = this;
-    EdgeHeap& heap = EdgeHeap::Instance();
-    heap.Prepare(this);
+        m_Valences[size_t(i)] = Valence(i);
+    m_ValencesLive = true;
+    m_Heap.Prepare();
     for (int32_t j = 0; j < m_HECount; ++j)
         if (m_HE[j].twin >= j)
-            heap.Push(j, CollapseCost(j));
+            m_Heap.Push(j, CollapseCost(j));
 }
 
 void DynaMesh::MarkAroundFlagged()
@@ -305,12 +276,11 @@ bool DynaMesh::CollapseEdge(int32_t h, bool testOnly)
     if (testOnly)
         return true;
 
-    EdgeHeap& heap = EdgeHeap::Instance();
-    bool ownHeap = heap.Mesh() == this;
+    EdgeHeap& heap = m_Heap;
     auto entryOf = [&](int32_t a, int32_t b) {
         int32_t e = std::min(a, b);
         int32_t s = m_HE[e].heapSlot;
-        return (ownHeap && s >= 1 && s <= heap.Count() && heap.At(s).he == e) ? e : -1;
+        return (s >= 1 && s <= heap.Count() && heap.At(s).he == e) ? e : -1;
     };
     // 1: v's UV points give way to u's.
     const int32_t uvCount = m_UVPoints.count;
@@ -383,20 +353,19 @@ bool DynaMesh::CollapseEdge(int32_t h, bool testOnly)
     }
     // 5.
     int32_t eh = std::min(h, t);
-    if (ownHeap && m_HE[eh].heapSlot >= 1 && m_HE[eh].heapSlot <= heap.Count() && heap.At(m_HE[eh].heapSlot).he == eh)
+    if (m_HE[eh].heapSlot >= 1 && m_HE[eh].heapSlot <= heap.Count() && heap.At(m_HE[eh].heapSlot).he == eh)
         heap.Remove(eh);
     m_HE[h].twin = -308;
     m_HE[t].twin = -309;
-    ValenceCache& cache = Valences();
-    if (cache.mesh == this && cache.valence.size() >= size_t(m_VertCount)) {
-        cache.valence[size_t(u)] = Valence(u);
+    if (m_ValencesLive && m_Valences.size() >= size_t(m_VertCount)) {
+        m_Valences[size_t(u)] = Valence(u);
         if (w >= 0)
-            cache.valence[size_t(w)] = Valence(w);
+            m_Valences[size_t(w)] = Valence(w);
         if (x >= 0)
-            cache.valence[size_t(x)] = Valence(x);
+            m_Valences[size_t(x)] = Valence(x);
     }
     // 6.
-    std::vector<DynaQuadric>& store = DynaQuadricStore();
+    std::vector<DynaQuadric>& store = m_Quadrics;
     if (store.size() > size_t(std::max(u, v)))
         AddQuadric(store[size_t(u)], store[size_t(v)]);
     // 7: the edges around u take new costs.
@@ -438,16 +407,13 @@ void Attempt(DynaMesh& m, EdgeHeap& heap)
 
 void DynaMesh::Reduce(int percent)
 {
-    // Keeping nothing is not a reduction; asking for all of it changes nothing
-    // but still settles the mesh.
-    if (percent <= 0)
-        return;
-    percent = std::min(percent, 100);
-    std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
+    // 0 keeps the fewest edges; asking for all of them collapses nothing but
+    // still compacts and marks the mesh.
+    percent = std::clamp(percent, 0, 100);
     UpdateManifoldWeights();
     DeleteSpatialIndex();
     PrepareReduction();
-    EdgeHeap& heap = EdgeHeap::Instance();
+    EdgeHeap& heap = m_Heap;
     if (heap.Count() != m_HECount / 2)
         return;
     for (int32_t i = 0; i < m_VertCount; ++i)
@@ -465,7 +431,7 @@ void DynaMesh::Reduce(int percent)
         Attempt(*this, heap);
     }
     heap.SetCount(0);
-    Valences().mesh = nullptr;
+    m_ValencesLive = false;
     Compact();
     MarkAroundFlagged();
     if (m_SpatialIndex)
@@ -474,11 +440,9 @@ void DynaMesh::Reduce(int percent)
 
 void DynaMesh::ReduceStep()
 {
-    std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
     UpdateManifoldWeights();
-    EdgeHeap& heap = EdgeHeap::Instance();
-    if (heap.Mesh() == this && heap.Count() == m_HECount / 2 && !heap.Empty())
-        Attempt(*this, heap);
+    if (m_Heap.Count() == m_HECount / 2 && !m_Heap.Empty())
+        Attempt(*this, m_Heap);
     Compact();
     MarkAroundFlagged();
     if (m_SpatialIndex)
@@ -487,8 +451,8 @@ void DynaMesh::ReduceStep()
 
 void DynaMesh::DrawCollapseHeap()
 {
-    EdgeHeap& heap = EdgeHeap::Instance();
-    if (heap.Mesh() != this || heap.Count() < 1 || heap.Count() > m_HECount / 2)
+    const EdgeHeap& heap = m_Heap;
+    if (heap.Count() < 1 || heap.Count() > m_HECount / 2)
         return;
     double sum = 0;
     int32_t n = 0;

@@ -260,7 +260,6 @@ void DynaMesh::FinishSplits(int32_t& vertexCount, int32_t& halfEdgeCount, int32_
 
 int32_t DynaMesh::RefineEdges(DynaEdgeCriterion f, float amount, CEditItem* item)
 {
-    std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
     DeleteSpatialIndex();
     auto eligible = [&](int32_t i) {
         int32_t t = m_HE[i].twin;
@@ -286,9 +285,9 @@ int32_t DynaMesh::RefineEdges(DynaEdgeCriterion f, float amount, CEditItem* item
     budget = std::max<int64_t>(budget, 1);
     bool derived = DerivedCriteria().count(f) > 0;
     int32_t total = 0;
-    EdgeHeap& heap = EdgeHeap::Instance();
+    EdgeHeap& heap = m_Heap;
     for (int p = 0; p < passes; ++p) {
-        heap.Prepare(this);
+        heap.Prepare();
         for (int32_t i = 0; i < m_HECount; ++i) {
             if (!eligible(i))
                 continue;

@@ -43,7 +43,6 @@ int32_t DynaMesh::Slice(const DynaField& f)
 {
     int32_t vc = m_VertCount, hc = m_HECount, uvStart = m_UVPoints.count, splits = 0;
     const int32_t n = m_HECount;
-    bool masked = false;
     for (int32_t i = 0; i < n; ++i) {
         int32_t tw = m_HE[i].twin;
         if (tw < 0 || m_HE[i].split >= 0)
@@ -64,9 +63,9 @@ int32_t DynaMesh::Slice(const DynaField& f)
         else
             split = false;
         if (negA || onA)
-            m_Verts[a].mask = 1.0f, masked = true;
+            m_Verts[a].mask = 1.0f;
         if (negB || onB)
-            m_Verts[b].mask = 1.0f, masked = true;
+            m_Verts[b].mask = 1.0f;
         if (!split)
             continue;
         // The index is dropped once the mesh actually changes.
@@ -82,8 +81,8 @@ int32_t DynaMesh::Slice(const DynaField& f)
         }
     }
     FinishSplits(vc, hc, uvStart, nullptr);
-    // A field that misses the mesh leaves it as it was.
-    if (masked || splits)
-        m_MaskActive = 1;
+    // Even a field that misses the mesh leaves the mask on: the slice commands
+    // show what they cut off as the mask.
+    m_MaskActive = 1;
     return splits;
 }

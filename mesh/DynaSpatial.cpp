@@ -9,18 +9,6 @@
 #include <cmath>
 
 namespace {
-DynaSpatialVisitor& StaticDynaSphere()
-{
-    static DynaSpatialVisitor v;
-    return v;
-}
-
-DynaSpatialVisitorPill& StaticDynaPill()
-{
-    static DynaSpatialVisitorPill v;
-    return v;
-}
-
 CVec3 MirrorX(const CVec3& p) { return CVec3(-p.x, p.y, p.z); }
 } // namespace
 
@@ -141,7 +129,7 @@ void DynaSpatialVisitorPill::Run()
 
 SpatialVisitorBase* DynaMesh::SphereQuery(const CVec3& centre, float radius)
 {
-    DynaSpatialVisitor& v = StaticDynaSphere();
+    DynaSpatialVisitor& v = QueryVisitor<DynaSpatialVisitor>(kDynaSphereQuery);
     v.SetQuery(this, centre, radius);
     return &v;
 }
@@ -151,7 +139,7 @@ SpatialVisitorBase* DynaMesh::PillQuery(const CVec3& p0, const CVec3& p1, float 
     CVec3 e = p1 - p0;
     if (e.x * e.x + e.y * e.y + e.z * e.z < 1e-9f)
         return SphereQuery(p0, radius);
-    DynaSpatialVisitorPill& v = StaticDynaPill();
+    DynaSpatialVisitorPill& v = QueryVisitor<DynaSpatialVisitorPill>(kDynaPillQuery);
     v.SetQuery(this, p0, p1, radius);
     return &v;
 }

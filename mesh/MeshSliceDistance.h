@@ -32,6 +32,12 @@ public:
     BYTE m_Inside = 0;
 };
 
+// Where the ray from origin along dir crosses triangle abc (t in units of
+// dir), decided so that a ray through an edge or corner that triangles share
+// crosses one of them where a closed surface passes through it and an even
+// number where the surface only touches the ray.
+bool CrossRayTriangle(const CVec3& origin, const CVec3& dir, const CVec3& a, const CVec3& b, const CVec3& c, float* t);
+
 // Runs the parity test for a point along a direction over the mesh's octree,
 // which is built when missing.
 bool PointInsideMesh(PureMesh& mesh, const CVec3& origin, const CVec3& direction);

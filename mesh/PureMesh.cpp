@@ -1,4 +1,5 @@
 #include "mesh/PureMesh.h"
+#include "mesh/DVisitor.h"
 #include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
 #include "foundation/VecMath.h"

@@ -1,6 +1,7 @@
 #pragma once
 #include "mesh/MeshRecords.h"
 #include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -148,6 +149,27 @@ protected:
     MeshOctreeNode* m_SpatialIndex = nullptr;
     CSkinBinding* m_Skin = nullptr;
     FitRandomSource m_FitRandom;
+
+    // The region query visitors of this mesh, each made on first use; a query
+    // answers its visitor, which stays valid until the next query of that kind.
+    enum QuerySlot
+    {
+        kSphereQuery,
+        kPillQuery,
+        kDynaSphereQuery,
+        kDynaPillQuery,
+        kQuerySlots
+    };
+    template <class T>
+    T& QueryVisitor(QuerySlot slot)
+    {
+        if (!m_Queries[slot])
+            m_Queries[slot].reset(new T);
+        return static_cast<T&>(*m_Queries[slot]);
+    }
+    std::unique_ptr<SpatialVisitorBase> m_Queries[kQuerySlots];
+    // Set while this mesh's index is rebuilt from scratch.
+    bool m_RebuildingIndex = false;
 
 private:
     void ReshapeMask(float (*f)(float), bool clamp);

@@ -9,31 +9,15 @@
 #include <cfloat>
 #include <memory>
 
-namespace {
-// One process-wide flag, set while an index is being rebuilt.
-bool s_Rebuilding = false;
-
-SpatialVisitor& StaticSphereVisitor()
-{
-    static std::unique_ptr<SpatialVisitor> v(new SpatialVisitor);
-    return *v;
-}
-
-SpatialVisitorPill& StaticPillVisitor()
-{
-    static std::unique_ptr<SpatialVisitorPill> v(new SpatialVisitorPill);
-    return *v;
-}
-} // namespace
-
 void PureMesh::RebuildSpatialIndex()
 {
     // The flag is cleared even when a face's indices raise.
     struct Flag
     {
-        Flag() { s_Rebuilding = true; }
-        ~Flag() { s_Rebuilding = false; }
-    } flag;
+        bool& on;
+        explicit Flag(bool& f) : on(f) { on = true; }
+        ~Flag() { on = false; }
+    } flag(m_RebuildingIndex);
     DeleteSpatialIndex();
     float box[6] = {1e14f, 1e14f, 1e14f, -1e14f, -1e14f, -1e14f};
     GetBounds(box);
@@ -70,7 +54,7 @@ bool PureMesh::InsertFace(int32_t f, bool reinsert)
         start = old;
     else if (m_SpatialIndex && size <= m_SpatialIndex->m_Half && m_SpatialIndex->Contains(centre))
         start = m_SpatialIndex;
-    else if (!s_Rebuilding || !m_SpatialIndex) {
+    else if (!m_RebuildingIndex || !m_SpatialIndex) {
         RebuildSpatialIndex();
         return true;
     } else
@@ -105,7 +89,7 @@ int32_t PureMesh::WalkSpatialIndex()
 
 SpatialVisitorBase* PureMesh::SphereQuery(const CVec3& centre, float radius)
 {
-    SpatialVisitor& v = StaticSphereVisitor();
+    SpatialVisitor& v = QueryVisitor<SpatialVisitor>(kSphereQuery);
     v.SetQuery(this, centre, radius);
     return &v;
 }
@@ -115,7 +99,7 @@ SpatialVisitorBase* PureMesh::PillQuery(const CVec3& p0, const CVec3& p1, float 
     const CVec3 edge = p1 - p0;
     if (Dot(edge, edge) < 1e-9f)
         return SphereQuery(p0, radius);
-    SpatialVisitorPill& v = StaticPillVisitor();
+    SpatialVisitorPill& v = QueryVisitor<SpatialVisitorPill>(kPillQuery);
     v.SetQuery(this, p0, p1, radius);
     return &v;
 }

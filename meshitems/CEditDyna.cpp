@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "meshitems/TriInds.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
+#include "platform/win32/MessageBox.h"
 #include "render/COverlayBatch.h"
 #include "render/CViewRedrawMask.h"
 
@@ -83,7 +85,78 @@ DWORD ReadCount(CArchive& ar, ULONGLONG& left, ULONGLONG recordSize) {
   return n;
 }
 
-bool In(int32_t i, DWORD n) { return i >= 0 && static_cast<DWORD>(i) < n; }
+bool In(int32_t i, int32_t n) { return i >= 0 && i < n; }
+
+// The links that walks and the buffer fill follow: each index lies in the
+// array it names, twins pair up, every triangle is a cycle of its own three
+// half-edges, a vertex's half-edge leaves that vertex, boundary half-edges
+// lead on to boundary half-edges, and UV points name vertices.
+bool DynaLinksValid(DynaMesh& m) {
+  const int32_t nv = m.VertexCount(), nt = m.FaceCount(), nh = m.HalfEdgeCount(), nuv = m.m_UVPoints.count;
+  for (int32_t v = 0; v < nv; ++v)
+    if (!In(m.V(v).he, nh) || m.H(m.V(v).he).origin != v) return false;
+  for (int32_t h = 0; h < nh; ++h) {
+    const DynaHalfEdge& e = m.H(h);
+    if (!In(e.origin, nv) || !(e.tri == -1 || In(e.tri, nt)) || !In(e.next, nh) || !In(e.twin, nh) || e.twin == h ||
+        m.H(e.twin).twin != h)
+      return false;
+    if (e.tri == -1 && m.H(e.next).tri != -1) return false;
+  }
+  for (int32_t t = 0; t < nt; ++t) {
+    const DynaTriangle& tri = m.T(t);
+    if (!In(tri.first, nh)) return false;
+    const int32_t h0 = tri.first, h1 = m.H(h0).next, h2 = m.H(h1).next;
+    if (m.H(h2).next != h0 || h0 == h1 || h1 == h2 || h0 == h2) return false;
+    if (m.H(h0).tri != t || m.H(h1).tri != t || m.H(h2).tri != t) return false;
+    for (int k = 0; k < 3; ++k)
+      if (!In(tri.uv[k], nuv)) return false;
+  }
+  // A half-edge that names a triangle is one of that triangle's three.
+  for (int32_t h = 0; h < nh; ++h) {
+    const int32_t t = m.H(h).tri;
+    if (t < 0) continue;
+    const int32_t h0 = m.T(t).first, h1 = m.H(h0).next;
+    if (h != h0 && h != h1 && h != m.H(h1).next) return false;
+  }
+  for (int32_t u = 0; u < nuv; ++u)
+    if (!In(m.m_UVPoints[u].vertex, nv)) return false;
+  return true;
+}
+
+// Gives every coordinate that is not a number the mean of that coordinate
+// over the vertex's neighbours where it is one (0 when none is); answers how
+// many vertices changed. The links must have been checked.
+int32_t ReplaceNonFiniteCoordinates(DynaMesh& m) {
+  const int32_t nv = m.VertexCount();
+  std::vector<int32_t> bad;
+  for (int32_t v = 0; v < nv; ++v) {
+    const CVec3& p = m.V(v).pos;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) bad.push_back(v);
+  }
+  if (bad.empty()) return 0;
+  std::vector<int32_t> slot(size_t(nv), -1);
+  for (size_t i = 0; i < bad.size(); ++i) slot[size_t(bad[i])] = int32_t(i);
+  std::vector<double> sum(bad.size() * 3, 0.0);
+  std::vector<int32_t> n(bad.size() * 3, 0);
+  for (int32_t h = 0; h < m.HalfEdgeCount(); ++h) {
+    const int32_t s = slot[size_t(m.H(h).origin)];
+    if (s < 0) continue;
+    const CVec3& q = m.V(m.H(m.H(h).twin).origin).pos;
+    const float c[3] = {q.x, q.y, q.z};
+    for (int k = 0; k < 3; ++k)
+      if (std::isfinite(c[k])) sum[size_t(s) * 3 + k] += c[k], ++n[size_t(s) * 3 + k];
+  }
+  for (size_t i = 0; i < bad.size(); ++i) {
+    CVec3& p = m.V(bad[i]).pos;
+    float* c[3] = {&p.x, &p.y, &p.z};
+    for (int k = 0; k < 3; ++k)
+      if (!std::isfinite(*c[k])) {
+        const int32_t cnt = n[i * 3 + k];
+        *c[k] = cnt ? float(sum[i * 3 + k] / cnt) : 0.0f;
+      }
+  }
+  return int32_t(bad.size());
+}
 
 }  // namespace
 
@@ -119,50 +192,60 @@ void DynaChunker::Load(CFile* file) {
     readRecords(hes);
     ar.Close();
   }
-  const DWORD nv = DWORD(verts.size()), nt = DWORD(tris.size() / 4), nh = DWORD(hes.size() / 4);
-  const DWORD nuv = DWORD(m.m_UVPoints.count);
+  const int32_t nv = int32_t(verts.size()), nt = int32_t(tris.size() / 4), nh = int32_t(hes.size() / 4);
+  m.FreeArrays();
+  m.SetCounts(nv, nt, nh);
+  for (int32_t i = 0; i < nv; ++i) {
+    DynaVertex& v = m.V(i);
+    std::memset(static_cast<void*>(&v), 0, sizeof(DynaVertex));
+    v.pos = CVec3(verts[size_t(i)].x, verts[size_t(i)].y, verts[size_t(i)].z);
+    v.mask = verts[size_t(i)].mask;
+    v.he = verts[size_t(i)].he;
+    v.flags = 1;
+  }
+  for (int32_t i = 0; i < nt; ++i) {
+    DynaTriangle& t = m.T(i);
+    const int32_t* r = &tris[size_t(i) * 4];
+    t.flags = 1;
+    t.queryDist = 0;
+    t.leaf = nullptr;
+    t.first = r[0];
+    for (int k = 0; k < 3; ++k) t.uv[k] = r[1 + k];
+  }
+  for (int32_t i = 0; i < nh; ++i) {
+    const int32_t* r = &hes[size_t(i) * 4];
+    m.H(i) = DynaHalfEdge{r[0], r[1], r[2], r[3], -1, 0, -1};
+  }
+  m.DeleteSpatialIndex();
   // Every link is checked before the mesh is walked: a damaged file is refused.
-  bool ok = true;
-  for (const RawVertex& v : verts) ok = ok && In(v.he, nh) && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-  for (DWORD t = 0; ok && t < nt; ++t) {
-    const int32_t* r = &tris[size_t(t) * 4];
-    ok = In(r[0], nh) && In(r[1], nuv) && In(r[2], nuv) && In(r[3], nuv) && hes[size_t(r[0]) * 4 + 1] == int32_t(t);
-  }
-  for (DWORD h = 0; ok && h < nh; ++h) {
-    const int32_t* r = &hes[size_t(h) * 4];
-    ok = In(r[0], nv) && (r[1] == -1 || In(r[1], nt)) && In(r[2], nh) && In(r[3], nh) && r[3] != int32_t(h) &&
-         hes[size_t(r[3]) * 4 + 3] == int32_t(h);
-  }
-  for (DWORD u = 0; ok && u < nuv; ++u) ok = In(m.m_UVPoints[int32_t(u)].vertex, nv);
-  if (!ok) {
+  if (!DynaLinksValid(m)) {
     m.FreeArrays();
     AfxThrowArchiveException(CArchiveException::badSchema);
   }
   m_Item->flags = itemFlags;
-  m.FreeArrays();
-  m.Reserve(int32_t(nv), int32_t(nt), int32_t(nh));
-  m.SetCounts(int32_t(nv), int32_t(nt), int32_t(nh));
-  for (DWORD i = 0; i < nv; ++i) {
-    DynaVertex& v = m.V(int32_t(i));
-    std::memset(static_cast<void*>(&v), 0, sizeof(DynaVertex));
-    v.pos = CVec3(verts[i].x, verts[i].y, verts[i].z);
-    v.mask = verts[i].mask;
-    v.he = verts[i].he;
-    v.flags = 1;
+  const int32_t replaced = ReplaceNonFiniteCoordinates(m);
+  if (replaced > 0)
+    AfxMessageBox(("The mesh \"" + m_Item->properties.name + "\" held " + std::to_string(replaced) +
+                   (replaced == 1 ? " point" : " points") +
+                   " with a coordinate that was not a number; each such coordinate now takes its neighbours' mean.")
+                      .c_str(),
+                  MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CEditDyna::PostLoad() {
+  // A chunk read after the mesh (UV points, colours) may not fit it, and the
+  // buffer fill reads through those indices: check them all again.
+  if (!DynaLinksValid(m_Mesh)) {
+    m_Mesh.FreeArrays();
+    AfxThrowArchiveException(CArchiveException::badIndex);
   }
-  for (DWORD i = 0; i < nt; ++i) {
-    DynaTriangle& t = m.T(int32_t(i));
-    t.flags = 1;
-    t.queryDist = 0;
-    t.leaf = nullptr;
-    t.first = tris[i * 4];
-    for (int k = 0; k < 3; ++k) t.uv[k] = tris[i * 4 + 1 + k];
+  const int32_t nv = m_Mesh.VertexCount();
+  if (m_Mesh.m_Colours.count > 0 && m_Mesh.m_Colours.count != nv) {
+    const DWORD white = 0xFFFFFFFFu;
+    m_Mesh.m_Colours.Reserve(nv, true, false, &white);
+    m_Mesh.m_Colours.count = nv;
   }
-  for (DWORD i = 0; i < nh; ++i) {
-    DynaHalfEdge& h = m.H(int32_t(i));
-    h = DynaHalfEdge{hes[i * 4], hes[i * 4 + 1], hes[i * 4 + 2], hes[i * 4 + 3], -1, 0, -1};
-  }
-  m.DeleteSpatialIndex();
+  Rebuild(this, true);
 }
 
 // ---- copies and conversions ----
@@ -346,7 +429,7 @@ void CEditDyna::BuildFromTriangles(TriInds& source) {
     }
     m.H(i).next = found ? c : i;
   }
-  EdgeHeap::Instance().SetCount(0);
+  m.Heap().SetCount(0);
   m.Compact();
 }
 

@@ -52,7 +52,7 @@ class CEditDyna : public CEditPure {
   DWORD ChunkVersion() const override { return 1; }
   void SaveChildren(CFile* file) override;
   CChunker* CreateChild(DWORD id, DWORD version) override;
-  void PostLoad() override { Rebuild(this, true); }
+  void PostLoad() override;
 
   CEditItem* Clone() override;
   using CEditItem::CopyFrom;

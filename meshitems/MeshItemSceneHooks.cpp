@@ -7,12 +7,13 @@
 
 namespace {
 
-// The meshes of the selected items after the first selected one, in scene order.
+// The meshes of the selected items other than the active one (the item being
+// sliced or masked, which the selection's commands reach), in scene order.
 void VisitOtherSelectedMeshes(void* ctx, bool (*visit)(void* ctx, PureMesh* mesh)) {
   CScene* scene = GetScene();
   if (!scene || scene->selection.IsEmpty()) return;
   std::vector<CEditItem*> others;
-  CollectSelectedItemsExcept(others, scene->selection.Items().front());
+  CollectSelectedItemsExcept(others, scene->GetSelectedItem());
   for (CEditItem* item : others) {
     CEditItem* meshItem = item->GetMeshItem();
     auto* pure = dynamic_cast<CEditPure*>(meshItem);

@@ -18,6 +18,27 @@ TEST(DataStore, AppendGrowsToFortyNineFromEmptyAndKeepsRecords)
     EXPECT_EQ(s[49], 1000u);
 }
 
+TEST(DataStore, AppendingOneOfItsOwnRecordsWhenFullCopiesIt)
+{
+    // The extrude and slab builders copy a point's colour onto a new point:
+    // the record named lives in the block that growing frees.
+    DataStore<DWORD> s;
+    for (DWORD i = 0; i < 49; ++i)
+        s.Append(0xff000000u + i * 0x010101u);
+    ASSERT_EQ(s.capacity, s.count);
+    for (int32_t k : {0, 2}) {
+        const DWORD want = s[k];
+        const int32_t at = s.Append(s[k]);
+        EXPECT_EQ(s[at], want) << k;
+    }
+    DataStore<QUVPoint> uv;
+    for (int32_t i = 0; i < 49; ++i)
+        uv.Append(QUVPoint{0.5f + float(i), 0.25f, i, 0});
+    const int32_t at = uv.Append(uv[0]);
+    EXPECT_EQ(uv[at].u, 0.5f);
+    EXPECT_EQ(uv[at].vertex, 0);
+}
+
 TEST(DataStore, SetSizeCopiesThePrefixAndSetsCount)
 {
     DataStore<DWORD> s;

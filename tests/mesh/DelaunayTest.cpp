@@ -22,14 +22,20 @@ double Orient(const DelaunayPoint& a, const DelaunayPoint& b, const DelaunayPoin
     return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
 }
 
-// Positive when d lies inside the circumcircle of the counter-clockwise a, b, c.
-double InCircle(const DelaunayPoint& a, const DelaunayPoint& b, const DelaunayPoint& c, const DelaunayPoint& d)
+// In-circle test of points with integer coordinates, exact in 128-bit
+// integers: positive when d lies strictly inside the circumcircle of the
+// counter-clockwise a, b, c, zero on it.
+__int128 InCircleExact(const DelaunayPoint& a, const DelaunayPoint& b, const DelaunayPoint& c, const DelaunayPoint& d)
 {
-    double ax = double(a.x) - d.x, ay = double(a.y) - d.y;
-    double bx = double(b.x) - d.x, by = double(b.y) - d.y;
-    double cx = double(c.x) - d.x, cy = double(c.y) - d.y;
-    return (ax * ax + ay * ay) * (bx * cy - cx * by) - (bx * bx + by * by) * (ax * cy - cx * ay) +
-           (cx * cx + cy * cy) * (ax * by - bx * ay);
+    auto whole = [](float v) {
+        EXPECT_EQ(v, std::floor(v));
+        return int64_t(v);
+    };
+    const int64_t ax = whole(a.x) - whole(d.x), ay = whole(a.y) - whole(d.y);
+    const int64_t bx = whole(b.x) - whole(d.x), by = whole(b.y) - whole(d.y);
+    const int64_t cx = whole(c.x) - whole(d.x), cy = whole(c.y) - whole(d.y);
+    const __int128 la = ax * ax + ay * ay, lb = bx * bx + by * by, lc = cx * cx + cy * cy;
+    return la * (bx * cy - cx * by) - lb * (ax * cy - cx * ay) + lc * (ax * by - bx * ay);
 }
 
 double TotalArea(const Delaunay2D& d)
@@ -53,29 +59,63 @@ TEST(Delaunay2D, NothingIsInsertedWithoutTriangles)
     EXPECT_EQ(d.m_TriangleCount, 0);
 }
 
-TEST(Delaunay2D, RandomPointsLeaveEveryCircumcircleEmpty)
+TEST(Delaunay2D, PointsOfAGridLeaveEveryCircumcircleEmpty)
 {
+    // Whole-number points, many of them on one circle together, checked by an
+    // exact in-circle test: no point may lie strictly inside the circle of a
+    // triangle between inner points.
     Enclosed d;
     std::mt19937 rng(3);
-    std::uniform_real_distribution<float> pos(-10, 10);
+    std::uniform_int_distribution<int> pos(-6, 6);
     for (int i = 0; i < 400; ++i)
-        d.InsertPoint(pos(rng), pos(rng));
-    EXPECT_EQ(d.m_PointCount, 403);
+        d.InsertPoint(float(pos(rng)), float(pos(rng)));
+    // Repeats are not added: at most the 169 grid points.
+    EXPECT_GT(d.m_PointCount, 3 + 150);
+    EXPECT_LE(d.m_PointCount, 3 + 169);
     // Euler: a triangulated point set inside its hull triangle has 2n - 5 triangles.
     EXPECT_EQ(d.m_TriangleCount, 2 * d.m_PointCount - 5);
     EXPECT_NEAR(TotalArea(d), 2000.0 * 2000.0 / 2, 1.0);
+    int inner = 0;
     for (int32_t i = 0; i < d.m_TriangleCount; ++i) {
         const DelaunayTriangle& t = d.m_Triangles[i];
         const DelaunayPoint &a = d.m_Points[t.a], &b = d.m_Points[t.b], &c = d.m_Points[t.c];
         ASSERT_GT(Orient(a, b, c), 0) << i;
-        // The three outer corners are far away; their triangles' circles
-        // are huge and only the inner points are tested against them.
-        double scale = std::abs(Orient(a, b, c)) * 1e-4;
-        for (int32_t p = 3; p < d.m_PointCount; ++p) {
-            if (p == t.a || p == t.b || p == t.c)
-                continue;
-            ASSERT_LE(InCircle(a, b, c, d.m_Points[p]), scale * 1e3) << "triangle " << i << " point " << p;
+        if (t.a < 3 || t.b < 3 || t.c < 3)
+            continue;
+        ++inner;
+        for (int32_t p = 3; p < d.m_PointCount; ++p)
+            ASSERT_LE(InCircleExact(a, b, c, d.m_Points[p]), 0) << "triangle " << i << " point " << p;
+    }
+    EXPECT_GT(inner, 200);
+}
+
+TEST(Delaunay2D, TheDiagonalOfAQuadFollowsTheEmptyCircle)
+{
+    // A(0, 0), B(4, 0), C(2, 1): their circle has centre (2, -1.5) and radius
+    // 2.5. D below the middle of AB lies inside it at (2, -0.5), so the
+    // triangulation flips to the diagonal CD; at (2, -5) it lies outside and
+    // AB stays.
+    struct Case
+    {
+        float dy;
+        bool diagonalCD;
+    } cases[] = {{-0.5f, true}, {-3.9f, true}, {-4.1f, false}, {-5.0f, false}};
+    for (const Case& c : cases) {
+        Enclosed d;
+        d.InsertPoint(0, 0);
+        d.InsertPoint(4, 0);
+        d.InsertPoint(2, 1);
+        d.InsertPoint(2, c.dy);
+        ASSERT_EQ(d.m_PointCount, 7) << c.dy;
+        bool ab = false, cd = false;
+        for (int32_t i = 0; i < d.m_TriangleCount; ++i) {
+            const DelaunayTriangle& t = d.m_Triangles[i];
+            auto has = [&](int32_t v) { return t.a == v || t.b == v || t.c == v; };
+            ab = ab || (has(3) && has(4));
+            cd = cd || (has(5) && has(6));
         }
+        EXPECT_EQ(cd, c.diagonalCD) << c.dy;
+        EXPECT_EQ(ab, !c.diagonalCD) << c.dy;
     }
 }
 

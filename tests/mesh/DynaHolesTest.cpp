@@ -278,18 +278,105 @@ TEST(DynaHoles, MirrorAndJoinClosesAHemisphere)
 
 TEST(DynaHoles, MirrorAndJoinOneLoopWithAGap)
 {
+    // The dome rises along +y; the mirror goes the other way, down, and the
+    // gap opens between the two rims: a closed capsule, each half the mirror
+    // image of the other.
     DynaMesh m;
     MakeHemisphere(m, 3, 8);
-    int32_t v = m.VertexCount();
+    const int32_t v = m.VertexCount(), rimStart = v - 8;
+    std::vector<CVec3> before;
+    for (int32_t i = 0; i < v; ++i)
+        before.push_back(m.V(i).pos);
     BoundaryLoopList loops;
     m.FindBoundaryLoops(loops);
-    m.MirrorAndJoinLoop(*loops[0], CVec3(0, 1, 0), 0.5f);
+    ASSERT_EQ(loops.size(), 1u);
+    m.MirrorAndJoinLoop(*loops[0], CVec3(0, -1, 0), 0.5f);
     DynaMesh::ClearLoopList(loops);
     EXPECT_EQ(CheckDyna(m, {true, true}), "");
     EXPECT_EQ(BoundaryHalfEdges(m), 0);
-    // The two rims lie half the gap either side of the plane.
-    EXPECT_NEAR(m.V(v - 1).pos.y, -0.25f, 1e-6f);
-    EXPECT_NEAR(m.V(2 * v - 1).pos.y, 0.25f, 1e-6f);
-    EXPECT_EQ(m.V(2 * v - 1).mask, 1.0f);
-    EXPECT_EQ(m.V(v - 1).mask, 0.0f);
+    ASSERT_EQ(m.VertexCount(), 2 * v);
+    for (int32_t i = 0; i < v; ++i) {
+        // The dome moves up by half the gap, its mirror lies below the plane.
+        const CVec3 up = before[size_t(i)] + CVec3(0, 0.25f, 0);
+        EXPECT_NEAR(Distance(m.V(i).pos, up), 0.0f, 1e-6f) << i;
+        const CVec3 down(up.x, -up.y, up.z);
+        EXPECT_NEAR(Distance(m.V(v + i).pos, down), 0.0f, 1e-6f) << i;
+        // Only the seam of the original side stays unmasked.
+        EXPECT_EQ(m.V(i).mask, i >= rimStart ? 0.0f : 1.0f) << i;
+        EXPECT_EQ(m.V(v + i).mask, 1.0f) << i;
+    }
+    // Closed and facing outward: every normal leaves the capsule's axis,
+    // the poles' along the axis itself.
+    m.ComputeNormals(nullptr, true);
+    for (int32_t i = 0; i < m.VertexCount(); ++i) {
+        const CVec3 p = m.V(i).pos;
+        const CVec3 out = std::fabs(p.y) > 1.2f ? CVec3(0, p.y, 0) : CVec3(p.x, 0, p.z);
+        EXPECT_GT(Dot(m.V(i).normal, out), 0.3f * out.Length()) << i;
+    }
+    // The band between the rims spans the gap with the original's orientation:
+    // its triangles face outward too.
+    int32_t band = 0;
+    for (int32_t t = 0; t < m.FaceCount(); ++t) {
+        int32_t a, b, c, d;
+        m.FaceVertices(t, a, b, c, d);
+        const CVec3 &pa = m.V(a).pos, &pb = m.V(b).pos, &pc = m.V(c).pos;
+        const CVec3 centre = (pa + pb + pc) * (1.0f / 3.0f);
+        if (std::fabs(centre.y) >= 0.25f)
+            continue;
+        ++band;
+        const CVec3 n = Cross(pb - pa, pc - pa);
+        EXPECT_GT(Dot(n, CVec3(centre.x, 0, centre.z)), 0.0f) << t;
+    }
+    EXPECT_EQ(band, 16);
+}
+
+TEST(DynaHoles, CappingAMeshWithoutUVPoints)
+{
+    // A mesh built by the kernels alone may carry no UV points: the cap's
+    // centre takes (0, 0) and the rim reads nothing that is not there.
+    DynaMesh m;
+    MakeHemisphere(m, 2, 6);
+    const int32_t faces = m.FaceCount();
+    m.m_UVPoints.Free();
+    m.CapHoles();
+    EXPECT_EQ(m.FaceCount(), faces + 6);
+    EXPECT_EQ(BoundaryHalfEdges(m), 0);
+    for (int32_t h = 0; h < m.HalfEdgeCount(); ++h) {
+        ASSERT_EQ(m.H(m.H(h).twin).twin, h) << h;
+        if (m.H(h).tri >= 0)
+            ASSERT_EQ(m.H(m.H(m.H(h).next).next).next, h) << h;
+    }
+    ASSERT_EQ(m.m_UVPoints.count, 1);
+    EXPECT_EQ(m.m_UVPoints[0].u, 0.0f);
+    EXPECT_EQ(m.m_UVPoints[0].vertex, m.VertexCount() - 1);
+}
+
+TEST(DynaHoles, MirroringAMeshThatStillHoldsDeletedElements)
+{
+    // An edge collapse leaves its vertex, two triangles and six half-edges in
+    // place, marked deleted, until the mesh is compacted: the mirror copies
+    // them as deleted and the joined mesh compacts into a closed sphere.
+    DynaMesh m;
+    MakeHemisphere(m, 4, 12);
+    m.UpdateManifoldWeights();
+    int32_t edge = -1;
+    for (int32_t h = 0; h < m.HalfEdgeCount() && edge < 0; ++h) {
+        const CVec3 &a = m.V(m.H(h).origin).pos, &b = m.V(m.H(m.H(h).twin).origin).pos;
+        if (a.y > 0.3f && a.y < 0.9f && b.y > 0.3f && b.y < 0.9f && m.CollapseEdge(h, true))
+            edge = h;
+    }
+    ASSERT_GE(edge, 0);
+    ASSERT_TRUE(m.CollapseEdge(edge, false));
+    const int32_t liveTriangles = LiveTriangles(m);
+    BoundaryLoopList loops;
+    m.FindBoundaryLoops(loops);
+    ASSERT_EQ(loops.size(), 1u);
+    m.MirrorAndJoinLoops(loops, CVec3(0, -1, 0), 0.0f);
+    DynaMesh::ClearLoopList(loops);
+    EXPECT_EQ(CheckDyna(m, {false, true}), "");
+    m.Compact();
+    EXPECT_EQ(CheckDyna(m, {true, true}), "");
+    EXPECT_EQ(BoundaryHalfEdges(m), 0);
+    EXPECT_EQ(m.FaceCount(), 2 * liveTriangles + 24);
+    EXPECT_EQ(m.VertexCount() - m.HalfEdgeCount() / 2 + m.FaceCount(), 2);
 }

@@ -268,3 +268,89 @@ TEST_F(SelectedMeshes, MaskFromChildrenAndSlicingByAnotherMesh)
     for (int32_t i = before; i < cut.VertexCount(); ++i)
         EXPECT_NEAR(cut.V(i).pos.Length(), 1.0f, 0.02f);
 }
+
+namespace {
+// The cube [-1, 1]^3 with two triangles per face, so that rays along the axes
+// from the centre leave through the faces' diagonals.
+void MakeTriangleCube(DynaMesh& m)
+{
+    std::vector<CVec3> pos;
+    for (int k = 0; k < 8; ++k)
+        pos.push_back(CVec3(k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f));
+    const int32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    std::vector<int32_t> tris;
+    for (const auto& q : quads)
+        tris.insert(tris.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+    ASSERT_TRUE(BuildDyna(m, pos, tris));
+}
+} // namespace
+
+TEST(DynaMask, ParityCountsARayThroughASharedEdgeOrCornerOnce)
+{
+    DynaMesh cube;
+    MakeTriangleCube(cube);
+    struct Case
+    {
+        const char* what;
+        CVec3 origin, dir;
+        bool inside;
+    } cases[] = {
+        {"centre, up through the top face's diagonal", {0, 0, 0}, {0, 1, 0}, true},
+        {"on a diagonal's line, up", {0.3f, 0, 0.3f}, {0, 1, 0}, true},
+        {"centre, down through the bottom diagonal", {0, 0, 0}, {0, -1, 0}, true},
+        {"centre, out through a cube edge", {0, 0, 0}, {1, 1, 0}, true},
+        {"centre, out through a corner", {0, 0, 0}, {1, 1, 1}, true},
+        {"off centre, through a corner", {0.5f, 0.5f, 0.5f}, {1, 1, 1}, true},
+        {"inside, through a corner where two diagonals meet", {0.2f, 0.1f, 0.3f}, {-1.2f, -1.1f, -1.3f}, true},
+        {"below, through both diagonals", {0, -3, 0}, {0, 1, 0}, false},
+        {"beside, grazing a cube edge from outside", {2, 0, 0}, {-1, 1, 0}, false},
+        {"through two opposite corners", {-3, -3, -3}, {1, 1, 1}, false},
+        {"above, away from the cube", {0, 3, 0}, {0, 1, 0}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PointInsideMesh(cube, c.origin, c.dir), c.inside) << c.what;
+    // A quad face splits along its own diagonal: the same rule holds there.
+    QuadMesh q;
+    MakeCube(q);
+    EXPECT_TRUE(PointInsideMesh(q, CVec3(0.5f, 0.5f, 0.5f), CVec3(0, 1, 0)));
+    EXPECT_TRUE(PointInsideMesh(q, CVec3(0.25f, 0.5f, 0.25f), CVec3(0, 1, 0)));
+}
+
+TEST(DynaMask, ParityAgreesWithTheSolidOverAGridOfRays)
+{
+    // Every grid point of a lattice that lines up with the cube's corners,
+    // edges and diagonals, cast along the axes and the diagonals.
+    DynaMesh cube;
+    MakeTriangleCube(cube);
+    const CVec3 dirs[] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {0, 0, -1}, {1, 1, 0}, {1, 1, 1}, {-1, 0, 1}};
+    int wrong = 0, checked = 0;
+    for (int i = -3; i <= 3; ++i)
+        for (int j = -3; j <= 3; ++j)
+            for (int k = -3; k <= 3; ++k) {
+                CVec3 p(i * 0.5f, j * 0.5f, k * 0.5f);
+                bool onSurface = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}) == 1.0f;
+                if (onSurface)
+                    continue;
+                bool inside = std::fabs(p.x) < 1 && std::fabs(p.y) < 1 && std::fabs(p.z) < 1;
+                for (const CVec3& d : dirs) {
+                    ++checked;
+                    if (PointInsideMesh(cube, p, d) != inside)
+                        ++wrong;
+                }
+            }
+    EXPECT_EQ(wrong, 0) << "of " << checked;
+}
+
+TEST(DynaMask, CrossingTestFindsTheDistanceAlongTheRay)
+{
+    float t = 0;
+    ASSERT_TRUE(CrossRayTriangle(CVec3(0.2f, 0.2f, -2), CVec3(0, 0, 2), CVec3(0, 0, 0), CVec3(1, 0, 0), CVec3(0, 1, 0), &t));
+    EXPECT_NEAR(t, 1.0f, 1e-6f);
+    // Either winding; behind the origin too (callers test the sign).
+    ASSERT_TRUE(CrossRayTriangle(CVec3(0.2f, 0.2f, 1), CVec3(0, 0, 1), CVec3(0, 0, 0), CVec3(0, 1, 0), CVec3(1, 0, 0), &t));
+    EXPECT_NEAR(t, -1.0f, 1e-6f);
+    // Outside, edge-on, zero direction.
+    EXPECT_FALSE(CrossRayTriangle(CVec3(0.8f, 0.8f, -1), CVec3(0, 0, 1), CVec3(0, 0, 0), CVec3(1, 0, 0), CVec3(0, 1, 0), &t));
+    EXPECT_FALSE(CrossRayTriangle(CVec3(0.2f, -1, 0), CVec3(0, 1, 0), CVec3(0, 0, 0), CVec3(1, 0, 0), CVec3(0, 1, 0), &t));
+    EXPECT_FALSE(CrossRayTriangle(CVec3(0.2f, 0.2f, -1), CVec3(0, 0, 0), CVec3(0, 0, 0), CVec3(1, 0, 0), CVec3(0, 1, 0), &t));
+}

@@ -146,9 +146,8 @@ TEST(DynaMesh, CompactKeepsColoursAndHeapEntriesAligned)
     m.m_Colours.SetSize(m.VertexCount());
     m.V(6).he = -301;
     m.m_Colours[6] = 0xffabcdefu;
-    std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
-    EdgeHeap& heap = EdgeHeap::Instance();
-    heap.Prepare(&m);
+    EdgeHeap& heap = m.Heap();
+    heap.Prepare();
     heap.Push(m.HalfEdgeCount() - 1, 2.0);
     heap.Push(0, 1.0);
     m.Compact();
@@ -259,9 +258,8 @@ TEST(EdgeHeap, PopsInKeyOrderAndRemovesKeepOrder)
 {
     DynaMesh m;
     MakeDynaGrid(m, 6, 6);
-    std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
-    EdgeHeap& heap = EdgeHeap::Instance();
-    heap.Prepare(&m);
+    EdgeHeap& heap = m.Heap();
+    heap.Prepare();
     std::mt19937 rng(7);
     std::vector<double> keys;
     for (int32_t h = 0; h < 60; ++h) {

@@ -15,7 +15,7 @@ int32_t EdgeBetween(DynaMesh& m, int32_t a, int32_t b)
 }
 } // namespace
 
-TEST(DynaReduce, ReducingToAllOrNothingIsANoOp)
+TEST(DynaReduce, KeepingEverythingCollapsesNothingButStillCompacts)
 {
     DynaMesh m, ref;
     MakeDynaIcosphere(m, 2);
@@ -27,10 +27,47 @@ TEST(DynaReduce, ReducingToAllOrNothingIsANoOp)
     EXPECT_EQ(CheckDyna(m, {true, true}), "");
     // Flags are cleared and marked again: nothing collapsed, so none set.
     EXPECT_EQ(m.V(0).flags, 0);
-    m.Reduce(0);
-    EXPECT_EQ(m.FaceCount(), ref.FaceCount());
-    for (int32_t i = 0; i < m.VertexCount(); ++i)
-        EXPECT_EQ(m.V(i).pos, ref.V(i).pos);
+}
+
+TEST(DynaReduce, ZeroAndBelowAreTheStrongestReduction)
+{
+    DynaMesh start;
+    MakeDynaIcosphere(start, 3); // 1920 edges
+    const int32_t edges = start.HalfEdgeCount() / 2;
+    DynaMesh tenth(start), zero(start), below(start);
+    tenth.Reduce(10);
+    zero.Reduce(0);
+    below.Reduce(-20);
+    // Up to a third of the edges' worth of collapses, three edges each.
+    const int32_t left = zero.HalfEdgeCount() / 2;
+    EXPECT_LT(left, tenth.HalfEdgeCount() / 2);
+    EXPECT_LE(left, edges / 10);
+    // Compacted, closed, manifold, and still round: a coarse polyhedron about
+    // the sphere.
+    EXPECT_EQ(CheckDyna(zero, {true, true}), "");
+    EXPECT_EQ(BoundaryHalfEdges(zero), 0);
+    EXPECT_EQ(zero.VertexCount() - left + zero.FaceCount(), 2);
+    for (int32_t i = 0; i < zero.VertexCount(); ++i) {
+        EXPECT_GT(zero.V(i).pos.Length(), 0.5f) << i;
+        EXPECT_LT(zero.V(i).pos.Length(), 1.1f) << i;
+    }
+    // The render update's marks: touched triangles and their vertices.
+    int32_t touched = 0;
+    for (int32_t t = 0; t < zero.FaceCount(); ++t) {
+        if (!(zero.T(t).flags & 1))
+            continue;
+        ++touched;
+        int32_t a, b, c, d;
+        zero.FaceVertices(t, a, b, c, d);
+        EXPECT_TRUE(zero.V(a).flags && zero.V(b).flags && zero.V(c).flags) << t;
+        EXPECT_TRUE(zero.T(t).flags & 2) << t;
+    }
+    EXPECT_GT(touched, 0);
+    // Below zero reduces as zero does.
+    ASSERT_EQ(below.VertexCount(), zero.VertexCount());
+    ASSERT_EQ(below.FaceCount(), zero.FaceCount());
+    for (int32_t i = 0; i < zero.VertexCount(); ++i)
+        ASSERT_EQ(below.V(i).pos, zero.V(i).pos) << i;
 }
 
 TEST(DynaReduce, HalvingASphereKeepsItClosedAndManifold)
@@ -141,17 +178,15 @@ TEST(DynaReduce, CollapseKeepsTheHeapAndQuadricsInStep)
 {
     DynaMesh m;
     MakeDynaSphere(m, 10, 16);
-    std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
     m.UpdateManifoldWeights();
     m.PrepareReduction();
-    EXPECT_EQ(EdgeHeap::Instance().Count(), m.HalfEdgeCount() / 2);
+    EXPECT_EQ(m.Heap().Count(), m.HalfEdgeCount() / 2);
     EXPECT_EQ(CheckDyna(m, {true, true}), "");
     for (int k = 0; k < 30; ++k) {
         m.ReduceStep();
         ASSERT_EQ(CheckDyna(m, {true, true}), "") << k;
-        ASSERT_EQ(EdgeHeap::Instance().Count(), m.HalfEdgeCount() / 2) << k;
+        ASSERT_EQ(m.Heap().Count(), m.HalfEdgeCount() / 2) << k;
     }
-    EdgeHeap::Instance().SetCount(0);
 }
 
 TEST(DynaReduce, QuadricCostsOfAPlaneAndABorder)
@@ -217,8 +252,8 @@ TEST(DynaReduce, NonManifoldInputIsLeftAlone)
 
 TEST(DynaReduce, AWorkerThreadReductionBesideInterfaceThreadRefinement)
 {
-    // Both operations use the shared edge heap; each must give what it gives
-    // alone.
+    // Each mesh keeps its own working stores: each operation gives what it
+    // gives alone.
     DynaMesh a, b;
     MakeDynaIcosphere(a, 4);
     MakeDynaGrid(b, 40, 40, 0.05f);
@@ -233,7 +268,6 @@ TEST(DynaReduce, AWorkerThreadReductionBesideInterfaceThreadRefinement)
         DynaMesh c(b);
         c.RefineEdges(longest, 60, nullptr);
         EXPECT_EQ(c.FaceCount(), bAlone.FaceCount());
-        std::lock_guard<std::recursive_mutex> lock(DynaSharedStoreLock());
         EXPECT_EQ(CheckDyna(c, {true, true}), "");
     }
     worker.join();

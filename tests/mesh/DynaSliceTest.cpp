@@ -43,13 +43,18 @@ TEST(DynaSlice, APlaneThroughASphereCutsAClosedRing)
     }
 }
 
-TEST(DynaSlice, ASliceThatMissesChangesNothing)
+TEST(DynaSlice, ASliceThatMissesCutsNothingButTurnsTheMaskOn)
 {
     DynaMesh m;
     MakeDynaIcosphere(m, 1);
     m.RebuildSpatialIndex();
+    for (int32_t i = 0; i < m.VertexCount(); ++i)
+        m.V(i).mask = i == 3 ? 0.25f : 0.0f;
     EXPECT_EQ(m.Slice(Far), 0);
-    EXPECT_FALSE(m.m_MaskActive);
+    EXPECT_TRUE(m.m_MaskActive);
+    // Nothing new is masked and the weights there are kept.
+    for (int32_t i = 0; i < m.VertexCount(); ++i)
+        EXPECT_EQ(m.V(i).mask, i == 3 ? 0.25f : 0.0f) << i;
     EXPECT_EQ(m.FaceCount(), 80);
     EXPECT_NE(m.SpatialIndex(), nullptr);
 }

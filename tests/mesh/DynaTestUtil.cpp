@@ -316,8 +316,8 @@ std::string CheckDyna(DynaMesh& m, DynaCheckOptions opt)
             if (liveT(t) && seen[size_t(t)] != 1)
                 return err << "triangle " << t << " is in " << seen[size_t(t)] << " buckets", err.str();
     }
-    EdgeHeap& heap = EdgeHeap::Instance();
-    if (heap.Mesh() == &m) {
+    {
+        const EdgeHeap& heap = m.Heap();
         for (int32_t s = 1; s <= heap.Count(); ++s) {
             int32_t h = heap.At(s).he;
             if (!liveH(h) || m.H(h).heapSlot != s)

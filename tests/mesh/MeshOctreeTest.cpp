@@ -120,10 +120,13 @@ TEST_F(IndexedGrid, UpdateReinsertsChangedFacesWithoutRebuilding)
 
 TEST_F(IndexedGrid, FaceLeavingTheRootRebuildsTheIndex)
 {
+    // A new root, told by its size: an allocator may hand the new node the
+    // old one's address.
+    const float half = root->m_Half;
     m.m_Points[0].pos = CVec3(-50, -50, 0);
     m.m_Faces[0].flags = 1;
     m.UpdateSpatialIndex();
-    EXPECT_NE(m.SpatialIndex(), root);
+    EXPECT_GT(m.SpatialIndex()->m_Half, half);
     EXPECT_TRUE(m.SpatialIndex()->Contains(CVec3(-50, -50, 0)));
     ExpectIndexConsistent(m);
 }
@@ -241,9 +244,11 @@ TEST(MeshOctree, UpdateAfterRandomMovesAnswersAsBruteForce)
                 if (moved.count(face.v[i]))
                     m.m_Faces[f].flags = 1;
         }
-        MeshOctreeNode* rootBefore = m.SpatialIndex();
+        // A rebuilt root grows to hold the far points (its address may be
+        // the old one's).
+        const float halfBefore = m.SpatialIndex()->m_Half;
         m.UpdateSpatialIndex();
-        rebuilds += m.SpatialIndex() != rootBefore;
+        rebuilds += m.SpatialIndex()->m_Half != halfBefore;
         ExpectIndexConsistent(m);
         for (int q = 0; q < 6; ++q) {
             const CVec3 c(3 + 4 * unit(gen), 3 + 4 * unit(gen), 2 * unit(gen));

@@ -6,6 +6,7 @@
 
 #include "../mesh/MainViewCamera.h"
 #include "SculptTestUtil.h"
+#include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "meshitems/CEditQuad.h"
 #include "foundation/CImageRGB.h"
@@ -139,6 +140,7 @@ CEditQuad* NewBox(const CVec3& lo, const CVec3& hi) {
 
 TEST_F(DynaCommand, CutToSurfaceDropsThePartInsideTheOtherSelectedMeshOntoIt) {
   CEditDyna::RegisterItemClass();
+  CSMessageRouter router;
   CScene scene;
   auto* sheet = new CEditDyna();
   MakeGrid(*sheet, 4);
@@ -146,11 +148,12 @@ TEST_F(DynaCommand, CutToSurfaceDropsThePartInsideTheOtherSelectedMeshOntoIt) {
   // The box holds the grid's columns x = 0.5 and x = 1, between z -0.5 and 0.5.
   CEditQuad* box = NewBox(CVec3(0.25f, -2, -0.5f), CVec3(2, 2, 0.5f));
   scene.AppendItem(box);
-  scene.SelectOnly(sheet);
-  scene.AddToSelection(box);
+  // The box first, then the sheet: the sheet is the active item.
+  scene.SelectOnly(box);
+  scene.AddToSelection(sheet);
   DynaMesh& d = *sheet->GetDynaMesh();
   sheet->needsRebuild = 0;
-  sheet->OnMessage("Dyna", "CutToSurface");
+  router.Execute("!?SelectedObject:Dyna:CutToSurface");
   EXPECT_EQ(sheet->needsRebuild, 1);
   EXPECT_TRUE(d.m_MaskActive);
   int inside = 0;
@@ -167,6 +170,54 @@ TEST_F(DynaCommand, CutToSurfaceDropsThePartInsideTheOtherSelectedMeshOntoIt) {
     }
   }
   EXPECT_EQ(inside, 10);
+}
+
+TEST_F(DynaCommand, MeshSliceCutsAlongABoxWhoseFacesSplitOnTheirDiagonals) {
+  // The sheet's column x = 0 runs under the box's top diagonal (x = z): each
+  // ray up from it leaves the box through the edge that the top face's two
+  // triangles share.
+  CEditDyna::RegisterItemClass();
+  CSMessageRouter router;
+  CScene scene;
+  auto* sheet = new CEditDyna();
+  MakeGrid(*sheet, 8);
+  scene.AppendItem(sheet);
+  CEditQuad* box = NewBox(CVec3(-0.6f, -0.6f, -0.6f), CVec3(0.6f, 0.6f, 0.6f));
+  scene.AppendItem(box);
+  scene.SelectOnly(box);
+  scene.AddToSelection(sheet);
+  DynaMesh& d = *sheet->GetDynaMesh();
+  const int32_t before = d.VertexCount();
+  router.Execute("!?SelectedObject:MeshSlice:");
+  EXPECT_TRUE(d.m_MaskActive);
+  int inside = 0;
+  for (int32_t i = 0; i < before; ++i) {
+    const CVec3& p = d.V(i).pos;
+    const bool in = std::fabs(p.x) < 0.6f && std::fabs(p.y) < 0.6f;
+    inside += in;
+    EXPECT_FLOAT_EQ(d.V(i).mask, in ? 1.0f : 0.0f) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(inside, 25);
+  // Every cut lies on the box's sides, none inside it.
+  ASSERT_GT(d.VertexCount(), before);
+  for (int32_t i = before; i < d.VertexCount(); ++i) {
+    const CVec3& p = d.V(i).pos;
+    EXPECT_NEAR(std::max(std::fabs(p.x), std::fabs(p.y)), 0.6f, 2e-3f) << p.x << "," << p.y;
+  }
+}
+
+TEST_F(DynaCommand, ASolidSliceThatMissesStillShowsTheMask) {
+  // A sheet far outside the slicing sphere: nothing to cut, yet the item
+  // becomes a masked mesh.
+  MakeGrid(item, 4, [](float, float) { return 5.0f; });
+  const int32_t faces = m.FaceCount();
+  EXPECT_EQ(item.GetTypeName(), std::string("Mesh"));
+  item.needsRebuild = 0;
+  item.OnMessage("SolidSlice", "");
+  EXPECT_EQ(m.FaceCount(), faces);
+  EXPECT_TRUE(m.m_MaskActive);
+  EXPECT_EQ(item.GetTypeName(), std::string("Masked Mesh"));
+  EXPECT_EQ(item.needsRebuild, 1);
 }
 
 }  // namespace

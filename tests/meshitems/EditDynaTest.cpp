@@ -19,6 +19,16 @@
 #include "platform/mfc/CMemFile.h"
 #include "render/CRecentPaths.h"
 #include <memory>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "../app/ChunkBytes.h"
+#include "QuadTestUtil.h"
+
+// The test file names a helper Bytes as well.
+using HandBytes = Bytes;
 
 namespace {
 
@@ -268,7 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"HalfEdgeTriangle", 108 + 16 + 4, 1}, Damage{"HalfEdgeNext", 108 + 8, 6},
                       Damage{"HalfEdgeTwin", 108 + 12, 7}, Damage{"HalfEdgeTwinNotMutual", 108 + 12, 2},
                       Damage{"VertexCountBeyondBody", 20, 1000000}, Damage{"HalfEdgeCountBeyondBody", 104, 7},
-                      Damage{"VertexPositionNaN", 24, 0x7FC00000}),
+                      Damage{"TriangleNotAThreeCycle", 108 + 4 * 16 + 8, 2},
+                      Damage{"VertexHalfEdgeLeavesAnotherVertex", 44 + 16, 0},
+                      Damage{"BoundaryLeadsIntoATriangle", 108 + 16 + 8, 2},
+                      Damage{"BoundaryHalfEdgeClaimsTheTriangle", 108 + 16 + 4, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DynaChunk, UVPointNamingAMissingVertexIsRefused) {
@@ -278,6 +291,136 @@ TEST(DynaChunk, UVPointNamingAMissingVertexIsRefused) {
   GiveUVPoints(*item.GetDynaMesh(), 3);
   item.GetDynaMesh()->m_UVPoints[1].vertex = 3;
   EXPECT_THROW(DynaChunker(&item).ReadChunk(&file), CArchiveException);
+}
+
+TEST(DynaChunk, ACoordinateThatIsNotANumberIsReplacedAndTheFileKept) {
+  std::vector<BYTE> bytes = GoldenTriangleChunk();
+  const uint32_t nan = 0x7FC00000u, inf = 0x7F800000u;
+  for (int i = 0; i < 4; ++i) bytes[24 + i] = BYTE(nan >> (8 * i));      // vertex 0's x
+  for (int i = 0; i < 4; ++i) bytes[24 + 8 + i] = BYTE(inf >> (8 * i));  // and its z
+  CMemFile file(bytes.data(), UINT(bytes.size()));
+  CEditDyna item;
+  GiveUVPoints(*item.GetDynaMesh(), 3);
+  ::testing::internal::CaptureStderr();
+  DynaChunker(&item).ReadChunk(&file);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const DynaMesh& m = *item.GetDynaMesh();
+  ASSERT_EQ(m.FaceCount(), 1);
+  // The neighbours' mean of each bad coordinate; the good one stays.
+  EXPECT_FLOAT_EQ(m.V(0).pos.x, 1.5f);
+  EXPECT_FLOAT_EQ(m.V(0).pos.y, 0.0f);
+  EXPECT_FLOAT_EQ(m.V(0).pos.z, 0.025f);
+  EXPECT_NE(said.find("not a number"), std::string::npos) << said;
+}
+
+// ---- model files through the scene ----
+
+class DynaModelFiles : public QuadSceneFixture {
+ protected:
+  void SetUp() override {
+    QuadSceneFixture::SetUp();
+    CEditDyna::RegisterItemClass();
+  }
+  // A 2 x 2 grid of squares as the item's mesh; the centre vertex sits at
+  // z = 77.25, a value found nowhere else in the file.
+  CEditDyna* GridItem() {
+    auto* item = new CEditDyna();
+    std::vector<MeshRenderVertex> v;
+    for (int j = 0; j <= 2; ++j)
+      for (int i = 0; i <= 2; ++i) {
+        MeshRenderVertex r{};
+        r.pos = CVec3(float(i), float(j), i == 1 && j == 1 ? 77.25f : 0.0f);
+        r.u = 0.5f * i, r.v = 0.5f * j;
+        r.colour = 0xFFFFFFFFu;
+        v.push_back(r);
+      }
+    std::vector<uint32_t> idx;
+    for (uint32_t j = 0; j < 2; ++j)
+      for (uint32_t i = 0; i < 2; ++i) {
+        const uint32_t a = j * 3 + i;
+        for (uint32_t x : {a, a + 1, a + 4, a, a + 4, a + 3}) idx.push_back(x);
+      }
+    item->SetMeshData(idx.data(), v.data(), int(v.size()), int(idx.size() / 3), false);
+    return item;
+  }
+  std::vector<uint8_t> SceneBytes() {
+    CMemFile out;
+    scene.WriteChunk(&out);
+    return FileBytes(out);
+  }
+  // Opens the bytes as a model file; answers whether the scene took it and
+  // what it told the user.
+  bool Open(const std::vector<uint8_t>& bytes, std::string& said) {
+    const std::string path = ::testing::TempDir() + "dyna_model_" + std::to_string(getpid()) + ".vrl";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_TRUE(f);
+    if (!f) return false;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    ::testing::internal::CaptureStderr();
+    const bool opened = scene.OpenFile(path, true);
+    said = ::testing::internal::GetCapturedStderr();
+    std::remove(path.c_str());
+    return opened;
+  }
+  static uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
+  }
+  static void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+  }
+};
+
+TEST_F(DynaModelFiles, AModelWithACoordinateThatIsNotANumberOpensWithAWarning) {
+  Add(GridItem());
+  std::vector<uint8_t> bytes = SceneBytes();
+  const float z = 77.25f;
+  uint8_t pattern[4];
+  std::memcpy(pattern, &z, 4);
+  auto at = std::search(bytes.begin(), bytes.end(), pattern, pattern + 4);
+  ASSERT_NE(at, bytes.end());
+  ASSERT_EQ(std::search(at + 1, bytes.end(), pattern, pattern + 4), bytes.end());
+  Put32(bytes, size_t(at - bytes.begin()), 0x7FC00000u);
+  std::string said;
+  ASSERT_TRUE(Open(bytes, said)) << said;
+  EXPECT_NE(said.find("not a number"), std::string::npos) << said;
+  ASSERT_EQ(scene.items.size(), 1u);
+  CEditDyna* back = scene.items[0]->AsDyna();
+  ASSERT_TRUE(back);
+  const DynaMesh& m = *back->GetDynaMesh();
+  ASSERT_EQ(m.FaceCount(), 8);
+  // The centre keeps x and y and takes its flat neighbours' z.
+  int centres = 0;
+  for (int32_t i = 0; i < m.VertexCount(); ++i) {
+    const CVec3& p = m.V(i).pos;
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+    if (p.x == 1.0f && p.y == 1.0f) {
+      ++centres;
+      EXPECT_EQ(p.z, 0.0f);
+    }
+  }
+  EXPECT_EQ(centres, 1);
+}
+
+TEST_F(DynaModelFiles, AUVChunkAfterTheMeshThatNoLongerFitsItIsRefused) {
+  CEditDyna* kept = Add(GridItem());
+  std::vector<uint8_t> bytes = SceneBytes();
+  // Find the item among the root's children and give it one more child
+  // after its mesh: a UV-point store of one point.
+  size_t item = 0;
+  for (size_t at = Le32(bytes, 12); at + 16 <= Le32(bytes, 8); at += Le32(bytes, at + 8))
+    if (Le32(bytes, at) == CEditDyna::kChunkId) item = at;
+  ASSERT_GT(item, 0u);
+  const HandBytes uv = HandBytes::Chunk(0x3D01000C, 1, HandBytes().u32(1).f32(0).f32(0).u32(0));
+  const size_t end = item + Le32(bytes, item + 8);
+  bytes.insert(bytes.begin() + std::ptrdiff_t(end), uv.b.begin(), uv.b.end());
+  Put32(bytes, item + 8, Le32(bytes, item + 8) + uint32_t(uv.b.size()));
+  Put32(bytes, 8, Le32(bytes, 8) + uint32_t(uv.b.size()));
+  std::string said;
+  EXPECT_FALSE(Open(bytes, said));
+  EXPECT_NE(said.find("Could not open the model file"), std::string::npos) << said;
+  ASSERT_EQ(scene.items.size(), 1u);
+  EXPECT_EQ(scene.items[0], kept);
 }
 
 // ---- the item ----
@@ -387,15 +530,23 @@ TEST(EditDyna, FactoryMakesItAndTheSceneWalksTheOtherSelectedMeshes) {
   for (CEditItem* item : {static_cast<CEditItem*>(first), static_cast<CEditItem*>(second),
                           static_cast<CEditItem*>(unselected), static_cast<CEditItem*>(third)})
     scene.AppendItem(item);
-  scene.selection.Add(first);
-  scene.selection.Add(third);
   scene.selection.Add(second);
+  scene.selection.Add(third);
+  scene.selection.Add(first);  // the active item, the one being cut
   std::vector<PureMesh*> seen;
   GetMeshItemHooks().visitOtherSelectedMeshes(&seen, [](void* ctx, PureMesh* mesh) {
     static_cast<std::vector<PureMesh*>*>(ctx)->push_back(mesh);
     return true;
   });
   EXPECT_EQ(seen, (std::vector<PureMesh*>{second->GetPureMesh(), third->GetPureMesh()}));
+  // The order of selection does not matter, only which item is active.
+  scene.selection.Add(third);
+  seen.clear();
+  GetMeshItemHooks().visitOtherSelectedMeshes(&seen, [](void* ctx, PureMesh* mesh) {
+    static_cast<std::vector<PureMesh*>*>(ctx)->push_back(mesh);
+    return true;
+  });
+  EXPECT_EQ(seen, (std::vector<PureMesh*>{first->GetPureMesh(), second->GetPureMesh()}));
   GetMeshItemHooks().visitOtherSelectedMeshes = nullptr;
   RegisterItemClass(kItemDyna, nullptr);
 }
