@@ -152,6 +152,9 @@ HRESULT CAtlasFont::LoadAtlas(const std::string& path) {
 
 HRESULT CAtlasFont::ResetDeviceObjects() {
   if (!m_device) return E_FAIL;
+  // A second restore without a release in between must not strand the
+  // first set: a default-pool buffer left behind makes every reset fail.
+  ReleaseDeviceObjects();
   const HRESULT hr = m_device->CreateVertexBuffer(kVertexBufferBytes, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0,
                                                   D3DPOOL_DEFAULT, &m_vertexBuffer, nullptr);
   if (FAILED(hr)) return hr;
