@@ -343,8 +343,8 @@ void AppCommands::RegisterBuiltinCommands() {
       if (CVorlaApp* a = GetVorlaApp()) a->OnCommand(command);
     };
   };
-  // Importing and map reloading run here once the Misc object offers them.
-  Register("IMPORT", new CCmd(nullptr), nullptr);
+  Register("IMPORT", new CCmd([] { if (CMisc* misc = GetMisc()) misc->ImportObj(); }), nullptr);
+  // Map reloading runs here once the Misc object offers it.
   Register("RELOAD_MAPS", new CCmd(nullptr), nullptr);
   Register("OVERLAY_BACKDROP",
            new CCmd([] { if (CEditor* e = GetEditor()) e->ToggleOverlayBackdrop(); },

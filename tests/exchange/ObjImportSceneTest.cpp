@@ -10,6 +10,7 @@
 
 #include "MiscTestSupport.h"
 #include "meshitems/CEditQuad.h"
+#include "panels/AppCommands.h"
 #include "platform/mfc/CFileDialog.h"
 
 namespace {
@@ -106,8 +107,12 @@ TEST_F(ObjImportScene, ARefusedFileIsReportedWithItsLineAndChangesNothing) {
 }
 
 TEST_F(ObjImportScene, TheImportCommandReadsTheChosenFile) {
+  AppCommands commands;
+  commands.RegisterBuiltinCommands();
+  AppControl* import = commands.Find("IMPORT");
+  ASSERT_NE(import, nullptr);
   CFileDialog::QueueAnswer(Write(kSquare + "f 1 2 3 4\n"));
-  misc.ImportObj();
+  import->Execute();
   ASSERT_EQ(scene.items.size(), 1u);
   EXPECT_EQ(Quad(0)->GetQuadMesh()->m_Faces.GetSize(), 1);
 }
