@@ -34,6 +34,21 @@ function(vorla_tests folder)
   endforeach()
 endfunction()
 
+# vorla_device_tests(<folder> LIBS <libs...>): vorla_tests whose programs also
+# share the device helpers of the platform tests and know where the authored
+# and the generated installation data lie.
+function(vorla_device_tests folder)
+  vorla_tests(${folder} ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  foreach(t IN LISTS _tests)
+    get_filename_component(stem ${t} NAME_WE)
+    target_sources(test_${folder}_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/D3DTestUtil.cpp)
+    target_include_directories(test_${folder}_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform)
+    target_compile_definitions(test_${folder}_${stem} PRIVATE VORLA_DATA_DIR="${CMAKE_SOURCE_DIR}/data"
+                               VORLA_GENERATED_DATA_DIR="${CMAKE_BINARY_DIR}/data")
+  endforeach()
+endfunction()
+
 # vorla_bench(<name> <sources...> LIBS <libs...>): a Google Benchmark program.
 function(vorla_bench name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
