@@ -18,6 +18,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/win32/MessageBox.h"
+#include "procedural/CEditSolid.h"
 #include "render/CD3DApplication.h"
 #include "render/CEditor.h"
 #include "render/CEffectManager.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr float kEmptyBound = 1e14f;
 
 bool g_mapExport = false;
-bool g_quickSolid = false;
 bool g_instancePending = false;
 D3DXMATRIX g_instanceMatrix;
 SDrawState g_drawState;
@@ -98,7 +98,6 @@ void DrawHighlightBox(const float* b, DWORD colour) {
 }  // namespace
 
 bool IsMapExport() { return g_mapExport; }
-bool IsQuickSolid() { return g_quickSolid; }
 const SDrawState& CurrentDrawState() { return g_drawState; }
 
 CEditItem::CEditItem() {
@@ -385,9 +384,9 @@ CEditItem* CEditItem::ConvertToDynaMesh() {
 }
 
 CEditItem* CEditItem::ConvertToSolid() {
-  // The solid item belongs to the solid builder; a one-item merge is its quad form.
-  auto& merge = GetSceneServices().mergeItems;
-  return merge ? merge({this}, false) : nullptr;
+  auto* solid = new CEditSolid();
+  solid->BuildFromItems({this});
+  return solid;
 }
 
 void CEditItem::WriteClaylingMap(const std::string& fileName) {
@@ -431,15 +430,13 @@ void CollectSelectedItemsExcept(std::vector<CEditItem*>& out, CEditItem* except)
 void CEditItem::MergeSmooth() {
   std::vector<CEditItem*> items;
   CollectSelectedItemsExcept(items, nullptr);
-  auto& merge = GetSceneServices().mergeItems;
-  if (!merge) return;
-  AddMergeResult(merge(items, g_quickSolid), true);
+  AddMergeResult(VoxelMergeItems(items), true);
 }
 
 void CEditItem::MergeQuick() {
-  g_quickSolid = true;
+  SetCornerAveraging(false);
   MergeSmooth();
-  g_quickSolid = false;
+  SetCornerAveraging(true);
 }
 
 void CEditItem::BooleanWithChildren(int operation) {
@@ -449,9 +446,7 @@ void CEditItem::BooleanWithChildren(int operation) {
     AfxMessageBox("Object has no Children.\nPlease add children to perform Boolean operations.", MB_OK);
     return;
   }
-  auto& boolean = GetSceneServices().booleanItems;
-  if (!boolean) return;
-  AddMergeResult(boolean(this, others, operation), false);
+  AddMergeResult(VoxelBooleanItems(this, others, operation), false);
 }
 
 // ---- bus commands ----

@@ -220,5 +220,3 @@ void CollectSelectedItemsExcept(std::vector<CEditItem*>& out, CEditItem* except)
 
 // The map-export switch read by mesh items built for a sculpt-map export.
 bool IsMapExport();
-// The quick-solid switch read by the solid builder.
-bool IsQuickSolid();

@@ -48,11 +48,6 @@ struct SSceneServices {
 
   // Paint box.
   std::function<void(const std::string&)> saveModifiedTextures;
-
-  // Solid builder: the quad item of a voxel merge of the items (quick or
-  // smooth), and of a Boolean of A with B; none when the solid is empty.
-  std::function<CEditItem*(const std::vector<CEditItem*>&, bool)> mergeItems;
-  std::function<CEditItem*(CEditItem*, const std::vector<CEditItem*>&, int)> booleanItems;
 };
 
 SSceneServices& GetSceneServices();

@@ -19,8 +19,6 @@ void CMisc::RotateSelection(const CVec3&) {}
 void CMisc::DistributeSelection(const CVec3&) {}
 void CMisc::MirrorSelection(const CVec3&) {}
 void CMisc::SetFrame(uint32_t) {}
-void CMisc::InflateImage() {}
 void CMisc::ActiveXTest() {}
 void CMisc::ImageTest(const std::string&) {}
-void CMisc::OstraTest() {}
 void CMisc::IsoObjPreview() {}

@@ -4,6 +4,8 @@
 #include "exchange/CMisc.h"
 #include "panels/AppCommands.h"
 #include "panels/CommandHandlers.h"
+#include "procedural/CEditSolid.h"
+#include "procedural/ImageInflation.h"
 #include "render/CEditor.h"
 
 namespace {
@@ -356,9 +358,8 @@ void AppCommands::RegisterBuiltinCommands() {
            nullptr);
   Register("EXPERT_GUI",
            new CCmd(app(ID_TOGGLE_EXPERT_GUI), [](CCmdUI* ui) { ui->SetCheck(CMisc::Option(6)); }), nullptr);
-  // The voxel cell-size and inflate-image dialogs open here once they exist.
-  Register("VOXEL_MERGE_PROPERTIES", new CCmd(nullptr), nullptr);
-  Register("INFLATE_IMAGE", new CCmd(nullptr), nullptr);
+  Register("VOXEL_MERGE_PROPERTIES", new CCmd([] { RunSolidCellSizeDialog(); }), nullptr);
+  Register("INFLATE_IMAGE", new CCmd([] { RunInflateImageDialog(); }), nullptr);
   for (const BuiltinNumbered& row : kBuiltinHostCommands) Register(row.id, new CIDRedirectionHandler(row.value), nullptr);
   Register("TUTORIALS", new CURLHandler(kTutorialsAddress), SaveSelectionUndo);
   Register("SCREENSHOT", new CCmdRender(2, 0), nullptr);

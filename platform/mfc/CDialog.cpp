@@ -206,6 +206,19 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
     dx->m_pDlgWnd->CheckDlgButton(id, value ? BST_CHECKED : BST_UNCHECKED);
 }
 
+void DDX_Radio(CDataExchange* dx, int id, int& value) {
+  dx->PrepareCtrl(id);
+  const std::vector<int> ids = dx->m_pDlgWnd->RadioGroupIds(id);
+  if (dx->m_bSaveAndValidate) {
+    value = -1;
+    for (size_t i = 0; i < ids.size(); ++i)
+      if (dx->m_pDlgWnd->IsDlgButtonChecked(ids[i])) value = static_cast<int>(i);
+    return;
+  }
+  for (size_t i = 0; i < ids.size(); ++i)
+    dx->m_pDlgWnd->CheckDlgButton(ids[i], static_cast<int>(i) == value ? BST_CHECKED : BST_UNCHECKED);
+}
+
 void DDX_Slider(CDataExchange* dx, int id, int& value) {
   dx->PrepareCtrl(id);
   if (dx->m_bSaveAndValidate)
@@ -265,10 +278,13 @@ const CDialog::Control* CDialog::Find(int id) const {
 
 void CDialog::BuildControls(const DialogTemplate& t) {
   m_controls.clear();
+  int radioGroup = 0;
   for (const DialogControlTemplate& def : t.controls) {
+    if (def.kind == DialogControlKind::RadioGroup) radioGroup = def.id;
     if (def.id == IDC_STATIC) continue;  // not addressable
     Control& c = m_controls[def.id];
     c.def = def;
+    if (def.kind == DialogControlKind::RadioGroup || def.kind == DialogControlKind::Radio) c.group = radioGroup;
     c.text = def.kind == DialogControlKind::Edit ? "" : (def.text ? def.text : "");
     c.handle.m_pOwner = this;
     c.handle.m_nID = def.id;
@@ -329,10 +345,24 @@ UINT CDialog::IsDlgButtonChecked(int id) const {
   return c && c->checked ? BST_CHECKED : BST_UNCHECKED;
 }
 
+std::vector<int> CDialog::RadioGroupIds(int firstId) const {
+  std::vector<int> ids;
+  for (int id = firstId;; ++id) {
+    const Control* c = Find(id);
+    if (!c || c->group != firstId) break;
+    ids.push_back(id);
+  }
+  return ids;
+}
+
 void CDialog::CheckDlgButton(int id, UINT check) {
   Control* c = Find(id);
   if (!c) return;
   c->checked = check != BST_UNCHECKED;
+  // Checking one radio button clears the others of its group.
+  if (c->checked && c->group)
+    for (auto& [otherId, other] : m_controls)
+      if (otherId != id && other.group == c->group) other.checked = false;
   if (c->handle.m_hWnd && GTK_IS_TOGGLE_BUTTON(c->handle.m_hWnd)) {
     ++m_quiet;
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c->handle.m_hWnd), c->checked);
@@ -393,6 +423,7 @@ void CDialog::UserClicks(int id) {
   Control* c = Find(id);
   if (!c || !c->enabled) return;
   if (c->def.kind == DialogControlKind::CheckBox) CheckDlgButton(id, c->checked ? BST_UNCHECKED : BST_CHECKED);
+  if (c->group) CheckDlgButton(id, BST_CHECKED);
   OnCommand(id, BN_CLICKED);
 }
 
@@ -486,6 +517,8 @@ void CDialog::OnToggled(void* widget, void* data) {
   CDialog* dialog = c->handle.m_pOwner;
   if (dialog->m_quiet) return;
   c->checked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget));
+  // A radio button being cleared is not a click.
+  if (c->group && !c->checked) return;
   dialog->OnCommand(c->def.id, BN_CLICKED);
 }
 
@@ -529,6 +562,7 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
   gtk_container_add(GTK_CONTAINER(window), fixed);
 
   GtkWidget* defaultButton = nullptr;
+  GtkWidget* lastRadio = nullptr;
   for (const DialogControlTemplate& def : t.controls) {
     GtkWidget* w = nullptr;
     Control* c = def.id == IDC_STATIC ? nullptr : Find(def.id);
@@ -549,6 +583,15 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
       case DialogControlKind::CheckBox:
         w = gtk_check_button_new_with_label(text);
         break;
+      case DialogControlKind::RadioGroup:
+        w = gtk_radio_button_new_with_label(nullptr, text);
+        lastRadio = w;
+        break;
+      case DialogControlKind::Radio:
+        w = lastRadio ? gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(lastRadio), text)
+                      : gtk_radio_button_new_with_label(nullptr, text);
+        lastRadio = w;
+        break;
       case DialogControlKind::Slider:
         w = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 100, 1);
         gtk_scale_set_draw_value(GTK_SCALE(w), TRUE);
@@ -568,7 +611,8 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
     if (def.kind == DialogControlKind::Edit) {
       gtk_entry_set_text(GTK_ENTRY(w), c->text.c_str());
       g_signal_connect(w, "changed", G_CALLBACK(OnEditChanged), c);
-    } else if (def.kind == DialogControlKind::CheckBox) {
+    } else if (def.kind == DialogControlKind::CheckBox || def.kind == DialogControlKind::RadioGroup ||
+               def.kind == DialogControlKind::Radio) {
       gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), c->checked);
       g_signal_connect(w, "toggled", G_CALLBACK(OnToggled), c);
     } else if (def.kind == DialogControlKind::Slider) {

@@ -22,7 +22,9 @@
 #define BST_UNCHECKED 0
 #define BST_CHECKED 1
 
-enum class DialogControlKind { Label, Edit, Button, DefaultButton, CheckBox, GroupBox, Slider };
+// A RadioGroup control starts a group of radio buttons; the Radio controls
+// after it (ids counting up from it) belong to that group.
+enum class DialogControlKind { Label, Edit, Button, DefaultButton, CheckBox, GroupBox, Slider, RadioGroup, Radio };
 
 // One control of a template; position and size in dialog units.
 struct DialogControlTemplate {
@@ -90,6 +92,8 @@ void DDX_Text(CDataExchange* dx, int id, CString& value);
 void DDX_Check(CDataExchange* dx, int id, int& value);
 // A slider's position.
 void DDX_Slider(CDataExchange* dx, int id, int& value);
+// The index of the checked button of the radio group starting at `id` (-1 none).
+void DDX_Radio(CDataExchange* dx, int id, int& value);
 void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minimum, UINT maximum);
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum);
 void DDV_MinMaxFloat(CDataExchange* dx, float value, float minimum, float maximum);
@@ -116,6 +120,8 @@ class CDialog : public CWnd {
   int GetDlgItemText(int id, CString& text) const;
   CString GetDlgItemText(int id) const;
   UINT IsDlgButtonChecked(int id) const;
+  // The buttons of the radio group that starts at `firstId`, in order.
+  std::vector<int> RadioGroupIds(int firstId) const;
   void CheckDlgButton(int id, UINT check);
   int GetEditLimit(int id) const;
   // A slider's range is 0..100 until set; its position stays inside it,
@@ -159,6 +165,7 @@ class CDialog : public CWnd {
     bool enabled = true;
     int limit = 0;
     int position = 0, rangeMin = 0, rangeMax = 100;  // sliders
+    int group = 0;                                    // radio buttons: the group's first id
     CWnd handle;
   };
   friend class CWnd;

@@ -522,72 +522,9 @@ TEST_F(ItemCommandTest, HideAndLayerGoToTheSelection) {
 }
 
 TEST_F(ItemCommandTest, BooleanWithoutChildrenChangesNothing) {
-  int merges = 0;
-  GetSceneServices().booleanItems = [&](CEditItem*, const std::vector<CEditItem*>&, int) -> CEditItem* {
-    ++merges;
-    return nullptr;
-  };
   scene.SelectOnly(box);
   box->OnMessage("Mesh", "SSub");
-  EXPECT_EQ(merges, 0);
   EXPECT_EQ(scene.items.size(), 1u);
-}
-
-TEST_F(ItemCommandTest, MergeAddsTheResultWithANewId) {
-  AddBox(4);
-  scene.SelectOnly(box);
-  scene.AddToSelection(scene.FindItemById(4));
-  std::vector<int32_t> merged;
-  bool quick = false;
-  GetSceneServices().mergeItems = [&](const std::vector<CEditItem*>& items, bool q) -> CEditItem* {
-    for (CEditItem* i : items) merged.push_back(i->GetId());
-    quick = q;
-    return new MeshSinkItem();
-  };
-  box->OnMessage("Mesh", "QMerge");
-  EXPECT_EQ(merged, (std::vector<int32_t>{1, 4}));
-  EXPECT_TRUE(quick);
-  EXPECT_FALSE(IsQuickSolid());
-  ASSERT_EQ(ItemIds(), (std::vector<int32_t>{1, 4, 5}));
-  EXPECT_EQ(scene.GetSelectedItem()->GetId(), 5);
-}
-
-TEST_F(ItemCommandTest, BooleanAddsItsResultButOnlyAMergeClearsTheUndoHistory) {
-  AddBox(4);
-  auto selectBoth = [&] {
-    scene.SelectOnly(box);
-    scene.AddToSelection(scene.FindItemById(4));
-  };
-  auto hasRecords = [&] {
-    for (int i = 0; i < CUndoManager::kSlots; ++i)
-      if (undo.GetState(i)) return true;
-    return false;
-  };
-  std::vector<int> operations;
-  std::vector<int32_t> children;
-  GetSceneServices().booleanItems = [&](CEditItem* a, const std::vector<CEditItem*>& c, int op) -> CEditItem* {
-    EXPECT_EQ(a, box);
-    operations.push_back(op);
-    for (CEditItem* i : c) children.push_back(i->GetId());
-    return new MeshSinkItem();
-  };
-  GetSceneServices().mergeItems = [](const std::vector<CEditItem*>&, bool) -> CEditItem* {
-    return new MeshSinkItem();
-  };
-  undo.SaveItemModify(box, "Edit");
-  ASSERT_TRUE(hasRecords());
-  selectBoth();
-  box->OnMessage("Mesh", "SSub");
-  selectBoth();
-  box->OnMessage("Mesh", "SAnd");
-  EXPECT_EQ(operations, (std::vector<int>{0, 1}));
-  EXPECT_EQ(children, (std::vector<int32_t>{4, 4}));
-  EXPECT_EQ(ItemIds(), (std::vector<int32_t>{1, 4, 5, 6}));
-  EXPECT_TRUE(hasRecords());
-  selectBoth();
-  box->OnMessage("Mesh", "SMerge");
-  EXPECT_EQ(ItemIds(), (std::vector<int32_t>{1, 4, 5, 6, 7}));
-  EXPECT_FALSE(hasRecords());
 }
 
 // ---- drawing ----

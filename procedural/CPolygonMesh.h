@@ -1,0 +1,49 @@
+// The polygoniser's mesh: quads over the boundary faces of a voxel solid
+// (corners at the mean of the surface points around them), or over the
+// positive samples of a height image with the rim pulled onto the outline.
+// Faces list their corners clockwise as seen from outside.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/Vec.h"
+
+class CSolid;
+class CImageF;
+
+struct PolygonFace {
+  int32_t v[4];
+};
+
+class CPolygonMesh {
+ public:
+  CPolygonMesh() = default;
+
+  void BuildFromSolid(const CSolid& solid, int step);
+  void BuildFromHeightImage(const CImageF& image, float step);
+  // Text OBJ of the mesh; coordinates divided by the width. False when the
+  // file cannot be written completely.
+  bool WriteObj(const std::string& path) const;
+
+  int AddFace(int a, int b, int c, int d);
+  int AddFaceReversed(int a, int b, int c, int d) { return AddFace(d, c, b, a); }
+  int AddVertex(const CVec3& p);
+
+  std::vector<CVec3> vertices;
+  std::vector<PolygonFace> faces;
+  float width = 0;
+  float height = 0;
+  float scale = 1.0f;
+
+ private:
+  int CornerVertex(const CSolid& solid, int x, int y, int z, int index, std::vector<int32_t>& table);
+  int HeightVertex(float x, float y, float h, int index, std::vector<int32_t>& table);
+  void FinishHeightMesh();
+  void SnapBoundaryVertex(CVec3& v);
+  float Sample(float x, float y) const;
+
+  const CImageF* m_image = nullptr;
+  int m_searchSteps = 10;
+  float m_searchStep = 0;
+};

@@ -1,0 +1,165 @@
+// Voxel solid: a regular grid of one-bit cells with an exact surface point,
+// normal and colour for every surface cell, the primitives that are combined
+// into it, the passes over a whole grid and the run-length solid file.
+// Coordinates are in cell units: cell (x, y, z) spans the unit cube whose
+// minimum corner is the lattice point (x, y, z).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "foundation/Vec.h"
+
+struct SolidEntry {
+  CVec3 point;
+  CVec3 normal;
+  CVec3 colour;
+};
+static_assert(sizeof(SolidEntry) == 36);
+
+// What a pass does with the cells inside a primitive.
+enum SolidOp : int { kSolidUnion = 0, kSolidSubtract = 1, kSolidIntersect = 2 };
+
+// The colour StoreEntry gives new entries; only the bar's surface query changes it.
+CVec3& CurrentSurfaceColour();
+// On by default: corner vertices sit at the mean of the surface points around
+// them and rasterised entries lie on the triangles. Off: lattice corners and
+// cell centres (the blocky "quick" merge).
+bool CornerAveraging();
+void SetCornerAveraging(bool on);
+
+// Largest grid the program builds or reads.
+constexpr int64_t kMaxSolidCells = 40000000;
+
+class CPrim;
+
+class CSolid {
+ public:
+  using EntryMap = std::map<int32_t, SolidEntry>;
+
+  CSolid() = default;
+  virtual ~CSolid();
+  CSolid(const CSolid&) = delete;
+  CSolid& operator=(const CSolid&) = delete;
+
+  // Every cell clear, no entries; x is rounded up to a multiple of 8. When
+  // the bits cannot be allocated the grid stays without them (HasBits false).
+  void Resize(int x, int y, int z);
+  void FreeData();
+  bool HasBits() const { return bits != nullptr; }
+
+  bool IsSet(int x, int y, int z) const {
+    if (x < 0 || y < 0 || z < 0 || x >= X || y >= Y || z >= Z) return false;
+    return (bits[(size_t)z * sliceStride + (size_t)y * rowStride + (x >> 3)] >> (x & 7)) & 1;
+  }
+  bool IsSetAt(const CVec3& p) const { return IsSet((int)p.x, (int)p.y, (int)p.z); }
+  void Set(int x, int y, int z);
+  void Clear(int x, int y, int z);
+  bool Inside(int x, int y, int z) const { return x >= 0 && y >= 0 && z >= 0 && x < X && y < Y && z < Z; }
+  int NeighbourCode(int x, int y, int z) const;
+  static bool IsSurfaceCode(int code) { return (code & 1) && code != 127; }
+
+  int32_t Key(int x, int y, int z) const { return x + (y + z * Y) * X; }
+  void DecodeKey(int32_t key, int& x, int& y, int& z) const;
+
+  SolidEntry* FindEntry(int x, int y, int z);
+  bool HasEntry(int x, int y, int z) const { return Inside(x, y, z) && entries.count(Key(x, y, z)) != 0; }
+  void StoreEntry(int x, int y, int z, const CVec3& point, const CVec3& normal);
+  void RemoveEntry(int x, int y, int z);
+  SolidEntry GetEntryOrDefault(int x, int y, int z) const;
+
+  // --- passes ---
+  void ApplyPrimitive(CPrim& primitive, SolidOp op);
+  void RasteriseTriangle(const CVec3& a, const CVec3& b, const CVec3& c);
+  // Empties everything the six-connected outside reaches; the surface cells
+  // are walls. Needs two empty layers around every surface.
+  void FillInterior();
+  void RebuildEntries();
+  void EstimateNormals();
+  void ErodeWithNoise();
+  // Copies bits and entries of another solid of the same size.
+  void CopyFrom(const CSolid& other);
+
+  // --- solid file ---
+  // False for a missing, damaged or oversized file; the solid is then unchanged.
+  bool ReadFile(const std::string& path);
+  bool ReadBytes(const uint8_t* data, size_t size);
+  bool WriteFile(const std::string& path) const;
+
+  int X = 0, Y = 0, Z = 0;
+  int rowStride = 0, sliceStride = 0, byteCount = 0;
+  uint8_t* bits = nullptr;
+  EntryMap entries;
+
+ private:
+  void SubdivideTriangle(const CVec3& a, const CVec3& b, const CVec3& c, float s);
+  void MarkTriangleCell(int x, int y, int z, const CVec3& centroid);
+  CVec3 m_planeNormal, m_planePoint;
+};
+
+// --- primitives ---
+
+class CPrim {
+ public:
+  virtual ~CPrim() = default;
+  virtual bool Inside(const CVec3& p) = 0;
+  virtual void SurfacePoint(const CVec3& p, CVec3& point, CVec3& normal) = 0;
+  bool hasBounds = false;
+  CVec3 boundsMin, boundsMax;
+};
+
+class CPrimBar : public CPrim {
+ public:
+  CPrimBar(const CVec3& a, const CVec3& b, float radius, bool roundCaps);
+  bool Inside(const CVec3& p) override;
+  void SurfacePoint(const CVec3& p, CVec3& point, CVec3& normal) override;
+  CVec3 A, B, direction;
+  float length, radius;
+  int32_t roundCaps;
+  float halfLength, ratio;
+};
+
+// The centre and half size are the current box parameters.
+class CPrimBox : public CPrim {
+ public:
+  bool Inside(const CVec3& p) override;
+  void SurfacePoint(const CVec3& p, CVec3& point, CVec3& normal) override;
+};
+
+// Implicit primitive: Value is negative or zero inside.
+class CPrimV : public CPrim {
+ public:
+  bool Inside(const CVec3& p) override { return Value(p) <= 0; }
+  void SurfacePoint(const CVec3& p, CVec3& point, CVec3& normal) override;
+  virtual float Value(const CVec3& p) = 0;
+};
+
+class CPrimFn : public CPrimV {
+ public:
+  using Function = float (*)(const CVec3&);
+  explicit CPrimFn(Function f) : function(f) {}
+  float Value(const CVec3& p) override { return function(p); }
+  Function function;
+};
+
+// Another solid placed at offset (in this grid's cells); scale takes this
+// grid's cells to the other's.
+class CPrimSolid : public CPrim {
+ public:
+  CPrimSolid(CSolid* other, const CVec3& offset, float scale) : other(other), offset(offset), scale(scale) {}
+  bool Inside(const CVec3& p) override;
+  void SurfacePoint(const CVec3& p, CVec3& point, CVec3& normal) override;
+  CSolid* other;
+  CVec3 offset;
+  float scale;
+};
+
+// The current box parameters read by CPrimBox and SphereDistance.
+void SetCurrentBox(const CVec3& centre, float size);
+float SphereDistance(const CVec3& p);
+float BoxDistance(const CVec3& p);
+bool ApplySphere(CSolid& solid, const CVec3& centre, float radius, SolidOp op);
+bool ApplyBox(CSolid& solid, const CVec3& centre, float halfSize, SolidOp op);
+
+// The smallest solid the program starts from.
+void InitDefaultSolidGrid(CSolid& solid);
