@@ -155,8 +155,11 @@ DialogSolid& GetSolidDialog() {
 DialogSolid::DialogSolid(CWnd* parent) : CDialog(IDD, parent) { RegisterDialogTemplate(IDD, &kSolidDialog); }
 
 void DialogSolid::DoDataExchange(CDataExchange* dx) {
-  DDX_Text(dx, IDC_CELL_SIZE, cellSize);
-  DDV_MinMaxFloat(dx, cellSize, 0.00001f, 100000.f);
+  // A refused value must not stay behind when the dialog is then closed.
+  float value = cellSize;
+  DDX_Text(dx, IDC_CELL_SIZE, value);
+  DDV_MinMaxFloat(dx, value, 0.00001f, 100000.f);
+  cellSize = value;
 }
 
 void DialogSolid::SetPreset(float value) {
