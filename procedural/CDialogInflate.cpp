@@ -67,28 +67,33 @@ CDialogInflate& GetInflateDialog() {
 }
 
 void CDialogInflate::DoDataExchange(CDataExchange* dx) {
-  CString path(imagePath.c_str());
+  // Exchanged through a copy: a refused entry leaves every setting as it was.
+  InflateSettings v = *this;
+  CString path(v.imagePath.c_str());
   DDX_Text(dx, IDC_IMAGE_PATH, path);
-  DDX_Text(dx, IDC_QUAD_SIZE, quadSize);
+  DDX_Text(dx, IDC_QUAD_SIZE, v.quadSize);
   // The quad size divides the picture into cells and the search steps.
-  if (dx->m_bSaveAndValidate && !(quadSize > 0)) {
+  if (dx->m_bSaveAndValidate && !(v.quadSize > 0)) {
     AfxMessageBox("The quad size must be greater than 0.", MB_OK | MB_ICONEXCLAMATION);
     dx->Fail();
   }
-  DDX_Text(dx, IDC_MESH_SCALE_XY, meshScaleXY);
-  DDX_Text(dx, IDC_MESH_SCALE_Z, meshScaleZ);
-  DDX_Text(dx, IDC_QUALITY, quality);
-  if (dx->m_bSaveAndValidate && !(quality >= 0)) {
+  DDX_Text(dx, IDC_MESH_SCALE_XY, v.meshScaleXY);
+  DDX_Text(dx, IDC_MESH_SCALE_Z, v.meshScaleZ);
+  DDX_Text(dx, IDC_QUALITY, v.quality);
+  if (dx->m_bSaveAndValidate && !(v.quality >= 0)) {
     AfxMessageBox("The quality must be 0 or more.", MB_OK | MB_ICONEXCLAMATION);
     dx->Fail();
   }
-  DDX_Check(dx, IDC_SMOOTH, smooth);
-  DDX_Check(dx, IDC_MIRROR, mirror);
-  DDX_Check(dx, IDC_PURE_QUAD, pureQuad);
-  DDX_Check(dx, IDC_CLAMP, clamp);
-  DDX_Text(dx, IDC_CLAMP_HEIGHT, clampHeight);
-  DDX_Radio(dx, IDC_RELIEF, inflationMode);
-  if (dx->m_bSaveAndValidate) imagePath = path.str();
+  DDX_Check(dx, IDC_SMOOTH, v.smooth);
+  DDX_Check(dx, IDC_MIRROR, v.mirror);
+  DDX_Check(dx, IDC_PURE_QUAD, v.pureQuad);
+  DDX_Check(dx, IDC_CLAMP, v.clamp);
+  DDX_Text(dx, IDC_CLAMP_HEIGHT, v.clampHeight);
+  DDX_Radio(dx, IDC_RELIEF, v.inflationMode);
+  if (dx->m_bSaveAndValidate) {
+    v.imagePath = path.str();
+    static_cast<InflateSettings&>(*this) = v;
+  }
 }
 
 BOOL CDialogInflate::OnInitDialog() { return CDialog::OnInitDialog(); }

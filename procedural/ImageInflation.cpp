@@ -209,6 +209,10 @@ int CSmoothInflator::Inflate() {
   if (result == CUPDialog::kAborted) return kRunning;
   if (status != kHeightsReady) return status;
   mesh.BuildFromHeightImage(CurrentHeights(), GetInflateSettings().quadSize);
+  if (mesh.faces.empty()) {
+    AfxMessageBox("The picture gives no surface to inflate.", MB_OK | MB_ICONEXCLAMATION);
+    return status;
+  }
   SolidTempFolder folder;
   const std::string name = fs::path(baseName).filename().string() + "_Temp.obj";
   if (!folder.Ok() || !mesh.WriteObj(folder.File(name))) {

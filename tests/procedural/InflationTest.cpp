@@ -1,0 +1,226 @@
+// Image inflation through the program's wiring: the "Inflate Image" dialog
+// (its defaults, its radio group and the values it refuses), the job on the
+// progress dialog's worker, the mesh it imports through a private temporary
+// file, cancelling, and unreadable pictures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/CUPDialog.h"
+#include "foundation/CImageRGB.h"
+#include "meshitems/CEditQuad.h"
+#include "panels/AppCommands.h"
+#include "platform/mfc/CFileDialog.h"
+#include "procedural/CDialogInflate.h"
+#include "procedural/ImageInflation.h"
+#include "tests/exchange/MiscTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Temporary mesh folders of this program that are lying about.
+int TempFolders() {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+    n += entry.path().filename().string().rfind("vorla-mesh-", 0) == 0;
+  return n;
+}
+
+class Inflation : public MiscFixture {
+ protected:
+  Inflation() {
+    setenv("VORLA_NONINTERACTIVE", "1", 1);
+    CEditQuad::RegisterItemClasses();
+    dir = fs::temp_directory_path() / ("vorla_inflate_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    saved = GetInflateDialog();
+  }
+  ~Inflation() override {
+    static_cast<InflateSettings&>(GetInflateDialog()) = saved;
+    CDialog::ClearQueuedDrivers();
+    CFileDialog::ClearQueuedAnswers();
+    fs::remove_all(dir);
+  }
+  // A grey picture: a light disc of the radius on black.
+  std::string Picture(int size, float radius, BYTE light = 255) {
+    CImageRGB image;
+    image.Resize(size, size);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const float dx = x - size / 2.f + 0.5f, dy = y - size / 2.f + 0.5f;
+        const BYTE v = dx * dx + dy * dy <= radius * radius ? light : 0;
+        BYTE* p = image.PixelAt(x, y);
+        p[0] = p[1] = p[2] = v;
+      }
+    const std::string path = (dir / "disc.bmp").string();
+    EXPECT_TRUE(image.SaveBmp(path.c_str()));
+    return path;
+  }
+  CEditQuad* Quad(size_t i) {
+    auto it = scene.items.begin();
+    std::advance(it, static_cast<long>(i));
+    return (*it)->AsQuad();
+  }
+  fs::path dir;
+  InflateSettings saved;
+};
+
+TEST_F(Inflation, ReliefFollowsTheIntensityAndLeavesNoFileBehind) {
+  CDialogInflate& settings = GetInflateDialog();
+  settings.imagePath = Picture(32, 8);
+  settings.inflationMode = 0;
+  settings.meshScaleZ = 0.5f;
+  settings.mirror = 0;
+  const int before = TempFolders();
+  EXPECT_EQ(RunImageInflation(), 0);
+  ASSERT_EQ(scene.items.size(), 1u);
+  CEditQuad* quad = Quad(0);
+  ASSERT_NE(quad, nullptr);
+  EXPECT_TRUE(scene.selection.Items().empty());
+  const QuadMesh& mesh = *quad->GetQuadMesh();
+  float lowest = 0;
+  for (int i = 0; i < mesh.m_Points.GetSize(); ++i) lowest = std::min(lowest, mesh.m_Points[i].pos.z);
+  // White stands at mesh scale Z (the import turns z round).
+  EXPECT_NEAR(lowest, -0.5f, 0.01f);
+  EXPECT_FALSE(fs::exists(dir / "disc_Temp.obj"));
+  EXPECT_FALSE(fs::exists("disc_Temp.obj"));
+  EXPECT_EQ(TempFolders(), before);
+  for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path().filename(), "disc.bmp");
+}
+
+TEST_F(Inflation, AnAllBlackPictureGivesNoItem) {
+  GetInflateDialog().imagePath = Picture(16, 4, 0);
+  GetInflateDialog().inflationMode = 0;
+  testing::internal::CaptureStderr();
+  RunImageInflation();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("no surface to inflate"), std::string::npos) << err;
+  EXPECT_TRUE(scene.items.empty());
+}
+
+TEST_F(Inflation, AnUnreadablePictureSaysSoAndAddsNothing) {
+  for (const std::string& path : {(dir / "missing.bmp").string(), std::string(""), (dir / "x.png").string()}) {
+    GetInflateDialog().imagePath = path;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunImageInflation(), -1) << path;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("could not be read"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Error while Inflating"), std::string::npos) << err;
+    EXPECT_TRUE(scene.items.empty());
+  }
+}
+
+TEST_F(Inflation, AutoModeGrowsATwoSidedBody) {
+  CDialogInflate& settings = GetInflateDialog();
+  settings.imagePath = Picture(48, 16);
+  settings.inflationMode = 1;
+  settings.quality = 20;
+  settings.quadSize = 3;
+  ASSERT_EQ(RunImageInflation(), 0);
+  ASSERT_EQ(scene.items.size(), 1u);
+  const QuadMesh& mesh = *Quad(0)->GetQuadMesh();
+  float lo = 0, hi = 0;
+  for (int i = 0; i < mesh.m_Points.GetSize(); ++i) {
+    lo = std::min(lo, mesh.m_Points[i].pos.z);
+    hi = std::max(hi, mesh.m_Points[i].pos.z);
+  }
+  EXPECT_LT(lo, -0.05f);
+  EXPECT_GT(hi, 0.05f);
+  EXPECT_NEAR(hi, -lo, 1e-3);
+}
+
+TEST_F(Inflation, CancellingMakesNoMesh) {
+  CDialogInflate& settings = GetInflateDialog();
+  settings.imagePath = Picture(256, 100);
+  settings.inflationMode = 1;
+  settings.smooth = 1;
+  settings.quality = 4000;
+  // Cancel once the heights exist and the iterations run.
+  for (bool duringIterations : {false, true}) {
+    CSmoothInflator job;
+    GetAppServices().idleStep = [&] {
+      if (CUPDialog* dialog = job.GetProgressDialog(); dialog && (!duringIterations || job.GetStatus() == 0))
+        dialog->PostAbort();
+    };
+    EXPECT_EQ(job.Inflate(), 1);
+    EXPECT_TRUE(scene.items.empty());
+  }
+  GetAppServices().idleStep = nullptr;
+}
+
+TEST_F(Inflation, TheDialogStartsFromItsDefaultsAndRefusesBadSizes) {
+  static_cast<InflateSettings&>(GetInflateDialog()) = InflateSettings();
+  AppCommands commands;
+  commands.RegisterBuiltinCommands();
+  AppControl* command = commands.Find("INFLATE_IMAGE");
+  ASSERT_NE(command, nullptr);
+  using D = CDialogInflate;
+  CFileDialog::QueueAnswer("/somewhere/else.bmp");
+  CDialog::QueueDriver([](CDialog& d) {
+    EXPECT_EQ(d.GetDlgItemText(D::IDC_QUAD_SIZE), "4");
+    EXPECT_EQ(d.GetDlgItemText(D::IDC_MESH_SCALE_XY), "1");
+    EXPECT_EQ(d.GetDlgItemText(D::IDC_MESH_SCALE_Z), "1");
+    EXPECT_EQ(d.GetDlgItemText(D::IDC_QUALITY), "100");
+    EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_SMOOTH));
+    EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_MIRROR));
+    EXPECT_FALSE(d.IsDlgButtonChecked(D::IDC_PURE_QUAD));
+    EXPECT_FALSE(d.IsDlgButtonChecked(D::IDC_CLAMP));
+    EXPECT_EQ(d.GetDlgItemText(D::IDC_CLAMP_HEIGHT), "1");
+    EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_RELIEF));
+    EXPECT_FALSE(d.IsDlgButtonChecked(D::IDC_AUTO));
+    EXPECT_EQ(d.GetDlgItemText(D::IDC_IMAGE_PATH), "");
+    d.UserClicks(D::IDC_IMAGE_BUTTON);
+    EXPECT_EQ(d.GetDlgItemText(D::IDC_IMAGE_PATH), "/somewhere/else.bmp");
+    d.UserClicks(D::IDC_AUTO);
+    EXPECT_FALSE(d.IsDlgButtonChecked(D::IDC_RELIEF));
+    d.UserClicks(IDCANCEL);
+  });
+  command->Execute();
+  // Cancel keeps everything as it was.
+  EXPECT_EQ(GetInflateDialog().imagePath, "");
+  EXPECT_EQ(GetInflateDialog().inflationMode, 0);
+
+  struct Refusal {
+    int id;
+    const char* text;
+  } refusals[] = {{D::IDC_QUAD_SIZE, "0"}, {D::IDC_QUAD_SIZE, "-2"}, {D::IDC_QUALITY, "-1"}};
+  for (const Refusal& r : refusals) {
+    CDialog::QueueDriver([&](CDialog& d) {
+      d.UserTypes(r.id, r.text);
+      testing::internal::CaptureStderr();
+      d.UserClicks(IDOK);
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(d.IsOpen()) << r.text;
+      EXPECT_NE(err.find("must be"), std::string::npos) << err;
+    });
+    command->Execute();
+    EXPECT_EQ(GetInflateDialog().quadSize, 4.0f);
+    EXPECT_EQ(GetInflateDialog().quality, 100.0f);
+    EXPECT_TRUE(scene.items.empty());
+  }
+}
+
+TEST_F(Inflation, TheMiscCommandRunsTheDialogAndTheJob) {
+  const std::string path = Picture(24, 6);
+  using D = CDialogInflate;
+  CDialog::QueueDriver([&](CDialog& d) {
+    d.UserTypes(D::IDC_IMAGE_PATH, path.c_str());
+    d.UserClicks(D::IDC_AUTO);
+    d.UserTypes(D::IDC_QUALITY, "10");
+    d.UserClicks(IDOK);
+  });
+  Send("!Misc:Image:Inflate");
+  EXPECT_EQ(GetInflateDialog().inflationMode, 1);
+  EXPECT_EQ(GetInflateDialog().imagePath, path);
+  EXPECT_EQ(scene.items.size(), 1u);
+  EXPECT_NE(std::find(redraws.begin(), redraws.end(), 7u), redraws.end());
+}
+
+TEST(InflationText, ErrorFormats) {
+  EXPECT_EQ(InflationErrorText(0.25f), "Prepare Height... (Error: 25%)");
+  EXPECT_EQ(InflationErrorText(0.004f), "Prepare Height... (Error: 0.40%)");
+}
+
+}  // namespace
