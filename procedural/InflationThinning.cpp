@@ -1,6 +1,7 @@
 #include "procedural/InflationThinning.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "foundation/CImageRGB.h"
 #include "platform/win32/MessageBox.h"
@@ -26,6 +27,8 @@ std::unique_ptr<ByteGrid> ByteGrid::Alloc(int w, int h, int border) {
     for (size_t y = 0; y < H; ++y) grid->m_rows[y] = grid->m_block.data() + y * W;
     return grid;
   } catch (const std::bad_alloc&) {
+    return nullptr;
+  } catch (const std::length_error&) {
     return nullptr;
   }
 }
