@@ -62,8 +62,10 @@ CDialogInflate::~CDialogInflate() {
 }
 
 CDialogInflate& GetInflateDialog() {
-  static CDialogInflate dialog;
-  return dialog;
+  // Lives to the end of the process: the job's filters may still hold their
+  // shared buffers while other static objects go.
+  static CDialogInflate* dialog = new CDialogInflate();
+  return *dialog;
 }
 
 void CDialogInflate::DoDataExchange(CDataExchange* dx) {

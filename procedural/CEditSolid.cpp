@@ -1,8 +1,10 @@
 #include "procedural/CEditSolid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
+#include <tuple>
 #include <unordered_map>
 
 #include "app/CScene.h"
@@ -52,10 +54,46 @@ bool FetchExport(CEditItem* requester, CEditItem* item, ExportMesh& out) {
   return kept > 0;
 }
 
-// Whether every edge of the surface is shared by an even number of
-// triangles once points closer than `tolerance` are taken as one: a surface
-// with a rim has no inside for the fill to find.
-bool IsClosedSurface(const ExportMesh& mesh, float tolerance) {
+// Whether every edge is used an even number of times once the vertices
+// are numbered by `ids`.
+bool EdgesPaired(const ExportMesh& mesh, const std::vector<int32_t>& ids) {
+  std::vector<uint64_t> edges;
+  edges.reserve(mesh.indices.size());
+  for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3)
+    for (int k = 0; k < 3; ++k) {
+      uint32_t a = (uint32_t)ids[mesh.indices[t + k]];
+      uint32_t b = (uint32_t)ids[mesh.indices[t + (k + 1) % 3]];
+      if (a == b) continue;
+      if (a > b) std::swap(a, b);
+      edges.push_back((uint64_t)a << 32 | b);
+    }
+  std::sort(edges.begin(), edges.end());
+  for (size_t i = 0; i < edges.size();) {
+    size_t j = i;
+    while (j < edges.size() && edges[j] == edges[i]) ++j;
+    if ((j - i) % 2 != 0) return false;
+    i = j;
+  }
+  return true;
+}
+
+// Vertices at the same place get one number.
+std::vector<int32_t> WeldExact(const ExportMesh& mesh) {
+  const size_t n = mesh.vertices.size();
+  std::vector<int32_t> order(n), ids(n);
+  for (size_t i = 0; i < n; ++i) order[i] = (int32_t)i;
+  auto key = [&](int32_t i) {
+    const CVec3& p = mesh.vertices[(size_t)i].pos;
+    return std::make_tuple(p.x, p.y, p.z);
+  };
+  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return key(a) < key(b); });
+  for (size_t i = 0; i < n; ++i)
+    ids[(size_t)order[i]] = i > 0 && key(order[i]) == key(order[i - 1]) ? ids[(size_t)order[i - 1]] : (int32_t)i;
+  return ids;
+}
+
+// Vertices closer than the tolerance get one number.
+std::vector<int32_t> WeldNear(const ExportMesh& mesh, float tolerance) {
   const size_t n = mesh.vertices.size();
   std::vector<int32_t> parent(n);
   for (size_t i = 0; i < n; ++i) parent[i] = (int32_t)i;
@@ -94,24 +132,16 @@ bool IsClosedSurface(const ExportMesh& mesh, float tolerance) {
           }
         }
   }
-  std::vector<uint64_t> edges;
-  edges.reserve(mesh.indices.size());
-  for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3)
-    for (int k = 0; k < 3; ++k) {
-      uint32_t a = (uint32_t)find((int32_t)mesh.indices[t + k]);
-      uint32_t b = (uint32_t)find((int32_t)mesh.indices[t + (k + 1) % 3]);
-      if (a == b) continue;
-      if (a > b) std::swap(a, b);
-      edges.push_back((uint64_t)a << 32 | b);
-    }
-  std::sort(edges.begin(), edges.end());
-  for (size_t i = 0; i < edges.size();) {
-    size_t j = i;
-    while (j < edges.size() && edges[j] == edges[i]) ++j;
-    if ((j - i) % 2 != 0) return false;
-    i = j;
-  }
-  return true;
+  std::vector<int32_t> ids(n);
+  for (size_t i = 0; i < n; ++i) ids[i] = find((int32_t)i);
+  return ids;
+}
+
+// Whether every edge of the surface is shared by an even number of
+// triangles once points closer than `tolerance` are taken as one: a surface
+// with a rim has no inside for the fill to find.
+bool IsClosedSurface(const ExportMesh& mesh, float tolerance) {
+  return EdgesPaired(mesh, WeldExact(mesh)) || EdgesPaired(mesh, WeldNear(mesh, tolerance));
 }
 
 void ShowOpenSurface(CEditItem* item) {

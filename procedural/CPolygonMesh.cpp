@@ -32,9 +32,9 @@ int CPolygonMesh::CornerVertex(const CSolid& solid, int x, int y, int z, int ind
     for (const auto& c : kCells) {
       const int cx = x + c[0], cy = y + c[1], cz = z + c[2];
       if (!solid.IsSet(cx, cy, cz)) continue;
-      auto it = solid.entries.find(solid.Key(cx, cy, cz));
-      if (it == solid.entries.end()) continue;
-      sum += it->second.point;
+      auto it = m_points.find(solid.Key(cx, cy, cz));
+      if (it == m_points.end()) continue;
+      sum += it->second;
       ++count;
     }
     if (count) position = sum / (float)count;
@@ -51,6 +51,12 @@ void CPolygonMesh::BuildFromSolid(const CSolid& solid, int step) {
   height = (float)solid.Y;
   if (!solid.bits || solid.X <= 0 || solid.Y <= 0 || solid.Z <= 0) return;
   const int W = solid.X + 1, H = solid.Y + 1, D = solid.Z + 1;
+  // The surface points by cell, for the corner means.
+  m_points.clear();
+  if (CornerAveraging()) {
+    m_points.reserve(solid.entries.size());
+    for (const auto& [key, entry] : solid.entries) m_points.emplace(key, entry.point);
+  }
   const size_t planeSize = (size_t)W * H;
   std::vector<uint8_t> planes[2] = {std::vector<uint8_t>(planeSize, 0), std::vector<uint8_t>(planeSize, 0)};
   std::vector<int32_t> tables[2] = {std::vector<int32_t>(planeSize, -1), std::vector<int32_t>(planeSize, -1)};
@@ -94,6 +100,7 @@ void CPolygonMesh::BuildFromSolid(const CSolid& solid, int step) {
         }
       }
   }
+  m_points.clear();
   (void)step;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Vec.h"
@@ -43,6 +44,7 @@ class CPolygonMesh {
   void SnapBoundaryVertex(CVec3& v);
   float Sample(float x, float y) const;
 
+  std::unordered_map<int32_t, CVec3> m_points;
   const CImageF* m_image = nullptr;
   int m_searchSteps = 10;
   float m_searchStep = 0;

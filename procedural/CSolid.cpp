@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -42,6 +44,12 @@ void CSolid::FreeData() {
 void CSolid::Resize(int x, int y, int z) {
   FreeData();
   x = std::max(x, 0), y = std::max(y, 0), z = std::max(z, 0);
+  const int64_t bytes = ((int64_t(x) + 7) >> 3) * y * z;
+  // Cell keys are 32-bit.
+  if (bytes * 8 > INT32_MAX) {
+    X = Y = Z = rowStride = sliceStride = byteCount = 0;
+    return;  // no bits: the callers report it
+  }
   Z = z;
   rowStride = (x + 7) >> 3;
   X = (x + 7) & ~7;

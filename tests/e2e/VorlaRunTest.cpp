@@ -1,6 +1,7 @@
 // Starts the real program headless with a scratch home, lets it replay a
 // script that builds items and saves them, closes it with a signal (SDL
 // turns it into a quit request) and reads the saved model files by hand.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -352,3 +353,32 @@ TEST_F(VorlaRunTest, ADeviceThatCannotStartEndsTheProgramWithAFailure) {
 }
 
 }  // namespace
+
+// A sphere and a cube made by a script, merged into one mesh through the
+// voxel merge: the saved model holds the two sources and the merged mesh,
+// and no temporary mesh is left in the folder the program ran in.
+TEST_F(VorlaRunTest, AScriptMergesPrimitivesIntoOneMesh) {
+  const fs::path script = home / "merge.txt";
+  std::ofstream(script) << "SetListener:Misc\n"
+                           "Create:Sphere\n"
+                           "Create:Cube\n"
+                           "SetListener:Scene\n"
+                           "SelectAll:All\n"
+                           "SetListener:?SelectedObject\n"
+                           "Mesh:SMerge\n"
+                           "SetListener:Scene\n"
+                           "File:Save\n";
+  const fs::path saved = home / "merged.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 90s, run)) << run.Log();
+  const std::vector<uint32_t> items = ItemIds(RootChildIds(ReadFile(saved)));
+  ASSERT_FALSE(items.empty()) << run.Log();
+  EXPECT_EQ(items.back(), 0xED17000Eu) << run.Log();
+  EXPECT_EQ(std::count(items.begin(), items.end(), 0xED170011u), 2) << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  for (const auto& entry : fs::directory_iterator(home))
+    EXPECT_EQ(entry.path().extension().string() == ".obj", false) << entry.path();
+}

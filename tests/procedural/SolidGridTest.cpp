@@ -32,6 +32,16 @@ TEST(SolidGrid, ResizeRoundsTheWidthAndAddressesBits) {
   EXPECT_FALSE(solid.IsSet(-1, 0, 0));
 }
 
+TEST(SolidGrid, AGridBeyondMemoryHasNoBits) {
+  CSolid solid;
+  solid.Resize(1 << 20, 1 << 20, 1 << 20);
+  EXPECT_FALSE(solid.HasBits());
+  EXPECT_FALSE(solid.IsSet(0, 0, 0));
+  solid.Set(0, 0, 0);
+  solid.FillInterior();
+  EXPECT_TRUE(solid.entries.empty());
+}
+
 TEST(SolidGrid, NeighbourCodes) {
   CSolid solid;
   solid.Resize(8, 8, 8);

@@ -116,6 +116,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoxelBoolean,
                                            BooleanCase{"SphereAndBox", true, "SAnd", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The program's own primitives, made and merged through the bus.
+TEST_F(VoxelMerge, PrimitivesOfTheProgramMerge) {
+  for (const char* kind : {"Sphere", "Cube", "Cylinder"}) {
+    scene.DeleteAllItems();
+    Send(std::string("!Misc:Create:") + kind);
+    ASSERT_EQ(scene.items.size(), 1u) << kind;
+    CEditItem* source = scene.items.front();
+    const ExportedMesh input = Export(source);
+    const std::string err = Run("!?SelectedObject:Mesh:SMerge");
+    ASSERT_EQ(scene.items.size(), 2u) << kind << err;
+    const ExportedMesh mesh = Export(Last());
+    EXPECT_EQ(UnmatchedEdges(mesh), 0) << kind;
+    EXPECT_NEAR(std::fabs(SignedVolume(mesh)) / std::fabs(SignedVolume(input)), 1.0, 0.06) << kind;
+  }
+}
+
 TEST_F(VoxelMerge, QuickMergePutsCornersOnTheLattice) {
   auto* a = AddItem(MakeSphere(CVec3(0, 0, 0), 0.5f), 1);
   scene.SelectOnly(a);
