@@ -60,10 +60,9 @@ BENCHMARK(BM_VoxelMergeSolidOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 openvdb::FloatGrid::Ptr LevelSet(TriangleItem& item, const openvdb::math::Transform& transform) {
   std::vector<openvdb::Vec3s> points;
   std::vector<openvdb::Vec3I> triangles;
-  for (const CVec3& p : item.positions) points.emplace_back(transform.worldToIndex(openvdb::Vec3d(p.x, p.y, p.z)));
+  for (const CVec3& p : item.positions) points.emplace_back(p.x, p.y, p.z);  // world space
   for (size_t i = 0; i + 2 < item.triangles.size(); i += 3)
     triangles.emplace_back(item.triangles[i], item.triangles[i + 1], item.triangles[i + 2]);
-  std::vector<openvdb::Vec4I> quads;
   return openvdb::tools::meshToLevelSet<openvdb::FloatGrid>(transform, points, triangles, 3.0f);
 }
 
