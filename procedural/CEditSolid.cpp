@@ -54,6 +54,21 @@ bool FetchExport(CEditItem* requester, CEditItem* item, ExportMesh& out) {
   return kept > 0;
 }
 
+// Least significant digit first, 11 bits a pass, over the bits in use: the
+// edge lists of million-triangle meshes sort several times faster so.
+void RadixSort(std::vector<uint64_t>& keys) {
+  uint64_t all = 0;
+  for (uint64_t k : keys) all |= k;
+  std::vector<uint64_t> buffer(keys.size());
+  for (int shift = 0; shift < 64 && (all >> shift) != 0; shift += 11) {
+    size_t count[2049] = {};
+    for (uint64_t k : keys) ++count[((k >> shift) & 2047) + 1];
+    for (int i = 0; i < 2048; ++i) count[i + 1] += count[i];
+    for (uint64_t k : keys) buffer[count[(k >> shift) & 2047]++] = k;
+    keys.swap(buffer);
+  }
+}
+
 // Whether every edge is used an even number of times once the vertices
 // are numbered by `ids`.
 bool EdgesPaired(const ExportMesh& mesh, const std::vector<int32_t>& ids) {
@@ -67,7 +82,7 @@ bool EdgesPaired(const ExportMesh& mesh, const std::vector<int32_t>& ids) {
       if (a > b) std::swap(a, b);
       edges.push_back((uint64_t)a << 32 | b);
     }
-  std::sort(edges.begin(), edges.end());
+  RadixSort(edges);
   for (size_t i = 0; i < edges.size();) {
     size_t j = i;
     while (j < edges.size() && edges[j] == edges[i]) ++j;

@@ -380,37 +380,41 @@ void CSolid::MarkTriangleCell(int x, int y, int z, const CVec3& centroid) {
 }
 
 void CSolid::FillInterior() {
-  if (!bits) return;
+  if (!bits || X == 0 || Y == 0 || Z == 0) return;
+  // Every cell set, then the two outer layers cleared; the flood starts from
+  // the second layer. Since X is a multiple of 8 a cell's key is its bit index.
+  std::memset(bits, 0xFF, byteCount);
   std::vector<int32_t> stack;
   for (int z = 0; z < Z; ++z)
-    for (int y = 0; y < Y; ++y)
-      for (int x = 0; x < X; ++x) {
+    for (int y = 0; y < Y; ++y) {
+      auto layer = [&](int x) {
         const bool outer = x == 0 || y == 0 || z == 0 || x == X - 1 || y == Y - 1 || z == Z - 1;
-        const bool second = x == 1 || y == 1 || z == 1 || x == X - 2 || y == Y - 2 || z == Z - 2;
-        if (outer) {
-          Clear(x, y, z);
-        } else if (second) {
-          Clear(x, y, z);
-          stack.push_back(Key(x, y, z));
-        } else {
-          Set(x, y, z);
-        }
+        Clear(x, y, z);
+        if (!outer) stack.push_back(Key(x, y, z));
+      };
+      if (z <= 1 || y <= 1 || z >= Z - 2 || y >= Y - 2) {
+        for (int x = 0; x < X; ++x) layer(x);
+      } else {
+        for (int x : {0, 1, X - 2, X - 1}) layer(x);
       }
+    }
   int x, y, z;
   for (const auto& [key, entry] : entries) {
     DecodeKey(key, x, y, z);
     Clear(x, y, z);
   }
-  static const int kSteps[7][3] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  // The outer layer stays clear, so the flood never steps across the grid's
+  // edge and neighbours are plain key offsets.
+  const int32_t dx = 1, dy = X, dz = X * Y;
+  auto test = [this](int32_t key) { return (bits[key >> 3] >> (key & 7)) & 1; };
+  auto clear = [this](int32_t key) { bits[key >> 3] &= uint8_t(~(1u << (key & 7))); };
   while (!stack.empty()) {
     const int32_t key = stack.back();
     stack.pop_back();
-    DecodeKey(key, x, y, z);
-    for (const auto& s : kSteps) {
-      const int nx = x + s[0], ny = y + s[1], nz = z + s[2];
-      if (IsSet(nx, ny, nz)) {
-        stack.push_back(Key(nx, ny, nz));
-        Clear(nx, ny, nz);
+    for (int32_t next : {key, key + dx, key - dx, key + dy, key - dy, key + dz, key - dz}) {
+      if (test(next)) {
+        stack.push_back(next);
+        clear(next);
       }
     }
   }
