@@ -44,9 +44,10 @@ void CSolid::FreeData() {
 void CSolid::Resize(int x, int y, int z) {
   FreeData();
   x = std::max(x, 0), y = std::max(y, 0), z = std::max(z, 0);
-  const int64_t bytes = ((int64_t(x) + 7) >> 3) * y * z;
-  // Cell keys are 32-bit.
-  if (bytes * 8 > INT32_MAX) {
+  // Cell keys are 32-bit: at most INT32_MAX cells, checked without overflow.
+  const int64_t row = (int64_t(x) + 7) >> 3;
+  const int64_t limit = INT32_MAX / 8;
+  if ((y != 0 && row > limit / y) || (z != 0 && row * y > limit / z)) {
     X = Y = Z = rowStride = sliceStride = byteCount = 0;
     return;  // no bits: the callers report it
   }

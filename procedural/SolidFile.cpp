@@ -47,6 +47,8 @@ bool CSolid::ReadBytes(const uint8_t* data, size_t size) {
   const uint32_t bytes = ReadU32(data + 20), entryCount = ReadU32(data + 24), blockSize = ReadU32(data + 28);
   const uint32_t n = ReadU32(data + 32);
   if (x == 0 || y == 0 || z == 0 || (x & 7) != 0) return false;
+  // Each step stays far below 2^64.
+  if (uint64_t(x) * y > uint64_t(kMaxSolidCells) || z > uint32_t(kMaxSolidCells)) return false;
   const uint64_t cells = uint64_t(x) * y * z;
   if (cells > uint64_t(kMaxSolidCells) || bytes != cells / 8) return false;
   const uint64_t listEnd = 36 + uint64_t(n) * 4;

@@ -129,6 +129,7 @@ TEST_F(SolidFile, DamagedFilesAreRefusedAndChangeNothing) {
       {"no cells", header(8, 0, 1, 0, 0, 0, 0)},
       {"byte count not the grid's", header(8, 1, 1, 2, 0, 0, 0)},
       {"grid beyond the limit", header(4096, 4096, 4096, 0x20000000u * 4, 0, 0, 0)},
+      {"dimensions whose product wraps to 0", header(0x4000000, 0x4000000, 0x10000000, 0, 0, 0, 0)},
       {"transitions beyond the file", header(8, 1, 1, 1, 0, 0, 3) + U32s({1, 2})},
       {"huge transition count", header(8, 1, 1, 1, 0, 0, 0x40000000)},
       {"transition beyond the bits", header(8, 1, 1, 1, 0, 0, 2) + U32s({1, 8})},
