@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "foundation/CImageF.h"
+#include "foundation/CImageRGB.h"
 #include "procedural/CSolid.h"
 #include "procedural/InflateSettings.h"
 
@@ -283,4 +284,31 @@ bool CPolygonMesh::WriteObj(const std::string& path) const {
   }
   const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
   return std::fclose(file) == 0 && written;
+}
+
+void CPolygonMesh::SmoothLaplacian() {
+  float a = 1;
+  for (int pass = 0; pass < 6; ++pass, a *= 0.9f) {
+    std::vector<CVec3> sum(vertices.size(), CVec3(0, 0, 0));
+    std::vector<int> count(vertices.size(), 0);
+    for (const PolygonFace& f : faces)
+      for (int k = 0; k < 4; ++k) {
+        const int p = f.v[k], q = f.v[(k + 1) % 4];
+        sum[(size_t)p] += vertices[(size_t)q] - vertices[(size_t)p];
+        sum[(size_t)q] += vertices[(size_t)p] - vertices[(size_t)q];
+        ++count[(size_t)p], ++count[(size_t)q];
+      }
+    for (size_t v = 0; v < vertices.size(); ++v)
+      if (count[v]) vertices[v] += sum[v] / (float)count[v] * a;
+  }
+}
+
+void CPolygonMesh::PlotMeshVertices(CImageRGB& image) const {
+  if (!image.pixels) return;
+  for (const CVec3& v : vertices) {
+    const int x = (int)v.x, y = (int)v.y;
+    if (v.x < 0 || x >= image.width || y <= 0 || y >= image.height) continue;
+    BYTE* p = image.PixelAt(x, y);
+    p[0] = 255, p[1] = 0, p[2] = 0;
+  }
 }

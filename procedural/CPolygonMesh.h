@@ -12,6 +12,7 @@
 
 class CSolid;
 class CImageF;
+class CImageRGB;
 
 struct PolygonFace {
   int32_t v[4];
@@ -26,6 +27,12 @@ class CPolygonMesh {
   // Text OBJ of the mesh; coordinates divided by the width. False when the
   // file cannot be written completely.
   bool WriteObj(const std::string& path) const;
+
+  // Six passes moving every vertex towards the mean of its face neighbours,
+  // the step shrinking by 0.9 a pass.
+  void SmoothLaplacian();
+  // Marks the vertices' pixels red in a 24-bit image.
+  void PlotMeshVertices(CImageRGB& image) const;
 
   int AddFace(int a, int b, int c, int d);
   int AddFaceReversed(int a, int b, int c, int d) { return AddFace(d, c, b, a); }

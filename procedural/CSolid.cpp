@@ -498,3 +498,85 @@ void CSolid::ErodeWithNoise() {
   RebuildEntries();
   EstimateNormals();
 }
+
+// ---- colouring passes ----
+
+CVec3 DefaultColourFunction(int x, int y, int z) { return CVec3(x / 128.f, y / 128.f, z / 128.f); }
+
+CVec3 SwapNegateAxes(const CVec3& p) { return CVec3(-p.y, -p.z, -p.x); }
+
+void CSolid::ShadeOcclusion() {
+  struct Offset {
+    int dx, dy, dz;
+    float weight;
+  };
+  std::vector<Offset> offsets;
+  float total = 0;
+  for (int dz = -2; dz <= 2; ++dz)
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int d2 = dx * dx + dy * dy + dz * dz;
+        if (d2 > 4) continue;
+        const float w = (4 - std::sqrt((float)d2)) / 4;
+        offsets.push_back({dx, dy, dz, w});
+        total += w;
+      }
+  int x, y, z;
+  for (auto& [key, entry] : entries) {
+    DecodeKey(key, x, y, z);
+    float set = 0;
+    for (const Offset& o : offsets)
+      if (IsSet(x + o.dx, y + o.dy, z + o.dz)) set += o.weight;
+    const float c = 1 - set / total;
+    entry.colour = CVec3(c, c, c);
+  }
+}
+
+void CSolid::SmoothEntries(int flags) {
+  const EntryMap copy = entries;
+  int x, y, z;
+  for (auto& [key, entry] : entries) {
+    DecodeKey(key, x, y, z);
+    CVec3 normal = entry.normal, colour = entry.colour;
+    int neighbours = 0;
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          if ((!dx && !dy && !dz) || !Inside(x + dx, y + dy, z + dz)) continue;
+          auto it = copy.find(Key(x + dx, y + dy, z + dz));
+          if (it == copy.end()) continue;
+          normal += it->second.normal;
+          colour += it->second.colour;
+          ++neighbours;
+        }
+    if (!neighbours) continue;
+    if (flags & 2) {
+      normal.Normalise();
+      entry.normal = normal;
+    }
+    if (flags & 1) entry.colour = colour / float(neighbours + 1);
+  }
+}
+
+void CSolid::SetColours(ColourFunction function) {
+  int x, y, z;
+  for (auto& [key, entry] : entries) {
+    DecodeKey(key, x, y, z);
+    entry.colour = function(x, y, z);
+  }
+}
+
+void CSolid::MultiplyColours(ColourFunction function) {
+  int x, y, z;
+  for (auto& [key, entry] : entries) {
+    DecodeKey(key, x, y, z);
+    const CVec3 f = function(x, y, z);
+    entry.colour = CVec3(entry.colour.x * f.x, entry.colour.y * f.y, entry.colour.z * f.z);
+  }
+}
+
+int CSolid::DistanceAbove(int x, int y, int z) const {
+  for (int d = 1; d <= 63; ++d)
+    if (IsSet(x, y, z + d)) return d;
+  return -1;
+}

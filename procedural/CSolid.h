@@ -77,6 +77,16 @@ class CSolid {
   void RebuildEntries();
   void EstimateNormals();
   void ErodeWithNoise();
+  // Entry colours: the share of free cells within distance 2 (weighted by
+  // nearness), the mean over neighbouring entries, or a function of the cell.
+  void ShadeOcclusion();
+  // flags 1: mean colour, 2: mean normal, over the entries of the 26 neighbours.
+  void SmoothEntries(int flags);
+  using ColourFunction = CVec3 (*)(int x, int y, int z);
+  void SetColours(ColourFunction function);
+  void MultiplyColours(ColourFunction function);
+  // Cells up to the next set cell in +z within 63, or -1.
+  int DistanceAbove(int x, int y, int z) const;
   // Copies bits and entries of another solid of the same size.
   void CopyFrom(const CSolid& other);
 
@@ -160,6 +170,11 @@ float SphereDistance(const CVec3& p);
 float BoxDistance(const CVec3& p);
 bool ApplySphere(CSolid& solid, const CVec3& centre, float radius, SolidOp op);
 bool ApplyBox(CSolid& solid, const CVec3& centre, float halfSize, SolidOp op);
+
+// The cell position x 1/128 as a colour.
+CVec3 DefaultColourFunction(int x, int y, int z);
+// (x, y, z) to (-y, -z, -x).
+CVec3 SwapNegateAxes(const CVec3& p);
 
 // The smallest solid the program starts from.
 void InitDefaultSolidGrid(CSolid& solid);

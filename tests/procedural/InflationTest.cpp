@@ -112,6 +112,15 @@ TEST_F(Inflation, AnUnreadablePictureSaysSoAndAddsNothing) {
   }
 }
 
+TEST_F(Inflation, APictureBeyondTheLimitSaysSoAndAddsNothing) {
+  GetInflateDialog().imagePath = Picture(2049, 10);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunImageInflation(), -1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("too large"), std::string::npos) << err;
+  EXPECT_TRUE(scene.items.empty());
+}
+
 TEST_F(Inflation, AutoModeGrowsATwoSidedBody) {
   CDialogInflate& settings = GetInflateDialog();
   settings.imagePath = Picture(48, 16);

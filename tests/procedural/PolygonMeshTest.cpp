@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "foundation/CImageF.h"
+#include "foundation/CImageRGB.h"
 #include "procedural/CPolygonMesh.h"
 #include "procedural/CSolid.h"
 #include "procedural/InflateSettings.h"
@@ -139,6 +140,29 @@ TEST_F(PolygonMesh, MirrorAddsReversedBackFaces) {
     EXPECT_TRUE(found) << i;
   }
   EXPECT_GT(inner, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PolygonMeshExtras, LaplacianSmoothingPullsASpikeIn) {
+  CPolygonMesh mesh;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) mesh.AddVertex(CVec3((float)x, (float)y, x == 1 && y == 1 ? 5.f : 0.f));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) mesh.AddFace(y * 3 + x, y * 3 + x + 1, (y + 1) * 3 + x + 1, (y + 1) * 3 + x);
+  mesh.SmoothLaplacian();
+  EXPECT_LT(mesh.vertices[4].z, 2.5f);
+  EXPECT_GT(mesh.vertices[0].z, 0.f);
+
+  CImageRGB image;
+  image.Resize(4, 4);
+  mesh.vertices = {CVec3(2, 2, 0), CVec3(1, 0, 0), CVec3(9, 1, 0)};
+  mesh.PlotMeshVertices(image);
+  EXPECT_EQ(image.PixelAt(2, 2)[0], 255);
+  EXPECT_EQ(image.PixelAt(2, 2)[1], 0);
+  EXPECT_EQ(image.PixelAt(1, 0)[0], 0);  // row 0 is left out
 }
 
 }  // namespace

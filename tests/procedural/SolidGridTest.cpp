@@ -178,3 +178,29 @@ TEST(SolidPasses, ErosionKeepsFarFromEverythingAndLeavesEntriesConsistent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SolidColours, OcclusionSmoothingAndColourFunctions) {
+  CSolid solid;
+  solid.Resize(16, 16, 16);
+  ApplyBox(solid, CVec3(8, 8, 8), 4, kSolidUnion);
+  solid.ShadeOcclusion();
+  // A corner sees more free space than the middle of a face.
+  const SolidEntry* corner = solid.FindEntry(4, 4, 4);
+  const SolidEntry* face = solid.FindEntry(8, 8, 4);
+  ASSERT_TRUE(corner && face);
+  EXPECT_GT(corner->colour.x, face->colour.x);
+  EXPECT_EQ(face->colour.x, face->colour.z);
+  solid.SetColours(DefaultColourFunction);
+  EXPECT_EQ(solid.FindEntry(8, 8, 4)->colour, CVec3(8 / 128.f, 8 / 128.f, 4 / 128.f));
+  solid.MultiplyColours([](int, int, int) { return CVec3(2, 0, 1); });
+  EXPECT_EQ(solid.FindEntry(8, 8, 4)->colour, CVec3(16 / 128.f, 0, 4 / 128.f));
+  solid.SmoothEntries(3);
+  EXPECT_NEAR(solid.FindEntry(8, 8, 4)->normal.Length(), 1, 1e-5);
+  EXPECT_EQ(solid.DistanceAbove(8, 8, 1), 3);
+  EXPECT_EQ(solid.DistanceAbove(1, 1, 1), -1);
+  EXPECT_EQ(SwapNegateAxes(CVec3(1, 2, 3)), CVec3(-2, -3, -1));
+}
+
+}  // namespace
