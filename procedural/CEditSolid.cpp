@@ -486,6 +486,24 @@ void CEditSolid::BooleanWithChildren(int operation) {
   Combine(children, operation);
 }
 
+// ---- turning frame ----
+
+void PolylineTurningFrame::Build(const std::vector<CVec3>& points) {
+  const size_t n = points.size();
+  if (n < 2) return;
+  turns.assign(n, CVec3(0, 0, 0));
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const CVec3 a = points[i] - points[i - 1], b = points[i + 1] - points[i];
+    CVec3 axis;
+    D3DXVec3Cross(&axis, &a, &b);
+    const float sine = axis.Length(), cosine = D3DXVec3Dot(&a, &b);
+    if (sine == 0) continue;
+    turns[i] = axis / sine * std::atan2(sine, cosine);
+  }
+  start = points[0];
+  direction = points[1] - points[0];
+}
+
 // ---- merges ----
 
 CEditItem* VoxelMergeItems(const std::vector<CEditItem*>& items) {

@@ -92,6 +92,16 @@ CEditItem* VoxelMergeItems(const std::vector<CEditItem*>& items);
 // op 0: a minus the others; 1: a intersected with the others.
 CEditItem* VoxelBooleanItems(CEditItem* a, const std::vector<CEditItem*>& others, int op);
 
+// How a polyline turns at each inner point: the unit axis of the turn times
+// its angle (zero at both ends and where it runs straight on).
+class PolylineTurningFrame {
+ public:
+  void Build(const std::vector<CVec3>& points);
+  CVec3 start{0, 0, 0};
+  CVec3 direction{0, 0, 0};
+  std::vector<CVec3> turns;
+};
+
 // The cell size new solid items take.
 float& SolidCellSize();
 void SetSolidCellSizePreset(const std::string& word);

@@ -238,6 +238,19 @@ TEST_F(VoxelMerge, ConvertToSolidGivesASolidItemOfThePointCloud) {
   EXPECT_EQ(copy->GetTriangleCount(), solid->GetTriangleCount());
 }
 
+TEST(TurningFrame, TurnsAtInnerPoints) {
+  PolylineTurningFrame frame;
+  frame.Build({CVec3(0, 0, 0)});
+  EXPECT_TRUE(frame.turns.empty());
+  frame.Build({CVec3(0, 0, 0), CVec3(1, 0, 0), CVec3(1, 2, 0), CVec3(1, 3, 0)});
+  ASSERT_EQ(frame.turns.size(), 4u);
+  EXPECT_EQ(frame.turns[0], CVec3(0, 0, 0));
+  EXPECT_NEAR(frame.turns[1].z, M_PI / 2, 1e-6);  // a left turn about +z
+  EXPECT_EQ(frame.turns[2], CVec3(0, 0, 0));      // straight on
+  EXPECT_EQ(frame.turns[3], CVec3(0, 0, 0));
+  EXPECT_EQ(frame.direction, CVec3(1, 0, 0));
+}
+
 TEST_F(VoxelMerge, TheCellSizeDialogSetsPresetsAndRefusesNonsense) {
   AppCommands commands;
   commands.RegisterBuiltinCommands();
