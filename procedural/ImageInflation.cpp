@@ -26,17 +26,22 @@ std::string InflationErrorText(float error) {
   return text;
 }
 
-bool CSmoothInflator::Aborted() const { return dialog && dialog->IsAborted(); }
+bool CSmoothInflator::Aborted() const {
+  CUPDialog* d = dialog.load();
+  return d && d->IsAborted();
+}
 
 void CSmoothInflator::Report(const std::string& text) {
-  if (!dialog || dialog->IsAborted()) return;
-  dialog->SetStatus(text);
+  CUPDialog* d = dialog.load();
+  if (!d || d->IsAborted()) return;
+  d->SetStatus(text);
   std::this_thread::yield();
 }
 
 void CSmoothInflator::ReportPercent(int percent) {
-  if (!dialog || dialog->IsAborted()) return;
-  dialog->SetProgress(percent);
+  CUPDialog* d = dialog.load();
+  if (!d || d->IsAborted()) return;
+  d->SetProgress(percent);
   std::this_thread::yield();
 }
 

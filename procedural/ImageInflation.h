@@ -49,11 +49,12 @@ class CSmoothInflator : public CInflator {
   void SmoothNormals();
 
   CImageF& CurrentHeights() { return heights[current]; }
-  CUPDialog* GetProgressDialog() const { return dialog; }
+  CUPDialog* GetProgressDialog() const { return dialog.load(); }
   int GetStatus() const { return status; }
   const std::string& GetBaseName() const { return baseName; }
 
-  CUPDialog* dialog = nullptr;
+  // Set by the worker, read by the user-interface thread.
+  std::atomic<CUPDialog*> dialog{nullptr};
   std::atomic<int> status{kRunning};
   int totalSteps = 0;
   int count = 0;
