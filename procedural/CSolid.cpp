@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/CImageF.h"
 #include "foundation/GradientNoise.h"
 #include "foundation/VecMath.h"
 
@@ -579,4 +580,30 @@ int CSolid::DistanceAbove(int x, int y, int z) const {
   for (int d = 1; d <= 63; ++d)
     if (IsSet(x, y, z + d)) return d;
   return -1;
+}
+
+// ---- value functions over images ----
+
+namespace {
+
+const CImageF* g_valueImages[3] = {nullptr, nullptr, nullptr};
+
+float SampleOrZero(const CImageF* image, float x, float y) {
+  if (!image || !image->pixels) return 0;
+  float value[4] = {0, 0, 0, 0};
+  image->SampleBilinear(x, y, value);
+  return value[0];
+}
+
+}  // namespace
+
+void SetValueFunctionImages(const CImageF* first, const CImageF* second, const CImageF* third) {
+  g_valueImages[0] = first, g_valueImages[1] = second, g_valueImages[2] = third;
+}
+
+float ImageHeightFunction(const CVec3& p) { return 0.5f - SampleOrZero(g_valueImages[0], p.x, p.y); }
+
+float SilhouetteFunction(const CVec3& p) {
+  return 2.1f - (SampleOrZero(g_valueImages[0], p.x, p.z) + SampleOrZero(g_valueImages[1], p.y, p.z) +
+                 SampleOrZero(g_valueImages[2], p.x, p.y));
 }

@@ -176,5 +176,13 @@ CVec3 DefaultColourFunction(int x, int y, int z);
 // (x, y, z) to (-y, -z, -x).
 CVec3 SwapNegateAxes(const CVec3& p);
 
+// Value functions over float images set beforehand: a height field
+// (0.5 minus the height at (x, y)) and a silhouette carved from three
+// views (2.1 minus the samples at (x, z), (y, z) and (x, y)).
+class CImageF;
+void SetValueFunctionImages(const CImageF* first, const CImageF* second, const CImageF* third);
+float ImageHeightFunction(const CVec3& p);
+float SilhouetteFunction(const CVec3& p);
+
 // The smallest solid the program starts from.
 void InitDefaultSolidGrid(CSolid& solid);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation/CImageF.h"
 #include "procedural/CSolid.h"
 
 namespace {
@@ -201,6 +202,29 @@ TEST(SolidColours, OcclusionSmoothingAndColourFunctions) {
   EXPECT_EQ(solid.DistanceAbove(8, 8, 1), 3);
   EXPECT_EQ(solid.DistanceAbove(1, 1, 1), -1);
   EXPECT_EQ(SwapNegateAxes(CVec3(1, 2, 3)), CVec3(-2, -3, -1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SolidValueFunctions, ImagesCarveTheSolid) {
+  CImageF full(1), empty(1);
+  full.Resize(16, 16);
+  empty.Resize(16, 16);
+  for (int i = 0; i < full.ValueCount(); ++i) full.Data()[i] = 1;
+  SetValueFunctionImages(&full, &full, &empty);
+  CSolid solid;
+  solid.Resize(16, 16, 16);
+  CPrimFn silhouette(SilhouetteFunction);
+  solid.ApplyPrimitive(silhouette, kSolidUnion);
+  EXPECT_FALSE(solid.IsSet(8, 8, 8));  // 2.1 - 2 > 0: outside
+  SetValueFunctionImages(&full, &full, &full);
+  solid.ApplyPrimitive(silhouette, kSolidUnion);
+  EXPECT_TRUE(solid.IsSet(8, 8, 8));
+  EXPECT_FLOAT_EQ(ImageHeightFunction(CVec3(3, 3, 0)), -0.5f);
+  SetValueFunctionImages(nullptr, nullptr, nullptr);
+  EXPECT_FLOAT_EQ(ImageHeightFunction(CVec3(3, 3, 0)), 0.5f);
 }
 
 }  // namespace
