@@ -424,7 +424,6 @@ bool CEditSolid::BuildFromItems(std::vector<CEditItem*> items, const std::vector
       return false;
     }
 
-  bool shown = false;
   for (;;) {
     const float s = 1.f / cellSize;
     CVec3 lo(kFloatMax, kFloatMax, kFloatMax), hi(-kFloatMax, -kFloatMax, -kFloatMax);
@@ -438,8 +437,8 @@ bool CEditSolid::BuildFromItems(std::vector<CEditItem*> items, const std::vector
     origin = lo - pad;
     const CVec3 e = (hi + pad) - (lo - pad);
     if ((double)e.x * e.y * e.z > (double)kMaxSolidCells) {
-      if (!shown) AfxMessageBox(kTooComplex, MB_OK);
-      shown = true;
+      if (!tooComplexShown) AfxMessageBox(kTooComplex, MB_OK);
+      tooComplexShown = true;
       cellSize *= 2;
       continue;
     }
@@ -524,7 +523,9 @@ CEditItem* VoxelBooleanItems(CEditItem* a, const std::vector<CEditItem*>& others
     std::vector<CEditItem*> frame{a};
     frame.insert(frame.end(), others.begin(), others.end());
     CEditSolid first, second;
-    if (!first.BuildFromItems({a}, &frame) || !second.BuildFromItems(others, &frame)) return nullptr;
+    if (!first.BuildFromItems({a}, &frame)) return nullptr;
+    second.tooComplexShown = first.tooComplexShown;
+    if (!second.BuildFromItems(others, &frame)) return nullptr;
     first.Combine(second, op);
     return first.ConvertToQuadMesh();
   } catch (const std::bad_alloc&) {

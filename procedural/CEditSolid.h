@@ -78,6 +78,8 @@ class CEditSolid : public CEditItem {
 
   CVec3 origin{0, 0, 0};
   float cellSize = 0.02f;
+  // "Solid too Complex" is said once per merge.
+  bool tooComplexShown = false;
   CVec3 boundsMin, boundsMax;
 
  private:

@@ -188,7 +188,9 @@ TEST_F(VoxelMerge, BooleansOfVeryDifferentSizesShareOneGrid) {
   auto* sphere = AddItem(MakeSphere(CVec3(0.5f, 0.3f, 0.1f), 0.6f), 2);
   SelectBoth(box, sphere);
   const std::string err = Run("!?SelectedObject:Mesh:SSub");
-  EXPECT_NE(err.find("Solid too Complex"), std::string::npos);
+  const size_t said = err.find("Solid too Complex");
+  ASSERT_NE(said, std::string::npos) << err;
+  EXPECT_EQ(err.find("Solid too Complex", said + 1), std::string::npos) << err;  // once
   ASSERT_EQ(scene.items.size(), 3u);
   const ExportedMesh mesh = Export(Last());
   const double exact = 64.0 - 4.0 / 3.0 * M_PI * 0.216;
