@@ -17,6 +17,7 @@
 #include "render/Lighting.h"
 #include "render/LocateTargets.h"
 #include "render/RenderSwitches.h"
+#include "tools/CToolManager.h"
 
 bool g_shadowPassActive = false;
 bool g_isoCaptureFlag = false;
@@ -55,10 +56,7 @@ SCamera MakeCamera(float x0, float x1, float y0, float y1, float distance, float
   return camera;
 }
 
-int CurrentTool() {
-  auto& f = GetSceneServices().currentTool;
-  return f ? f() : 0;
-}
+int CurrentTool() { return GetCurrentToolId(); }
 
 }  // namespace
 

@@ -120,7 +120,8 @@ const std::map<std::string, CTool*>& GetToolObjects();
 const char* GetToolObjectName(const CTool* tool);
 int ToolIdByName(const std::string& name);
 
-uint32_t ParseToolFlags(const std::string& text);
+// A piece that is no flag name adds nothing (and clears *allKnown).
+uint32_t ParseToolFlags(const std::string& text, bool* allKnown = nullptr);
 std::string FormatToolFlags(uint32_t bits);
 // LeftID of the first row whose ToolID equals the text exactly; -1 when none.
 int FindToolByID(const std::string& text);
