@@ -386,7 +386,8 @@ std::string NextToolForHotKey(int key) {
   const CToolDesc* table = GetToolTable();
   const int selected = GetSelectedToolId();
   const bool fromSelected = selected >= 0 && selected < kToolCount && table[selected].HotKey == key;
-  for (int i = 0; i < kToolCount; ++i) {
+  // The selected row itself is not chosen again.
+  for (int i = 0; i < (fromSelected ? kToolCount - 1 : kToolCount); ++i) {
     const int row = fromSelected ? (selected + 1 + i) % kToolCount : i;
     if (key != 0 && table[row].HotKey == key) return table[row].ToolID;
   }

@@ -139,6 +139,6 @@ HCURSOR GetResizeCursorWE();
 HCURSOR GetResizeCursorNS();
 HCURSOR GetResizeCursorNWSE();
 // The hot-key step: the ToolID of the row after the selected one whose
-// HotKey is the key (wrapping), from row 0 when the selected row has
-// another key; empty when no row has it.
+// HotKey is the key (wrapping, the selected row itself excluded), from row 0
+// when the selected row has another key; empty when no row has it.
 std::string NextToolForHotKey(int key);

@@ -65,7 +65,9 @@ void LassoSpanTable::Build() {
   // Close the polygon; the closing points come off again at the end.
   const size_t given = points.size();
   if (points.front().y != points.back().y) points.push_back(points.front());
-  if (points[1].y != points[given - 1].y) points.push_back(points[1]);
+  // The second point follows, so that the closing edge is walked too and
+  // has a next edge for its turn test.
+  points.push_back(points[1]);
   for (size_t k = 0; k + 2 < points.size(); ++k) {
     const GridPoint a = points[k], b = points[k + 1], c = points[k + 2];
     const int64_t dx = static_cast<int64_t>(b.x) - a.x, dy = static_cast<int64_t>(b.y) - a.y;
