@@ -275,7 +275,7 @@ void CToolManager::OnToolboxLine(const std::string& raw, int lineNumber, DataFil
 void CToolManager::ReadToolbox(const std::string& fileName, DataFileReport* report) {
   char* text = ReadFileText(fileName);
   if (!text) {
-    if (report) report->Add(0, "the file cannot be opened");
+    if (report) report->Add(1, "the file cannot be opened");
     BuildToolboxMenu();
     return;
   }

@@ -372,7 +372,7 @@ bool TransferToolTable(CToolDesc* table, const std::string& fileName, bool read,
     ok = read ? ReadToolTable(table, file, report) : WriteToolTable(table, file);
     ok = (std::fclose(file) == 0) && ok;
   } else if (report) {
-    report->Add(0, "the file cannot be opened");
+    report->Add(1, "the file cannot be opened");
   }
   if (read) ResolveToolTableNames(table, kToolCount, true, report);
   ChangeToUserDataFolder();
