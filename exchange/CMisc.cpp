@@ -17,6 +17,7 @@
 #include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
 #include "platform/win32/FilePath.h"
+#include "platform/win32/MessageBox.h"
 #include "render/CViewRedrawMask.h"
 #include "render/LocateTargets.h"
 
@@ -276,10 +277,8 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
                   "WeldToParent", "CutFromParent", "UVFrontBack", "UVPersp", "Mirror", "DeleteMirror"}))
       MeshCommand(a);
   } else if (c == "SetFrame") {
-    if (ReadCount(a, n)) {
-      SetFrame(n);
-      AppService::RequestRedraw(7);
-    }
+    if (ReadCount(a, n)) SetAnimationFrame(n);
+    else AfxMessageBox(("\"" + a + "\" is not a frame number.").c_str(), MB_OK | MB_ICONEXCLAMATION);
   } else if (c == "Extract") {
     if (a == "Boundary") ExtractBoundary();
   } else if (c == "Merge") {
