@@ -163,11 +163,13 @@ TEST_F(MiscEditTest, CurvePasteAndMaterialPasteReadTheClipboard) {
   source->material.colours[0] = D3DXCOLOR(0.25f, 0.5f, 0.75f, 1);
   static_cast<CEditMultiLineBase*>(source)->current = 0;  // its profile is the curve to paste
   Send("!Misc:Edit:Copy");
-  CEditItem* target = MakeLathe(3);
+  Stroke({CVec3(3, 0, 0), CVec3(4, 1, 0)});
+  Send("!Misc:Create:Sketch");
+  CEditItem* target = scene.GetSelectedItem();
   ASSERT_EQ(target->GetCurveCount(), 1);
   Send("!?SelectedObject:Clone:CurvePaste");
   EXPECT_EQ(target->GetCurveCount(), 2);
-  Send("!?SelectedItem:Paste:Material");
+  Send("!?SelectedObject:Paste:Material");
   EXPECT_FLOAT_EQ(target->material.colours[0].g, 0.5f);
 }
 
