@@ -331,6 +331,7 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
     else if (a == "Ungroup") UngroupSelection();
   } else if (c == "DynaReduce") {
     if (ReadCount(a, n)) DynaReduce(n);
+    else AfxMessageBox(("\"" + a + "\" is not a percentage.").c_str(), MB_OK | MB_ICONEXCLAMATION);
   } else if (c == "SelectBackdrop") {
     if (ReadCount(a, n)) SelectBackdrop(n);
   } else if (c == "BackdropTargetType") {

@@ -3,6 +3,7 @@
 #include "app/CScene.h"
 #include "exchange/CMisc.h"
 #include "meshitems/CEditDyna.h"
+#include "platform/win32/MessageBox.h"
 
 bool CMisc::ConvertToDynaMesh() {
   CScene* scene = GetScene();
@@ -38,7 +39,10 @@ void CMisc::DynaReduce(uint32_t target) {
   CScene* scene = GetScene();
   if (!scene || !scene->GetSelectedItem()) return;
   // A percentage of the collapsible edges that remain.
-  if (target > 100) return;
+  if (target > 100) {
+    AfxMessageBox("A reduction keeps 0 to 100 percent of the mesh.", MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   const bool converted = ConvertToDynaMesh();
   CEditItem* current = scene->GetSelectedItem();
   CEditDyna* dyna = current ? current->AsDyna() : nullptr;

@@ -220,7 +220,7 @@ void CMisc::FitToImage() {
   if (slot < 0 || slot >= CTextureLibrary::kSlots) return;
   const UINT w = library.imageInfos[slot].Width, h = library.imageInfos[slot].Height;
   // Without a picture there is no shape to take.
-  if (w == 0 || h == 0 || !library.GetTexture(slot)) return;
+  if (w == 0 || h == 0) return;
   PushSelectionUndo("FitImage");
   const float v = primitive->properties.GetParam(14) * static_cast<float>(w) / static_cast<float>(h);
   primitive->properties.SetParam(13, v);
