@@ -196,7 +196,9 @@ void CMisc::EditCommand(const std::string& what) {
     ClearClipboard();
     CopySelectionToClipboard();
     if (what == "Cut") {
-      scene->DeleteSelection(true);
+      // The whole scene, so that undo puts the items back in their places.
+      PushSceneUndo("Cut");
+      scene->DeleteSelection(false);
     } else if (what == "Duplicate") {
       Paste();
       SelectMoveTool();

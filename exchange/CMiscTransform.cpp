@@ -113,7 +113,9 @@ void CMisc::DistributeSelection(const CVec3& axis) {
 void CMisc::MirrorSelection(const CVec3& axis) {
   const auto pairs = CollectSelectionAlongAxis(axis);
   if (pairs.empty()) return;
-  PushSelectionUndo("Mirror");
+  // The whole scene: the mirror also changes flag words, which an item's own
+  // undo record does not give back.
+  PushSceneUndo("Mirror");
   D3DXMATRIX m;
   D3DXMatrixScaling(&m, 1 - 2 * axis.x, 1 - 2 * axis.y, 1 - 2 * axis.z);
   for (const auto& [key, item] : pairs) MirrorItem(item, m);
