@@ -16,6 +16,7 @@
 #include "app/CUndoManager.h"
 #include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
+#include "meshitems/CEditPure.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
 #include "render/CViewRedrawMask.h"
@@ -132,14 +133,20 @@ CEditBezier* GetScratchBezierObject() { return ScratchBezierSlot().get(); }
 
 void CMisc::WidgitPrepare() {
   // The drag starts from the selected curve's shape; while the widget is
-  // active the current curve shows its falloff. Mesh items build their
-  // widget vertices here once they have widget operations.
+  // active the current curve shows its falloff. A mesh item instead weighs
+  // its vertices around the widget centre.
   m_widgitActive = true;
   CScene* scene = GetScene();
   CEditBase* curve = scene ? scene->GetSelectedCurve() : nullptr;
   auto* path = dynamic_cast<CEditPath*>(curve);
   CEditCurve* scratch = GetScratchCurve();
-  if (path && scratch && path != scratch) scratch->points = path->points;
+  if (path) {
+    if (scratch && path != scratch) scratch->points = path->points;
+    return;
+  }
+  CEditItem* current = scene ? scene->GetSelectedItem() : nullptr;
+  if (auto* pure = dynamic_cast<CEditPure*>(current ? current->GetMeshItem() : nullptr))
+    pure->PrepareWidget(&m_widgitCentre, WidgitVerts());
 }
 
 void CMisc::WidgitCleanUp() { m_widgitActive = false; }

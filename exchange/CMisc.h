@@ -185,8 +185,7 @@ class CMisc : public CSMessageListener {
   void SplitObjGroups(MeshArray<QPoint>& points, UVPointStore& uvs, MeshArray<QFace>& faces,
                       std::vector<ObjGroupRecord>& groups);
 
-  // --- handlers whose commands are dispatched here and built with their own
-  // features (each does nothing until then) ---
+  // --- command handlers (the table has checked the argument words) ---
   void CreateItem(const std::string& kind);
   void EditCommand(const std::string& what);
   void MeshCommand(const std::string& what);

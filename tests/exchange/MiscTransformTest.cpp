@@ -1,6 +1,8 @@
 // Whole-item transforms of the selection through the bus: align, distribute,
 // mirror, quarter turns, the editor's numeric transform, the tools' drag
 // step and framing the views.
+#include "mesh/PureMesh.h"
+#include "meshitems/CEditPure.h"
 #include "render/CEditor.h"
 #include "tests/exchange/MiscSceneSupport.h"
 #include "tools/CSView.h"
@@ -132,6 +134,23 @@ TEST_F(MiscTransformTest, TheToolsDragMovesSelectedItemsAndGroupMembers) {
   EXPECT_NEAR(Centre(member).y, 3.5f, 1e-5f);
   EXPECT_NEAR(Centre(other).y, 0.5f, 1e-5f);
   EXPECT_EQ(idleFrames, 1);
+}
+
+TEST_F(MiscTransformTest, TheWidgetWeighsTheVerticesOfTheCurrentMesh) {
+  MakeBox(CVec3(0, 0, 0), CVec3(1, 1, 1));
+  Send("!Misc:Dyna:Convert");
+  auto* pure = dynamic_cast<CEditPure*>(scene.GetSelectedItem());
+  ASSERT_NE(pure, nullptr);
+  WidgitVerts().clear();
+  Send("!Misc:SetWidgitCentre:0,0,0");
+  Send("!Misc:Widgit:Prepare");
+  EXPECT_TRUE(misc.IsWidgitActive());
+  PureMesh* mesh = pure->GetPureMesh();
+  ASSERT_GT(mesh->VertexCount(), 0);
+  ASSERT_GE(static_cast<int>(WidgitVerts().size()), mesh->VertexCount());
+  for (int i = 0; i < mesh->VertexCount(); ++i) EXPECT_EQ(WidgitVerts()[i].start, mesh->Vertex(i)->pos);
+  Send("!Misc:Widgit:CleanUp");
+  EXPECT_FALSE(misc.IsWidgitActive());
 }
 
 // A view that records the lines it is sent.
