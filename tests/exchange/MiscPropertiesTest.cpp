@@ -103,6 +103,17 @@ TEST_F(MiscPropertiesTest, AnInvalidOrEmptyPatternSelectsNothing) {
   }
 }
 
+TEST_F(MiscPropertiesTest, ReloadingMapsRebuildsTheCurrentItemAndRedrawsEverything) {
+  PlainItem* a = Add(1);
+  misc.RebuildSceneTree();
+  misc.ReloadMaps();
+  EXPECT_EQ(a->fullRebuilds, 0);
+  EXPECT_EQ(redraws.back(), 7u);
+  scene.SelectOnly(a);
+  misc.ReloadMaps();
+  EXPECT_EQ(a->fullRebuilds, 1);
+}
+
 TEST_F(MiscPropertiesTest, AnUnknownExtensionKeepsTheScene) {
   MakeBox(CVec3(0, 0, 0), CVec3(1, 1, 1));
   SetAutosavePending(true);

@@ -125,10 +125,13 @@ TEST(BuiltinTable, RowsCarryTheirConstants) {
     EXPECT_EQ(c->mode, l.mode) << l.id;
   }
   EXPECT_EQ(commands.Find("UNDO")->preExecute, nullptr);
-  EXPECT_EQ(commands.Find("CUT")->preExecute, &SaveSelectionUndo);
-  for (const char* id : {"JOIN", "WELD_TO_PARENT", "CUT_FROM_PARENT", "EXTRACT_BOUNDARY", "VOXEL_MERGE_ALL",
-                         "VOXEL_MERGE_GROUP", "VOXEL_INTERSECT_GROUP", "VOXEL_SUBTRACT_CHILDREN"})
+  EXPECT_EQ(commands.Find("COPY")->preExecute, &SaveSelectionUndo);
+  for (const char* id : {"VOXEL_MERGE_GROUP", "VOXEL_INTERSECT_GROUP", "VOXEL_SUBTRACT_CHILDREN"})
     EXPECT_EQ(commands.Find(id)->preExecute, &SaveGroupEditUndo) << id;
+  // The "Misc" edit commands record their own undo state, once.
+  for (const char* id : {"CUT", "PASTE", "DUPLICATE", "JOIN", "WELD_TO_PARENT", "CUT_FROM_PARENT", "EXTRACT_BOUNDARY",
+                         "VOXEL_MERGE_ALL", "MIRROR_X", "ALIGN_Y", "GROUP", "REDUCE_50", "EXPLODE"})
+    EXPECT_EQ(commands.Find(id)->preExecute, nullptr) << id;
   EXPECT_EQ(commands.Find("EVP_MAP_DETAIL")->GetIndex(), 20);
   EXPECT_EQ(commands.Find("ACI_PAINT_COLOUR")->GetIndex(), 4);
   EXPECT_NE(dynamic_cast<CCurveMsg*>(commands.Find("OBJ_SMOOTH")), nullptr);
@@ -269,8 +272,12 @@ TEST_F(CommandsFixture, MessageCommandsSendTheirLinesAfterTheUndoRecord) {
   EXPECT_EQ(log, (std::vector<std::string>{"Misc:Dyna:Convert", "UndoManager:SaveSelection:Relax",
                                            "item:Smooth:Relax"}));
   log.clear();
+  commands.Find("VOXEL_MERGE_GROUP")->Execute();
+  EXPECT_EQ(log, (std::vector<std::string>{"UndoManager:SaveGroupEdit:", "item:Mesh:SMerge"}));
+  log.clear();
+  // The join records its own undo state.
   commands.Find("JOIN")->Execute();
-  EXPECT_EQ(log, (std::vector<std::string>{"UndoManager:SaveGroupEdit:", "Misc:Mesh:Join"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Misc:Mesh:Join"}));
   log.clear();
   commands.Find("UNDO")->Execute();
   EXPECT_EQ(log, (std::vector<std::string>{"Misc:Edit:Undo"}));
