@@ -224,8 +224,8 @@ void CMisc::FrameViews(bool selectedOnly) {
       view->Dispatch("MulZoom:" + Num(size / s));
       view->Dispatch("END:MulZoom");
     }
-    layout->navigatingView = nullptr;
   }
+  AppService::ClearNavigatingView();
   AppService::RequestRedraw(7);
   AppService::RequestFrame("Frame");
 }

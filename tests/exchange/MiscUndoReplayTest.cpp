@@ -36,6 +36,8 @@ struct UndoCase {
   std::vector<const char*> lines;
 };
 
+void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.name; }
+
 class MiscUndoFamilyTest : public MiscUndoTest, public ::testing::WithParamInterface<UndoCase> {};
 
 TEST_P(MiscUndoFamilyTest, OneUndoGivesBackTheModelFileByte) {
