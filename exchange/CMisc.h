@@ -187,6 +187,8 @@ class CMisc : public CSMessageListener {
 
   // --- command handlers (the table has checked the argument words) ---
   void CreateItem(const std::string& kind);
+  // The current item's edit title, else what "Create" would make.
+  std::string GetCreateMenuLabel();
   void EditCommand(const std::string& what);
   void MeshCommand(const std::string& what);
   void DynaCommand(const std::string& what);
@@ -323,6 +325,7 @@ class CMisc : public CSMessageListener {
   bool m_locateIn3D = false;
   int32_t m_locateSlot = -1;
   std::string m_searchPattern;
+  int32_t m_createKind = 1;
   int32_t m_currentFrame = 0;
   int32_t m_markedFrame = 0;
   float m_stepAccumulator = 0;

@@ -287,15 +287,12 @@ TEST_F(VorlaRunTest, SculptStrokesWithoutAToolTableAreReportedOnce) {
 }
 
 // The editing commands of the "Misc" listener in the running program: a
-// lathe is copied and pasted mirrored, mirrored back, converted to a
+// cube is copied and pasted mirrored, mirrored back, aligned, converted to a
 // polygon mesh, duplicated as a proxy and grouped; one undo takes the group
 // back out.
 TEST_F(VorlaRunTest, EditingCommandsCopyMirrorConvertProxyGroupAndUndo) {
   const fs::path script = home / "edit.txt";
-  std::ofstream(script) << "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\n"
-                           "AddPoint:1,0,0\nAddPoint:2,0.5,0\nAddPoint:2.2,1.5,0\nAddPoint:1,2,0\n"
-                           "Drawing:CleanUp\n"
-                           "SetListener:Misc\nCreate:Lathe\nEdit:Copy\nEdit:MirrorPaste\nMirror:X\nAlign:Y\n"
+  std::ofstream(script) << "SetListener:Misc\nCreate:Cube\nEdit:Copy\nEdit:MirrorPaste\nMirror:X\nAlign:Y\n"
                            "Mesh:Convert\nEdit:ProxyDuplicate\nGroup:Group\n"
                            "SetListener:Scene\nFile:Save\n"
                            "SetListener:Misc\nEdit:Undo\nSetListener:Scene\nFile:Save\n";
@@ -305,9 +302,9 @@ TEST_F(VorlaRunTest, EditingCommandsCopyMirrorConvertProxyGroupAndUndo) {
   ASSERT_TRUE(run.Start({script.string()}, {grouped.string(), undone.string(), (home / "exit.vrl").string()}));
   ASSERT_TRUE(WaitForFile(undone, 60s, run)) << run.Log();
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(grouped))),
-            (std::vector<uint32_t>{0xED170001u, 0xED17000Eu, 0xED170012u, 0xED170014u}))
+            (std::vector<uint32_t>{0xED170011u, 0xED17000Eu, 0xED170012u, 0xED170014u}))
       << run.Log();
-  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(undone))), (std::vector<uint32_t>{0xED170001u, 0xED17000Eu, 0xED170012u}))
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(undone))), (std::vector<uint32_t>{0xED170011u, 0xED17000Eu, 0xED170012u}))
       << run.Log();
   run.Signal(SIGTERM);
   int status = 0;

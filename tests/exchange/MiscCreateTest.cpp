@@ -98,3 +98,10 @@ TEST_F(MiscCreateTest, InBezierModeTheFirstCurveIsTheScratchBezier) {
 }
 
 }  // namespace
+
+TEST_F(MiscCreateTest, TheCreateLabelIsTheCurrentItemsTitleOrCreateLathe) {
+  EXPECT_EQ(misc.GetCreateMenuLabel(), "Create Lathe");
+  Stroke(4);
+  Send("!Misc:Create:Lathe");
+  EXPECT_EQ(misc.GetCreateMenuLabel(), scene.GetSelectedItem()->GetEditTitle());
+}
