@@ -216,6 +216,7 @@ class CMisc : public CSMessageListener {
   // The move, rotate and scale tools' drag step: the current item's
   // sub-selection, the posed current item, or every selected item.
   void ApplyTransform(const D3DXMATRIX& points, const D3DXMATRIX* directions);
+
   // --- animation ---
   // Frames from the bus beyond this are refused: each frame is a keyframe
   // of every bone.
@@ -239,6 +240,8 @@ class CMisc : public CSMessageListener {
   int32_t GetMarkedFrame() const { return m_markedFrame; }
   int32_t GetTotalFrames() const { return m_totalFrames; }
   const std::vector<std::unique_ptr<AnimationClip>>& GetClips() const { return m_clips; }
+
+  // --- backdrop and locate commands, and commands owned elsewhere ---
   void SelectBackdrop(uint32_t id);
   void SetBackdropTargetType(uint32_t type);
   void BackdropCommand(const std::string& what);
