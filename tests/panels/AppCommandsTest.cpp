@@ -11,6 +11,7 @@
 #include "app/CSMessageListener.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
+#include "exchange/CMisc.h"
 #include "panels/BuiltinCommands.h"
 #include "panels/CommandHandlers.h"
 #include "platform/win32/Keys.h"
@@ -288,6 +289,40 @@ TEST_F(CommandsFixture, MessageCommandsSendTheirLinesAfterTheUndoRecord) {
   scene.selection.Clear();
   commands.Find("CUT")->Execute();
   EXPECT_EQ(log, (std::vector<std::string>{"Misc:Edit:Cut"})) << "no undo record without a selection";
+}
+
+// The property switches, the object search and the map reload reach the
+// "Misc" object; a switch goes to every selected item over the bus.
+TEST_F(CommandsFixture, PropertySwitchesSearchAndReloadReachTheMiscObject) {
+  commands.RegisterBuiltinCommands();
+  CScene scene;
+  scene.Register();
+  CMisc misc;
+  auto* item = new SceneItem(&log);
+  item->properties.name = "Item1";
+  scene.AppendItem(item);
+  auto* glow = commands.Find("GLOW");
+  EXPECT_FALSE(glow->IsEnabled());
+  scene.AddToSelection(item);
+  EXPECT_TRUE(glow->IsEnabled());
+  EXPECT_FALSE(glow->IsChecked());
+  glow->Execute();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "item:SetTMF:1,1");
+  item->properties.flags |= 2;
+  EXPECT_TRUE(glow->IsChecked());
+  commands.Find("TEX_FLIP_U")->Execute();
+  EXPECT_EQ(log.back(), "item:SetTMF:10,1");
+  scene.selection.Clear();
+  std::string pattern = "Item.";
+  commands.Find("OBJECT_SEARCH")->StringValue(pattern, false);
+  EXPECT_EQ(scene.GetSelectedItem(), item);
+  std::string shown;
+  commands.Find("OBJECT_SEARCH")->StringValue(shown, true);
+  EXPECT_EQ(shown, "Item.");
+  frames.clear();
+  commands.Find("RELOAD_MAPS")->Execute();
+  EXPECT_FALSE(frames.empty());
 }
 
 TEST_F(CommandsFixture, ObjectNameShowsTheSelectionCount) {
