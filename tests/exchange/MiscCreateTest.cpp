@@ -31,6 +31,8 @@ struct CreateCase {
   DWORD chunkId;  // 0: nothing is made
 };
 
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.kind << c.strokePoints; }
+
 class MiscCreateKindTest : public MiscCreateTest, public ::testing::WithParamInterface<CreateCase> {};
 
 TEST_P(MiscCreateKindTest, MakesTheKindSelectsItAndRecordsItsCreation) {
