@@ -9,10 +9,10 @@
 #include "app/CEditStub.h"
 #include "app/CScene.h"
 #include "app/CUndoManager.h"
-#include "app/SceneServices.h"
 #include "curves/CEditMultiLineBase.h"
 #include "exchange/CMisc.h"
 #include "platform/d3dx9/d3dx9math.h"
+#include "tools/CToolManager.h"
 
 namespace {
 
@@ -20,8 +20,10 @@ constexpr int kMoveTool = 32;
 constexpr int kRotateTool = 33;
 constexpr int kScaleTool = 34;
 
-void SelectMoveTool() {
-  if (auto& select = GetSceneServices().selectTool) select(kMoveTool);
+// After a paste the move tool is chosen directly, without the bookkeeping
+// of a tool change, so that the pasted items can be dragged at once.
+void ChoosePasteTool() {
+  if (CToolManager* tools = GetToolManager()) tools->selectedTool = tools->pasteTool;
 }
 
 D3DXMATRIX MirrorX() {
@@ -139,9 +141,10 @@ void CMisc::ProxyDuplicate(bool mirror) {
   RebuildSceneTree();
   AppService::RequestRedraw(7);
   AppService::RequestFrame("ProxyDuplicate");
-  auto& selected = GetSceneServices().selectedTool;
-  const int tool = selected ? selected() : 0;
-  if (tool != kRotateTool && tool != kScaleTool) SelectMoveTool();
+  if (CToolManager* tools = GetToolManager()) {
+    const int tool = tools->GetSelectedTool();
+    if (tool != kRotateTool && tool != kScaleTool) tools->SelectTool(kMoveTool);
+  }
 }
 
 void CMisc::Unproxy() {
@@ -201,13 +204,13 @@ void CMisc::EditCommand(const std::string& what) {
       scene->DeleteSelection(false);
     } else if (what == "Duplicate") {
       Paste();
-      SelectMoveTool();
+      ChoosePasteTool();
     }
   } else if (what == "Paste" || what == "MirrorPaste") {
     if (m_clipboard.empty()) return;
     if (what == "Paste") Paste();
     else MirrorPaste();
-    SelectMoveTool();
+    ChoosePasteTool();
   } else if (what == "ProxyDuplicate" || what == "ProxyDuplicateMirror") {
     ProxyDuplicate(what == "ProxyDuplicateMirror");
   } else if (what == "Unproxy") {

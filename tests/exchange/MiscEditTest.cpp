@@ -1,6 +1,7 @@
 // "Edit": the clipboard, pasting, duplication and proxies, through the bus,
 // and the clipboard's readers (curve paste, material paste).
 #include "curves/CEditLathe.h"
+#include "tests/tools/CurrentToolScope.h"
 #include "tests/exchange/MiscSceneSupport.h"
 
 namespace {
@@ -73,15 +74,20 @@ TEST_F(MiscEditTest, CutRemovesTheSelectionAndUndoBringsItBack) {
   EXPECT_EQ(scene.items.size(), 2u);
 }
 
-TEST_F(MiscEditTest, DuplicateSwitchesToTheMoveTool) {
-  int selected = -1;
-  GetSceneServices().selectTool = [&](int tool) { selected = tool; };
+TEST_F(MiscEditTest, DuplicateAndProxiesSwitchToTheMoveToolButProxiesKeepRotateAndScale) {
+  CurrentToolScope tools(5);
   PlainItem* a = Add(1);
   misc.RebuildSceneTree();
   scene.SelectOnly(a);
   Send("!Misc:Edit:Duplicate");
   EXPECT_EQ(scene.items.size(), 2u);
-  EXPECT_EQ(selected, 32);
+  EXPECT_EQ(tools.manager.GetSelectedTool(), 32);
+  tools.manager.selectedTool = 33;  // rotate
+  Send("!Misc:Edit:ProxyDuplicate");
+  EXPECT_EQ(tools.manager.GetSelectedTool(), 33);
+  tools.manager.selectedTool = 5;
+  Send("!Misc:Edit:ProxyDuplicate");
+  EXPECT_EQ(tools.manager.GetSelectedTool(), 32);
 }
 
 TEST_F(MiscEditTest, MirrorPasteOfALatheNegatesXClearsTheReverseBitAndKeepsItsFacesOutward) {
