@@ -28,6 +28,7 @@ DynaMesh::~DynaMesh() { FreeArrays(); }
 
 void DynaMesh::FreeArrays()
 {
+    m_ListsExact = false;
     std::free(m_Verts);
     std::free(m_Tris);
     std::free(m_HE);
@@ -39,6 +40,7 @@ void DynaMesh::FreeArrays()
 
 void DynaMesh::SetCounts(int32_t vertices, int32_t triangles, int32_t halfEdges)
 {
+    m_ListsExact = false;
     Reserve(vertices, triangles, halfEdges);
     m_VertCount = vertices;
     m_TriCount = triangles;
@@ -98,6 +100,7 @@ void DynaMesh::Assign(const DynaMesh& src)
     m_Quadrics.clear();
     m_ValencesLive = false;
     FreeArrays();
+    m_ListsExact = false;
     Reserve(src.m_VertCap, src.m_TriCap, src.m_HECap);
     m_VertCount = src.m_VertCount;
     m_TriCount = src.m_TriCount;
@@ -126,6 +129,7 @@ void DynaMesh::WriteHalfEdge(int32_t h, int32_t origin, int32_t tri, int32_t nex
 
 int32_t DynaMesh::AppendVertex(const CVec3& pos, const CVec3& normal, float mask, int32_t he)
 {
+    m_ListsExact = false;
     ReserveVertices(m_VertCount + 1);
     DynaVertex& v = m_Verts[m_VertCount];
     v.pos = pos;
@@ -231,6 +235,7 @@ void DynaMesh::DrawEdgesDebug()
 void DynaMesh::Compact()
 {
     m_ValencesLive = false;
+    m_ListsExact = false;
     // 1-2: UV points used by live triangles survive.
     for (int32_t i = 0; i < m_UVPoints.count; ++i)
         m_UVPoints[i].flags = 1;
@@ -450,6 +455,7 @@ bool DynaMesh::VertexRing(int32_t v, int32_t* count) const
 
 void DynaMesh::UpdateManifoldWeights()
 {
+    m_ListsExact = false;
     std::vector<int32_t> outgoing(size_t(m_VertCount), 0);
     for (int32_t h = 0; h < m_HECount; ++h)
         if (m_HE[h].twin >= 0 && ValidVertex(m_HE[h].origin))
@@ -490,18 +496,18 @@ void DynaMesh::MoveFlaggedVertices(const CVec3& c)
 {
     const MeshItemHooks& hooks = GetMeshItemHooks();
     float r = hooks.warpCursorSize ? hooks.warpCursorSize() : 0.0f;
-    for (int32_t i = 0; i < m_VertCount; ++i) {
+    ForFlaggedVertices([&](int32_t i) {
         DynaVertex& v = m_Verts[i];
         if (!v.flags)
-            continue;
+            return;
         float d = Distance(v.pos, c);
         if (!(d < r))
-            continue;
+            return;
         if (d < 1e-9f)
             v.pos = (v.pos + c + v.normal * r) * 0.5f;
         else
             v.pos = (v.pos + c + (v.pos - c) * (r / d)) * 0.5f;
-    }
+    });
 }
 
 int32_t DynaMesh::Valence(int32_t v) const
@@ -528,6 +534,140 @@ float DynaMesh::TriangleQueryDistance(int32_t t, SpatialVisitorBase* visitor)
     int32_t a, b, c, d;
     FaceVertices(t, a, b, c, d);
     return visitor->DistanceToTriangle(m_Verts[a].pos, m_Verts[b].pos, m_Verts[c].pos);
+}
+
+// ---- Dab work lists ----
+
+bool& DynaMesh::IncrementalPaths()
+{
+    static bool on = true;
+    return on;
+}
+
+const std::vector<int32_t>* DynaMesh::FlaggedVertexList()
+{
+    if (!m_ListsExact)
+        return nullptr;
+    SortFlagLists();
+    return &m_FlagVerts;
+}
+
+const std::vector<int32_t>* DynaMesh::FlaggedFaceList()
+{
+    if (!m_ListsExact)
+        return nullptr;
+    SortFlagLists();
+    return &m_FlagTris;
+}
+
+void DynaMesh::SortFlagLists()
+{
+    if (m_ListsSorted)
+        return;
+    auto tidy = [](std::vector<int32_t>& v) {
+        if (!std::is_sorted(v.begin(), v.end()))
+            std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    tidy(m_FlagVerts);
+    tidy(m_FlagTris);
+    m_ListsSorted = true;
+}
+
+void DynaMesh::ArmFlagLists()
+{
+    m_ListsExact = false;
+    if (!CleanManifold())
+        return;
+    m_FlagVerts.clear();
+    m_FlagTris.clear();
+    m_WeightVerts.clear();
+    for (int32_t i = 0; i < m_VertCount; ++i) {
+        if (m_Verts[i].flags)
+            m_FlagVerts.push_back(i);
+        else if (m_Verts[i].weight != 0)
+            m_WeightVerts.push_back(i);
+    }
+    for (int32_t t = 0; t < m_TriCount; ++t)
+        if (m_Tris[t].flags)
+            m_FlagTris.push_back(t);
+    m_HasBorder = false;
+    for (int32_t h = 0; h < m_HECount && !m_HasBorder; ++h)
+        m_HasBorder = m_HE[h].twin >= 0 && m_HE[h].tri == -1;
+    m_ListsSorted = true;
+    m_ListsExact = true;
+}
+
+// Every live triangle is a closed cycle of three live half-edges naming it,
+// every live half-edge lies in its triangle's cycle or on a border, and the
+// outgoing half-edges of each vertex form one ring: the fan walk of a vertex
+// then meets every triangle with that corner.
+bool DynaMesh::CleanManifold() const
+{
+    for (int32_t t = 0; t < m_TriCount; ++t) {
+        int32_t h0 = m_Tris[t].first;
+        if (h0 < 0)
+            continue;
+        if (!ValidHE(h0))
+            return false;
+        int32_t h1 = m_HE[h0].next;
+        if (!ValidHE(h1))
+            return false;
+        int32_t h2 = m_HE[h1].next;
+        if (!ValidHE(h2) || m_HE[h2].next != h0)
+            return false;
+        for (int32_t h : {h0, h1, h2})
+            if (m_HE[h].tri != t || !ValidHE(m_HE[h].twin))
+                return false;
+    }
+    std::vector<int32_t> outgoing(size_t(m_VertCount), 0);
+    for (int32_t h = 0; h < m_HECount; ++h) {
+        const DynaHalfEdge& e = m_HE[h];
+        if (e.twin < 0)
+            continue;
+        if (!ValidHE(e.twin) || m_HE[e.twin].twin != h || !ValidVertex(e.origin) || !ValidHE(e.next))
+            return false;
+        // It ends where its next starts.
+        if (m_HE[e.next].origin != m_HE[e.twin].origin)
+            return false;
+        if (e.tri >= 0) {
+            if (!ValidTri(e.tri))
+                return false;
+            int32_t f = m_Tris[e.tri].first;
+            if (f < 0 || (h != f && h != m_HE[f].next && h != m_HE[m_HE[f].next].next))
+                return false;
+        } else if (e.tri != -1) {
+            return false;
+        }
+        ++outgoing[size_t(e.origin)];
+    }
+    for (int32_t v = 0; v < m_VertCount; ++v) {
+        int32_t n = 0;
+        bool ok = true;
+        if (m_Verts[v].he < 0) {
+            if (outgoing[size_t(v)] != 0)
+                return false;
+            continue;
+        }
+        int r = WalkRing(v, outgoing[size_t(v)] + 1, [&](int32_t h) {
+            ++n;
+            ok = m_HE[h].origin == v && m_HE[h].twin >= 0;
+            return ok;
+        });
+        if (r != 1 || !ok || n != outgoing[size_t(v)])
+            return false;
+    }
+    return true;
+}
+
+bool DynaMesh::IsBorderVertex(int32_t v) const
+{
+    bool border = false;
+    WalkRing(v, m_HECount + 1, [&](int32_t h) {
+        border = m_HE[h].tri == -1 || m_HE[m_HE[h].twin].tri == -1;
+        return !border;
+    });
+    return border;
 }
 
 // ---- EdgeHeap ----

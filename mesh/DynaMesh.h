@@ -160,6 +160,30 @@ public:
     SpatialVisitorBase* SphereQuery(const CVec3& centre, float radius) override;
     SpatialVisitorBase* PillQuery(const CVec3& p0, const CVec3& p1, float radius) override;
     DynaMesh* AsDynaMesh() override { return this; }
+    const std::vector<int32_t>* FlaggedVertexList() override;
+    const std::vector<int32_t>* FlaggedFaceList() override;
+    void FlagsChangedEverywhere() override { m_ListsExact = false; }
+
+    // Dab work lists. While they are exact, every vertex and triangle whose
+    // flags are not zero is listed, so the loops a dab makes walk the lists
+    // (in ascending order, so sums and ties come out as a whole-mesh loop's)
+    // instead of the whole mesh. The marking visitor makes them exact on a
+    // clean manifold; anything that sets flags or changes the mesh otherwise
+    // drops them until the next marking.
+    bool FlagListsExact() const { return m_ListsExact; }
+    // Notes elements a visitor flagged; ignored unless the lists are exact.
+    void NoteFlaggedTriangle(int32_t t, int32_t a, int32_t b, int32_t c)
+    {
+        if (!m_ListsExact)
+            return;
+        m_FlagTris.push_back(t);
+        m_FlagVerts.push_back(a);
+        m_FlagVerts.push_back(b);
+        m_FlagVerts.push_back(c);
+        m_ListsSorted = false;
+    }
+    // Off, every loop looks at the whole mesh (the sameness tests compare both).
+    static bool& IncrementalPaths();
 
     // Working stores of this mesh's operations: the edge heap and the
     // quadrics of reduction (kept in step with the vertices by Compact).
@@ -271,6 +295,11 @@ public:
 
 private:
     friend class EdgeHeap;
+    void SortFlagLists();
+    void ArmFlagLists();
+    bool CleanManifold() const;
+    bool IsBorderVertex(int32_t v) const;
+    void MarkFacesWholeMesh(SpatialVisitorBase* visitor);
     void WriteHalfEdge(int32_t h, int32_t origin, int32_t tri, int32_t next, int32_t twin);
     // Visits the outgoing half-edges of v (next of the twin) until the walk
     // returns to the start (1), the callback stops it (-1), or it is cut off
@@ -293,6 +322,16 @@ private:
     // PrepareReduction and the next renumbering.
     std::vector<int32_t> m_Valences;
     bool m_ValencesLive = false;
+
+    // Dab work lists (see FlagListsExact). m_WeightVerts holds the vertices
+    // off the lists whose scratch weight may not be zero.
+    std::vector<int32_t> m_FlagVerts;
+    std::vector<int32_t> m_FlagTris;
+    std::vector<int32_t> m_WeightVerts;
+    std::vector<int32_t> m_FlipQueue;
+    bool m_ListsExact = false;
+    bool m_ListsSorted = true;
+    bool m_HasBorder = true;
 
     DynaVertex* m_Verts = nullptr;
     int32_t m_VertCap = 0;

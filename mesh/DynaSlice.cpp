@@ -33,6 +33,7 @@ void ProjectToZeroSet(CVec3& out, const CVec3& p, const DynaField& f)
 
 int32_t DynaMesh::Slice(DynaSliceField field)
 {
+    m_ListsExact = false;
     DynaField f;
     f.ctx = reinterpret_cast<void*>(field);
     f.fn = [](void* ctx, const CVec3& p) { return reinterpret_cast<DynaSliceField>(ctx)(p); };
@@ -41,6 +42,7 @@ int32_t DynaMesh::Slice(DynaSliceField field)
 
 int32_t DynaMesh::Slice(const DynaField& f)
 {
+    m_ListsExact = false;
     int32_t vc = m_VertCount, hc = m_HECount, uvStart = m_UVPoints.count, splits = 0;
     const int32_t n = m_HECount;
     for (int32_t i = 0; i < n; ++i) {

@@ -44,6 +44,7 @@ void PureMesh::DeleteSpatialIndex()
 
 void PureMesh::MarkAllDirty()
 {
+    FlagsChangedEverywhere();
     for (int32_t f = 0, n = FaceCount(); f < n; ++f)
         Face(f)->flags = 1;
     for (int32_t i = 0, n = VertexCount(); i < n; ++i)
@@ -52,6 +53,34 @@ void PureMesh::MarkAllDirty()
 
 void PureMesh::ComputeNormals(CEditItem*, bool all)
 {
+    if (!all && !AsQuadMesh() && FlaggedVertexList()) {
+        // Only flagged faces and vertices take part: walk the lists.
+        ForFlaggedVertices([&](int32_t i) {
+            QPoint* p = Vertex(i);
+            if (p->flags)
+                p->normalAcc = CVec3(0, 0, 0);
+        });
+        ForFlaggedFaces([&](int32_t f) {
+            if (!Face(f)->flags)
+                return;
+            int32_t idx[4];
+            int n = FaceVertices(f, idx[0], idx[1], idx[2], idx[3]) + 2;
+            CVec3 pos[4];
+            for (int k = 0; k < n; ++k)
+                pos[k] = Vertex(idx[k])->pos;
+            CVec3 sum = CornerNormalSum(pos, n);
+            for (int k = 0; k < n; ++k)
+                Vertex(idx[k])->normalAcc += sum;
+        });
+        ForFlaggedVertices([&](int32_t i) {
+            QPoint* p = Vertex(i);
+            if (p->flags) {
+                Vec3Normalize(p->normalAcc);
+                p->normal = p->normalAcc;
+            }
+        });
+        return;
+    }
     int32_t nv = VertexCount();
     for (int32_t i = 0; i < nv; ++i) {
         QPoint* p = Vertex(i);
