@@ -591,11 +591,136 @@ void DynaMesh::ArmFlagLists()
     for (int32_t t = 0; t < m_TriCount; ++t)
         if (m_Tris[t].flags)
             m_FlagTris.push_back(t);
+    ++m_ArmEpoch;
     m_HasBorder = false;
     for (int32_t h = 0; h < m_HECount && !m_HasBorder; ++h)
         m_HasBorder = m_HE[h].twin >= 0 && m_HE[h].tri == -1;
     m_ListsSorted = true;
     m_ListsExact = true;
+}
+
+void DynaMesh::LogListsForConsumers()
+{
+    for (ChangeLog& log : m_Logs) {
+        if (log.epoch != m_ArmEpoch)
+            continue;
+        log.verts.insert(log.verts.end(), m_FlagVerts.begin(), m_FlagVerts.end());
+        log.tris.insert(log.tris.end(), m_FlagTris.begin(), m_FlagTris.end());
+        // A consumer that stopped looking would hold more than the mesh.
+        if (log.verts.size() > size_t(m_VertCount) + 4096 || log.tris.size() > size_t(m_TriCount) + 4096) {
+            log.epoch = -1;
+            log.verts.clear();
+            log.tris.clear();
+        }
+    }
+}
+
+bool DynaMesh::ChangesSince(ChangeConsumer who, std::vector<int32_t>& verts, std::vector<int32_t>& tris)
+{
+    const ChangeLog& log = m_Logs[who];
+    if (!m_ListsExact || log.epoch != m_ArmEpoch)
+        return false;
+    SortFlagLists();
+    auto merge = [](const std::vector<int32_t>& a, const std::vector<int32_t>& b, std::vector<int32_t>& out) {
+        out.assign(a.begin(), a.end());
+        out.insert(out.end(), b.begin(), b.end());
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    };
+    merge(log.verts, m_FlagVerts, verts);
+    merge(log.tris, m_FlagTris, tris);
+    return true;
+}
+
+void DynaMesh::MarkSeen(ChangeConsumer who)
+{
+    ChangeLog& log = m_Logs[who];
+    log.verts.clear();
+    log.tris.clear();
+    log.epoch = m_ListsExact ? m_ArmEpoch : -1;
+}
+
+bool DynaMesh::PrepareUVLinks()
+{
+    if (!m_ListsExact)
+        return false;
+    if (m_UVLinkEpoch == m_ArmEpoch)
+        return true;
+    m_UVHead.assign(size_t(m_VertCount), -1);
+    m_UVNext.assign(size_t(m_UVPoints.count), -1);
+    for (int32_t k = m_UVPoints.count - 1; k >= 0; --k) {
+        int32_t v = m_UVPoints[k].vertex;
+        if (!ValidVertex(v))
+            continue;
+        m_UVNext[size_t(k)] = m_UVHead[size_t(v)];
+        m_UVHead[size_t(v)] = k;
+    }
+    m_UVLinkEpoch = m_ArmEpoch;
+    return true;
+}
+
+void DynaMesh::LinkNewUVPoint(int32_t k, int32_t v)
+{
+    if (!m_ListsExact || m_UVLinkEpoch != m_ArmEpoch)
+        return;
+    if (v < 0 || k < 0 || size_t(k) != m_UVNext.size()) {
+        m_UVLinkEpoch = -1;
+        return;
+    }
+    if (m_UVHead.size() <= size_t(v))
+        m_UVHead.resize(size_t(v) + 1, -1);
+    m_UVNext.push_back(m_UVHead[size_t(v)]);
+    m_UVHead[size_t(v)] = k;
+}
+
+void DynaMesh::TrackedBounds(float* box)
+{
+    static thread_local std::vector<int32_t> verts, tris;
+    bool known = ChangesSince(kBoundsChanges, verts, tris);
+    for (int i = 0; known && i < 6; ++i)
+        known = m_BoundsSupport[i] < m_VertCount;
+    // A vertex holding a bound that moved inward may shrink it: look at all
+    // then. Moved outward or not at all, it still holds the bound.
+    auto coord = [&](int32_t v, int i) {
+        const CVec3& p = m_Verts[v].pos;
+        return i == 0 ? p.x : (i == 1 ? p.y : p.z);
+    };
+    for (int i = 0; i < 3 && known; ++i) {
+        int32_t lo = m_BoundsSupport[i], hi = m_BoundsSupport[i + 3];
+        if (lo >= 0)
+            known = coord(lo, i) <= m_Bounds[i];
+        if (known && hi >= 0)
+            known = coord(hi, i) >= m_Bounds[i + 3];
+    }
+    auto take = [&](int32_t v) {
+        const CVec3& p = m_Verts[v].pos;
+        const float c[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; ++i) {
+            if (c[i] < m_Bounds[i])
+                m_Bounds[i] = c[i], m_BoundsSupport[i] = v;
+            if (m_Bounds[i + 3] < c[i])
+                m_Bounds[i + 3] = c[i], m_BoundsSupport[i + 3] = v;
+        }
+    };
+    if (known) {
+        for (int32_t v : verts)
+            if (v < m_VertCount)
+                take(v);
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            m_Bounds[i] = 3.4028235e38f, m_Bounds[i + 3] = -3.4028235e38f;
+            m_BoundsSupport[i] = m_BoundsSupport[i + 3] = -1;
+        }
+        for (int32_t v = 0; v < m_VertCount; ++v)
+            take(v);
+    }
+    MarkSeen(kBoundsChanges);
+    for (int i = 0; i < 3; ++i) {
+        if (m_BoundsSupport[i] >= 0)
+            box[i] = std::min(box[i], m_Bounds[i]);
+        if (m_BoundsSupport[i + 3] >= 0)
+            box[i + 3] = std::max(box[i + 3], m_Bounds[i + 3]);
+    }
 }
 
 // Every live triangle is a closed cycle of three live half-edges naming it,

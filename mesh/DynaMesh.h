@@ -185,6 +185,30 @@ public:
     // Off, every loop looks at the whole mesh (the sameness tests compare both).
     static bool& IncrementalPaths();
 
+    // What changed since a consumer last looked (the render buffers, the
+    // bounds): the vertices and triangles listed since, ascending. False
+    // when that is unknown and the consumer must look at everything.
+    enum ChangeConsumer
+    {
+        kFillChanges,
+        kBoundsChanges,
+        kChangeConsumers
+    };
+    bool ChangesSince(ChangeConsumer who, std::vector<int32_t>& verts, std::vector<int32_t>& tris);
+    // The consumer has looked at everything now.
+    void MarkSeen(ChangeConsumer who);
+    // The UV points of vertex v, through links kept while the lists are exact.
+    template <class F>
+    void ForVertexUVPoints(int32_t v, F&& f)
+    {
+        for (int32_t k = v < int32_t(m_UVHead.size()) ? m_UVHead[size_t(v)] : -1; k >= 0; k = m_UVNext[size_t(k)])
+            f(k);
+    }
+    bool PrepareUVLinks();
+    // Bounds of the vertices, grown into box; with the lists exact, from the
+    // last bounds and what moved since.
+    void TrackedBounds(float* box);
+
     // Working stores of this mesh's operations: the edge heap and the
     // quadrics of reduction (kept in step with the vertices by Compact).
     EdgeHeap& Heap() { return m_Heap; }
@@ -332,6 +356,24 @@ private:
     bool m_ListsExact = false;
     bool m_ListsSorted = true;
     bool m_HasBorder = true;
+    // Each arming starts a new epoch; a consumer's log is good while it was
+    // started in the current one.
+    int64_t m_ArmEpoch = 0;
+    struct ChangeLog
+    {
+        int64_t epoch = -1;
+        std::vector<int32_t> verts;
+        std::vector<int32_t> tris;
+    } m_Logs[kChangeConsumers];
+    void LogListsForConsumers();
+    // UV points by vertex: first and next links, for the epoch m_UVLinkEpoch.
+    std::vector<int32_t> m_UVHead;
+    std::vector<int32_t> m_UVNext;
+    int64_t m_UVLinkEpoch = -1;
+    void LinkNewUVPoint(int32_t k, int32_t v);
+    // Bounds of the last look and the vertices on them (min x, y, z, max x, y, z).
+    float m_Bounds[6] = {0, 0, 0, 0, 0, 0};
+    int32_t m_BoundsSupport[6] = {-1, -1, -1, -1, -1, -1};
 
     DynaVertex* m_Verts = nullptr;
     int32_t m_VertCap = 0;

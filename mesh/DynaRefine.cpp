@@ -80,6 +80,7 @@ void DynaMesh::SplitEdge(int32_t a, int32_t b, int32_t c, int32_t& splits, int32
     uv.vertex = vertexCount;
     uv.flags = 0;
     m_UVPoints.Append(uv);
+    LinkNewUVPoint(m_UVPoints.count - 1, vertexCount);
 
     ReserveVertices(vertexCount + 1);
     int32_t n = vertexCount;
@@ -484,6 +485,11 @@ void DynaMesh::DelaunayFlip()
         m_HE[d].next = j, m_HE[j].next = g, m_HE[g].next = d;
         m_HE[e].tri = m_HE[f].tri = m_HE[t].tri = T1;
         m_HE[g].tri = m_HE[d].tri = m_HE[j].tri = T2;
+        if (m_ListsExact) {
+            // Both triangles changed: the lists name them for what reads changes.
+            m_FlagTris.push_back(T1), m_FlagTris.push_back(T2);
+            m_ListsSorted = false;
+        }
         moved[0] = d, moved[1] = e, moved[2] = f, moved[3] = g;
         return true;
     };

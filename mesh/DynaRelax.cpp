@@ -188,6 +188,7 @@ void DynaMesh::RelaxUVs(float x)
 
 void DynaMesh::NormaliseUVs()
 {
+    m_ListsExact = false;
     float u0 = 1e14f, v0 = 1e14f, u1 = -1e14f, v1 = -1e14f;
     for (int32_t i = 0; i < m_UVPoints.count; ++i) {
         u0 = std::min(u0, m_UVPoints[i].u), u1 = std::max(u1, m_UVPoints[i].u);

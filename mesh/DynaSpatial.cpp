@@ -175,6 +175,7 @@ void DynaMesh::MarkFacesByVisitor(SpatialVisitorBase* visitor)
         return;
     }
     SortFlagLists();
+    LogListsForConsumers();
     // The weights of the old list stay until the next relaxation clears them.
     m_WeightVerts.insert(m_WeightVerts.end(), m_FlagVerts.begin(), m_FlagVerts.end());
     if (m_WeightVerts.size() > 4 * m_FlagVerts.size() + 4096) {

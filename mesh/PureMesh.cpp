@@ -32,6 +32,7 @@ PureMesh& PureMesh::operator=(const PureMesh& src)
 
 void PureMesh::Clear()
 {
+    FlagsChangedEverywhere();
     m_UVPoints.Free();
     m_Colours.Free();
 }
@@ -53,6 +54,8 @@ void PureMesh::MarkAllDirty()
 
 void PureMesh::ComputeNormals(CEditItem*, bool all)
 {
+    if (all)
+        FlagsChangedEverywhere();
     if (!all && !AsQuadMesh() && FlaggedVertexList()) {
         // Only flagged faces and vertices take part: walk the lists.
         ForFlaggedVertices([&](int32_t i) {
@@ -153,6 +156,7 @@ void PureMesh::ReserveColours()
 
 void PureMesh::MaskToColours()
 {
+    FlagsChangedEverywhere();
     ReserveColours();
     for (int32_t i = 0, n = VertexCount(); i < n; ++i) {
         float w = Vertex(i)->mask * 255.0f;
@@ -163,6 +167,7 @@ void PureMesh::MaskToColours()
 
 void PureMesh::SetColourBits(DWORD mask, DWORD values)
 {
+    FlagsChangedEverywhere();
     ReserveColours();
     for (int32_t i = 0, n = VertexCount(); i < n; ++i)
         m_Colours[i] = (mask & values) | (~mask & m_Colours[i]);
@@ -215,6 +220,7 @@ DWORD ClampByte(float v)
 
 void PureMesh::SkinWeightsToColours()
 {
+    FlagsChangedEverywhere();
     ReserveColours();
     const MeshItemHooks& hooks = GetMeshItemHooks();
     for (int32_t i = 0, n = VertexCount(); i < n; ++i) {
