@@ -560,6 +560,17 @@ const std::vector<int32_t>* DynaMesh::FlaggedFaceList()
     return &m_FlagTris;
 }
 
+void DynaMesh::ClearFlagLists()
+{
+    for (int32_t v : m_FlagVerts)
+        m_VertMark[size_t(v)] = 0;
+    for (int32_t t : m_FlagTris)
+        m_TriMark[size_t(t)] = 0;
+    m_FlagVerts.clear();
+    m_FlagTris.clear();
+    m_ListsSorted = true;
+}
+
 void DynaMesh::SortFlagLists()
 {
     if (m_ListsSorted)
@@ -582,15 +593,17 @@ void DynaMesh::ArmFlagLists()
     m_FlagVerts.clear();
     m_FlagTris.clear();
     m_WeightVerts.clear();
+    m_VertMark.assign(size_t(m_VertCap), 0);
+    m_TriMark.assign(size_t(m_TriCap), 0);
     for (int32_t i = 0; i < m_VertCount; ++i) {
         if (m_Verts[i].flags)
-            m_FlagVerts.push_back(i);
+            ListVert(i);
         else if (m_Verts[i].weight != 0)
             m_WeightVerts.push_back(i);
     }
     for (int32_t t = 0; t < m_TriCount; ++t)
         if (m_Tris[t].flags)
-            m_FlagTris.push_back(t);
+            ListTri(t);
     ++m_ArmEpoch;
     m_HasBorder = false;
     for (int32_t h = 0; h < m_HECount && !m_HasBorder; ++h)

@@ -1,5 +1,6 @@
 #pragma once
 #include "mesh/PureMesh.h"
+#include <algorithm>
 #include <vector>
 
 // Vertex of the adaptive mesh: the common vertex fields, then its own.
@@ -176,11 +177,10 @@ public:
     {
         if (!m_ListsExact)
             return;
-        m_FlagTris.push_back(t);
-        m_FlagVerts.push_back(a);
-        m_FlagVerts.push_back(b);
-        m_FlagVerts.push_back(c);
-        m_ListsSorted = false;
+        ListTri(t);
+        ListVert(a);
+        ListVert(b);
+        ListVert(c);
     }
     // Off, every loop looks at the whole mesh (the sameness tests compare both).
     static bool& IncrementalPaths();
@@ -319,6 +319,28 @@ public:
 
 private:
     friend class EdgeHeap;
+    // Adds an element to its list once: the marks say which are listed.
+    void ListVert(int32_t v)
+    {
+        if (size_t(v) >= m_VertMark.size())
+            m_VertMark.resize(std::max(size_t(v) + 1, size_t(m_VertCap)), 0);
+        if (!m_VertMark[size_t(v)]) {
+            m_VertMark[size_t(v)] = 1;
+            m_FlagVerts.push_back(v);
+            m_ListsSorted = false;
+        }
+    }
+    void ListTri(int32_t t)
+    {
+        if (size_t(t) >= m_TriMark.size())
+            m_TriMark.resize(std::max(size_t(t) + 1, size_t(m_TriCap)), 0);
+        if (!m_TriMark[size_t(t)]) {
+            m_TriMark[size_t(t)] = 1;
+            m_FlagTris.push_back(t);
+            m_ListsSorted = false;
+        }
+    }
+    void ClearFlagLists();
     void SortFlagLists();
     void ArmFlagLists();
     bool CleanManifold() const;
@@ -353,6 +375,8 @@ private:
     std::vector<int32_t> m_FlagTris;
     std::vector<int32_t> m_WeightVerts;
     std::vector<int32_t> m_FlipQueue;
+    std::vector<uint8_t> m_VertMark;
+    std::vector<uint8_t> m_TriMark;
     bool m_ListsExact = false;
     bool m_ListsSorted = true;
     bool m_HasBorder = true;

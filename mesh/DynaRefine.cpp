@@ -224,7 +224,7 @@ void DynaMesh::FinishSplits(int32_t& vertexCount, int32_t& halfEdgeCount, int32_
             DynaTriangle& tri = m_Tris[out[i].idx];
             tri.flags = 1;
             if (m_ListsExact)
-                m_FlagTris.push_back(out[i].idx);
+                ListTri(out[i].idx);
             tri.first = out[i].first;
             tri.uv[0] = uvs[i][0], tri.uv[1] = uvs[i][1], tri.uv[2] = uvs[i][2];
             if (out[i].idx != T) {
@@ -248,8 +248,7 @@ void DynaMesh::FinishSplits(int32_t& vertexCount, int32_t& halfEdgeCount, int32_
     if (m_ListsExact) {
         // New vertices keep whatever flags their slots held: all are listed.
         for (int32_t v = oldVerts; v < vertexCount; ++v)
-            m_FlagVerts.push_back(v);
-        m_ListsSorted = false;
+            ListVert(v);
     }
     // The counts are published before polishing so that its ring walks see
     // the new elements.
@@ -426,8 +425,7 @@ void DynaMesh::DivideRelaxAt(const CVec3& p)
         FaceVertices(t, a, b, c, d);
         m_Verts[a].flags |= 1, m_Verts[b].flags |= 1, m_Verts[c].flags |= 1;
         if (m_ListsExact) {
-            m_FlagVerts.push_back(a), m_FlagVerts.push_back(b), m_FlagVerts.push_back(c);
-            m_ListsSorted = false;
+            ListVert(a), ListVert(b), ListVert(c);
         }
     });
 }
@@ -487,8 +485,7 @@ void DynaMesh::DelaunayFlip()
         m_HE[g].tri = m_HE[d].tri = m_HE[j].tri = T2;
         if (m_ListsExact) {
             // Both triangles changed: the lists name them for what reads changes.
-            m_FlagTris.push_back(T1), m_FlagTris.push_back(T2);
-            m_ListsSorted = false;
+            ListTri(T1), ListTri(T2);
         }
         moved[0] = d, moved[1] = e, moved[2] = f, moved[3] = g;
         return true;

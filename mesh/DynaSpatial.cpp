@@ -186,14 +186,12 @@ void DynaMesh::MarkFacesByVisitor(SpatialVisitorBase* visitor)
         m_Verts[v].flags = 0;
     for (int32_t t : m_FlagTris)
         m_Tris[t].flags = 0;
-    m_FlagVerts.clear();
-    m_FlagTris.clear();
+    ClearFlagLists();
     if (visitor)
         visitor->Run();
     SortFlagLists();
     // Triangles with a flagged corner: on a clean manifold, the fans of the
     // flagged vertices.
-    size_t marked = m_FlagTris.size();
     for (int32_t v : m_FlagVerts) {
         if (!(m_Verts[v].flags & 1))
             continue;
@@ -201,12 +199,10 @@ void DynaMesh::MarkFacesByVisitor(SpatialVisitorBase* visitor)
             int32_t t = m_HE[h].tri;
             if (t >= 0 && m_Tris[t].first >= 0) {
                 m_Tris[t].flags |= 2;
-                m_FlagTris.push_back(t);
+                ListTri(t);
             }
             return true;
         });
     }
-    if (m_FlagTris.size() != marked)
-        m_ListsSorted = false;
     SortFlagLists();
 }
