@@ -120,6 +120,7 @@ class CEditDyna : public CEditPure {
     TextureMapping map;
     IDirect3DVertexBuffer9* vertexBuffer = nullptr;
     IDirect3DIndexBuffer9* indexBuffer = nullptr;
+    uint64_t creations = 0;
     int32_t vertexCapacity = 0, indexCapacity = 0;
     bool wide = false;
     int32_t vertices = 0, triangles = 0;

@@ -130,6 +130,7 @@ class CEditPure : public CEditItem {
   void ReleaseRenderBuffers() {
     m_Buffers.ReleaseBuffers();
     needsRebuild = 1;
+    m_RefillListed = false;
   }
   MeshFillContext MakeFillContext(CEditItem* drawingItem, bool adaptive);
 

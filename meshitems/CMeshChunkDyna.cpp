@@ -95,6 +95,7 @@ bool CEditDyna::RefillChanged(const MeshFillContext& c, CEditItem* d) {
   if (!last.valid || c.tangents || c.derived || last.drawer != d || last.maskDisplay != c.maskDisplay ||
       last.shaders != c.shaders || last.colours != colours || std::memcmp(&last.map, &c.map, sizeof c.map) != 0 ||
       !b.valid || last.vertexBuffer != b.vertexBuffer || last.indexBuffer != b.indexBuffer ||
+      last.creations != b.creations ||
       last.vertexCapacity != b.vertexCapacity || last.indexCapacity != b.indexCapacity ||
       last.wide != b.use32BitIndices || b.tangentFormat)
     return false;
@@ -175,6 +176,7 @@ bool CEditDyna::FillRenderBuffers(CEditItem* drawingItem) {
   last.map = c.map;
   last.vertexBuffer = b.vertexBuffer;
   last.indexBuffer = b.indexBuffer;
+  last.creations = b.creations;
   last.vertexCapacity = b.vertexCapacity;
   last.indexCapacity = b.indexCapacity;
   last.wide = b.use32BitIndices;

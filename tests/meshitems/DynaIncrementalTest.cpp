@@ -161,6 +161,8 @@ class DynaIncremental : public SculptFixture {
         char line[96];
         std::snprintf(line, sizeof line, "%s:%g,%g,%g", s.tool, -0.4 + 0.1 * i, double(s.y), double(z));
         item.Dispatch(line);
+        // Buffers lost with the device in the middle of a stroke come back whole.
+        if (i == 4 && s.y == 0.0f) item.ReleaseRenderBuffers();
         item.DrawOverlay(&item);
         out.push_back(Take(item));
         listedDabs += item.GetDynaMesh()->FlagListsExact();
