@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include "tools/Cursor3D.h"
 
 namespace {
 template <typename T>
@@ -494,8 +495,7 @@ void DynaMesh::TriangleNeighbours(int32_t t, int32_t* out) const
 
 void DynaMesh::MoveFlaggedVertices(const CVec3& c)
 {
-    const MeshItemHooks& hooks = GetMeshItemHooks();
-    float r = hooks.warpCursorSize ? hooks.warpCursorSize() : 0.0f;
+    float r = GetWarpCursorSize();
     ForFlaggedVertices([&](int32_t i) {
         DynaVertex& v = m_Verts[i];
         if (!v.flags)

@@ -15,6 +15,7 @@
 #include "meshitems/CEditDyna.h"
 #include "platform/d3d9/d3d9.h"
 #include "render/CD3DApplication.h"
+#include "tools/Cursor3D.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ CMisc& Misc() {
 
 void InstallBrush() {
   MeshItemHooks& h = GetMeshItemHooks();
-  h.warpCursorSize = [] { return kRadius; };
+  GetWarpCursor()->size = kRadius;
   h.brushRecord = [](float* v) {
     v[0] = 0.6f, v[1] = 0, v[2] = 0.5f, v[3] = 0;
     return true;
