@@ -146,7 +146,7 @@ class DynaIncremental : public SculptFixture {
     else
       MakeGrid(item, 40, [](float x, float y) { return 0.05f * std::sin(5 * x) * std::cos(4 * y); });
     item.DrawOverlay(&item);
-    g_Size = 0.15f;
+    GetWarpCursor()->size = 0.15f;
     const Stroke strokes[] = {{"ADD", -0.3f}, {"CLAY", -0.1f}, {"SMOOTH", 0.0f}, {"INFLATE", 0.15f}, {"MASK", 0.1f},
                               {"ADD", 0.3f}};
     std::vector<Snapshot> out;
