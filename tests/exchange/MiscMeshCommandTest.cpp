@@ -119,14 +119,14 @@ TEST_F(MiscMeshCommandTest, MergeAllKeepsEveryItemWhenTheMergeFails) {
   // Two empty mesh items: nothing to merge.
   Send("!Misc:Create:QMesh");
   Send("!Misc:Create:QMesh");
-  undo.Clear();
+  const int records = undo.GetCount();
   const std::vector<uint8_t> before = SceneBytes();
   testing::internal::CaptureStderr();
   Send("!Misc:Merge:All");
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("no surface"), std::string::npos) << err;
   EXPECT_EQ(SceneBytes(), before);
-  EXPECT_EQ(undo.GetCount(), 0);
+  EXPECT_EQ(undo.GetCount(), records);
 }
 
 TEST_F(MiscMeshCommandTest, MergeAllReplacesTheVisibleItemsByTheMergedMesh) {
