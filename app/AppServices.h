@@ -38,7 +38,6 @@ struct SAppServices {
   std::function<CSPanel*(const std::string&, int)> createDefaultPanel;  // a default panel by name and argument
   std::function<void()> scaleGuiSizesToScreen;        // ScaleGuiSizesToScreen
   std::function<void()> showTopMenuPanel;             // "PANEL_TOP" as a menu panel placed "top"
-  std::function<void()> showActionPanel;              // ShowActionPanel, at the start of every layout
   std::function<int()> currentToolId;                 // CToolManager::GetCurrentTool, -1 without one
   // The tool table's rows in order: signed hot key ("RotKey") and "ToolID".
   std::function<std::vector<std::pair<int, std::string>>()> toolHotKeys;

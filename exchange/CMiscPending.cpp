@@ -10,7 +10,6 @@ void CMisc::EditCommand(const std::string&) {}
 void CMisc::DynaCommand(const std::string&) {}
 void CMisc::MergeAll() {}
 void CMisc::FitToImage() {}
-void CMisc::BakeActions() {}
 void CMisc::DynaReduce(uint32_t) {}
 void CMisc::FrameViews(bool) {}
 void CMisc::AlignSelection(const CVec3&) {}

@@ -1,0 +1,557 @@
+#include "procedural/CEditAction.h"
+
+#include <algorithm>
+#include <set>
+
+#include "app/AppServices.h"
+#include "app/CScene.h"
+#include "app/SceneServices.h"
+#include "curves/CEditPath.h"
+#include "exchange/CMisc.h"
+#include "curves/ChunkBody.h"
+#include "meshitems/CEditDyna.h"
+#include "meshitems/CEditPure.h"
+#include "meshitems/CEditQuad.h"
+#include "platform/mfc/CArchive.h"
+#include "procedural/Action.h"
+#include "procedural/ActionFamilies.h"
+#include "render/COverlayBatch.h"
+#include "render/CViewRedrawMask.h"
+
+namespace {
+
+constexpr DWORD kItemSceneToggle = 0x100;
+constexpr int kOptionShowEditCurves = 4;
+
+// Set while a chain is rebuilt in order: the rebuilds it runs do not start
+// chains of their own.
+bool g_rebuildingChain = false;
+
+std::vector<CEditAction*> SceneActionItems() {
+  std::vector<CEditAction*> out;
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->items)
+      if (CEditAction* a = item->AsAction()) out.push_back(a);
+  return out;
+}
+
+// Rebuilds the items, each once, every item after the ones it reads. Items
+// caught in a ring (a damaged file) come last; their inputs are refused.
+void RebuildInOrder(std::vector<CEditAction*> pending) {
+  const bool was = g_rebuildingChain;
+  g_rebuildingChain = true;
+  while (!pending.empty()) {
+    auto ready = std::find_if(pending.begin(), pending.end(), [&](CEditAction* a) {
+      for (CEditAction* b : pending)
+        if (b != a && CEditAction::DependsOn(a, b)) return false;
+      return true;
+    });
+    if (ready == pending.end()) ready = pending.begin();
+    CEditAction* item = *ready;
+    pending.erase(ready);
+    item->Rebuild(item, true);
+  }
+  g_rebuildingChain = was;
+}
+
+bool DependsOnVisit(CEditItem* item, const CEditItem* target, std::set<const CEditItem*>& seen) {
+  CEditAction* action = item ? item->AsAction() : nullptr;
+  if (!action || !seen.insert(item).second) return false;
+  for (const ActionInput& in : action->inputs) {
+    CEditItem* x = in.Get();
+    if (!x) continue;
+    if (x == target || DependsOnVisit(x, target, seen)) return true;
+  }
+  return false;
+}
+
+DWORD PackColour(const float* c) {
+  auto byte = [](float v) { return static_cast<DWORD>(std::clamp(v * 255.0f, 0.0f, 255.0f)); };
+  return byte(c[3]) << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
+}
+
+}  // namespace
+
+// --- inputs ---
+
+ActionInput::ActionInput(ActionInput&& other) noexcept : kind(other.kind), id(other.id), item(other.item) {
+  other.item = nullptr;
+  other.kind = kInputNone;
+  other.id = -1;
+}
+
+ActionInput& ActionInput::operator=(ActionInput&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    kind = other.kind;
+    id = other.id;
+    item = other.item;
+    other.item = nullptr;
+    other.kind = kInputNone;
+    other.id = -1;
+  }
+  return *this;
+}
+
+CEditItem* ActionInput::Get() const {
+  if (kind == kInputOwned) return item;
+  if (kind == kInputById) {
+    CScene* scene = GetScene();
+    return scene ? scene->FindItemById(id) : nullptr;
+  }
+  return nullptr;
+}
+
+void ActionInput::Reset() {
+  delete item;
+  item = nullptr;
+  kind = kInputNone;
+  id = -1;
+}
+
+void ActionInput::SetOwned(CEditItem* owned) {
+  Reset();
+  kind = kInputOwned;
+  item = owned;
+}
+
+void ActionInput::SetById(CEditItem* sceneItem) {
+  Reset();
+  kind = kInputById;
+  id = sceneItem ? sceneItem->GetId() : -1;
+}
+
+void ActionInput::Assign(const ActionInput& other) {
+  Reset();
+  if (other.kind == kInputOwned) {
+    kind = kInputOwned;
+    item = other.item ? other.item->Clone() : nullptr;
+    return;
+  }
+  kind = other.kind;
+  id = other.id;
+}
+
+// --- the action chunk ---
+
+void CActionChunker::Save(CFile* file) {
+  CArchive ar(file, CArchive::store);
+  ar << static_cast<unsigned>(1) << CString(m_owner->GetAction() ? m_owner->GetAction()->typeName.c_str() : "Null");
+  ar << static_cast<unsigned>(m_owner->inputs.size());
+  for (const ActionInput& in : m_owner->inputs) ar << static_cast<int>(in.id) << static_cast<unsigned>(in.kind);
+  ar.Close();
+}
+
+void CActionChunker::Load(CFile* file) {
+  const ULONGLONG available = ChunkBodyBytesAvailable(file);
+  CArchive ar(file, CArchive::load);
+  unsigned format = 0;
+  CString name;
+  ar >> format >> name;
+  m_owner->SetAction(CActionRegistry::Instance().FindByName(std::string(name.GetString(), name.GetLength())));
+  unsigned count = 0;
+  ar >> count;
+  // Eight bytes a record: a count the body cannot hold is damage.
+  if (static_cast<ULONGLONG>(count) * 8 > available) AfxThrowArchiveException(CArchiveException::endOfFile);
+  m_owner->inputs.clear();
+  m_owner->inputs.resize(count);
+  for (ActionInput& in : m_owner->inputs) {
+    int id = -1;
+    unsigned kind = 0;
+    ar >> id >> kind;
+    in.id = id;
+    in.kind = kind;
+  }
+  ar.Close();
+}
+
+// --- owned inputs ---
+
+COwnedInputsChunker::~COwnedInputsChunker() {
+  for (CEditItem* item : m_items) delete item;
+}
+
+void COwnedInputsChunker::Save(CFile* file) {
+  CArchive ar(file, CArchive::store);
+  std::vector<int32_t> slots;
+  for (size_t i = 0; i < m_owner->inputs.size(); ++i)
+    if (m_owner->inputs[i].kind == kInputOwned && m_owner->inputs[i].item) slots.push_back(static_cast<int32_t>(i));
+  ar << static_cast<unsigned>(1) << static_cast<unsigned>(slots.size());
+  for (int32_t s : slots) ar << static_cast<int>(s);
+  ar.Close();
+}
+
+void COwnedInputsChunker::SaveChildren(CFile* file) {
+  for (ActionInput& in : m_owner->inputs)
+    if (in.kind == kInputOwned && in.item) in.item->WriteChunk(file);
+}
+
+void COwnedInputsChunker::Load(CFile* file) {
+  const ULONGLONG available = ChunkBodyBytesAvailable(file);
+  CArchive ar(file, CArchive::load);
+  unsigned format = 0, count = 0;
+  ar >> format >> count;
+  if (static_cast<ULONGLONG>(count) * 4 > available) AfxThrowArchiveException(CArchiveException::endOfFile);
+  m_slots.assign(count, -1);
+  for (int32_t& s : m_slots) {
+    int v = -1;
+    ar >> v;
+    s = v;
+  }
+  ar.Close();
+  for (CEditItem* item : m_items) delete item;
+  m_items.clear();
+}
+
+CChunker* COwnedInputsChunker::CreateChild(DWORD id, DWORD) {
+  if (m_items.size() >= m_slots.size()) return nullptr;
+  // A kind this build cannot make keeps its place, so the next item still
+  // meets its own slot.
+  CEditItem* item = CreateSceneItem(id);
+  m_items.push_back(item);
+  return item;
+}
+
+void COwnedInputsChunker::PostLoad() {
+  for (size_t k = 0; k < m_items.size(); ++k) {
+    CEditItem* item = m_items[k];
+    const int32_t slot = m_slots[k];
+    if (item && slot >= 0 && static_cast<size_t>(slot) < m_owner->inputs.size()) {
+      ActionInput& in = m_owner->inputs[static_cast<size_t>(slot)];
+      if (in.kind == kInputOwned && !in.item) {
+        in.item = item;
+        continue;
+      }
+    }
+    delete item;  // a slot that names no owned input, or one filled twice
+  }
+  m_items.clear();
+  m_slots.clear();
+}
+
+// --- the item ---
+
+CEditAction::CEditAction() { properties.SetUniqueName("Action"); }
+
+CEditAction::~CEditAction() {
+  inputs.clear();
+  ClearResults();
+  gizmos.Clear();
+  params.Clear();
+}
+
+int& CEditAction::ResultDepth() {
+  static int depth = 0;
+  return depth;
+}
+
+void CEditAction::SaveChildren(CFile* file) {
+  CEditMultiLineBase::SaveChildren(file);
+  CActionChunker(this).WriteChunk(file);
+  params.WriteChunk(file);
+  const bool owned = std::any_of(inputs.begin(), inputs.end(),
+                                 [](const ActionInput& in) { return in.kind == kInputOwned && in.item; });
+  if (owned) COwnedInputsChunker(this).WriteChunk(file);
+}
+
+CChunker* CEditAction::CreateChild(DWORD id, DWORD version) {
+  if (CChunker* child = CEditMultiLineBase::CreateChild(id, version)) return child;
+  if (id == CActionChunker::kChunkId) {
+    if (!m_actionReader) m_actionReader = std::make_unique<CActionChunker>(this);
+    return m_actionReader.get();
+  }
+  if (id == ParamSet::kChunkId) return &params;
+  if (id == COwnedInputsChunker::kChunkId) {
+    m_ownedReader = std::make_unique<COwnedInputsChunker>(this);
+    return m_ownedReader.get();
+  }
+  return nullptr;
+}
+
+void CEditAction::PostLoad() {
+  m_ownedReader.reset();
+  Rebuild(this, true);
+}
+
+Action* CEditAction::GetAction() const { return action ? action : CActionRegistry::Instance().First(); }
+
+const ParamDefs* CEditAction::GetParamDefs() const { return action ? &action->params : nullptr; }
+
+void CEditAction::SetAction(Action* a) {
+  ClearResults();
+  action = a;
+  gizmos.Rebuild(this);
+  Rebuild(this, true);
+}
+
+bool CEditAction::DependsOn(CEditItem* item, const CEditItem* target) {
+  std::set<const CEditItem*> seen;
+  return DependsOnVisit(item, target, seen);
+}
+
+bool CEditAction::SetInputs(const std::vector<CEditItem*>& items, bool owned) {
+  for (CEditItem* item : items)
+    if (!item || item == this || DependsOn(item, this)) return false;
+  if (!items.empty()) CopyPropertiesFrom(*items.front());
+  inputs.clear();
+  inputs.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (owned) inputs[i].SetOwned(items[i]);
+    else inputs[i].SetById(items[i]);
+  }
+  if (!owned) return true;
+  CScene* scene = GetScene();
+  for (CEditItem* item : items) item->SetFlag(kItemMarkedForDeletion, true);
+  if (scene) scene->DeleteFlaggedAndRefresh();
+  AppService::RebuildSceneTree();
+  AppService::RequestRedraw(7);
+  for (CEditItem* item : items) item->SetFlag(kItemMarkedForDeletion, false);
+  if (scene) scene->SelectOnly(this);
+  return true;
+}
+
+CEditItem* CEditAction::GetFirstInput() const {
+  if (inputs.empty()) return nullptr;
+  CEditItem* input = inputs.front().Get();
+  // An input that reads this item's results would feed the item itself.
+  if (!input || input == this || DependsOn(input, this)) return nullptr;
+  return input;
+}
+
+void CEditAction::ClearResults() {
+  for (CEditItem* r : results) delete r;
+  results.clear();
+}
+
+CEditItem* CEditAction::MakeWorkingMesh(bool wantAdaptive) {
+  ClearResults();
+  CEditItem* input = GetFirstInput();
+  if (!input) return nullptr;
+  CEditItem* converted = (input->AsDyna() || wantAdaptive) ? input->ConvertToDynaMesh() : input->ConvertToQuadMesh();
+  if (!converted) return nullptr;
+  AddResult(converted);
+  return CEditPure::MeshItem(converted);
+}
+
+CEditQuad* CEditAction::MakeWorkingQuad() {
+  ClearResults();
+  CEditItem* input = GetFirstInput();
+  CEditItem* converted = input ? input->ConvertToQuadMesh() : nullptr;
+  if (!converted) return nullptr;
+  AddResult(converted);
+  return converted->AsQuad();
+}
+
+CEditDyna* CEditAction::MakeWorkingDyna() {
+  CEditItem* item = MakeWorkingMesh(true);
+  return item ? item->AsDyna() : nullptr;
+}
+
+ParamValue CEditAction::GetParam(const std::string& name) const {
+  if (const ParamValue* v = params.Find(name)) return *v;
+  if (const ParamDef* def = FindParamDef(GetParamDefs(), name)) return def->defaultValue;
+  return ParamValue::Int(0);
+}
+
+bool CEditAction::GetBoolParam(const std::string& name) const { return GetParam(name).AsBool(); }
+float CEditAction::GetFloatParam(const std::string& name) const { return GetParam(name).AsFloat(); }
+int32_t CEditAction::GetIntParam(const std::string& name) const { return GetParam(name).AsInt(); }
+
+D3DXMATRIX CEditAction::GetMatrixParam(const std::string& name) const {
+  if (!params.Find(name) && !FindParamDef(GetParamDefs(), name)) {
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    return identity;
+  }
+  return GetParam(name).AsMatrix();
+}
+
+const CPolyLine* CEditAction::GetCurvePolyLine(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= curves.size()) return nullptr;
+  return curves[static_cast<size_t>(index)]->GetPolyLine();
+}
+
+void CEditAction::Rebuild(CEditItem*, bool) {
+  GetAction()->Apply(this);
+  RecalcBounds();
+  // Items outside the scene (array instances, working copies) feed no chain.
+  if (!g_rebuildingChain && GetId() >= 0) RebuildActionsUsing(this);
+}
+
+void CEditAction::RecalcBounds() {
+  CEditMultiLineBase::RecalcBounds();
+  for (CEditItem* r : results) {
+    const float* b = r->GetBounds();
+    if (b[0] <= b[3]) GrowBounds(b);
+  }
+}
+
+void CEditAction::Draw(int pass, CEditItem* owner) {
+  if (m_drawing) return;  // a ring of instances drawing each other
+  m_drawing = true;
+  CEditItem* other = owner ? owner : GetAction()->GetResultStyleItem(this);
+  CEditItem::Draw(pass, other);
+  if (!results.empty()) {
+    ++ResultDepth();
+    for (CEditItem* r : results) r->Draw(pass, other);
+    --ResultDepth();
+  }
+  m_drawing = false;
+}
+
+void CEditAction::RenderMesh(CEditItem*) { GetAction()->Render(this); }
+
+void CEditAction::RenderEdges() { GetAction()->RenderWire(this); }
+
+void CEditAction::DrawOverlay(CEditItem*) {
+  if (IsSelected()) GetAction()->DrawGuides(this);
+  gizmos.DrawAll(this);
+  DrawCurveOverlays();
+  // Unselected, the curves show in the item's colour when edit curves are on.
+  SSceneServices& services = GetSceneServices();
+  const bool lasso = services.isLassoDragging && services.isLassoDragging();
+  if (!IsSelected() && !lasso && AppService::MiscOption(kOptionShowEditCurves)) {
+    CMaterial* m = GetEffectiveMaterial();
+    const DWORD colour = m ? PackColour(&m->colours[0].r) : 0xFFFFFFFFu;
+    for (CEditPath* curve : curves) curve->DrawOverlay(colour);
+  }
+  ++ResultDepth();
+  for (CEditItem* r : results) r->DrawOverlay(r);
+  --ResultDepth();
+}
+
+void CEditAction::PickElement(const SRay& ray) {
+  current = -1;
+  gizmos.selected = -1;
+  float curveDistance = 0, gizmoDistance = 0;
+  const int curve = PickCurve(ray, &curveDistance);
+  const int gizmo = gizmos.PickNearest(this, ray, &gizmoDistance);
+  if (curve >= 0 && (gizmo < 0 || gizmoDistance > curveDistance)) current = curve;
+  else if (gizmo >= 0) gizmos.selected = gizmo;
+  GetViewRedrawMask().MarkAllViews();
+}
+
+void CEditAction::PickDistance(const SRay& ray, float& distance, float& t) {
+  CEditMultiLineBase::PickDistance(ray, distance, t);
+  gizmos.NearestEdgeDistance(this, ray, distance, t);
+}
+
+void CEditAction::PickMeshDistance(const SRay& ray, float& marker, float& t) {
+  // The result is what the user sees of the item.
+  if (!results.empty()) results.front()->PickMeshDistance(ray, marker, t);
+  else CEditItem::PickMeshDistance(ray, marker, t);
+}
+
+void CEditAction::TransformGeometry(const D3DXMATRIX& m, const D3DXMATRIX* second) {
+  gizmos.ApplyTransform(this, m);
+  CEditMultiLineBase::TransformGeometry(m, second);
+  Rebuild(this, true);
+}
+
+void CEditAction::RemapItemId(int32_t oldId, int32_t newId) {
+  bool changed = false;
+  for (ActionInput& in : inputs)
+    if (in.kind == kInputById && in.id == oldId) {
+      in.id = newId;
+      changed = true;
+    }
+  if (changed) Rebuild(this, true);
+}
+
+CVec3 CEditAction::GetCentre() {
+  if (gizmos.Count() > 0) return GetAction()->GetCentre(this);
+  return CEditMultiLineBase::GetCentre();
+}
+
+CSMessageListener* CEditAction::GetCurrentCurveListener() { return CEditMultiLineBase::GetCurrentCurveListener(); }
+
+CEditItem* CEditAction::ConvertToQuadMesh() {
+  Action* a = GetAction();
+  if (a == CActionRegistry::Instance().ProxyPrototype()) {
+    CEditItem* input = GetFirstInput();
+    CEditItem* mesh = input ? input->ConvertToQuadMesh() : nullptr;
+    if (!mesh) return nullptr;
+    mesh->TransformGeometry(GetMatrixParam("Transform"), nullptr);
+    mesh->Rebuild(mesh, true);
+    return mesh;
+  }
+  if (a->IsProxy() || results.size() != 1) return nullptr;
+  return results.front()->ConvertToQuadMesh();
+}
+
+CEditItem* CEditAction::ConvertToDynaMesh() {
+  if (GetAction()->IsProxy()) {
+    CEditItem* quad = ConvertToQuadMesh();
+    CEditItem* dyna = quad ? quad->ConvertToDynaMesh() : nullptr;
+    delete quad;
+    return dyna;
+  }
+  if (results.size() != 1) return nullptr;
+  return results.front()->ConvertToDynaMesh();
+}
+
+void CEditAction::CopyAction(const CEditAction& other) {
+  CEditMultiLineBase::CopyFrom(other);
+  SetAction(other.action);
+  std::vector<ActionInput> copies(other.inputs.size());
+  for (size_t i = 0; i < copies.size(); ++i) copies[i].Assign(other.inputs[i]);
+  inputs = std::move(copies);
+  if (&other != this) params.values = other.params.values;
+}
+
+void CEditAction::CopyFrom(const CEditItem& other) {
+  if (const auto* a = dynamic_cast<const CEditAction*>(&other)) {
+    if (a != this) CopyAction(*a);
+    return;
+  }
+  CEditMultiLineBase::CopyFrom(other);
+}
+
+CEditItem* CEditAction::Clone() {
+  auto* copy = new CEditAction();
+  copy->CopyAction(*this);
+  return copy;
+}
+
+void CEditAction::Bake() {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  GetAction()->Bake(this);
+  std::vector<CEditItem*> baked;
+  baked.swap(results);
+  for (CEditItem* r : baked) {
+    r->group.SetId(scene->NextItemId());
+    r->SetFlag(kItemSceneToggle | kItemHidden, false);
+    scene->items.push_back(r);
+  }
+  SetFlag(kItemMarkedForDeletion, true);
+  scene->DeleteMarkedItems();  // this item is gone from here on
+  for (CEditItem* r : baked) scene->AddToSelection(r);
+  AppService::RebuildSceneTree();
+  AppService::RequestRedraw(7);
+}
+
+void RebuildActionsUsing(CEditItem* changed) {
+  if (!changed || g_rebuildingChain) return;
+  std::vector<CEditAction*> pending;
+  for (CEditAction* a : SceneActionItems())
+    if (a != changed && CEditAction::DependsOn(a, changed)) pending.push_back(a);
+  if (!pending.empty()) RebuildInOrder(std::move(pending));
+}
+
+void RebuildAllActionItems() { RebuildInOrder(SceneActionItems()); }
+
+void RegisterActionItemClass() {
+  RegisterItemClass(kItemAction, [] { return new CEditAction(); });
+}
+
+void CMisc::BakeActions() {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  std::vector<CEditAction*> chosen;
+  for (CEditItem* item : scene->selection.Items())
+    if (CEditAction* a = item->AsAction()) chosen.push_back(a);
+  for (CEditAction* a : chosen)
+    // Only items still in the scene are baked.
+    if (std::find(scene->items.begin(), scene->items.end(), a) != scene->items.end()) a->Bake();
+}
