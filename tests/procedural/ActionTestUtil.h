@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "../curves/CurveTestUtil.h"  // EXPECT_VEC3_NEAR
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/CUndoManager.h"
