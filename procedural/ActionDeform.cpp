@@ -161,7 +161,7 @@ void ActionFitToRails::Apply(CEditAction* item) {
 
 float SnapAngleToStep(int step, float angle) {
   if (step <= 0) return angle;
-  const int d = static_cast<int>(angle * 180.0f / 3.14159265f);
+  const int d = static_cast<int>(angle * 57.2957795f);
   const int b = step / 2 + d;
   return static_cast<float>(b - b % step) * 3.14159265f / 180.0f;
 }
