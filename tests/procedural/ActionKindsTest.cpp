@@ -150,6 +150,10 @@ TEST_F(ActionKinds, ArrayPlacesRowsOfInstances) {
     for (size_t i = 0; i < got.size(); ++i) EXPECT_VEC3_NEAR(got[i], row.offsets[i], 1e-6f);
   }
   // Instances draw the input live and in the array's look.
+  item->params.Set("Count A", ParamValue::Int(1));
+  item->params.Set("Count B", ParamValue::Int(1));
+  item->Rebuild(item, true);
+  ASSERT_EQ(item->results.size(), 1u);
   EXPECT_EQ(item->GetAction()->GetResultStyleItem(item), item);
   EXPECT_EQ(item->results.front()->AsAction()->GetFirstInput(), sheet);
 }
