@@ -373,3 +373,33 @@ TEST_F(ActionItem, MovingTheItemMovesItsGizmos) {
   const float r = 2 / kPi;
   EXPECT_VEC3_NEAR(ResultPoints(item)[2], CVec3(r + 3, r + 3.5f, 0), 1e-5f);
 }
+
+// The model-file fuzzer's action seeds, sound and damaged, read as the
+// program reads a file: a damaged one reads or leaves the scene as it was.
+TEST_F(ActionItem, FuzzSeedsReadOrAreRefusedWhole) {
+  const std::string folder = std::string(VORLA_DATA_DIR) + "/../fuzz/corpus/ModelFile/";
+  struct Seed {
+    const char* name;
+    bool reads;
+    size_t items;
+  };
+  const Seed seeds[] = {
+      {"action_bend", true, 1},          {"action_rails", true, 1},        {"action_proxy", true, 2},
+      {"action_array", true, 2},         {"action_array_rails", true, 2},  {"action_unknown_type", true, 1},
+      {"action_missing_input", true, 2}, {"action_ring", true, 2},         {"action_owned_slot", true, 1},
+      {"action_input_count", false, 0},  {"action_param_count", false, 0}, {"action_owned_count", false, 0},
+  };
+  for (const Seed& seed : seeds) {
+    SCOPED_TRACE(seed.name);
+    scene.DeleteAllItems();
+    EXPECT_EQ(scene.ReadModelFile(folder + seed.name + ".vrl"), seed.reads);
+    EXPECT_EQ(scene.items.size(), seed.items);
+  }
+  scene.DeleteAllItems();
+  ASSERT_TRUE(scene.ReadModelFile(folder + "action_array.vrl"));
+  ASSERT_EQ(scene.items.size(), 2u);
+  EXPECT_EQ(scene.items[1]->AsAction()->results.size(), 6u);
+  scene.DeleteAllItems();
+  ASSERT_TRUE(scene.ReadModelFile(folder + "action_bend.vrl"));
+  EXPECT_EQ(scene.items[0]->AsAction()->results.size(), 1u);
+}
