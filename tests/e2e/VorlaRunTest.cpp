@@ -351,4 +351,55 @@ TEST_F(VorlaRunTest, ADeviceThatCannotStartEndsTheProgramWithAFailure) {
   EXPECT_NE(run.Log().find("will now exit"), std::string::npos) << run.Log();
 }
 
+// The item chunks of a model file, header and all, in file order.
+std::vector<std::string> ItemChunks(const std::string& bytes) {
+  std::vector<std::string> out;
+  if (bytes.size() < 16) return out;
+  for (size_t at = U32(bytes, 12); at + 16 <= bytes.size();) {
+    const uint32_t size = U32(bytes, at + 8);
+    if (size < 16 || at + size > bytes.size()) break;
+    if ((U32(bytes, at) >> 16) == 0xED17) out.push_back(bytes.substr(at, size));
+    at += size;
+  }
+  return out;
+}
+
+// An action item made by a script is saved; a model with an array of
+// instances opens, draws and saves its items unchanged.
+TEST_F(VorlaRunTest, ActionItemsAreMadeByScriptsAndSurviveOpenDrawAndSave) {
+  const fs::path script = home / "action.txt";
+  std::ofstream(script) << "SetListener:?ScratchCurve\n"
+                           "Drawing:Prepare\n"
+                           "SetFreeDir:0,0,1\n"
+                           "AddPoint:0,0,0\n"
+                           "AddPoint:1,1,0\n"
+                           "AddPoint:2,1.5,0\n"
+                           "Drawing:CleanUp\n"
+                           "SetListener:Misc\n"
+                           "Create:Action\n"
+                           "SetListener:Scene\n"
+                           "File:Save\n";
+  const fs::path saved = home / "action.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit1.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(saved))), (std::vector<uint32_t>{0xED170013u})) << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+
+  const fs::path model = home / "array.vrl";
+  fs::copy_file(fs::path(VORLA_SOURCE_DIR) / "fuzz/corpus/ModelFile/action_array.vrl", model);
+  const fs::path again = home / "array-again.vrl";
+  VorlaRun reopen(home);
+  ASSERT_TRUE(reopen.Start({model.string()}, {again.string()}));
+  ASSERT_TRUE(reopen.WaitForQuitHandler(60s)) << reopen.Log();
+  reopen.Signal(SIGINT);
+  ASSERT_TRUE(reopen.WaitForExit(30s, status)) << reopen.Log();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << reopen.Log();
+  const std::vector<std::string> before = ItemChunks(ReadFile(model));
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(ItemChunks(ReadFile(again)), before) << reopen.Log();
+}
+
 }  // namespace
