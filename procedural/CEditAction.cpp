@@ -9,6 +9,7 @@
 #include "curves/CEditPath.h"
 #include "exchange/CMisc.h"
 #include "curves/ChunkBody.h"
+#include "foundation/VecMath.h"
 #include "meshitems/CEditDyna.h"
 #include "meshitems/CEditPure.h"
 #include "meshitems/CEditQuad.h"
@@ -390,7 +391,8 @@ void CEditAction::Draw(int pass, CEditItem* owner) {
   if (m_drawing) return;  // a ring of instances drawing each other
   m_drawing = true;
   CEditItem* other = owner ? owner : GetAction()->GetResultStyleItem(this);
-  CEditItem::Draw(pass, other);
+  // A proxy shows its input under its matrix; other actions only their results.
+  if (GetAction()->IsProxy()) CEditItem::Draw(pass, other);
   if (!results.empty()) {
     ++ResultDepth();
     for (CEditItem* r : results) r->Draw(pass, other);
@@ -399,9 +401,17 @@ void CEditAction::Draw(int pass, CEditItem* owner) {
   m_drawing = false;
 }
 
-void CEditAction::RenderMesh(CEditItem*) { GetAction()->Render(this); }
+// A proxy of this item draws what this item shows: its one result when it
+// is no proxy itself.
+void CEditAction::RenderMesh(CEditItem* onBehalf) {
+  if (GetAction()->IsProxy()) GetAction()->Render(this);
+  else if (results.size() == 1) results.front()->RenderMesh(onBehalf);
+}
 
-void CEditAction::RenderEdges() { GetAction()->RenderWire(this); }
+void CEditAction::RenderEdges() {
+  if (GetAction()->IsProxy()) GetAction()->RenderWire(this);
+  else if (results.size() == 1) results.front()->RenderEdges();
+}
 
 void CEditAction::DrawOverlay(CEditItem*) {
   if (IsSelected()) GetAction()->DrawGuides(this);
@@ -437,9 +447,27 @@ void CEditAction::PickDistance(const SRay& ray, float& distance, float& t) {
 }
 
 void CEditAction::PickMeshDistance(const SRay& ray, float& marker, float& t) {
-  // The result is what the user sees of the item.
-  if (!results.empty()) results.front()->PickMeshDistance(ray, marker, t);
-  else CEditItem::PickMeshDistance(ray, marker, t);
+  // What the user sees of the item: its results, or the input it shows.
+  marker = t = 1e14f;
+  if (GetAction() == CActionRegistry::Instance().ProxyPrototype()) {
+    CEditItem* input = GetFirstInput();
+    D3DXMATRIX inverse;
+    const D3DXMATRIX m = GetMatrixParam("Transform");
+    if (!input || !D3DXMatrixInverse(&inverse, nullptr, &m)) return;
+    const CVec3 o = Vec3Transform(ray.origin, inverse);
+    CVec3 d = Vec3Transform(ray.origin + ray.dir, inverse) - o;
+    if (d.Length() != 0) d.Normalise();
+    input->PickMeshDistance(SRay(o, d), marker, t);
+    return;
+  }
+  for (CEditItem* r : results) {
+    float m = 1e14f, s = 1e14f;
+    r->PickMeshDistance(ray, m, s);
+    if (s < t) {
+      t = s;
+      marker = m;
+    }
+  }
 }
 
 void CEditAction::TransformGeometry(const D3DXMATRIX& m, const D3DXMATRIX* second) {

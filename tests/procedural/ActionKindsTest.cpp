@@ -308,3 +308,17 @@ TEST_F(ActionKinds, MeshCommandsWorkOnTheRightConversion) {
   item->SetAction(CActionRegistry::Instance().FindByName("Extrude"));
   ASSERT_NE(item->results.at(0)->AsQuad(), nullptr);
 }
+
+TEST_F(ActionKinds, InstancesArePickedWhereTheyAreDrawn) {
+  CEditQuad* sheet = Add(NewActionSheet(0, 0.5f));
+  Select({sheet});
+  RunCommand("DUPLICATE_PROXY");
+  CEditAction* proxy = SelectedAction();
+  D3DXMATRIX m = Move(5, 0, 0);
+  proxy->params.ExchangeMatrix(proxy->GetParamDefs(), "Transform", m, false);
+  float marker = 0, t = 0;
+  proxy->PickMeshDistance(SRay(CVec3(5, 0, -3), CVec3(0, 0, 1)), marker, t);
+  EXPECT_NEAR(t, 3.0f, 1e-4f);
+  proxy->PickMeshDistance(SRay(CVec3(0, 0, -3), CVec3(0, 0, 1)), marker, t);
+  EXPECT_GE(t, 1e13f);  // the input's own place shows nothing of the proxy
+}
