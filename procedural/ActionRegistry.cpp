@@ -72,6 +72,9 @@ CEditAction* CreateActionItem(bool isProxy) {
   CScene* scene = GetScene();
   if (!scene) return nullptr;
   std::vector<CEditItem*> selected(scene->selection.Items().begin(), scene->selection.Items().end());
+  // A plain action takes its inputs out of the scene: undo brings them back.
+  if (CUndoManager* undo = GetUndoManager(); undo && !isProxy)
+    for (CEditItem* input : selected) undo->SaveItemDelete(input, "Action");
   auto* item = new CEditAction();
   if (CMisc* misc = GetMisc()) {
     misc->AddItemAndSelect(item);

@@ -403,3 +403,20 @@ TEST_F(ActionItem, FuzzSeedsReadOrAreRefusedWhole) {
   ASSERT_TRUE(scene.ReadModelFile(folder + "action_bend.vrl"));
   EXPECT_EQ(scene.items[0]->AsAction()->results.size(), 1u);
 }
+
+TEST_F(ActionItem, UndoTakesBackTheActionAndItsInputsReturn) {
+  CEditQuad* column = Add(NewColumn(1, 1));
+  const int32_t id = column->GetId();
+  Select({column});
+  RunCommand("BEND");
+  ASSERT_EQ(scene.items.size(), 1u);
+  undo.Undo();  // the action item goes, with the input it owned
+  undo.Undo();  // the input, taken out of the scene, comes back
+  bool back = false, action = false;
+  for (CEditItem* item : scene.items) {
+    back |= item->GetId() == id && item->AsQuad() != nullptr;
+    action |= item->AsAction() != nullptr;
+  }
+  EXPECT_TRUE(back);
+  EXPECT_FALSE(action);
+}
