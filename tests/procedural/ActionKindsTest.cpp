@@ -7,6 +7,7 @@
 #include "meshitems/CEditDyna.h"
 #include "meshitems/CEditPure.h"
 #include "procedural/ActionFamilies.h"
+#include "render/COverlayBatch.h"
 
 namespace {
 
@@ -321,4 +322,41 @@ TEST_F(ActionKinds, InstancesArePickedWhereTheyAreDrawn) {
   EXPECT_NEAR(t, 3.0f, 1e-4f);
   proxy->PickMeshDistance(SRay(CVec3(0, 0, -3), CVec3(0, 0, 1)), marker, t);
   EXPECT_GE(t, 1e13f);  // the input's own place shows nothing of the proxy
+}
+
+// The guides a selected deformer adds to the frame's overlay: its bent cage
+// and the box of its "Location" gizmo.
+TEST_F(ActionKinds, ASelectedDeformerDrawsItsCageAndGizmo) {
+  CEditQuad* column = Add(NewColumn(1, 1));
+  Select({column});
+  RunCommand("BEND");
+  CEditAction* item = SelectedAction();
+  COverlayBatch::Clear();
+  item->DrawOverlay(item);
+  int cage = 0, gizmo = 0;
+  const OverlayVertex* v = COverlayBatch::LineVertices();
+  // The cage is bent like the mesh: its corner (0.5, 1, 0.5) lands at
+  // (R, R - 0.5, 0.5).
+  const float r = 2 / kPi;
+  bool bentCorner = false;
+  for (int i = 0; i < COverlayBatch::LineVertexCount(); i += 2) {
+    if (v[i].colour == 0xFF448800u) {
+      ++cage;
+      for (int k = 0; k < 2; ++k)
+        bentCorner |= std::fabs(v[i + k].x - r) < 1e-4f && std::fabs(v[i + k].y - (r - 0.5f)) < 1e-4f &&
+                      std::fabs(v[i + k].z - 0.5f) < 1e-4f;
+    }
+    if (v[i].colour == 0xFFFF4400u) ++gizmo;
+  }
+  EXPECT_EQ(cage, 12 * 32);
+  EXPECT_EQ(gizmo, 12);
+  EXPECT_TRUE(bentCorner);
+  // Not selected: no cage.
+  scene.SelectOnly(nullptr);
+  COverlayBatch::Clear();
+  item->DrawOverlay(item);
+  cage = 0;
+  for (int i = 0; i < COverlayBatch::LineVertexCount(); i += 2) cage += v[i].colour == 0xFF448800u;
+  EXPECT_EQ(cage, 0);
+  COverlayBatch::Clear();
 }
