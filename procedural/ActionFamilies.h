@@ -128,6 +128,9 @@ class ActionProxy : public Action {
   bool IsProxy() const override { return true; }
 };
 
+// The most instances one array item makes.
+constexpr int kMaxArrayInstances = 10000;
+
 // Answers false once the instances are exhausted, else writes the next
 // instance matrix and answers true.
 using InstanceGenerator = std::function<bool(D3DXMATRIX&)>;

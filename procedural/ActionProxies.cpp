@@ -121,7 +121,9 @@ void ActionProxies::Apply(CEditAction* item) {
   if (!input) return;
   InstanceGenerator next = ComputeInstanceTransforms(item);
   D3DXMATRIX m;
-  while (next(m)) item->AddResult(MakeProxyInstance(input, m));
+  // Counts come from files and typed fields: an array stops at a size that
+  // still fits in memory and draws in a frame.
+  for (int n = 0; n < kMaxArrayInstances && next(m); ++n) item->AddResult(MakeProxyInstance(input, m));
 }
 
 void ActionProxies::Bake(CEditAction* item) {

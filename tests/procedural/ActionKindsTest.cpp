@@ -150,6 +150,11 @@ TEST_F(ActionKinds, ArrayPlacesRowsOfInstances) {
     ASSERT_EQ(got.size(), row.offsets.size()) << row.countA << "x" << row.countB;
     for (size_t i = 0; i < got.size(); ++i) EXPECT_VEC3_NEAR(got[i], row.offsets[i], 1e-6f);
   }
+  // A count from a damaged file or a typed field stops at the array's limit.
+  item->params.Set("Count A", ParamValue::Int(0x7FFFFFFF));
+  item->params.Set("Count B", ParamValue::Int(0x7FFFFFFF));
+  item->Rebuild(item, true);
+  EXPECT_EQ(item->results.size(), static_cast<size_t>(kMaxArrayInstances));
   // Instances draw the input live and in the array's look.
   item->params.Set("Count A", ParamValue::Int(1));
   item->params.Set("Count B", ParamValue::Int(1));
