@@ -1,6 +1,7 @@
 #include "procedural/CEditAction.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "app/AppServices.h"
@@ -36,34 +37,53 @@ std::vector<CEditAction*> SceneActionItems() {
   return out;
 }
 
-// Rebuilds the items, each once, every item after the ones it reads. Items
-// caught in a ring (a damaged file) come last; their inputs are refused.
-void RebuildInOrder(std::vector<CEditAction*> pending) {
-  const bool was = g_rebuildingChain;
-  g_rebuildingChain = true;
-  while (!pending.empty()) {
-    auto ready = std::find_if(pending.begin(), pending.end(), [&](CEditAction* a) {
-      for (CEditAction* b : pending)
-        if (b != a && CEditAction::DependsOn(a, b)) return false;
-      return true;
-    });
-    if (ready == pending.end()) ready = pending.begin();
-    CEditAction* item = *ready;
-    pending.erase(ready);
-    item->Rebuild(item, true);
-  }
-  g_rebuildingChain = was;
+// The items in an order where every item comes after the items of the list
+// that it reads; a ring (a damaged file) is cut where it closes.
+// The scene's items by id, found once for a whole walk.
+std::map<int32_t, CEditItem*> SceneItemsById() {
+  std::map<int32_t, CEditItem*> byId;
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->items) byId.emplace(item->GetId(), item);
+  return byId;
 }
 
-bool DependsOnVisit(CEditItem* item, const CEditItem* target, std::set<const CEditItem*>& seen) {
-  CEditAction* action = item ? item->AsAction() : nullptr;
-  if (!action || !seen.insert(item).second) return false;
-  for (const ActionInput& in : action->inputs) {
-    CEditItem* x = in.Get();
-    if (!x) continue;
-    if (x == target || DependsOnVisit(x, target, seen)) return true;
+CEditItem* Resolve(const ActionInput& in, const std::map<int32_t, CEditItem*>& byId) {
+  if (in.kind == kInputOwned) return in.item;
+  if (in.kind != kInputById) return nullptr;
+  auto it = byId.find(in.id);
+  return it == byId.end() ? nullptr : it->second;
+}
+
+std::vector<CEditAction*> DependencyOrder(const std::vector<CEditAction*>& items) {
+  const std::map<int32_t, CEditItem*> byId = SceneItemsById();
+  const std::set<CEditAction*> wanted(items.begin(), items.end());
+  std::set<CEditAction*> seen;
+  std::vector<CEditAction*> order;
+  for (CEditAction* root : items) {
+    if (!seen.insert(root).second) continue;
+    std::vector<std::pair<CEditAction*, size_t>> stack{{root, 0}};
+    while (!stack.empty()) {
+      CEditAction* item = stack.back().first;
+      const size_t next = stack.back().second++;
+      if (next >= item->inputs.size()) {
+        order.push_back(item);
+        stack.pop_back();
+        continue;
+      }
+      CEditItem* input = Resolve(item->inputs[next], byId);
+      CEditAction* a = input ? input->AsAction() : nullptr;
+      if (a && wanted.count(a) && seen.insert(a).second) stack.push_back({a, 0});
+    }
   }
-  return false;
+  return order;
+}
+
+// Rebuilds the items once each, inputs first.
+void RebuildInOrder(const std::vector<CEditAction*>& items) {
+  const bool was = g_rebuildingChain;
+  g_rebuildingChain = true;
+  for (CEditAction* item : DependencyOrder(items)) item->Rebuild(item, true);
+  g_rebuildingChain = was;
 }
 
 DWORD PackColour(const float* c) {
@@ -206,9 +226,11 @@ void COwnedInputsChunker::Load(CFile* file) {
 
 CChunker* COwnedInputsChunker::CreateChild(DWORD id, DWORD) {
   if (m_items.size() >= m_slots.size()) return nullptr;
-  // A kind this build cannot make keeps its place, so the next item still
-  // meets its own slot.
-  CEditItem* item = CreateSceneItem(id);
+  // A kind this build cannot make, or an action nested deeper than any
+  // model needs (a damaged file), keeps its place empty, so the next item
+  // still meets its own slot.
+  CEditItem* item = m_owner->m_readDepth < CEditAction::kMaxOwnedDepth ? CreateSceneItem(id) : nullptr;
+  if (CEditAction* action = item ? item->AsAction() : nullptr) action->m_readDepth = m_owner->m_readDepth + 1;
   m_items.push_back(item);
   return item;
 }
@@ -286,8 +308,22 @@ void CEditAction::SetAction(Action* a) {
 }
 
 bool CEditAction::DependsOn(CEditItem* item, const CEditItem* target) {
+  // Walked with a list of its own: chains read from files can be long.
+  std::vector<CEditItem*> pending{item};
   std::set<const CEditItem*> seen;
-  return DependsOnVisit(item, target, seen);
+  while (!pending.empty()) {
+    CEditItem* at = pending.back();
+    pending.pop_back();
+    CEditAction* action = at ? at->AsAction() : nullptr;
+    if (!action || !seen.insert(at).second) continue;
+    for (const ActionInput& in : action->inputs) {
+      CEditItem* x = in.Get();
+      if (!x) continue;
+      if (x == target) return true;
+      pending.push_back(x);
+    }
+  }
+  return false;
 }
 
 bool CEditAction::SetInputs(const std::vector<CEditItem*>& items, bool owned) {
@@ -449,6 +485,12 @@ void CEditAction::PickDistance(const SRay& ray, float& distance, float& t) {
 void CEditAction::PickMeshDistance(const SRay& ray, float& marker, float& t) {
   // What the user sees of the item: its results, or the input it shows.
   marker = t = 1e14f;
+  if (m_drawing) return;  // a ring of proxies
+  m_drawing = true;
+  struct Busy {
+    bool& flag;
+    ~Busy() { flag = false; }
+  } busy{m_drawing};
   if (GetAction() == CActionRegistry::Instance().ProxyPrototype()) {
     CEditItem* input = GetFirstInput();
     D3DXMATRIX inverse;
@@ -561,10 +603,41 @@ void CEditAction::Bake() {
 
 void RebuildActionsUsing(CEditItem* changed) {
   if (!changed || g_rebuildingChain) return;
+  const std::vector<CEditAction*> actions = SceneActionItems();
+  if (actions.empty()) return;
+  // Who reads whom, then every reader of a reader of the changed item.
+  const std::map<int32_t, CEditItem*> byId = SceneItemsById();
+  std::map<const CEditItem*, std::vector<CEditAction*>> readers;
+  for (CEditAction* a : actions) {
+    // Owned action items read on behalf of the item that owns them.
+    std::vector<CEditAction*> walk{a};
+    std::set<CEditAction*> walked;
+    while (!walk.empty()) {
+      CEditAction* x = walk.back();
+      walk.pop_back();
+      if (!walked.insert(x).second) continue;
+      for (const ActionInput& in : x->inputs) {
+        CEditItem* input = Resolve(in, byId);
+        if (!input) continue;
+        readers[input].push_back(a);
+        if (in.kind == kInputOwned && input->AsAction()) walk.push_back(input->AsAction());
+      }
+    }
+  }
+  std::set<CEditAction*> reached;
+  std::vector<const CEditItem*> frontier{changed};
+  while (!frontier.empty()) {
+    const CEditItem* x = frontier.back();
+    frontier.pop_back();
+    auto it = readers.find(x);
+    if (it == readers.end()) continue;
+    for (CEditAction* r : it->second)
+      if (r != changed && reached.insert(r).second) frontier.push_back(r);
+  }
   std::vector<CEditAction*> pending;
-  for (CEditAction* a : SceneActionItems())
-    if (a != changed && CEditAction::DependsOn(a, changed)) pending.push_back(a);
-  if (!pending.empty()) RebuildInOrder(std::move(pending));
+  for (CEditAction* a : actions)
+    if (reached.count(a)) pending.push_back(a);
+  if (!pending.empty()) RebuildInOrder(pending);
 }
 
 void RebuildAllActionItems() { RebuildInOrder(SceneActionItems()); }

@@ -154,6 +154,9 @@ class CEditAction : public CEditMultiLineBase {
   std::unique_ptr<CActionChunker> m_actionReader;
   std::unique_ptr<COwnedInputsChunker> m_ownedReader;
   bool m_drawing = false;
+  // How deep this item lies among owned inputs while a file is read.
+  static constexpr int kMaxOwnedDepth = 32;
+  int m_readDepth = 0;
 };
 
 // Rebuilds, once each and inputs first, every action item of the scene that

@@ -420,3 +420,51 @@ TEST_F(ActionItem, UndoTakesBackTheActionAndItsInputsReturn) {
   EXPECT_TRUE(back);
   EXPECT_FALSE(action);
 }
+
+TEST_F(ActionItem, LongChainsRebuildInOrderWithoutDeepCalls) {
+  std::vector<std::string> log;
+  LoggingAction logging(&log);
+  CEditQuad* sheet = Add(NewActionSheet(0, 1));
+  // Items each reading the one made before it, listed last first.
+  constexpr int kCount = 300;
+  std::vector<CEditAction*> chain(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    chain[i] = new CEditAction();
+    chain[i]->group.SetId(kCount - i);
+    chain[i]->properties.name = std::to_string(i);
+  }
+  scene.items.insert(scene.items.end(), chain.rbegin(), chain.rend());
+  for (int i = 0; i < kCount; ++i) {
+    chain[i]->inputs.resize(1);
+    chain[i]->inputs[0].kind = kInputById;
+    chain[i]->inputs[0].id = i == 0 ? sheet->GetId() : chain[i - 1]->GetId();
+    chain[i]->action = &logging;
+  }
+  EXPECT_TRUE(CEditAction::DependsOn(chain.back(), sheet));
+  RebuildActionsUsing(sheet);
+  ASSERT_EQ(log.size(), static_cast<size_t>(kCount));
+  EXPECT_EQ(log.front(), "0");
+  EXPECT_EQ(log.back(), std::to_string(kCount - 1));
+  for (CEditAction* a : chain) a->action = nullptr;
+}
+
+TEST_F(ActionItem, OwnedActionsNestOnlySoDeepInAFile) {
+  // Forty actions, each owning the next, the last owning a sheet.
+  CEditItem* inner = NewActionSheet(0, 1);
+  for (int i = 0; i < 40; ++i) {
+    auto* a = new CEditAction();
+    a->action = CActionRegistry::Instance().FindByName("Null");
+    a->inputs.resize(1);
+    a->inputs[0].SetOwned(inner);
+    inner = a;
+  }
+  Add(inner);
+  CMemFile file;
+  scene.WriteChunk(&file);
+  scene.DeleteAllItems();
+  file.SeekToBegin();
+  ASSERT_TRUE(scene.ReadModel(&file));
+  int depth = 0;
+  for (CEditItem* at = scene.items.at(0); at && at->AsAction(); at = at->AsAction()->inputs.at(0).item) ++depth;
+  EXPECT_EQ(depth, 33);  // the item in the scene and 32 levels below it
+}
