@@ -1,6 +1,6 @@
 #include "procedural/ActionGizmos.h"
 
-#include "app/SceneServices.h"
+#include "tools/CToolSelect.h"
 #include "foundation/VecMath.h"
 #include "procedural/Action.h"
 #include "procedural/CEditAction.h"
@@ -89,8 +89,7 @@ int ActionGizmoSet::PickNearest(CEditAction* item, const SRay& ray, float* dista
 
 void ActionGizmoSet::DrawAll(CEditAction* item) const {
   if (CEditAction::ResultDepth() > 0) return;
-  SSceneServices& services = GetSceneServices();
-  const bool lasso = services.isLassoDragging && services.isLassoDragging();
+  const bool lasso = IsLassoDragging();
   const bool chosen = item->IsSelected();
   if (!chosen && !lasso) return;
   CVec3 edges[24];

@@ -6,7 +6,7 @@
 
 #include "app/AppServices.h"
 #include "app/CScene.h"
-#include "app/SceneServices.h"
+#include "tools/CToolSelect.h"
 #include "curves/CEditPath.h"
 #include "exchange/CMisc.h"
 #include "curves/ChunkBody.h"
@@ -454,8 +454,7 @@ void CEditAction::DrawOverlay(CEditItem*) {
   gizmos.DrawAll(this);
   DrawCurveOverlays();
   // Unselected, the curves show in the item's colour when edit curves are on.
-  SSceneServices& services = GetSceneServices();
-  const bool lasso = services.isLassoDragging && services.isLassoDragging();
+  const bool lasso = IsLassoDragging();
   if (!IsSelected() && !lasso && AppService::MiscOption(kOptionShowEditCurves)) {
     CMaterial* m = GetEffectiveMaterial();
     const DWORD colour = m ? PackColour(&m->colours[0].r) : 0xFFFFFFFFu;

@@ -368,19 +368,6 @@ TEST_F(VorlaRunTest, ADeviceThatCannotStartEndsTheProgramWithAFailure) {
   EXPECT_NE(run.Log().find("will now exit"), std::string::npos) << run.Log();
 }
 
-// The item chunks of a model file, header and all, in file order.
-std::vector<std::string> ItemChunks(const std::string& bytes) {
-  std::vector<std::string> out;
-  if (bytes.size() < 16) return out;
-  for (size_t at = U32(bytes, 12); at + 16 <= bytes.size();) {
-    const uint32_t size = U32(bytes, at + 8);
-    if (size < 16 || at + size > bytes.size()) break;
-    if ((U32(bytes, at) >> 16) == 0xED17) out.push_back(bytes.substr(at, size));
-    at += size;
-  }
-  return out;
-}
-
 // An action item made by a script is saved; a model with an array of
 // instances opens, draws and saves its items unchanged.
 TEST_F(VorlaRunTest, ActionItemsAreMadeByScriptsAndSurviveOpenDrawAndSave) {
