@@ -645,13 +645,9 @@ void RegisterActionItemClass() {
   RegisterItemClass(kItemAction, [] { return new CEditAction(); });
 }
 
-void CMisc::BakeActions() {
+void BakeActionItem(CEditAction* action) {
   CScene* scene = GetScene();
-  if (!scene) return;
-  std::vector<CEditAction*> chosen;
-  for (CEditItem* item : scene->selection.Items())
-    if (CEditAction* a = item->AsAction()) chosen.push_back(a);
-  for (CEditAction* a : chosen)
-    // Only items still in the scene are baked.
-    if (std::find(scene->items.begin(), scene->items.end(), a) != scene->items.end()) a->Bake();
+  // Only items still in the scene are baked.
+  if (action && scene && std::find(scene->items.begin(), scene->items.end(), action) != scene->items.end())
+    action->Bake();
 }
