@@ -38,7 +38,6 @@ struct SAppServices {
   std::function<CSPanel*(const std::string&, int)> createDefaultPanel;  // a default panel by name and argument
   std::function<void()> scaleGuiSizesToScreen;        // ScaleGuiSizesToScreen
   std::function<void()> showTopMenuPanel;             // "PANEL_TOP" as a menu panel placed "top"
-  std::function<void()> showActionPanel;              // ShowActionPanel, at the start of every layout
   // The current brush kind's name and its intensity, size and shape; false without a paint box.
   std::function<bool(std::string&, float&, float&, float&)> brushKeyState;
   std::function<void(int)> setActiveTexture;          // CImagePaintBox::SetActiveTexture (layer)

@@ -10,6 +10,7 @@
 #include "curves/CEditPath.h"
 #include "meshitems/CEditDyna.h"
 #include "meshitems/CEditQuad.h"
+#include "procedural/CEditAction.h"
 #include "panels/AppCommands.h"
 #include "render/CD3DApplication.h"
 #include "render/CEditor.h"
@@ -31,6 +32,7 @@ void RegisterAllItemClasses() {
     CEditMultiLineBase::RegisterItemClasses();
     CEditQuad::RegisterItemClasses();
     CEditDyna::RegisterItemClass();
+    RegisterActionItemClass();
     return true;
   }();
   (void)once;

@@ -855,6 +855,7 @@ void CEditItem::DrawFixedFunction(int pass, CEditItem* owner) {
     const bool mirrored = copies == 2 && copy == 0;
     D3DXMATRIX world = Identity();
     if (mirrored) D3DXMatrixScaling(&world, -1.0f, 1.0f, 1.0f);
+    if (g_instancePending) world = g_instanceMatrix * world;
     SetWorld(world);
     for (int side = 0; side < sides; ++side) {
       const bool back = sides == 2 && side == 0;
@@ -882,4 +883,5 @@ void CEditItem::DrawFixedFunction(int pass, CEditItem* owner) {
     }
   }
   SetWorld(Identity());
+  g_instancePending = false;
 }

@@ -19,6 +19,7 @@
 #include "app/SceneServices.h"
 #include "curves/CEditCurve.h"
 #include "exchange/CMisc.h"
+#include "procedural/CEditAction.h"
 #include "render/CEditor.h"
 #include "render/CViewRedrawMask.h"
 #include "platform/mfc/CArchive.h"
@@ -674,6 +675,8 @@ CChunker* CScene::CreateChild(DWORD id, DWORD version) {
 }
 
 void CScene::PostLoad() {
+  // Action items read their inputs by id: rebuild them once every item is in.
+  RebuildAllActionItems();
   AppService::RebuildSceneTree();
   AppService::RequestRedraw(7);
   AppService::RequestFrame("restore");

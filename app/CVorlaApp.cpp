@@ -1,5 +1,6 @@
 #include "app/CVorlaApp.h"
 #include "meshitems/CEditPure.h"
+#include "procedural/CEditAction.h"
 
 #include <SDL2/SDL.h>
 
@@ -271,6 +272,7 @@ bool CVorlaApp::IdleStep() {
   } else if (TakeSelectedItemRebuildRequest()) {
     AppService::RequestRedraw(2);
     if (m_misc) m_misc->RebuildCurrentItem();
+    if (CScene* scene = GetScene()) RebuildActionsUsing(scene->GetSelectedItem());
     DrawFrame();
     if (m_idleFrameRequested) loop.moreIdleWanted = true;
   } else if (m_idleFrameRequested) {

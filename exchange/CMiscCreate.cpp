@@ -15,6 +15,7 @@
 #include "curves/CEditSlab.h"
 #include "exchange/CMisc.h"
 #include "meshitems/CEditQuad.h"
+#include "procedural/CEditAction.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ CEditMultiLineBase* NewCurveSetItem(const std::string& kind) {
   if (kind == "Sketch") return new CEditSketch();
   if (kind == "Blob") return new CEditBlob();
   if (kind == "Slab") return new CEditSlab();
+  if (kind == "Action") return new CEditAction();
   return nullptr;
 }
 

@@ -1,6 +1,5 @@
 // Commands the "Misc" table dispatches whose features live elsewhere and have
-// not landed yet: image inflation, the developer tests, the action bake and
-// the UV unwrap. Each does nothing until its owner builds it.
+// not landed yet: image inflation, the developer tests and the UV unwrap. Each does nothing until its owner builds it.
 #include "exchange/CMisc.h"
 
 void CMisc::ImageTest(const std::string&) {}
@@ -9,7 +8,6 @@ void CMisc::ExportModel() {}
 void CMisc::ExportClaylingMaps() {}
 void CMisc::ExportOstraMap() {}
 void CMisc::ExportOstraAnim() {}
-void BakeActionItem(CEditAction*) {}
 CEditItem* UnwrapToQuadMesh(CEditDyna*) { return nullptr; }
 
 // The developer script host drove a Windows paint program through the

@@ -1,8 +1,9 @@
 // Writes the seed model files of the model-file fuzz target: one small file
 // for each item kind (every curve set with drawn or Bezier curves, bones,
-// primitives, both mesh items, groups and proxies), one with backdrops, and
-// one holding all of them.
+// primitives, both mesh items, groups, proxies and action items), one with
+// backdrops, one holding all of them, and damaged action files.
 //   make_model_seeds <folder>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,8 @@
 #include "curves/CEditPrimitive.h"
 #include "exchange/CMisc.h"
 #include "meshitems/CEditQuad.h"
+#include "procedural/Action.h"
+#include "procedural/CEditAction.h"
 #include "platform/mfc/CMemFile.h"
 #include "render/CBackdrop.h"
 
@@ -98,6 +101,42 @@ std::vector<uint8_t> WithoutThumbnail(const uint8_t* data, size_t size) {
   return out;
 }
 
+// An action item of the type over a quad it owns (a plain action) or that
+// it names by id (a proxy action), with the values and curves given.
+CEditItem* ActionOver(const char* type, CEditItem* quad, int32_t quadId,
+                      const std::vector<std::vector<CVec3>>& strokes = {}) {
+  auto* item = new CEditAction();
+  Action* action = CActionRegistry::Instance().FindByName(type);
+  item->action = action;
+  item->inputs.resize(1);
+  if (action->IsProxy()) {
+    item->inputs[0].kind = kInputById;
+    item->inputs[0].id = quadId;
+    delete quad;
+  } else {
+    item->inputs[0].SetOwned(quad);
+  }
+  for (const auto& s : strokes) {
+    CEditCurve* c = NewCurve(s);
+    item->AddCurve(c);
+    delete c;
+  }
+  item->params.Set("Count A", ParamValue::Int(3));
+  item->params.Set("Count B", ParamValue::Int(2));
+  item->params.Set("Length", ParamValue::Float(2));
+  return item;
+}
+
+// Overwrites the u32 that follows the first occurrence of `marker`, `skip`
+// bytes after the marker's end.
+void PatchAfter(std::vector<uint8_t>& bytes, const std::vector<uint8_t>& marker, size_t skip, uint32_t value) {
+  for (size_t i = 0; i + marker.size() + skip + 4 <= bytes.size(); ++i)
+    if (std::equal(marker.begin(), marker.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i))) {
+      PutU32(bytes.data() + i + marker.size() + skip, value);
+      return;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,17 +182,21 @@ int main(int argc, char** argv) {
   };
 
   auto add = [&](CEditItem* item) {
+    if (item && item->AsAction() && !item->AsAction()->inputs.empty() &&
+        item->AsAction()->inputs[0].kind == kInputById && item->AsAction()->inputs[0].id < 0)
+      item->AsAction()->inputs[0].id = scene.NextItemId() - 1;  // the item added just before
     if (!item) return;
     item->group.id = scene.NextItemId();
     scene.AppendItem(item);
     item->Rebuild(item, true);
   };
   int failures = 0;
-  auto write = [&](const std::string& name) {
+  auto write = [&](const std::string& name, const std::function<void(std::vector<uint8_t>&)>& damage = nullptr) {
     const std::string path = folder + "/" + name + ".vrl";
     CMemFile file;
     scene.WriteChunk(&file);
-    const std::vector<uint8_t> bytes = WithoutThumbnail(file.GetData(), static_cast<size_t>(file.GetLength()));
+    std::vector<uint8_t> bytes = WithoutThumbnail(file.GetData(), static_cast<size_t>(file.GetLength()));
+    if (damage) damage(bytes);
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
       std::fprintf(stderr, "could not write %s\n", path.c_str());
@@ -166,6 +209,45 @@ int main(int argc, char** argv) {
     add(make());
     write(name);
   }
+  // Action items: owned inputs with their geometry, references by id, rails.
+  const std::vector<std::pair<std::string, std::function<void()>>> actions = {
+      {"action_bend", [&] { add(ActionOver("Bend", Quad(), -1)); }},
+      {"action_rails", [&] { add(ActionOver("Fit to Rails", Quad(), -1, {Profile(0), Profile(1)})); }},
+      {"action_proxy", [&] { add(Quad()); add(ActionOver("Proxy", nullptr, -1)); }},
+      {"action_array", [&] { add(Quad()); add(ActionOver("Array", nullptr, -1)); }},
+      {"action_array_rails", [&] { add(Quad()); add(ActionOver("Array Rails", nullptr, -1, {Ring(1)})); }},
+  };
+  for (auto& [name, make] : actions) {
+    scene.DeleteAllItems();
+    make();
+    write(name);
+  }
+  // Damaged action files: an unknown type, counts beyond their bodies, an
+  // input id that names nothing, two proxies naming each other.
+  const std::vector<uint8_t> bend = {4, 'B', 'e', 'n', 'd'};
+  const std::vector<uint8_t> proxy = {5, 'P', 'r', 'o', 'x', 'y'};
+  const std::vector<uint8_t> paramsChunk = {0x0E, 0x00, 0x01, 0x3D};
+  const std::vector<uint8_t> ownedChunk = {0x0F, 0x00, 0x01, 0x3D};
+  scene.DeleteAllItems();
+  add(ActionOver("Bend", Quad(), -1));
+  write("action_unknown_type", [&](std::vector<uint8_t>& b) { PatchAfter(b, bend, 0, 0); });
+  write("action_input_count", [&](std::vector<uint8_t>& b) { PatchAfter(b, bend, 0, 0x10000000); });
+  write("action_param_count", [&](std::vector<uint8_t>& b) { PatchAfter(b, paramsChunk, 16, 0x7FFFFFFF); });
+  write("action_owned_count", [&](std::vector<uint8_t>& b) { PatchAfter(b, ownedChunk, 16, 0x40000000); });
+  write("action_owned_slot", [&](std::vector<uint8_t>& b) { PatchAfter(b, ownedChunk, 20, 7); });
+  scene.DeleteAllItems();
+  add(Quad());
+  add(ActionOver("Proxy", nullptr, -1));
+  write("action_missing_input", [&](std::vector<uint8_t>& b) { PatchAfter(b, proxy, 4, 999); });
+  scene.DeleteAllItems();
+  CEditItem* first = ActionOver("Proxy", nullptr, 0);
+  CEditItem* second = ActionOver("Array", nullptr, 0);
+  add(first);
+  add(second);
+  first->AsAction()->inputs[0].id = second->GetId();
+  second->AsAction()->inputs[0].id = first->GetId();
+  write("action_ring");
+
   // Backdrops with locate targets travel in every file; this one has two.
   scene.DeleteAllItems();
   for (int i = 0; i < 2; ++i) {
@@ -177,6 +259,7 @@ int main(int argc, char** argv) {
   write("backdrops");
   // And everything at once.
   for (auto& [name, make] : kinds) add(make());
+  for (auto& [name, make] : actions) make();
   write("all");
   misc.DeleteBackdrops();
   scene.DeleteAllItems();

@@ -12,6 +12,7 @@
 #include "render/CD3DApplication.h"
 #include "render/SCamera.h"
 #include "tools/CSView.h"
+#include "procedural/ActionPanel.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ void CGuiManager::PruneEmptyDocks() {
 }
 
 void CGuiManager::UpdateLayout() {
-  if (auto& action = GetAppServices().showActionPanel) action();
+  ShowActionPanel();
   UINT width = 0, height = 0;
   GetBackBufferSize(width, height);
   viewArea = RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};

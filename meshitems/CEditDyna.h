@@ -38,6 +38,17 @@ class DynaChunker : public CChunker {
   CEditDyna* m_Item;
 };
 
+// Refine scores per half-edge (higher refines first): normal agreement,
+// minus the edge length (both also over the displaced vertices) and minus
+// the mask difference.
+float EdgeNormalAgreement(DynaMesh* m, int32_t h);
+float EdgeNormalAgreementDisplaced(DynaMesh* m, int32_t h);
+float NegEdgeLength(DynaMesh* m, int32_t h);
+float NegEdgeLengthDisplaced(DynaMesh* m, int32_t h);
+float NegMaskDifference(DynaMesh* m, int32_t h);
+// Marks the displaced scores as readers of the derived vertices (once).
+void RegisterDisplacedRefineScores();
+
 class CEditDyna : public CEditPure {
  public:
   static constexpr DWORD kChunkId = 0xED17000D;

@@ -33,6 +33,20 @@ constexpr int kSliceImagePathSlot = 8;
 
 bool Finite(const CVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+float InteriorEdge(DynaMesh* m, int32_t h) { return m->H(h).tri >= 0 && m->H(m->H(h).twin).tri >= 0 ? 1.0f : 0.0f; }
+
+bool Registered() {
+  static const bool once = [] {
+    DynaMarkDerivedCriterion(EdgeNormalAgreementDisplaced);
+    DynaMarkDerivedCriterion(NegEdgeLengthDisplaced);
+    return true;
+  }();
+  return once;
+}
+
+}  // namespace
+
+// Refine scores of the adaptive mesh, per half-edge.
 float EdgeNormalAgreement(DynaMesh* m, int32_t h) {
   const CVec3& a = m->V(m->H(h).origin).normal;
   const CVec3& b = m->V(m->H(m->H(h).twin).origin).normal;
@@ -61,18 +75,7 @@ float NegMaskDifference(DynaMesh* m, int32_t h) {
   return -std::fabs(m->V(m->H(h).origin).mask - m->V(m->H(m->H(h).twin).origin).mask);
 }
 
-float InteriorEdge(DynaMesh* m, int32_t h) { return m->H(h).tri >= 0 && m->H(m->H(h).twin).tri >= 0 ? 1.0f : 0.0f; }
-
-bool Registered() {
-  static const bool once = [] {
-    DynaMarkDerivedCriterion(EdgeNormalAgreementDisplaced);
-    DynaMarkDerivedCriterion(NegEdgeLengthDisplaced);
-    return true;
-  }();
-  return once;
-}
-
-}  // namespace
+void RegisterDisplacedRefineScores() { Registered(); }
 
 // ---- the handler ----
 
@@ -181,7 +184,7 @@ void CEditDyna::TubeDrag(const std::string& argument) {
 }
 
 int CEditDyna::OnMessage(const std::string& command, const std::string& argument) {
-  Registered();
+  RegisterDisplacedRefineScores();
   AppService::RequestRedraw(2);
   const int tool = FindToolByID(command.c_str());
   if (tool >= 0 && (ToolFlags(tool) & kFlag3DWarpAtVert)) {

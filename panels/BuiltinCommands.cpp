@@ -4,6 +4,7 @@
 #include "exchange/CMisc.h"
 #include "panels/AppCommands.h"
 #include "panels/CommandHandlers.h"
+#include "procedural/ActionControls.h"
 #include "procedural/CEditSolid.h"
 #include "procedural/ImageInflation.h"
 #include "render/CEditor.h"
@@ -380,9 +381,7 @@ void AppCommands::RegisterBuiltinCommands() {
   Register("TRANSLATION_UNITS", new PrefChoiceCtrl(0, kUnitChoices, 2), nullptr);
   Register("ROTATION_UNITS", new PrefChoiceCtrl(1, kRotationUnitChoices, 2), nullptr);
   Register("ROTATION_CENTRE", new PrefChoiceCtrl(2, kPivotChoices, 3), nullptr);
-  // The action choices list the procedural actions once their registry exists.
-  Register("ACTION_CHOICE", new AppControl, nullptr);
-  Register("ACTION_PROXY_CHOICE", new AppControl, nullptr);
+  RegisterActionControls(*this);
   for (const BuiltinNumbered& row : kBuiltinViews) Register(row.id, new ViewportCtrl(row.value), nullptr);
   for (const char* id : kBuiltinPlain) RegisterPlain(id);
 }

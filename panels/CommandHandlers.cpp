@@ -9,6 +9,7 @@
 #include "exchange/CMisc.h"
 #include "gui/CSWindowsGUI.h"
 #include "platform/shell/DesktopOpen.h"
+#include "procedural/Action.h"
 #include "render/CEditor.h"
 #include "render/Capture.h"
 
@@ -193,9 +194,12 @@ void CCmdRender::Execute() { RenderCapture(multiplier, layered != 0, false); }
 
 void CCmdRenderIso::Execute() { RenderCapture(3, false, true); }
 
+CActionCtrl::CActionCtrl(std::string name)
+    : typeName(std::move(name)), prototype(CActionRegistry::Instance().FindByName(typeName)) {}
+
 void CActionCtrl::Execute() {
   RunPreExecute();
-  // Procedural actions are applied once their registry exists.
+  if (prototype) prototype->ApplyToSelectedItem();
 }
 
 namespace {

@@ -183,13 +183,16 @@ class CCmdRenderIso : public AppControl {
   void Execute() override;
 };
 
+class Action;
+
 // Applies a procedural action, by its type name, to the selected item.
 class CActionCtrl : public AppControl {
  public:
-  explicit CActionCtrl(std::string typeName) : typeName(std::move(typeName)) {}
+  explicit CActionCtrl(std::string typeName);
   void Execute() override;
   void UpdateCommandUI(CCmdUI*) override {}
   std::string typeName;
+  Action* prototype = nullptr;
 };
 
 class ChoiceCtrl : public AppControl {

@@ -394,6 +394,52 @@ TEST_F(VorlaRunTest, ADeviceThatCannotStartEndsTheProgramWithAFailure) {
   EXPECT_NE(run.Log().find("will now exit"), std::string::npos) << run.Log();
 }
 
+// An action item made by a script is saved; a model with an array of
+// instances opens, draws and saves its items unchanged.
+TEST_F(VorlaRunTest, ActionItemsAreMadeByScriptsAndSurviveOpenDrawAndSave) {
+  const fs::path script = home / "action.txt";
+  std::ofstream(script) << "SetListener:?ScratchCurve\n"
+                           "Drawing:Prepare\n"
+                           "SetFreeDir:0,0,1\n"
+                           "AddPoint:0,0,0\n"
+                           "AddPoint:1,1,0\n"
+                           "AddPoint:2,1.5,0\n"
+                           "Drawing:CleanUp\n"
+                           "SetListener:Misc\n"
+                           "Create:Action\n"
+                           "SetListener:Scene\n"
+                           "File:Save\n";
+  const fs::path saved = home / "action.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit1.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(saved))), (std::vector<uint32_t>{0xED170013u})) << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+
+  const fs::path model = home / "array.vrl";
+  fs::copy_file(fs::path(VORLA_SOURCE_DIR) / "fuzz/corpus/ModelFile/action_array.vrl", model);
+  const fs::path again = home / "array-again.vrl";
+  VorlaRun reopen(home);
+  ASSERT_TRUE(reopen.Start({model.string()}, {again.string()}));
+  ASSERT_TRUE(reopen.WaitForQuitHandler(60s)) << reopen.Log();
+  reopen.Signal(SIGINT);
+  ASSERT_TRUE(reopen.WaitForExit(30s, status)) << reopen.Log();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << reopen.Log();
+  const std::vector<std::string> before = ItemChunks(ReadFile(model));
+  const std::vector<std::string> after = ItemChunks(ReadFile(again));
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(after.size(), 2u) << reopen.Log();
+  // The action and parameter chunks come back byte for byte (materials
+  // name their textures as the running program resolved them).
+  const std::string action("\x0D\x00\x01\x3D", 4);
+  ASSERT_NE(before[1].find(action), std::string::npos);
+  ASSERT_NE(after[1].find(action), std::string::npos);
+  EXPECT_EQ(after[1].substr(after[1].find(action)), before[1].substr(before[1].find(action)));
+  EXPECT_EQ(U32(after[0], 0), 0xED17000Eu);
+}
+
 }  // namespace
 
 // A sphere and a cube made by a script, merged into one mesh through the

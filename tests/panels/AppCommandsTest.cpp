@@ -103,7 +103,12 @@ TEST(BuiltinTable, HasTheTypedAndPlainIdsOnceEach) {
 
   AppCommands commands;
   commands.RegisterBuiltinCommands();
-  EXPECT_EQ(commands.Controls().size(), 402u);
+  // Besides the table, one "PARAM_" control per parameter name of the actions.
+  size_t params = 0;
+  for (const auto& [id, control] : commands.Controls())
+    if (id.rfind("PARAM_", 0) == 0) ++params;
+  EXPECT_EQ(params, 34u);
+  EXPECT_EQ(commands.Controls().size() - params, 402u);
   for (const auto& [id, control] : commands.Controls()) EXPECT_EQ(control->id, id);
 }
 

@@ -90,8 +90,11 @@ TEST_F(InstalledCommands, DescriptionsFollowWhatTheGuiRelyOn) {
     EXPECT_TRUE(viewNames.insert(control->name).second) << "two views are named " << control->name;
   }
   EXPECT_EQ(viewNames.size(), 23u);
+  // The actions' parameter controls are named by their parameters and have
+  // no row in the descriptions.
   for (const auto& [id, control] : commands.Controls())
-    if (!control->name.empty() && id != "_") EXPECT_FALSE(control->tip.empty()) << id << " has no tip";
+    if (!control->name.empty() && id != "_" && id.rfind("PARAM_", 0) != 0)
+      EXPECT_FALSE(control->tip.empty()) << id << " has no tip";
 
   const AppControl* undo = commands.Find("UNDO");
   EXPECT_EQ(undo->shortcutKey, 'Z');

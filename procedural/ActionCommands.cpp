@@ -1,0 +1,140 @@
+// Mesh-command actions: one kernel operation on a fresh conversion of the
+// first input, which stays the action item's only result.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "curves/CPolyLine.h"
+#include "mesh/DynaMesh.h"
+#include "mesh/MeshSliceDistance.h"
+#include "mesh/QuadMesh.h"
+#include "meshitems/CEditDyna.h"
+#include "meshitems/CEditQuad.h"
+#include "meshitems/DynaSliceFields.h"
+#include "procedural/ActionFamilies.h"
+#include "procedural/CEditAction.h"
+
+namespace {
+
+// The value as an integer truncated toward zero, within lo..hi; NaN gives lo.
+int TruncateClamp(float value, int lo, int hi) {
+  if (!(value > float(lo))) return lo;
+  if (value >= float(hi)) return hi;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+ActionExtrude::ActionExtrude() : ActionCommand("Extrude") {
+  params.emplace_back("Extrude Distance", "Length", ParamValue::Float(0.1f));
+  params.emplace_back("Bevel Distance", "Length", ParamValue::Float(0.02f));
+  params.emplace_back("Invert", "Bool");
+}
+
+void ActionExtrude::Apply(CEditAction* item) {
+  CEditQuad* working = item->MakeWorkingQuad();
+  if (!working) return;
+  QuadMesh* mesh = working->GetQuadMesh();
+  mesh->Extrude(item->GetFloatParam("Extrude Distance"), item->GetFloatParam("Bevel Distance"),
+                item->GetBoolParam("Invert"));
+  mesh->m_Colours.Free();
+  working->Rebuild(working, true);
+}
+
+ActionReduce::ActionReduce() : ActionCommand("Reduce") { params.emplace_back("Reduce To", "Proportion"); }
+
+int ActionReduce::Percentage(float reduceTo) { return TruncateClamp(reduceTo * 100.0f, 0, 100); }
+
+void ActionReduce::Apply(CEditAction* item) {
+  CEditItem* working = item->MakeWorkingMesh(true);
+  CEditDyna* dyna = working ? working->AsDyna() : nullptr;
+  if (!dyna) return;
+  dyna->GetDynaMesh()->Reduce(Percentage(item->GetFloatParam("Reduce To")));
+  dyna->Rebuild(dyna, true);
+}
+
+ActionRefine::ActionRefine() : ActionCommand("Refine") {
+  params.emplace_back("Refine By", "Proportion");
+  params.emplace_back("Refine Method", "Enum");
+}
+
+int ActionRefine::Amount(float refineBy) { return TruncateClamp(refineBy * 1000.0f, 0, 1000); }
+
+DynaEdgeCriterion RefineScoreFunction(int method, bool displaced) {
+  RegisterDisplacedRefineScores();
+  switch (method) {
+    case 0: return displaced ? EdgeNormalAgreementDisplaced : EdgeNormalAgreement;
+    case 1: return displaced ? NegEdgeLengthDisplaced : NegEdgeLength;
+    case 2: return NegMaskDifference;
+    default: return nullptr;
+  }
+}
+
+void ActionRefine::Apply(CEditAction* item) {
+  CEditItem* working = item->MakeWorkingMesh(true);
+  CEditDyna* dyna = working ? working->AsDyna() : nullptr;
+  if (!dyna) return;
+  DynaMesh* mesh = dyna->GetDynaMesh();
+  const DynaEdgeCriterion score = RefineScoreFunction(item->GetIntParam("Refine Method"),
+                                                      mesh->HasDisplacementMap(dyna));
+  if (!score) return;
+  mesh->RefineEdges(score, float(Amount(item->GetFloatParam("Refine By"))), dyna);
+  dyna->Rebuild(dyna, true);
+}
+
+ActionSlice::ActionSlice(std::string typeName) : ActionCommand(std::move(typeName)) {
+  params.emplace_back("Smooth Edge", "Bool");
+  params.emplace_back("Relax Nearby", "Bool");
+}
+
+void ActionSlice::PostSlice(CEditDyna* working, CEditAction* item) {
+  const bool smooth = item->GetBoolParam("Smooth Edge"), relax = item->GetBoolParam("Relax Nearby");
+  DynaMesh* mesh = working->GetDynaMesh();
+  for (int pass = 0; pass < 2; ++pass) {
+    if (smooth) SmoothBoundary(mesh);
+    if (relax) {
+      std::vector<float> saved(static_cast<size_t>(std::max(mesh->VertexCount(), 0)));
+      for (int32_t i = 0; i < mesh->VertexCount(); ++i) saved[size_t(i)] = mesh->Vertex(i)->mask;
+      SmoothBoundaryLoops(mesh);
+      mesh->Relax(0.5f);
+      for (int32_t i = 0; i < mesh->VertexCount() && size_t(i) < saved.size(); ++i) mesh->Vertex(i)->mask = saved[size_t(i)];
+    }
+  }
+}
+
+ActionSliceCurve::ActionSliceCurve() : ActionSlice("Slice Curve") { params.emplace_back("Front Faces Only", "Bool"); }
+
+void ActionSliceCurve::Apply(CEditAction* item) {
+  CEditDyna* working = item->MakeWorkingDyna();
+  const CPolyLine* curve = item->GetCurvePolyLine(0);
+  if (!working || !curve) return;
+  SetSliceCurve(curve->GetPoints(), item->GetBoolParam("Front Faces Only"));
+  working->GetDynaMesh()->Slice(CurveSliceField);
+  PostSlice(working, item);
+  working->Rebuild(working, true);
+}
+
+ActionSliceNearCurve::ActionSliceNearCurve() : ActionSlice("Slice Near Curve") {
+  params.emplace_back("Radius", "Length");
+}
+
+void ActionSliceNearCurve::Apply(CEditAction* item) {
+  CEditDyna* working = item->MakeWorkingDyna();
+  const CPolyLine* curve = item->GetCurvePolyLine(0);
+  if (!working || !curve) return;
+  SetSliceCurve(curve->GetPoints(), false);
+  GetSliceCurveState().nearCurveThreshold = item->GetFloatParam("Radius");
+  working->GetDynaMesh()->Slice(PolylineSliceField);
+  PostSlice(working, item);
+  working->Rebuild(working, true);
+}
+
+ActionSliceMesh::ActionSliceMesh() : ActionSlice("Slice Mesh") {}
+
+void ActionSliceMesh::Apply(CEditAction* item) {
+  CEditDyna* working = item->MakeWorkingDyna();
+  if (!working) return;
+  working->GetDynaMesh()->Slice(MeshSliceDistance);
+  PostSlice(working, item);
+  working->Rebuild(working, true);
+}
