@@ -12,6 +12,8 @@
 
 class AppControl;
 class CS3DView;
+class CSView;
+struct SToolRow;
 class CSMessageListener;
 class CSPanel;
 class CEditItem;
@@ -36,28 +38,41 @@ struct SAppServices {
 
   // Neighbours of the GUI front end and the input router.
   std::function<CSPanel*(const std::string&, int)> createDefaultPanel;  // a default panel by name and argument
+  // The widget of a registered command id (CSPanel::AddControl); none for an unknown id.
+  std::function<CSPanel*(const std::string&)> createControlWidget;
   std::function<void()> scaleGuiSizesToScreen;        // ScaleGuiSizesToScreen
   std::function<void()> showTopMenuPanel;             // "PANEL_TOP" as a menu panel placed "top"
   std::function<void()> showActionPanel;              // ShowActionPanel, at the start of every layout
   std::function<int()> currentToolId;                 // CToolManager::GetCurrentTool, -1 without one
   // The tool table's rows in order: signed hot key ("RotKey") and "ToolID".
   std::function<std::vector<std::pair<int, std::string>>()> toolHotKeys;
-  // The current brush kind's name and its intensity, size and shape; false without a paint box.
-  std::function<bool(std::string&, float&, float&, float&)> brushKeyState;
-  std::function<void(int)> setActiveTexture;          // CImagePaintBox::SetActiveTexture (layer)
   std::function<UINT(UINT)> targetLockKey;            // the target lock's key map (0 ends the key)
   std::function<int()> targetLockLockedKey;           // -1 while nothing is locked
   std::function<void()> resetCursorVisibility;        // brush cursors: a new frame of visibility tracking
   std::function<void()> clearChangedCursors;          // brush cursors whose visibility changed redraw
   std::function<void(bool)> applyToolCursor;          // true: the current tool's cursor; false: the first row's
   std::function<int()> manipulatorHandle;             // the manipulator's hovered handle, -1 for none
-  // The nearest axis direction of a 3D view (grid locate); false when there is none.
-  std::function<bool(CS3DView*, CVec3&)> nearestAxisDirection;
+  // Tool table and tool manager as the views' drags use them: a row's
+  // columns (false for no row), the drag step of a row's tool object (phase 0
+  // start, 1 drag, 2 end; false without one), the selected tool's activity,
+  // and the fallback creation tool.
+  std::function<bool(int, SToolRow&)> toolRow;
+  // SendTransformMask of the transform tools: the axis mask line to the current listener.
+  std::function<void()> sendTransformMask;
+  std::function<bool(int, int, CSView*)> toolObjectDrag;
+  std::function<int()> selectedToolActivity;
+  std::function<void(int)> setFallbackTool;
+  // The brush cursors and the manipulator inside a 3D view: they follow a
+  // hover (true when the view must redraw), draw over the view's content, and
+  // the manipulator's active handle constrains a mouse point (false when no
+  // handle is active).
+  std::function<bool(CS3DView*, POINT)> viewHover;
+  std::function<void(CS3DView*)> drawViewTools;
+  std::function<bool(CS3DView*, POINT, CVec3&)> manipulatorConstrain;
+  // The sculpt cursor's position and unit normal; false while it is not shown.
+  std::function<bool(CVec3&, CVec3&)> warpCursor;
 
   // Renderer.
-
-  // Paint box.
-  std::function<void(int, const BYTE*, DWORD)> restoreTextureBytes;  // CImagePaintBox::RestoreTextureBytes
 };
 
 SAppServices& GetAppServices();

@@ -17,6 +17,7 @@
 #include "render/CShadowMap.h"
 #include "render/CViewRedrawMask.h"
 #include "render/SCamera.h"
+#include "tools/CSView.h"
 
 namespace {
 CAppRoot* g_root = nullptr;
@@ -65,11 +66,13 @@ void CAppRoot::Init() {
   GetInputManager().InitMouse();  // without it the program runs without the relative mouse
   Register();  // "GUIManager", before any panel or view could claim the name
   m_undo.Register();
-  // The paint box and the manipulator register here, once they exist.
+  m_paintBox.Register();
+  // The manipulator registers here once it exists.
   m_commands->BuildCommandTable();
   // The skin, the GUI renderer and its fonts come before the first panel.
   StartGuiDrawing(g_pDevice);
   m_frontEnd->CreateWorkspace();
+  InstallCaptureViews();  // captures draw the workspace's views
   m_scene->Register();
   m_editor->Initialise();
   m_effects->Load();

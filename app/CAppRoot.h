@@ -9,6 +9,7 @@
 #include "gui/CGUIRectManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "platform/d3d9/d3d9.h"
+#include "tools/CImagePaintBox.h"
 
 class AppCommands;
 class CEditor;
@@ -36,6 +37,7 @@ class CAppRoot : public CGUIRectManager {
   CSWindowsGUI& InputRouter() { return m_gui; }
   CSMessageRouter& Router() { return m_router; }
   CUndoManager& UndoManager() { return m_undo; }
+  CImagePaintBox& PaintBox() { return m_paintBox; }
 
  private:
   // Members in construction order; the tool manager, the paint box and the
@@ -43,6 +45,7 @@ class CAppRoot : public CGUIRectManager {
   CSWindowsGUI m_gui;
   CSMessageRouter m_router;
   CUndoManager m_undo;
+  CImagePaintBox m_paintBox;
 
   // Heap objects in creation order (deleted in the destructor's own order).
   std::unique_ptr<CEffectManager> m_effects;

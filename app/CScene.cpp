@@ -28,6 +28,7 @@
 #include "render/BackdropChunk.h"
 #include "render/CBackdrop.h"
 #include "render/CRecentPaths.h"
+#include "tools/CImagePaintBox.h"
 
 namespace {
 
@@ -730,7 +731,8 @@ bool CScene::ReadModel(CFile* file) {
 }
 
 bool CScene::WriteModelFile(const std::string& path) {
-  if (auto& f = GetSceneServices().saveModifiedTextures) f(path);
+  // Painted textures first, so the model refers to them by their new names.
+  if (CImagePaintBox* paint = GetPaintBox()) paint->SaveModifiedTextures(path);
   // Write beside the target and rename over it, so a failed or interrupted
   // save never destroys the previous file.
   const std::string target = NativePath(path);

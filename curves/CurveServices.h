@@ -25,9 +25,6 @@ struct SCurveServices {
 
   // Tools and paint box.
   std::function<CVec3(const std::string&)> readMaskedVector3;  // ReadMaskedVector3
-  std::function<const float*()> brushFalloffTable;             // BrushFalloff: 65 values f(k / 64)
-  std::function<CVec3(int)> brushFalloffSettings;              // first three values of a brush record
-  std::function<int()> brushKind;                              // CImagePaintBox::GetBrushKind
 
   // Context menus.
   std::function<void(int)> showContextMenu;  // pops up a sub-menu of the context-menu resource

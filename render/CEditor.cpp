@@ -17,6 +17,7 @@
 #include "render/Lighting.h"
 #include "render/LocateTargets.h"
 #include "render/RenderSwitches.h"
+#include "tools/CustomBrush.h"
 
 bool g_shadowPassActive = false;
 bool g_isoCaptureFlag = false;
@@ -355,9 +356,7 @@ void CEditor::FlushOverlays() {
 
 void CEditor::DrawBrushMaskPass(CEditItem* item) {
   if (!item || item->GetConvertTypeName()) return;
-  D3DXMATRIX transform;
-  D3DXMatrixIdentity(&transform);
-  if (auto& f = GetSceneServices().customBrushTextureTransform) transform = f();
+  const D3DXMATRIX transform = CustomBrushTextureTransform();
   if (ID3DXEffect* effect = GetEffect()) effect->SetMatrix("gTexTransform", &transform);
   item->Draw(1000);
 }

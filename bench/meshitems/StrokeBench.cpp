@@ -9,6 +9,7 @@
 
 #include "DynaTestUtil.h"
 #include "exchange/CMisc.h"
+#include "tools/CImagePaintBox.h"
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
 
@@ -30,10 +31,8 @@ CMisc& Misc() {
 void InstallBrush() {
   MeshItemHooks& h = GetMeshItemHooks();
   h.warpCursorSize = [] { return kRadius; };
-  h.brushRecord = [](float* v) {
-    v[0] = 0.6f, v[1] = 0, v[2] = 0.5f, v[3] = 0;
-    return true;
-  };
+  static CImagePaintBox paint;
+  for (BrushRecord& r : paint.brushes) r = BrushRecord{0.6f, 1.0f, 0.5f, 0.0f};
 }
 
 // Lives until the process ends.

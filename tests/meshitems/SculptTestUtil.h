@@ -12,11 +12,22 @@
 #include "exchange/CMisc.h"
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
+#include "tools/CImagePaintBox.h"
 
 namespace sculpt_test {
 
 inline float g_Size = 0.3f;
-inline float g_Record[4] = {0.8f, 0.0f, 0.5f, 0.0f};
+
+// The paint box whose brush records the sculpt brushes read (published when
+// no other one exists).
+inline CImagePaintBox& TestPaintBox() {
+  static CImagePaintBox box;
+  return box;
+}
+// Every brush record gets the same values, whatever kind the tool chooses.
+inline void SetAllBrushRecords(float a, float b, float c, float d) {
+  for (BrushRecord& r : TestPaintBox().brushes) r = BrushRecord{a, b, c, d};
+}
 
 // The paint box's falloff curve for strength a and hardness b.
 inline float FalloffCurve(float a, float b, float x) {
@@ -41,18 +52,15 @@ inline MeshItemHooks InstallBrush() {
   MeshItemHooks& h = GetMeshItemHooks();
   MeshItemHooks saved = h;
   g_Size = 0.3f;
-  g_Record[0] = 0.8f, g_Record[1] = 0, g_Record[2] = 0.5f, g_Record[3] = 0;
+  SetAllBrushRecords(0.8f, 0, 0.5f, 0);
+  const float red[4] = {1, 0, 0, 1};
+  std::copy(red, red + 4, TestPaintBox().paintColour);
   h.warpCursorSize = [] { return g_Size; };
   h.findToolByID = [](const char* id) {
     auto it = Tools().find(id);
     return it == Tools().end() ? -1 : it->second;
   };
   h.toolFlags = [](int tool) -> DWORD { return tool >= 66 ? 0x8000u : (tool >= 44 ? 0x4000u : 0u); };
-  h.brushRecord = [](float* v) {
-    std::copy(g_Record, g_Record + 4, v);
-    return true;
-  };
-  h.paintColour = [] { return DWORD(0xFFFF0000u); };
   return saved;
 }
 
