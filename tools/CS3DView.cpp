@@ -86,7 +86,6 @@ CS3DView::CS3DView() {
 }
 
 bool CS3DView::WorldPoint(POINT point, CVec3& out, const CVec3* planeNormal, bool noSnap) {
-  camera.SetViewportFractions(x0, x1, y0, y1);
   return camera.ScreenToWorld(out, point, noSnap, planeNormal);
 }
 
@@ -147,10 +146,7 @@ void CS3DView::SendOrbit(float pitch, float yaw) {
 // ---- bus ----
 
 int CS3DView::OnMessage(const std::string& command, const std::string& argument) {
-  auto rebuild = [this] {
-    camera.SetViewportFractions(x0, x1, y0, y1);
-    camera.Update();
-  };
+  auto rebuild = [this] { UpdateCamera(); };
   if (command == "Pan") {
     RequestRedraw(1);
     MakeNavigatingView();
@@ -228,6 +224,8 @@ int CS3DView::OnMessage(const std::string& command, const std::string& argument)
 void CS3DView::OnDragStart() {
   CSMessageRouter* router = Router();
   if (!router) return;
+  // Input may come before the view was ever drawn: its camera must be current.
+  UpdateCamera();
   const POINT mouse = MousePoint();
   lastStrokePoint[0] = mouse.x;
   lastStrokePoint[1] = mouse.y;
@@ -384,6 +382,7 @@ void CS3DView::OnDrag() { DragStep(); }
 void CS3DView::DragStep() {
   CSMessageRouter* router = Router();
   if (!router) return;
+  UpdateCamera();
   const POINT mouse = MousePoint();
   stabiliser.Update(mouse);
   if (ToolAccess::ToolObjectDrag(dragTool, 1, this)) return;
@@ -458,6 +457,7 @@ void CS3DView::DragStep() {
 void CS3DView::OnDragEnd() {
   CSMessageRouter* router = Router();
   if (!router) return;
+  UpdateCamera();
   const unsigned flags = ToolAccess::Flags(dragTool);
   const SToolRow row = ToolAccess::Row(dragTool);
   if (ToolAccess::ToolObjectDrag(dragTool, 2, this)) {
@@ -511,6 +511,7 @@ void CS3DView::OnDragEnd() {
 void CS3DView::Wheel(float notches, POINT point) {
   CSMessageRouter* router = Router();
   if (!router) return;
+  UpdateCamera();
   router->SetCurrentListener(this);
   router->StartBlock("Zoom");
   router->SendText(FloatToString(camera.zoom * std::pow(0.75f, notches), 3) + "," + std::to_string(point.x) + "," +

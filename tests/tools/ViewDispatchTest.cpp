@@ -1,0 +1,371 @@
+// Drags in the views, driven through the GUI input router, become bus lines:
+// the recorded script is checked line by line, and replaying it gives the
+// same result as the live drag.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "D3DTestUtil.h"
+#include "PaintTestSupport.h"
+#include "app/AppServices.h"
+#include "app/CModalMgr.h"
+#include "app/CScene.h"
+#include "app/CSMessageRouter.h"
+#include "app/CUndoManager.h"
+#include "app/SceneServices.h"
+#include "curves/CEditCurve.h"
+#include "exchange/CMisc.h"
+#include "gui/CGUIRectManager.h"
+#include "gui/CGuiFrontEnd.h"
+#include "gui/CGuiManager.h"
+#include "gui/CSWindowsGUI.h"
+#include "gui/CViewLayout.h"
+#include "mesh/MeshItemHooks.h"
+#include "meshitems/CEditDyna.h"
+#include "platform/mfc/CFileDialog.h"
+#include "platform/win32/CRand.h"
+#include "platform/win32/Keys.h"
+#include "render/CaptureView.h"
+#include "render/SCamera.h"
+#include "tools/CImagePaintBox.h"
+#include "tools/CSView.h"
+#include "tools/ToolAccess.h"
+
+namespace {
+
+// Rows of the tool table as the drags read them.
+struct Row {
+  unsigned flags;
+  SToolRow row;
+};
+
+class ViewDispatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(d3dtest::Device(), nullptr);
+    GetAppServices() = SAppServices();
+    GetSceneServices() = SSceneServices();
+    savedHooks = GetMeshItemHooks();
+    std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
+    rects.Register();
+    paint.Register();
+    undo.Register();
+    scene.Register();
+    frontEnd.CreateWorkspace();
+    GetGuiManager()->viewArea = RECT{0, 0, 64, 64};
+    const RECT area{0, 0, 64, 64};
+    SetViewArea(&area);
+    rows[kToolPaint] = {kTfImageTool | kTfNeedTex, SToolRow{3, "PAINT", "Paint", "", -1, 0}};
+    rows[kToolOrbit] = {0, SToolRow{-1, "ORBIT", "Orbit", "", -1, 0}};
+    rows[kToolZoom] = {0, SToolRow{-1, "ZOOM", "Zoom", "", -1, 0}};
+    rows[kToolPan] = {0, SToolRow{-1, "PAN", "Pan", "", -1, 0}};
+    rows[3] = {kTfDrawCurve | kTfContTool, SToolRow{-1, "CREATE_LATHE", "Lathe", "", 1, 0}};
+    GetSceneServices().currentTool = [this] { return tool; };
+    GetSceneServices().selectTool = [this](int t) { selectedTools.push_back(t); };
+    GetMeshItemHooks().toolFlags = [](int t) -> DWORD { return Rows().count(t) ? Rows()[t].flags : 0u; };
+    GetAppServices().toolRow = [](int t, SToolRow& out) {
+      if (!Rows().count(t)) return false;
+      out = Rows()[t].row;
+      return true;
+    };
+    GetAppServices().setFallbackTool = [this](int t) { fallbackTool = t; };
+  }
+  void TearDown() override {
+    router.StopRecording();
+    GetMeshItemHooks() = savedHooks;
+    GetAppServices() = SAppServices();
+    GetSceneServices() = SSceneServices();
+    SetViewArea(nullptr);
+    GetTextureLibrary().Reset();
+  }
+  static constexpr unsigned kTfNeedTex = 0x40;
+  static std::map<int, Row>& Rows() {
+    static std::map<int, Row> table;
+    return table;
+  }
+  std::map<int, Row>& rows = Rows();
+
+  CViewLayout& Layout() { return GetGuiManager()->viewLayout; }
+  // Shows one view over the whole area.
+  CSView* Show(int kind) {
+    Layout().SetLayout(0);
+    CSView* view = Layout().GetView(kind);
+    Layout().SwitchViews(0, kind);
+    view->SetFractions(0, 0, 1, 1);
+    return view;
+  }
+  void Drag(std::initializer_list<POINT> points, int button = 0) {
+    auto it = points.begin();
+    gui.OnMouseDown(button, *it);
+    for (++it; it != points.end(); ++it) gui.OnMouseMove(button == 0 ? MK_LBUTTON : MK_RBUTTON, *it);
+    gui.OnMouseUp(button, *(points.end() - 1));
+  }
+  void Record() {
+    script = (std::filesystem::temp_directory_path() / "vorla_view_script.txt").string();
+    CFileDialog::QueueAnswer(script);
+    router.StartRecording();
+  }
+  std::vector<std::string> Recorded() {
+    router.StopRecording();
+    std::ifstream in(script);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) lines.push_back(line);
+    return lines;
+  }
+  void Replay() {
+    ASSERT_TRUE(router.StartPlayback(script));
+    for (int i = 0; i < 10000 && router.PlaybackStep(); ++i) {
+    }
+  }
+
+  MeshItemHooks savedHooks;
+  CSMessageRouter router;
+  CGUIRectManager rects;
+  CModalMgr modal;
+  CUndoManager undo;
+  CScene scene;
+  CMisc misc;
+  CImagePaintBox paint;
+  CGuiFrontEnd frontEnd;
+  CSWindowsGUI gui;
+  int tool = -1;
+  int fallbackTool = -1;
+  std::vector<int> selectedTools;
+  std::string script;
+};
+
+TEST_F(ViewDispatch, AnOrbitInAnAxisViewSpringsBackAndInThePerspectiveViewStays) {
+  tool = kToolOrbit;
+  CS3DView* front = Show(4)->Get3DView();
+  const float pitch = front->camera.pitch, yaw = front->camera.yaw;
+  Record();
+  Drag({{32, 32}, {42, 37}});
+  EXPECT_EQ(Recorded(), (std::vector<std::string>{"START:Orbit", "5.e-02,1.e-01", "0.,0.", "END:Orbit"}));
+  EXPECT_EQ(front->camera.pitch, pitch);
+  EXPECT_EQ(front->camera.yaw, yaw);
+
+  CS3DView* persp = Show(0)->Get3DView();
+  Drag({{30, 30}, {40, 35}});
+  EXPECT_FLOAT_EQ(persp->camera.pitch, 0.05f);
+  EXPECT_FLOAT_EQ(persp->camera.yaw, 0.1f);
+  EXPECT_EQ(router.GetCurrentListener(), nullptr) << "the drag end clears the listener";
+}
+
+TEST_F(ViewDispatch, TheSnapOfAnOrbitLineTravelsWithTheLine) {
+  CS3DView* persp = Show(0)->Get3DView();
+  persp->camera.pitch = 0.3f;
+  persp->camera.yaw = 1.4f;
+  router.SetCurrentListener(persp);
+  router.Execute("Orbit:0.9,0.9,1");
+  EXPECT_FLOAT_EQ(persp->camera.pitch, 0.0f) << "snapped to the nearest right angle";
+  EXPECT_FLOAT_EQ(persp->camera.yaw, 1.5707964f);
+  // An older line without the third value applies the angles during a replay.
+  GetReplayState().replaying = true;
+  router.Execute("Orbit:0.2,1.4");
+  GetReplayState().replaying = false;
+  EXPECT_FLOAT_EQ(persp->camera.pitch, 0.2f);
+  EXPECT_FLOAT_EQ(persp->camera.yaw, 1.4f);
+}
+
+TEST_F(ViewDispatch, AZoomDragKeepsThePointUnderThePressAndAPositiveZoom) {
+  tool = kToolZoom;
+  CS3DView* view = Show(0)->Get3DView();
+  Record();
+  Drag({{20, 30}, {30, 30}});
+  const std::vector<std::string> lines = Recorded();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "START:Zoom");
+  EXPECT_EQ(lines[1], "0.95,20,30");
+  EXPECT_FLOAT_EQ(view->camera.zoom, 0.95f);
+  // A long drag would take the factor to zero or below.
+  Drag({{20, 30}, {220, 80}});
+  EXPECT_GT(view->camera.zoom, 0.0f);
+  router.SetCurrentListener(view);
+  router.Execute("Zoom:-2,10,10");
+  router.Execute("Zoom:0,10,10");
+  EXPECT_GT(view->camera.zoom, 0.0f);
+}
+
+TEST_F(ViewDispatch, TheMapViewsKeepAPositiveScale) {
+  CSMap2DView* map = Show(16)->AsMap2DView();
+  ASSERT_NE(map, nullptr);
+  map->Wheel(1, POINT{32, 32});
+  EXPECT_FLOAT_EQ(map->zoom, 1.25f);
+  for (int i = 0; i < 3; ++i) map->Wheel(-6, POINT{32, 32});
+  EXPECT_GT(map->zoom, 0.0f);
+  float u, v;
+  map->ScreenToMapUV(u, v, POINT{10, 50});
+  EXPECT_TRUE(std::isfinite(u) && std::isfinite(v));
+  router.SetCurrentListener(map);
+  router.Execute("Pan:0.2,0.7");
+  router.Execute("Reset:View");
+  EXPECT_EQ(map->centreU, 0.5f);
+  EXPECT_EQ(map->zoom, 1.0f);
+}
+
+TEST_F(ViewDispatch, ALatheStrokeIsDrawnIntoTheScratchCurveAndReplaysTheSame) {
+  tool = 3;
+  Show(0);
+  GetScratchCurve()->GetPolyLine()->Clear();
+  Record();
+  Drag({{20, 32}, {30, 32}, {40, 30}, {50, 25}});
+  const std::vector<std::string> lines = Recorded();
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "SetListener:?ScratchCurve");
+  EXPECT_EQ(lines[1], "Drawing:Prepare");
+  EXPECT_EQ(lines[2], "START:SetFreeDir");
+  EXPECT_EQ(lines[4], "END:SetFreeDir");
+  EXPECT_EQ(lines[5], "START:AddPoint");
+  EXPECT_EQ(lines[lines.size() - 3], "END:AddPoint");
+  EXPECT_EQ(lines[lines.size() - 2], "SetListener:?ScratchCurve");
+  EXPECT_EQ(lines.back(), "Drawing:CleanUp");
+  EXPECT_EQ(fallbackTool, 3);
+  EXPECT_EQ(selectedTools, std::vector<int>{1}) << "the continuation tool";
+  const std::vector<CVec3> live = GetScratchCurve()->GetPolyLine()->GetPoints();
+  ASSERT_GE(live.size(), 3u);
+  GetScratchCurve()->GetPolyLine()->Clear();
+  Replay();
+  EXPECT_EQ(GetScratchCurve()->GetPolyLine()->GetPoints(), live);
+}
+
+TEST_F(ViewDispatch, AStrokeOnALazyRopeWaitsUntilTheRopeIsTaut) {
+  tool = 3;
+  misc.OptionBytes()[OPT_DRAW_LAZY] = 1;
+  CS3DView* view = Show(0)->Get3DView();
+  Record();
+  gui.OnMouseDown(0, POINT{32, 32});
+  for (POINT p : {POINT{40, 32}, POINT{50, 40}, POINT{40, 50}})  // all within 32 pixels
+    gui.OnMouseMove(MK_LBUTTON, p);
+  POINT sample;
+  EXPECT_FALSE(view->stabiliser.Accept(sample));
+  gui.OnMouseMove(MK_LBUTTON, POINT{32 + 40, 32});
+  EXPECT_EQ(view->stabiliser.stabilised[0], 32 + 40 - 32);
+  gui.OnMouseUp(0, POINT{32 + 40, 32});
+  const std::vector<std::string> lines = Recorded();
+  const auto start = std::find(lines.begin(), lines.end(), "START:AddPoint");
+  ASSERT_NE(start, lines.end());
+  EXPECT_EQ(std::count_if(start + 1, lines.end(), [](const std::string& l) { return l.find(',') != std::string::npos; }),
+            1) << "one sample, taken when the rope went taut";
+}
+
+class PaintInViews : public ViewDispatch {
+ protected:
+  void SetUp() override {
+    ViewDispatch::SetUp();
+    texture = new MemoryTexture(64, 64, 1, 0xFF000000u);
+    const int slot = RegisterTexture("view_paint.bmp", texture);
+    item = new CEditDyna;
+    std::vector<MeshRenderVertex> v;
+    const int n = 8;
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) {
+        MeshRenderVertex r{};
+        r.pos = CVec3(-10 + 20.0f * i / n, 10 - 20.0f * j / n, 0);
+        r.u = float(i) / n;
+        r.v = float(j) / n;
+        r.colour = 0xFF808080u;
+        v.push_back(r);
+      }
+    std::vector<uint32_t> idx;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+        for (uint32_t x : {a, b, c, a, c, d}) idx.push_back(x);
+      }
+    item->SetMeshData(idx.data(), v.data(), int(v.size()), int(idx.size() / 3), false);
+    item->material.textureSlots[3] = slot;
+    item->properties.params[8] = 0, item->properties.params[9] = 0;
+    item->properties.params[10] = 1, item->properties.params[11] = 1;
+    scene.AppendItem(item);
+    scene.SelectOnly(item);
+  }
+  void TearDown() override {
+    texture->Release();
+    ViewDispatch::TearDown();
+  }
+  MemoryTexture* texture = nullptr;
+  CEditDyna* item = nullptr;
+};
+
+TEST_F(PaintInViews, APaintStrokeInA3DViewPaintsTheItemsTextureAndReplaysTheSame) {
+  tool = kToolPaint;
+  Show(0);
+  const std::vector<BYTE> before = texture->bytes;
+  WinSRand(3);
+  Record();
+  Drag({{32, 32}, {44, 32}, {56, 36}});
+  const std::vector<std::string> lines = Recorded();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "SetListener:PaintBox");
+  EXPECT_EQ(lines[1], "START:Paint");
+  EXPECT_EQ(lines.back(), "END:Paint");
+  // 12 pixels of travel give two texture points.
+  EXPECT_EQ(std::count(lines[3].begin(), lines[3].end(), ':'), 1) << lines[3];
+  const std::vector<BYTE> live = texture->bytes;
+  EXPECT_NE(live, before);
+  texture->bytes = before;
+  WinSRand(3);
+  Replay();
+  EXPECT_EQ(texture->bytes, live);
+}
+
+TEST_F(PaintInViews, PaintingInAMapViewFirstMakesItsLayerTheActiveOne) {
+  tool = kToolPaint;
+  paint.activeLayer = 1;
+  CSMap2DView* map = Show(18)->AsMap2DView();  // the diffuse texture, layer 3
+  ASSERT_EQ(map->layer, 3);
+  Record();
+  Drag({{32, 32}, {34, 33}});
+  const std::vector<std::string> lines = Recorded();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "startInstant");
+  EXPECT_EQ(lines[1], "SetListener:ToolManager");
+  EXPECT_EQ(paint.activeLayer, 3);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "SetActiveTexture:3"), lines.end());
+  EXPECT_NE(texture->bytes, std::vector<BYTE>(texture->bytes.size(), 0));
+}
+
+TEST_F(ViewDispatch, ViewKindsSetTheirCameras) {
+  CS3DView* back = Layout().GetView(5)->Get3DView();
+  EXPECT_EQ(back->camera.viewKind, 5);
+  back->camera.yaw = 2;
+  router.SetCurrentListener(back);
+  router.Execute("Reset:View");
+  EXPECT_EQ(back->camera.viewKind, 5) << "the reset keeps the back view";
+  EXPECT_NE(back->camera.yaw, 2.0f);
+  for (int kind = 11; kind <= 14; ++kind)
+    EXPECT_NEAR(Layout().GetView(kind)->Get3DView()->camera.yaw, -((kind - 11) * 1.5707964f + 0.7853982f), 1e-5f);
+  EXPECT_NEAR(Layout().GetView(10)->Get3DView()->camera.pitch, 0.6154729f, 1e-7f);
+  EXPECT_TRUE(Layout().GetView(0)->IsPerspectiveView());
+  EXPECT_TRUE(Layout().GetView(6)->Get3DView()->RestoresOrbitAtEnd());
+  EXPECT_FALSE(Layout().GetView(3)->Get3DView()->RestoresOrbitAtEnd());
+  EXPECT_TRUE(Layout().GetView(3)->Get3DView()->LooksThroughBackdrop());
+}
+
+TEST(NearestAxis, NamesTheAxisAViewLooksAlong) {
+  EXPECT_STREQ(UpdateNearestAxisView(CVec3(0.1f, -0.95f, 0.2f), 1).name, "Top");
+  EXPECT_STREQ(UpdateNearestAxisView(CVec3(0, 0.8f, 0.6f), 1).name, "Front") << "0.75 |y| equal to |z|: z wins";
+  EXPECT_STREQ(UpdateNearestAxisView(CVec3(-0.9f, 0.1f, 0.3f), 1).name, "Left");
+  EXPECT_EQ(UpdateNearestAxisView(CVec3(0, 0, -1), 1).planeColours[0], 0x88999999u);
+}
+
+TEST_F(ViewDispatch, CapturesDrawTheLayoutsViews) {
+  InstallCaptureViews();
+  ICaptureView* view = CaptureViewOfSlot(4);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(&view->Camera(), &Layout().GetView(4)->Get3DView()->camera);
+  EXPECT_TRUE(view->Is3DView());
+  const float rect[4] = {0.1f, 0.2f, 0.9f, 0.8f};
+  view->SetLayoutRect(rect);
+  EXPECT_EQ(Layout().GetView(4)->x0, 0.1f);
+  EXPECT_EQ(Layout().GetView(4)->y1, 0.8f);
+  EXPECT_FALSE(CaptureViewOfSlot(16)->Is3DView());
+  GetCaptureViews() = SCaptureViews();
+}
+
+}  // namespace
