@@ -18,6 +18,7 @@
 #include "render/CViewRedrawMask.h"
 #include "render/SCamera.h"
 #include "tools/CSView.h"
+#include "tools/CustomBrush.h"
 
 namespace {
 CAppRoot* g_root = nullptr;
@@ -67,6 +68,9 @@ void CAppRoot::Init() {
   Register();  // "GUIManager", before any panel or view could claim the name
   m_undo.Register();
   m_paintBox.Register();
+  // The custom brush listens from the start, so that a script's first
+  // "SetTexture" finds it.
+  GetCustomBrush();
   // The manipulator registers here once it exists.
   m_commands->BuildCommandTable();
   // The skin, the GUI renderer and its fonts come before the first panel.

@@ -15,13 +15,30 @@ int32_t Fixed(float v) {
 
 float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
+// The tables of a pair, and the pair they hold.
+void Fill(SBrushFalloffTables& t, const BrushFalloff& f) {
+  t.cachedIntensity = f.intensity;
+  t.cachedShape = f.shape;
+  for (int i = 0; i <= 64; ++i) {
+    const float x = static_cast<float>(i) * 0.015625f;
+    const float v = f.Evaluate(x);
+    t.falloffTable[i] = Finite(v);
+    t.falloffBySquare[i] = Fixed(f.Evaluate(std::sqrt(x)));
+    t.falloffFixed[i] = Fixed(v);
+  }
+}
+
 }  // namespace
 
 SBrushFalloffTables& GetBrushFalloffTables() {
+  // Until a brush asks for its own pair, readers see full intensity and the
+  // middle shape (a raised cosine).
   static SBrushFalloffTables tables = [] {
     SBrushFalloffTables t{};
-    t.cachedIntensity = std::numeric_limits<float>::quiet_NaN();
-    t.cachedShape = std::numeric_limits<float>::quiet_NaN();
+    BrushFalloff start;
+    start.intensity = 1.0f;
+    start.shape = 0.5f;
+    Fill(t, start);
     return t;
   }();
   return tables;
@@ -46,16 +63,8 @@ float BrushFalloff::Evaluate(float x) const {
 void BrushFalloff::Rebuild() const {
   SBrushFalloffTables& t = GetBrushFalloffTables();
   if (intensity == t.cachedIntensity && shape == t.cachedShape) return;
-  t.cachedIntensity = intensity;
-  t.cachedShape = shape;
   ++t.rebuilds;
-  for (int i = 0; i <= 64; ++i) {
-    const float x = static_cast<float>(i) * 0.015625f;
-    const float f = Evaluate(x);
-    t.falloffTable[i] = Finite(f);
-    t.falloffBySquare[i] = Fixed(Evaluate(std::sqrt(x)));
-    t.falloffFixed[i] = Fixed(f);
-  }
+  Fill(t, *this);
 }
 
 void BrushFalloff::Set(float a, float b) {

@@ -19,7 +19,7 @@ struct BrushFalloff {
 };
 
 struct SBrushFalloffTables {
-  // The pair the tables hold; NaN at first, so the first request builds them.
+  // The pair the tables hold (full intensity and shape 0.5 at start).
   float cachedIntensity;
   float cachedShape;
   float falloffTable[65];      // f(i / 64)

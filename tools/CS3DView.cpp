@@ -469,7 +469,7 @@ void CS3DView::OnDragEnd() {
     router->Send("Drawing:CleanUp");
     if (dragTool >= kToolCreateFirst && dragTool <= kToolCreateLast) ToolAccess::SetFallbackTool(dragTool);
   } else if (dragTool == kToolOrbit) {
-    if (RestoresOrbitAtEnd()) router->SendFloatPair(orbitStartPitch, orbitStartYaw);
+    if (RestoresOrbitAtEnd()) SendOrbit(orbitStartPitch, orbitStartYaw);
     router->EndBlock();
     MakeNavigatingView();
   } else if (dragTool == kToolPan || dragTool == kToolZoom) {
@@ -554,7 +554,7 @@ void CS3DView::KeyUp(int key, POINT point) {
   if (!arrowOrbitActive) return;
   CSMessageRouter* router = Router();
   if (router) {
-    if (RestoresOrbitAtEnd()) router->SendFloatPair(orbitStartPitch, orbitStartYaw);
+    if (RestoresOrbitAtEnd()) SendOrbit(orbitStartPitch, orbitStartYaw);
     router->EndBlock();
   }
   MakeNavigatingView();

@@ -36,11 +36,7 @@ class PaintBox : public ::testing::Test {
     undo.Register();
     texture = new MemoryTexture(64, 64, 1, 0xFF000000u);  // opaque black
     slot = RegisterTexture("skin.bmp", texture);
-    item = new PaintedItem;
-    item->material.textureSlots[3] = slot;
-    // The whole texture is the item's texture window.
-    item->properties.params[8] = 0, item->properties.params[9] = 0;
-    item->properties.params[10] = 1, item->properties.params[11] = 1;
+    item = MakePaintedItem(slot);
     scene.AppendItem(item);
     scene.SelectOnly(item);
     paint.paintColour[0] = 1, paint.paintColour[1] = 0, paint.paintColour[2] = 0, paint.paintColour[3] = 1;

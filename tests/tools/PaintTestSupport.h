@@ -86,3 +86,13 @@ class PaintedItem : public PlainTestItem {
   }
   int rebuilds = 0;
 };
+
+// An item whose diffuse texture (layer 3) is the slot, with the whole
+// texture as its texture window.
+inline PaintedItem* MakePaintedItem(int slot) {
+  PaintedItem* item = new PaintedItem;
+  item->material.textureSlots[3] = slot;
+  item->properties.params[8] = 0, item->properties.params[9] = 0;
+  item->properties.params[10] = 1, item->properties.params[11] = 1;
+  return item;
+}

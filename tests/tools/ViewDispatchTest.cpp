@@ -17,7 +17,10 @@
 #include "app/CSMessageRouter.h"
 #include "app/CUndoManager.h"
 #include "app/SceneServices.h"
+#include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
+#include "mesh/PureMesh.h"
+#include "meshitems/CEditPure.h"
 #include "exchange/CMisc.h"
 #include "gui/CGUIRectManager.h"
 #include "gui/CGuiFrontEnd.h"
@@ -260,7 +263,6 @@ class PaintInViews : public ViewDispatch {
     texture = new MemoryTexture(64, 64, 1, 0xFF000000u);
     const int slot = RegisterTexture("view_paint.bmp", texture);
     item = new CEditDyna;
-    std::vector<MeshRenderVertex> v;
     const int n = 8;
     for (int j = 0; j <= n; ++j)
       for (int i = 0; i <= n; ++i) {
@@ -269,15 +271,14 @@ class PaintInViews : public ViewDispatch {
         r.u = float(i) / n;
         r.v = float(j) / n;
         r.colour = 0xFF808080u;
-        v.push_back(r);
+        vertices.push_back(r);
       }
-    std::vector<uint32_t> idx;
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
         const uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
-        for (uint32_t x : {a, b, c, a, c, d}) idx.push_back(x);
+        for (uint32_t x : {a, b, c, a, c, d}) indices.push_back(x);
       }
-    item->SetMeshData(idx.data(), v.data(), int(v.size()), int(idx.size() / 3), false);
+    ResetMesh();
     item->material.textureSlots[3] = slot;
     item->properties.params[8] = 0, item->properties.params[9] = 0;
     item->properties.params[10] = 1, item->properties.params[11] = 1;
@@ -288,8 +289,14 @@ class PaintInViews : public ViewDispatch {
     texture->Release();
     ViewDispatch::TearDown();
   }
+  // The flat grid of 8 x 8 quads over -10..10, facing the camera.
+  void ResetMesh() {
+    item->SetMeshData(indices.data(), vertices.data(), int(vertices.size()), int(indices.size() / 3), false);
+  }
   MemoryTexture* texture = nullptr;
   CEditDyna* item = nullptr;
+  std::vector<MeshRenderVertex> vertices;
+  std::vector<uint32_t> indices;
 };
 
 TEST_F(PaintInViews, APaintStrokeInA3DViewPaintsTheItemsTextureAndReplaysTheSame) {
@@ -328,6 +335,77 @@ TEST_F(PaintInViews, PaintingInAMapViewFirstMakesItsLayerTheActiveOne) {
   EXPECT_EQ(paint.activeLayer, 3);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "SetActiveTexture:3"), lines.end());
   EXPECT_NE(texture->bytes, std::vector<BYTE>(texture->bytes.size(), 0));
+}
+
+std::vector<CVec3> Positions(CEditDyna* item) {
+  std::vector<CVec3> out;
+  PureMesh* mesh = CEditPure::GetMesh(item);
+  for (int32_t i = 0; mesh && i < mesh->VertexCount(); ++i) out.push_back(mesh->Vertex(i)->pos);
+  return out;
+}
+
+TEST_F(PaintInViews, ASculptStrokeOnAnAdaptiveMeshGoesThroughItsBlockAndReplaysTheSame) {
+  rows[45] = {kTf3DWarp, SToolRow{-1, "ADD", "Add", "", -1, 0}};
+  tool = 45;
+  GetMeshItemHooks().warpCursorSize = [] { return 3.0f; };
+  GetMeshItemHooks().findToolByID = [](const char* id) { return std::string(id) == "ADD" ? 45 : -1; };
+  Show(0);
+  const std::vector<CVec3> before = Positions(item);
+  Record();
+  Drag({{32, 32}, {40, 32}, {48, 34}});
+  const std::vector<std::string> lines = Recorded();
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "SetListener:?SelectedMulti");
+  EXPECT_EQ(lines[1], "START:SetRayOrigin");
+  EXPECT_EQ(lines[3], "END:SetRayOrigin");
+  EXPECT_EQ(lines[4], "START:ADD");
+  EXPECT_EQ(lines.back(), "END:ADD");
+  const std::vector<CVec3> live = Positions(item);
+  ASSERT_EQ(live.size(), before.size());
+  float moved = 0;
+  for (size_t i = 0; i < live.size(); ++i) moved = std::max(moved, (live[i] - before[i]).Length());
+  EXPECT_GT(moved, 0.01f);
+  ResetMesh();
+  Replay();
+  EXPECT_EQ(Positions(item), live);
+}
+
+class BezierOwner : public PaintedItem {
+ public:
+  BezierOwner() : curve(CEditBezier::CreateTestCurve()) {}
+  ~BezierOwner() override { delete curve; }
+  CEditBase* GetCurrentCurve() override { return curve; }
+  CSMessageListener* GetCurrentCurveListener() override { return curve; }
+  CEditBezier* curve;
+};
+
+TEST_F(ViewDispatch, RemovingANodeAndSplittingAPathAreBusLines) {
+  auto* owner = new BezierOwner;
+  scene.AppendItem(owner);
+  scene.SelectOnly(owner);
+  rows[kToolRemoveNode] = {0, SToolRow{-1, "REMOVE_NODE", "Remove node", "", -1, 0}};
+  rows[kToolSplitPath] = {0, SToolRow{-1, "SPLIT_PATH", "Split path", "", -1, 0}};
+  Show(0);
+  Record();
+  tool = kToolSplitPath;
+  Drag({{32, 32}, {33, 32}});
+  EXPECT_EQ(owner->curve->path.GetCount(), 3);
+  tool = kToolRemoveNode;
+  Drag({{30, 30}, {31, 30}});
+  Drag({{34, 30}, {35, 30}});
+  EXPECT_EQ(owner->curve->path.GetCount(), 1);
+  const std::vector<std::string> lines = Recorded();
+  const auto count = [&](const char* word) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(word, 0) == 0; });
+  };
+  EXPECT_EQ(count("BezierSplit:"), 1);
+  EXPECT_EQ(count("BezierDelete:"), 2);
+  const std::vector<CVec3> live = owner->curve->GetPolyLine()->GetPoints();
+  delete owner->curve;
+  owner->curve = CEditBezier::CreateTestCurve();
+  Replay();
+  EXPECT_EQ(owner->curve->path.GetCount(), 1);
+  EXPECT_EQ(owner->curve->GetPolyLine()->GetPoints(), live);
 }
 
 TEST_F(ViewDispatch, ViewKindsSetTheirCameras) {
