@@ -245,6 +245,9 @@ void BM_PlainGL_Draw_1MTriangles(benchmark::State& state) {
 void BM_3DViewFrame_1MTriangles_Orbiting(benchmark::State& state) {
   World* w = Setup();
   if (!w->ok) return state.SkipWithError("no OpenGL 4.5 context or no effect");
+  // Argument 0: nothing selected, so no outline passes.
+  if (state.range(0) == 0) w->scene.selection.Clear();
+  else w->scene.SelectOnly(w->item);
   SDL_GL_MakeCurrent(w->devWindow, w->devContext);
   static CSPerspective3DView* view = [] {
     auto* v = new CSPerspective3DView;
@@ -267,7 +270,7 @@ void BM_3DViewFrame_1MTriangles_Orbiting(benchmark::State& state) {
 
 BENCHMARK(BM_EditorFrame_1MTriangles_AllPassesShadows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainGL_Draw_1MTriangles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_3DViewFrame_1MTriangles_Orbiting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_3DViewFrame_1MTriangles_Orbiting)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
