@@ -425,6 +425,79 @@ TEST_F(ViewDispatch, ViewKindsSetTheirCameras) {
   EXPECT_TRUE(Layout().GetView(3)->Get3DView()->LooksThroughBackdrop());
 }
 
+TEST_F(ViewDispatch, ArrowKeysOrbitTheViewUnderTheMouseAsABlock) {
+  CS3DView* view = Show(6)->Get3DView();  // the left view springs back
+  const float yaw = view->camera.yaw;
+  Record();
+  gui.keys[VK_LEFT] = 1;
+  view->KeyDown(VK_LEFT, POINT{32, 32});
+  view->Idle();
+  gui.keys[VK_LEFT] = 0;
+  view->Idle();  // no arrow held: the block closes
+  const std::vector<std::string> lines = Recorded();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "SetListener:?View:" + view->GetCaption());
+  EXPECT_EQ(lines[1], "START:Orbit");
+  EXPECT_EQ(lines.back(), "END:Orbit");
+  EXPECT_EQ(view->arrowOrbitActive, 0);
+  EXPECT_NEAR(view->camera.yaw, yaw, 1e-5f) << "the start angle comes back as bus text";
+}
+
+TEST_F(ViewDispatch, ABackgroundImageIsChosenAndCleared) {
+  const std::string path = (std::filesystem::temp_directory_path() / "vorla_view_background.bmp").string();
+  { std::ofstream(path) << "picture"; }
+  // The library reads the picture through this loader: 8 x 4 texels.
+  GetTextureLibrary().SetLoader([](const std::string& file, UINT, D3DFORMAT, D3DXIMAGE_INFO* info,
+                                   IDirect3DTexture9** texture) -> HRESULT {
+    if (file.find("vorla_view_background") == std::string::npos) return E_FAIL;
+    *texture = new MemoryTexture(8, 4);
+    if (info) *info = D3DXIMAGE_INFO{}, info->Width = 8, info->Height = 4;
+    return S_OK;
+  });
+  CS3DView* view = Show(0)->Get3DView();
+  router.SetCurrentListener(view);
+  CFileDialog::QueueAnswer(path);
+  router.Execute("Background:Load");
+  ASSERT_GE(view->backgroundTexture, 0);
+  EXPECT_EQ(GetTextureLibrary().imageInfos[view->backgroundTexture].Width, 8u);
+  router.Execute("Background:Clear");
+  EXPECT_EQ(view->backgroundTexture, -1);
+  GetTextureLibrary().SetLoader(nullptr);
+  std::filesystem::remove(path);
+}
+
+// An item named for the camera view, placed by its bounds.
+class NamedItem : public PaintedItem {
+ public:
+  NamedItem(const char* name, const CVec3& at) {
+    properties.name = name;
+    bounds[0] = bounds[3] = at.x;
+    bounds[1] = bounds[4] = at.y;
+    bounds[2] = bounds[5] = at.z;
+  }
+};
+
+TEST_F(ViewDispatch, TheCameraViewLooksThroughTheNamedItems) {
+  auto* view = static_cast<CSCamera3DView*>(Show(2)->Get3DView());
+  view->UpdateCamera();
+  EXPECT_EQ(view->camera.eye, CVec3(0, 0, -20)) << "no camera item";
+  EXPECT_EQ(view->camera.up, CVec3(0, 1, 0));
+  scene.AppendItem(new NamedItem("camera", CVec3(5, 0, 0)));
+  scene.AppendItem(new NamedItem("LookAt", CVec3(5, 0, 10)));
+  auto* fov = new NamedItem("FOV", CVec3(5, 1, 0));
+  scene.AppendItem(fov);
+  view->UpdateCamera();
+  EXPECT_EQ(view->camera.eye, CVec3(5, 0, 0));
+  EXPECT_EQ(view->camera.lookAt, CVec3(5, 0, 10));
+  EXPECT_EQ(view->camera.up, CVec3(0, 1, 0));
+  // A field of view item one unit above the eye, at the eye's depth: the
+  // picture's upper edge runs at 90 degrees from the view direction.
+  EXPECT_NEAR(view->camera.projection._22 * 64.0f / 64.0f, 1.0f / std::tan(3.14159265f / 2), 1e-4f);
+  fov->properties.name = "FOV2";
+  view->UpdateCamera();
+  EXPECT_GT(view->camera.projection._22, 1.0f) << "the zoom's narrower field of view";
+}
+
 TEST(NearestAxis, NamesTheAxisAViewLooksAlong) {
   EXPECT_STREQ(UpdateNearestAxisView(CVec3(0.1f, -0.95f, 0.2f), 1).name, "Top");
   EXPECT_STREQ(UpdateNearestAxisView(CVec3(0, 0.8f, 0.6f), 1).name, "Front") << "0.75 |y| equal to |z|: z wins";
