@@ -222,6 +222,34 @@ TEST_F(PaintBox, ATextureWithAlphaKeepsItWhenSaved) {
   std::filesystem::remove(path);
 }
 
+TEST_F(PaintBox, AFillStaysInsideTheItemsTextureWindow) {
+  item->properties.params[8] = 0.25f, item->properties.params[10] = 0.5f;  // u from a quarter to a half
+  item->properties.params[9] = 0.0f, item->properties.params[11] = 0.5f;
+  Lines({"Fill:Paint"});
+  EXPECT_EQ(texture->TexelWord(20, 10), 0xFFFF0000u);
+  EXPECT_EQ(texture->TexelWord(32, 32), 0xFFFF0000u) << "the window's last column and row are included";
+  EXPECT_EQ(texture->TexelWord(15, 10), 0xFF000000u);
+  EXPECT_EQ(texture->TexelWord(34, 10), 0xFF000000u);
+  EXPECT_EQ(texture->TexelWord(20, 40), 0xFF000000u);
+  // A dab is placed in window coordinates: (0.5, 0.5) is the window's middle.
+  std::fill(texture->bytes.begin(), texture->bytes.end(), 0);
+  Lines({"START:Paint", "Paint:0.5,0.5", "END:Paint"});
+  EXPECT_EQ(texture->TexelWord(24, 16) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(PaintBox, ColourCommandsReachThePaintColourAndTheMaterial) {
+  Lines({"SetActiveColour:4278190335"});  // 0xFF0000FF: red 255, alpha 255
+  EXPECT_EQ(paint.GetColourOfType(4), 0xFFFF0000u);
+  Lines({"SetActiveColourType:1", "SetActiveColour:4278255360"});  // green
+  EXPECT_EQ(paint.GetColourOfType(1), 0xFF00FF00u);
+  EXPECT_EQ(paint.GetColourOfType(4), 0xFFFF0000u) << "the paint colour stays";
+  Lines({"SetBaseAlpha:0.25"});
+  EXPECT_FLOAT_EQ(item->material.GetColour(1).a, 0.25f);
+  Lines({"SetScratchColour:4294901760"});  // 0xFFFF0000 as B, G, R, A: red
+  EXPECT_FLOAT_EQ(paint.scratchColour[2], 1.0f);
+  EXPECT_FLOAT_EQ(paint.scratchHsl[1], 1.0f);
+}
+
 TEST_F(PaintBox, BrushKindFollowsTheCurrentTool) {
   EXPECT_STREQ(CImagePaintBox::GetBrushKindName(paint.GetBrushKind()), "Paint");
   EXPECT_STREQ(CImagePaintBox::GetBrushKindName(4), "Paint");
