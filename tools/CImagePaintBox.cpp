@@ -30,6 +30,9 @@
 #include "render/CViewRedrawMask.h"
 #include "tools/BrushFalloff.h"
 #include "tools/ToolAccess.h"
+#include "tools/UvSurfaceMap.h"
+#include "meshitems/CEditPure.h"
+#include "mesh/PureMesh.h"
 
 bool StraightLinePending = false;
 
@@ -720,6 +723,29 @@ void CImagePaintBox::TestSpots() {
   UnlockTexture();
 }
 
+void CImagePaintBox::TestWarp() {
+  PureMesh* mesh = CEditPure::GetMesh(SelectedItem());
+  if (!mesh || width <= 0 || height <= 0) return;
+  UvSurfaceMap map(width, height);
+  map.Build(mesh);
+  if (!LockTexture()) return;
+  auto byte = [](float v) -> DWORD {
+    const float s = (v * 0.5f + 0.5f) * 255.0f;
+    if (!(s > 0.0f)) return 0;
+    return static_cast<DWORD>(std::min(255, static_cast<int>(std::min(s, 1e6f))));
+  };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      DWORD texel = 0xFF000000u;
+      if (map.HasPoint(x, y)) {
+        const CVec3& n = map.Normal(x, y);
+        texel |= (byte(n.x) << 16) | (byte(n.y) << 8) | byte(n.z);
+      }
+      std::memcpy(pixels + static_cast<ptrdiff_t>(y) * pitch + x * 4, &texel, 4);
+    }
+  UnlockTexture();
+}
+
 void CImagePaintBox::SetBrush(int kind, const std::string& argument) {
   float a = 0, b = 0, c = 0;
   ParseVector3(argument, a, b, c);
@@ -854,6 +880,7 @@ int CImagePaintBox::OnMessage(const std::string& command, const std::string& arg
   if (command == "Test") {
     if (!BeginStroke(true)) return 1;
     if (argument == "Spots") TestSpots();
+    else if (argument == "Warp") TestWarp();
     return 1;
   }
   return 0;

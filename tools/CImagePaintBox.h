@@ -84,6 +84,8 @@ class CImagePaintBox : public CSMessageListener {
   void FillWithNormals();
   void FillWithCurvature();
   void TestSpots();
+  // Paints the selected mesh's normals into its texture space.
+  void TestWarp();
 
   int32_t activeLayer = 3;
   bool firstPoint = false;

@@ -370,6 +370,18 @@ TEST_F(PaintInViews, ASculptStrokeOnAnAdaptiveMeshGoesThroughItsBlockAndReplaysT
   EXPECT_EQ(Positions(item), live);
 }
 
+TEST_F(PaintInViews, TheWarpTestPaintsTheMeshNormalsIntoItsTextureSpace) {
+  router.Execute("!PaintBox:Test:Warp");
+  int covered = 0;
+  for (UINT y = 0; y < texture->height; ++y)
+    for (UINT x = 0; x < texture->width; ++x) {
+      const BYTE* t = texture->Texel(x, y);
+      ASSERT_EQ(t[3], 255);
+      if (t[1] == 127 && t[2] == 127 && (t[0] == 0 || t[0] == 255)) ++covered;  // a normal along z
+    }
+  EXPECT_GT(covered, 64 * 64 * 9 / 10);
+}
+
 class BezierOwner : public PaintedItem {
  public:
   BezierOwner() : curve(CEditBezier::CreateTestCurve()) {}
