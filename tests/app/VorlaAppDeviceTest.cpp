@@ -206,7 +206,7 @@ TEST_F(VorlaAppDeviceTest, AnObjectCastsItsShadowOnAnotherInTheFrame) {
   ASSERT_FALSE(px.empty());
   const POINT shade = ScreenPoint(0.43f, 0.71f, -1, w, h), lit = ScreenPoint(-1.5f, -1.2f, -1, w, h);
   const DWORD inShadow = px[shade.y * w + shade.x], inLight = px[lit.y * w + lit.x];
-  EXPECT_NE(inLight & 0xFFFFFF, 0x444444u) << "the large cube fills the view's middle";
+  EXPECT_NE(inLight & 0xFFFFFF, ViewBackground()) << "the large cube fills the view's middle";
   EXPECT_GT(Brightness(inLight), Brightness(inShadow) + 40)
       << std::hex << "lit " << inLight << ", shadowed " << inShadow;
   // Away from the ray the face is lit alike on both sides.
