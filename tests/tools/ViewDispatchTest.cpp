@@ -510,6 +510,59 @@ TEST_F(ViewDispatch, TheCameraViewLooksThroughTheNamedItems) {
   EXPECT_GT(view->camera.projection._22, 1.0f) << "the zoom's narrower field of view";
 }
 
+// A header button 16 pixels square.
+class SquareButton : public CSPanel {
+ public:
+  int GetNaturalExtent(int) override { return 16; }
+  void Layout(CSSize) override {
+    rect.right = rect.left + 16;
+    rect.bottom = rect.top + 16;
+  }
+};
+
+TEST_F(ViewDispatch, TheHeaderButtonsSitInTheViewsFourCorners) {
+  std::vector<std::string> ids;
+  GetAppServices().createControlWidget = [&](const std::string& id) -> CSPanel* {
+    ids.push_back(id);
+    return new SquareButton;
+  };
+  std::unique_ptr<CSView> view(CreateViewOfKind(0));
+  EXPECT_EQ(ids, (std::vector<std::string>{"MULTI_VIEW_LAYOUT", "VIEWPORT_MENU", "VIEW_TYPES_3D", "VIEW_TYPES_LIGHT",
+                                           "VIEW_TYPES_TEXTURE", "MENU_ACTIVITY", "VIEW_CENTER", "VIEW_ORBIT",
+                                           "VIEW_ZOOM"}));
+  view->SetFractions(0, 0, 1, 1);
+  view->Layout(CSSize{64, 64});
+  const CSPanel* topLeft = view->headerTopLeft;
+  ASSERT_EQ(topLeft->GetChildCount(), 2);
+  EXPECT_EQ(topLeft->rect.left, 0);
+  EXPECT_EQ(topLeft->rect.top, 0);
+  EXPECT_GT(topLeft->GetChild(1)->rect.top, topLeft->GetChild(0)->rect.top) << "a column";
+  const CSPanel* topRight = view->headerTopRight;
+  ASSERT_EQ(topRight->GetChildCount(), 3);
+  EXPECT_EQ(topRight->rect.right, 64);
+  EXPECT_EQ(topRight->rect.top, 0);
+  EXPECT_GT(topRight->GetChild(1)->rect.left, topRight->GetChild(0)->rect.left) << "a row";
+  EXPECT_EQ(view->headerBottomLeft->rect.bottom, 64);
+  EXPECT_EQ(view->headerBottomLeft->rect.left, 0);
+  EXPECT_EQ(view->headerBottomLeft->GetChildCount(), 3);
+  EXPECT_EQ(view->headerBottomRight->rect.right, 64);
+  EXPECT_EQ(view->headerBottomRight->rect.bottom, 64);
+}
+
+TEST_F(ViewDispatch, AMapPanDragMovesTheCentreThroughItsBlock) {
+  tool = kToolPan;
+  CSMap2DView* map = Show(16)->AsMap2DView();
+  Record();
+  Drag({{32, 32}, {40, 32}});
+  const std::vector<std::string> lines = Recorded();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "START:Pan");
+  EXPECT_EQ(lines[2], "END:Pan");
+  // Eight pixels of a 64-pixel map view are an eighth of the map.
+  EXPECT_NEAR(map->centreU, 0.5f - 0.125f, 1e-5f);
+  EXPECT_NEAR(map->centreV, 0.5f, 1e-5f);
+}
+
 TEST(NearestAxis, NamesTheAxisAViewLooksAlong) {
   EXPECT_STREQ(UpdateNearestAxisView(CVec3(0.1f, -0.95f, 0.2f), 1).name, "Top");
   EXPECT_STREQ(UpdateNearestAxisView(CVec3(0, 0.8f, 0.6f), 1).name, "Front") << "0.75 |y| equal to |z|: z wins";
