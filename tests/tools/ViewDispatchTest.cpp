@@ -33,6 +33,7 @@
 #include "platform/win32/CRand.h"
 #include "platform/win32/Keys.h"
 #include "render/CaptureView.h"
+#include "render/LocateTargets.h"
 #include "render/SCamera.h"
 #include "tools/CImagePaintBox.h"
 #include "tools/CSView.h"
@@ -561,6 +562,24 @@ TEST_F(ViewDispatch, AMapPanDragMovesTheCentreThroughItsBlock) {
   // Eight pixels of a 64-pixel map view are an eighth of the map.
   EXPECT_NEAR(map->centreU, 0.5f - 0.125f, 1e-5f);
   EXPECT_NEAR(map->centreV, 0.5f, 1e-5f);
+}
+
+TEST_F(ViewDispatch, TheLocateToolNamesTheTargetUnderTheMouse) {
+  CS3DView* view = Show(0)->Get3DView();
+  view->UpdateCamera();
+  CVec3 centre;
+  ASSERT_TRUE(view->WorldPoint(POINT{32, 32}, centre));
+  ResetTargets3D();
+  SetTarget3D(view->camera.eye, centre, 12);
+  std::string text;
+  EXPECT_FALSE(view->GetToolTip(POINT{32, 32}, text)) << "only with the locate tool";
+  tool = kToolLocate;
+  ASSERT_TRUE(view->GetToolTip(POINT{32, 32}, text));
+  EXPECT_EQ(text, "Target Centre 2");
+  EXPECT_EQ(HoveredTarget3D(), 12);
+  EXPECT_FALSE(view->GetToolTip(POINT{2, 60}, text));
+  EXPECT_EQ(HoveredTarget3D(), -1);
+  ResetTargets3D();
 }
 
 TEST(NearestAxis, NamesTheAxisAViewLooksAlong) {
