@@ -250,6 +250,30 @@ TEST_F(PaintBox, ColourCommandsReachThePaintColourAndTheMaterial) {
   EXPECT_FLOAT_EQ(paint.scratchHsl[1], 1.0f);
 }
 
+TEST_F(PaintBox, ALoadedTextureGoesOnTheActiveLayerOfEverySelectedItem) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "vorla_paint_load.bmp";
+  { std::ofstream(file) << "picture"; }
+  GetTextureLibrary().SetLoader([](const std::string& path, UINT, D3DFORMAT, D3DXIMAGE_INFO* info,
+                                   IDirect3DTexture9** out) -> HRESULT {
+    if (path.find("vorla_paint_load") == std::string::npos) return E_FAIL;
+    *out = new MemoryTexture(4, 4);
+    if (info) *info = D3DXIMAGE_INFO{}, info->Width = info->Height = 4;
+    return S_OK;
+  });
+  PaintedItem* other = MakePaintedItem(slot);
+  scene.AppendItem(other);
+  scene.SelectOnly(item);
+  scene.selection.Add(other);
+  Lines({"SetActiveTexture:6", ("LoadTexture:" + file.string()).c_str()});
+  const int loaded = item->material.textureSlots[6];
+  EXPECT_NE(loaded, slot);
+  ASSERT_NE(GetTextureLibrary().GetTexture(loaded), nullptr);
+  EXPECT_EQ(other->material.textureSlots[6], loaded);
+  EXPECT_EQ(item->material.textureSlots[3], slot) << "other layers stay";
+  GetTextureLibrary().SetLoader(nullptr);
+  std::filesystem::remove(file);
+}
+
 TEST_F(PaintBox, BrushKindFollowsTheCurrentTool) {
   EXPECT_STREQ(CImagePaintBox::GetBrushKindName(paint.GetBrushKind()), "Paint");
   EXPECT_STREQ(CImagePaintBox::GetBrushKindName(4), "Paint");
