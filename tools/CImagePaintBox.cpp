@@ -40,12 +40,6 @@ namespace {
 
 CImagePaintBox* g_paintBox = nullptr;
 
-// The hue the colour sliders remember for grey and fully saturated colours.
-float& RememberedHue() {
-  static float hue = 0.0f;
-  return hue;
-}
-
 // The dab's random state: seeded from the runtime's rand() once per dab.
 uint32_t g_dabRandom = 0;
 uint32_t DrawRandom() {
@@ -99,6 +93,18 @@ void ForEachSelected(Visit visit) {
 }  // namespace
 
 CImagePaintBox* GetPaintBox() { return g_paintBox; }
+
+float& ColourSliderHue() {
+  static float hue = 0.0f;
+  return hue;
+}
+
+float GetSelectedMaterialAlpha() {
+  CEditItem* item = SelectedItem();
+  if (!item) return 0.0f;
+  const float a = item->GetEffectiveMaterial()->GetColour(1).a;
+  return a >= 0.0f ? std::min(a, 1.0f) : 0.0f;
+}
 
 DWORD RgbaToArgb(const float rgba[4]) {
   auto byte = [](float v) -> DWORD {
@@ -833,7 +839,7 @@ int CImagePaintBox::OnMessage(const std::string& command, const std::string& arg
   if (command == "SetScratchColour") {
     UnpackColour(ParseUnsigned(argument), scratchColour);
     ColourToHsl(scratchColour, scratchHsl);
-    if (scratchHsl[1] <= 0.001f || scratchHsl[1] >= 0.999f) scratchHsl[0] = RememberedHue();
+    if (scratchHsl[1] <= 0.001f || scratchHsl[1] >= 0.999f) scratchHsl[0] = ColourSliderHue();
     return 1;
   }
   if (command == "SetBaseAlpha") {

@@ -245,6 +245,9 @@ TEST_F(PaintBox, ColourCommandsReachThePaintColourAndTheMaterial) {
   EXPECT_EQ(paint.GetColourOfType(4), 0xFFFF0000u) << "the paint colour stays";
   Lines({"SetBaseAlpha:0.25"});
   EXPECT_FLOAT_EQ(item->material.GetColour(1).a, 0.25f);
+  EXPECT_FLOAT_EQ(GetSelectedMaterialAlpha(), 0.25f);
+  Lines({"SetBaseAlpha:3"});
+  EXPECT_FLOAT_EQ(GetSelectedMaterialAlpha(), 1.0f) << "the slider's value stays in range";
   Lines({"SetScratchColour:4294901760"});  // 0xFFFF0000 as B, G, R, A: red
   EXPECT_FLOAT_EQ(paint.scratchColour[2], 1.0f);
   EXPECT_FLOAT_EQ(paint.scratchHsl[1], 1.0f);
