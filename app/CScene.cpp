@@ -50,9 +50,8 @@ void RequestIdleFrame() {
   if (auto& f = GetSceneServices().requestIdleFrame) f();
 }
 
-void ClearLastDragView() {
-  if (auto& f = GetSceneServices().clearLastDragView) f();
-}
+// Every view repaints again, not only the one last navigated.
+void ClearLastDragView() { AppService::ClearNavigatingView(); }
 
 bool ItemShown(CEditItem* item) {
   if (CEditor* editor = GetEditor()) return editor->IsItemVisible(item);

@@ -37,7 +37,6 @@ struct SSceneServices {
   std::function<int()> pickModifier;                            // 1 add, -1 subtract, 0 neither
 
   // Renderer, GUI.
-  std::function<void()> clearLastDragView;                      // the view layout's last 2D drag view
   std::function<void()> requestIdleFrame;
 
   // Input.
