@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include "PaintTestSupport.h"
 #include "app/CScene.h"
 #include "app/CSMessageRouter.h"
@@ -181,7 +183,8 @@ TEST_F(PaintBox, TheSameSeedPaintsTheSameBytes) {
 }
 
 TEST_F(PaintBox, PaintedTexturesAreSavedBesideTheModelUnderFreeNumbers) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vorla_paint_save";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                          ("vorla_paint_save_" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   { std::ofstream(dir / "a_i1.BMP") << "taken"; }
@@ -211,7 +214,8 @@ TEST_F(PaintBox, PaintedTexturesAreSavedBesideTheModelUnderFreeNumbers) {
 }
 
 TEST_F(PaintBox, ATextureWithAlphaKeepsItWhenSaved) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "vorla_paint_alpha.bmp";
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                          ("vorla_paint_alpha_" + std::to_string(getpid()) + ".bmp");
   MemoryTexture* see = new MemoryTexture(2, 1, 1, 0x40112233u);
   ASSERT_TRUE(WriteTextureBmp(path.string(), see));
   const std::vector<BYTE> bmp = ReadFile(path);
@@ -254,7 +258,8 @@ TEST_F(PaintBox, ColourCommandsReachThePaintColourAndTheMaterial) {
 }
 
 TEST_F(PaintBox, ALoadedTextureGoesOnTheActiveLayerOfEverySelectedItem) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "vorla_paint_load.bmp";
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                          ("vorla_paint_load_" + std::to_string(getpid()) + ".bmp");
   { std::ofstream(file) << "picture"; }
   GetTextureLibrary().SetLoader([](const std::string& path, UINT, D3DFORMAT, D3DXIMAGE_INFO* info,
                                    IDirect3DTexture9** out) -> HRESULT {

@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "D3DTestUtil.h"
 #include "PaintTestSupport.h"
 #include "app/AppServices.h"
@@ -80,6 +82,7 @@ class ViewDispatch : public ::testing::Test {
   }
   void TearDown() override {
     router.StopRecording();
+    if (!script.empty()) std::filesystem::remove(script);
     GetMeshItemHooks() = savedHooks;
     GetAppServices() = SAppServices();
     GetSceneServices() = SSceneServices();
@@ -109,7 +112,11 @@ class ViewDispatch : public ::testing::Test {
     gui.OnMouseUp(button, *(points.end() - 1));
   }
   void Record() {
-    script = (std::filesystem::temp_directory_path() / "vorla_view_script.txt").string();
+    // Cases run side by side in their own processes: one script each.
+    script = (std::filesystem::temp_directory_path() /
+              ("vorla_view_script_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt"))
+                 .string();
     CFileDialog::QueueAnswer(script);
     router.StartRecording();
   }
@@ -457,7 +464,9 @@ TEST_F(ViewDispatch, ArrowKeysOrbitTheViewUnderTheMouseAsABlock) {
 }
 
 TEST_F(ViewDispatch, ABackgroundImageIsChosenAndCleared) {
-  const std::string path = (std::filesystem::temp_directory_path() / "vorla_view_background.bmp").string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                           ("vorla_view_background_" + std::to_string(getpid()) + ".bmp"))
+                              .string();
   { std::ofstream(path) << "picture"; }
   // The library reads the picture through this loader: 8 x 4 texels.
   GetTextureLibrary().SetLoader([](const std::string& file, UINT, D3DFORMAT, D3DXIMAGE_INFO* info,
