@@ -12,8 +12,6 @@
 
 class AppControl;
 class CS3DView;
-class CSView;
-struct SToolRow;
 class CSMessageListener;
 class CSPanel;
 class CEditItem;
@@ -43,34 +41,6 @@ struct SAppServices {
   std::function<void()> scaleGuiSizesToScreen;        // ScaleGuiSizesToScreen
   std::function<void()> showTopMenuPanel;             // "PANEL_TOP" as a menu panel placed "top"
   std::function<void()> showActionPanel;              // ShowActionPanel, at the start of every layout
-  std::function<int()> currentToolId;                 // CToolManager::GetCurrentTool, -1 without one
-  // The tool table's rows in order: signed hot key ("RotKey") and "ToolID".
-  std::function<std::vector<std::pair<int, std::string>>()> toolHotKeys;
-  std::function<UINT(UINT)> targetLockKey;            // the target lock's key map (0 ends the key)
-  std::function<int()> targetLockLockedKey;           // -1 while nothing is locked
-  std::function<void()> resetCursorVisibility;        // brush cursors: a new frame of visibility tracking
-  std::function<void()> clearChangedCursors;          // brush cursors whose visibility changed redraw
-  std::function<void(bool)> applyToolCursor;          // true: the current tool's cursor; false: the first row's
-  std::function<int()> manipulatorHandle;             // the manipulator's hovered handle, -1 for none
-  // Tool table and tool manager as the views' drags use them: a row's
-  // columns (false for no row), the drag step of a row's tool object (phase 0
-  // start, 1 drag, 2 end; false without one), the selected tool's activity,
-  // and the fallback creation tool.
-  std::function<bool(int, SToolRow&)> toolRow;
-  // SendTransformMask of the transform tools: the axis mask line to the current listener.
-  std::function<void()> sendTransformMask;
-  std::function<bool(int, int, CSView*)> toolObjectDrag;
-  std::function<int()> selectedToolActivity;
-  std::function<void(int)> setFallbackTool;
-  // The brush cursors and the manipulator inside a 3D view: they follow a
-  // hover (true when the view must redraw), draw over the view's content, and
-  // the manipulator's active handle constrains a mouse point (false when no
-  // handle is active).
-  std::function<bool(CS3DView*, POINT)> viewHover;
-  std::function<void(CS3DView*)> drawViewTools;
-  std::function<bool(CS3DView*, POINT, CVec3&)> manipulatorConstrain;
-  // The sculpt cursor's position and unit normal; false while it is not shown.
-  std::function<bool(CVec3&, CVec3&)> warpCursor;
 
   // Renderer.
 };

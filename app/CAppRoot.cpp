@@ -63,7 +63,7 @@ CAppRoot::~CAppRoot() {
 }
 
 void CAppRoot::Init() {
-  // The tool table is loaded first here once the tool manager exists.
+  LoadToolTable();
   GetInputManager().InitMouse();  // without it the program runs without the relative mouse
   Register();  // "GUIManager", before any panel or view could claim the name
   m_undo.Register();
@@ -71,12 +71,13 @@ void CAppRoot::Init() {
   // The custom brush listens from the start, so that a script's first
   // "SetTexture" finds it.
   GetCustomBrush();
-  // The manipulator registers here once it exists.
+  m_manipulator.Register();
   m_commands->BuildCommandTable();
   // The skin, the GUI renderer and its fonts come before the first panel.
   StartGuiDrawing(g_pDevice);
   m_frontEnd->CreateWorkspace();
   InstallCaptureViews();  // captures draw the workspace's views
+  m_tools.snapMainCameraToRightAngles = SnapMainCameraToRightAngles;
   m_scene->Register();
   m_editor->Initialise();
   m_effects->Load();
@@ -84,7 +85,7 @@ void CAppRoot::Init() {
 
 void CAppRoot::FrameMove() {
   m_editor->BeginFrame();
-  // The tool manager's tool-change check runs here once it exists.
+  m_tools.Update();
   m_scene->AutosaveTick();
 }
 

@@ -10,6 +10,8 @@
 #include "gui/CSWindowsGUI.h"
 #include "platform/d3d9/d3d9.h"
 #include "tools/CImagePaintBox.h"
+#include "tools/CToolManager.h"
+#include "tools/Manipulator.h"
 
 class AppCommands;
 class CEditor;
@@ -40,12 +42,13 @@ class CAppRoot : public CGUIRectManager {
   CImagePaintBox& PaintBox() { return m_paintBox; }
 
  private:
-  // Members in construction order; the tool manager, the paint box and the
-  // manipulator take their places here as they come.
+  // Members in construction order.
   CSWindowsGUI m_gui;
   CSMessageRouter m_router;
+  CToolManager m_tools;
   CUndoManager m_undo;
   CImagePaintBox m_paintBox;
+  Manipulator m_manipulator;
 
   // Heap objects in creation order (deleted in the destructor's own order).
   std::unique_ptr<CEffectManager> m_effects;

@@ -8,6 +8,7 @@
 #include "exchange/CMisc.h"
 #include "tools/BrushFalloff.h"
 #include "tools/CImagePaintBox.h"
+#include "tools/CToolTransform.h"
 
 SCurveServices& GetCurveServices() {
   static SCurveServices services;
@@ -47,12 +48,7 @@ int PickedNode() {
   return misc ? misc->GetWidgitParam(0) : 0;
 }
 
-CVec3 ReadMaskedVector3(const std::string& text) {
-  if (auto& f = GetCurveServices().readMaskedVector3) return f(text);
-  CVec3 v;
-  ParseVector3(text, v.x, v.y, v.z);
-  return v;
-}
+CVec3 ReadMaskedVector3(const std::string& text) { return ::ReadMaskedVector3(text); }
 
 float BrushFalloff(int k) {
   return FalloffEntry(k);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <set>
 #include "tools/CustomBrush.h"
+#include "tools/Cursor3D.h"
 
 DivideSettings& GetDivideSettings()
 {
@@ -25,8 +26,7 @@ float DivideFalloffFlat(float) { return 1.0f; }
 namespace {
 float WarpCursorSize()
 {
-    const MeshItemHooks& h = GetMeshItemHooks();
-    return h.warpCursorSize ? h.warpCursorSize() : 0.0f;
+    return GetWarpCursorSize();
 }
 
 // Criteria that read the derived-vertex store; refinement with them relaxes,

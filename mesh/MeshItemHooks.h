@@ -20,17 +20,10 @@ struct MeshItemHooks
     // Visits each (bone colour as packed ARGB, weight) pair bound to a vertex.
     void (*skinVertexBones)(CSkinBinding* skin, int32_t vertex, void* ctx, void (*visit)(void* ctx, DWORD boneArgb, float weight)) = nullptr;
 
-    // The world-space radius of the sculpt (warp) brush cursor.
-    float (*warpCursorSize)() = nullptr;
     // The meshes of the selected items other than the first selected one, in
     // scene order; the visit answers false to stop the walk.
     void (*visitOtherSelectedMeshes)(void* ctx, bool (*visit)(void* ctx, PureMesh* mesh)) = nullptr;
 
-    // --- sculpt tools and paint box (the tools subsystem installs these) ---
-    // FindToolByID: the LeftID of the first tool row with this ToolID, -1 when none.
-    int (*findToolByID)(const char* toolId) = nullptr;
-    // The flags word of a tool row (3D_WARP 0x4000, 3D_WARP_AT_VERT 0x8000); 0 for no row.
-    DWORD (*toolFlags)(int tool) = nullptr;
 };
 
 MeshItemHooks& GetMeshItemHooks();

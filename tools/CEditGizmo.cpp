@@ -1,18 +1,13 @@
 #include "tools/CEditGizmo.h"
 
 #include "app/CEditItem.h"
-#include "app/SceneServices.h"
+#include "tools/CToolSelect.h"
 #include "render/COverlayBatch.h"
 
 namespace {
 
 const int kCorner[8][3] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1}, {1, 0, 0}, {1, 0, 1}, {1, 1, 0}, {1, 1, 1}};
 const int kEdge[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7}, {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-
-bool LassoDragging() {
-  auto& f = GetSceneServices().isLassoDragging;
-  return f && f();
-}
 
 }  // namespace
 
@@ -91,7 +86,7 @@ void CEditGizmoSet::DrawAll(IEditGizmoOwner* owner) {
   if (owner->IsOwnerSelected()) {
     for (int i = 0; i < int(gizmos.size()); ++i)
       gizmos[i]->Draw(i == selected ? 0xFFFFAA00u : selected < 0 ? 0xFFFF4400u : 0xFF802200u);
-  } else if (LassoDragging()) {
+  } else if (IsLassoDragging()) {
     for (auto& g : gizmos) g->Draw(0xFF0080FFu);
   }
 }

@@ -25,6 +25,9 @@
 #include "render/CRecentPaths.h"
 #include "tools/CImagePaintBox.h"
 #include "tools/CSView.h"
+#include "tools/CToolTransform.h"
+#include "tools/Cursor3D.h"
+#include "tools/Manipulator.h"
 #include "tools/ToolAccess.h"
 
 namespace {
@@ -62,6 +65,8 @@ CPolyLine* SelectedPolyLine() {
 // the mouse goes.
 float DragZoomFactor(POINT step) { return std::max(1.0f - static_cast<float>(step.x + step.y) * 0.005f, 0.05f); }
 
+}  // namespace
+
 void SnapMainCameraToRightAngles() {
   CViewLayout* layout = GetViewLayout();
   SCamera* camera = layout ? layout->GetMainCamera() : nullptr;
@@ -74,7 +79,6 @@ void SnapMainCameraToRightAngles() {
   camera->Update();
 }
 
-}  // namespace
 
 CS3DView::CS3DView() {
   const float whole[4] = {0, 1, 0, 1};
@@ -98,8 +102,8 @@ bool CS3DView::RayThrough(const CVec3& worldPoint, SRay& ray) const {
 }
 
 bool CS3DView::ScreenToWorldOnManipulator(CVec3& out) {
-  if (auto& constrain = GetAppServices().manipulatorConstrain)
-    if (constrain(this, MousePoint(), out)) return true;
+  if (Manipulator* manipulator = GetManipulator())
+    if (manipulator->ConstrainMouse(out, MousePoint(), this)) return true;
   return WorldPoint(MousePoint(), out, nullptr, false);
 }
 
@@ -311,7 +315,7 @@ void CS3DView::OnDragStart() {
         else router->Send("BezierPick:none");
         router->SetListener("Misc");
       }
-      if (auto& mask = GetAppServices().sendTransformMask) mask();
+      SendTransformMask();
       router->SetListener("?SelectedCurve");
       router->StartBlock("EditBezier");
     } else if (flags & kTfWidgit) {
@@ -342,7 +346,7 @@ void CS3DView::OnDragStart() {
       router->EndBlock();
       router->Send("Widgit:Prepare");
       if (dragTool == kToolWidgitEdit) {
-        if (auto& mask = GetAppServices().sendTransformMask) mask();
+        SendTransformMask();
         router->SetListener(target);
         router->StartBlock("WidgitMove");
       } else if (dragTool == kToolWidgitRotate) {
@@ -563,8 +567,15 @@ void CS3DView::KeyUp(int key, POINT point) {
 
 void CS3DView::Hover(POINT point) {
   dragCurrent = point;
-  auto& hover = GetAppServices().viewHover;
-  if (hover && hover(this, point)) {
+  UpdateCursorsUnderMouse(this, point);
+  bool changed = false;
+  if (CMisc::Option(OPT_MANIPULATOR))
+    if (Manipulator* manipulator = GetManipulator()) {
+      const int before = GetManipulatorHandle();
+      manipulator->PickHandle(this);
+      changed = GetManipulatorHandle() != before;
+    }
+  if (changed) {
     RequestRedraw(1);
     AppService::ClearNavigatingView();
     AppService::RequestFrame("Hover");

@@ -17,6 +17,8 @@
 #include "render/CameraVectors.h"
 #include "render/LocateTargets.h"
 #include "tools/CSView.h"
+#include "tools/Cursor3D.h"
+#include "tools/Manipulator.h"
 #include "tools/ToolAccess.h"
 
 namespace {
@@ -225,7 +227,9 @@ void CS3DView::Draw() {
     DrawBackdrops(true, LooksThroughBackdrop());
   }
   if (editor) editor->FlushOverlays();
-  if (auto& tools = GetAppServices().drawViewTools) tools(this);
+  DrawBrushCursors(this);
+  if (CMisc::Option(OPT_MANIPULATOR))
+    if (Manipulator* manipulator = GetManipulator()) manipulator->Draw(this);
 }
 
 void CS3DView::DrawGrid() {

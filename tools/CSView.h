@@ -270,6 +270,9 @@ class CSMap2DView : public CS2DView {
   int32_t textureWidth = 0;  // of the texture drawn last, for the brush circle
 };
 
+// The main perspective view's camera snaps to the nearest right angles.
+void SnapMainCameraToRightAngles();
+
 // The view class of a kind, its kind already set.
 CSView* CreateViewOfKind(int kind);
 // Hands the layout's views to the captures.

@@ -9,7 +9,7 @@
 #include "foundation/Vec.h"
 #include "foundation/VecMath.h"
 #include "gui/CGUIRectManager.h"
-#include "mesh/MeshItemHooks.h"
+#include "tools/Cursor3D.h"
 #include "render/CRecentPaths.h"
 
 namespace {
@@ -163,10 +163,10 @@ void CustomBrush::BuildMaps() {
 }
 
 const D3DXMATRIX& CustomBrush::GetTextureTransform() {
-  auto& cursor = GetAppServices().warpCursor;
-  CVec3 c, n;
-  if (!cursor || !cursor(c, n)) return texTransform;
-  const float r = GetMeshItemHooks().warpCursorSize ? GetMeshItemHooks().warpCursorSize() : 0.0f;
+  CursorWarp* cursor = GetWarpCursor();
+  if (!cursor) return texTransform;
+  CVec3 c = cursor->position, n = cursor->direction;
+  const float r = GetWarpCursorSize();
   if (!(r > 0.0f) || !std::isfinite(r)) return texTransform;
   n = Unit(n);
   CVec3 t = Cross(n, CVec3(0, 1, 0));

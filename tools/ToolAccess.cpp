@@ -1,44 +1,62 @@
 #include "tools/ToolAccess.h"
 
-#include "app/AppServices.h"
-#include "app/SceneServices.h"
-#include "mesh/MeshItemHooks.h"
+#include "tools/CTool.h"
+#include "tools/CToolManager.h"
+#include "tools/CSView.h"
+#include "tools/ToolTable.h"
+
+namespace {
+const CToolDesc* RowOf(int tool) { return tool >= 0 && tool < kToolCount ? &GetToolTable()[tool] : nullptr; }
+}  // namespace
 
 namespace ToolAccess {
 
 int CurrentTool() {
-  auto& f = GetSceneServices().currentTool;
-  return f ? f() : -1;
+  CToolManager* manager = GetToolManager();
+  return manager ? manager->GetCurrentTool() : -1;
 }
 
 unsigned Flags(int tool) {
-  auto& f = GetMeshItemHooks().toolFlags;
-  return f && tool >= 0 ? f(tool) : 0u;
+  const CToolDesc* row = RowOf(tool);
+  return row ? row->Flags : 0u;
 }
 
 SToolRow Row(int tool) {
-  SToolRow row;
-  auto& f = GetAppServices().toolRow;
-  if (!f || tool < 0 || !f(tool, row)) row = SToolRow();
-  return row;
+  SToolRow out;
+  if (const CToolDesc* row = RowOf(tool)) {
+    out.activity = row->Activity;
+    out.toolId = row->ToolID;
+    out.toolTip = row->ToolTip;
+    out.postDragAction = row->PostDragAction;
+    out.continuationTool = row->ContinuationTool;
+    out.rulerKind = row->RulerKind;
+  }
+  return out;
 }
 
 int SelectedToolActivity() {
-  auto& f = GetAppServices().selectedToolActivity;
-  return f ? f() : -1;
+  CToolManager* manager = GetToolManager();
+  const CToolDesc* row = manager ? RowOf(manager->GetSelectedTool()) : nullptr;
+  return row ? row->Activity : -1;
 }
 
 bool ToolObjectDrag(int tool, int phase, CSView* view) {
-  auto& f = GetAppServices().toolObjectDrag;
-  return f && tool >= 0 && f(tool, phase, view);
+  const CToolDesc* row = RowOf(tool);
+  CTool* object = row ? row->ToolObject : nullptr;
+  if (!object) return false;
+  const bool in3D = view && view->Is3DView();
+  if (phase == 0) in3D ? object->OnDragStart3D(view) : object->OnDragStart2D(view);
+  else if (phase == 1) in3D ? object->OnDrag3D(view) : object->OnDrag2D(view);
+  else in3D ? object->OnDragEnd3D(view) : object->OnDragEnd2D(view);
+  return true;
 }
 
 void SelectTool(int tool) {
-  if (auto& f = GetSceneServices().selectTool) f(tool);
+  if (CToolManager* manager = GetToolManager()) manager->SelectTool(tool);
 }
 
 void SetFallbackTool(int tool) {
-  if (auto& f = GetAppServices().setFallbackTool) f(tool);
+  if (CToolManager* manager = GetToolManager()) manager->fallbackCreationTool = tool;
 }
 
 }  // namespace ToolAccess

@@ -12,6 +12,7 @@
 #include "tools/CImagePaintBox.h"
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
+#include "tools/Cursor3D.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ CMisc& Misc() {
 
 void InstallBrush() {
   MeshItemHooks& h = GetMeshItemHooks();
-  h.warpCursorSize = [] { return kRadius; };
+  GetWarpCursor()->size = kRadius;
   static CImagePaintBox paint;
   for (BrushRecord& r : paint.brushes) r = BrushRecord{0.6f, 1.0f, 0.5f, 0.0f};
 }

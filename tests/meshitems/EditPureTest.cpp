@@ -24,6 +24,8 @@
 #include "platform/mfc/CMemFile.h"
 #include "platform/win32/CRand.h"
 #include "tools/CImagePaintBox.h"
+#include "tools/Cursor3D.h"
+#include "tools/ToolTable.h"
 
 namespace {
 
@@ -281,14 +283,13 @@ class EditPureCommands : public ::testing::Test {
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
     GetAppServices().requestRedraw = [this](DWORD mask) { redraws.push_back(mask); };
     // Sculpt tools by their ToolID text: "DRAW" 48 and the two drag tools.
-    GetMeshItemHooks().findToolByID = [](const char* id) -> int {
-      const std::string t = id;
-      if (t == "DRAW") return 48;
-      if (t == "CLAY") return 47;
-      if (t == "TUBE") return 54;
-      return -1;
-    };
-    GetMeshItemHooks().toolFlags = [](int tool) -> DWORD { return tool >= 0 ? 0x4000u : 0u; };
+    std::copy(GetToolTable(), GetToolTable() + kToolCount, savedRows);
+    for (int i = 0; i < kToolCount; ++i) {
+      CToolDesc& row = GetToolTable()[i];
+      row.LeftID = i;
+      row.ToolID = i == 47 ? "CLAY" : i == 48 ? "DRAW" : i == 54 ? "TUBE" : "";
+      row.Flags = TF_3D_WARP;
+    }
     // The paint colour 0x80123456: red 0x12, green 0x34, blue 0x56, alpha 0x80.
     const float colour[4] = {0x12 / 255.0f, 0x34 / 255.0f, 0x56 / 255.0f, 0x80 / 255.0f};
     std::copy(colour, colour + 4, paint.paintColour);
@@ -300,6 +301,7 @@ class EditPureCommands : public ::testing::Test {
   }
   void TearDown() override {
     GetMeshItemHooks() = saved;
+    std::copy(savedRows, savedRows + kToolCount, GetToolTable());
     GetAppServices() = SAppServices();
   }
   void Send(const std::string& line) { router.Execute("!?SelectedMulti:" + line); }
@@ -321,6 +323,7 @@ class EditPureCommands : public ::testing::Test {
   PureMesh* Mesh() { return item->GetMesh(); }
 
   MeshItemHooks saved;
+  CToolDesc savedRows[kToolCount];
   CSMessageRouter router;
   CScene scene;
   CMisc misc;
@@ -601,7 +604,7 @@ TEST_F(EditPureCommands, WidgetWeightsFallOffFromTheCentre) {
   EXPECT_EQ(widget[0].start, CVec3(0, 0, 0));
   EXPECT_EQ(widget[1].colour, 0x12345678u);  // colours stay without a centre
 
-  GetMeshItemHooks().warpCursorSize = [] { return 1.0f; };
+  GetWarpCursor()->size = 1.0f;
   for (BrushRecord& r : paint.brushes) r = BrushRecord{1.0f, 1.0f, 0.5f, 0.0f};
   const CVec3 centre(0, 0, 0);
   item->PrepareWidget(&centre, widget);

@@ -12,6 +12,7 @@
 #include "meshitems/CEditQuad.h"
 #include "meshitems/SculptDab.h"
 #include "tools/CImagePaintBox.h"
+#include "tools/Cursor3D.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class SculptDab : public ::testing::Test {
   void SetUp() override {
     saved = GetMeshItemHooks();
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
-    GetMeshItemHooks().warpCursorSize = [] { return 1.5f; };
+    GetWarpCursor()->size = 1.5f;
     // Strength 1, hardness 0.5: the record of the current brush.
     for (BrushRecord& r : paint.brushes) r = BrushRecord{1.0f, 0.0f, 0.5f, 0.0f};
   }

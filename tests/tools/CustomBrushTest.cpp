@@ -7,7 +7,7 @@
 #include "PaintTestSupport.h"
 #include "app/AppServices.h"
 #include "app/CSMessageRouter.h"
-#include "mesh/MeshItemHooks.h"
+#include "tools/Cursor3D.h"
 #include "tools/CustomBrush.h"
 
 namespace {
@@ -19,10 +19,7 @@ class CustomBrushTest : public ::testing::Test {
     brush.detailMeasure.Free();
     brush.Register();
   }
-  void TearDown() override {
-    GetAppServices() = SAppServices();
-    GetMeshItemHooks().warpCursorSize = nullptr;
-  }
+  void TearDown() override { GetWarpCursor()->direction = CVec3(0, 0, 0); }
   // The world point's place in the brush picture.
   CVec3 Map(const CVec3& p) {
     const D3DXMATRIX& m = brush.GetTextureTransform();
@@ -30,14 +27,10 @@ class CustomBrushTest : public ::testing::Test {
                  p.x * m._13 + p.y * m._23 + p.z * m._33 + m._43);
   }
   void Cursor(const CVec3& c, const CVec3& n, float size) {
-    GetAppServices().warpCursor = [c, n](CVec3& pos, CVec3& normal) {
-      pos = c;
-      normal = n;
-      return true;
-    };
-    static float s;
-    s = size;
-    GetMeshItemHooks().warpCursorSize = [] { return s; };
+    CursorWarp* cursor = GetWarpCursor();
+    cursor->position = c;
+    cursor->direction = n;
+    cursor->size = size;
   }
   CSMessageRouter router;
   CustomBrush& brush = GetCustomBrush();

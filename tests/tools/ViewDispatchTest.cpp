@@ -39,7 +39,10 @@
 #include "render/SCamera.h"
 #include "tools/CImagePaintBox.h"
 #include "tools/CSView.h"
+#include "tools/CToolManager.h"
+#include "tools/Cursor3D.h"
 #include "tools/ToolAccess.h"
+#include "tools/ToolTable.h"
 
 namespace {
 
@@ -65,22 +68,29 @@ class ViewDispatch : public ::testing::Test {
     GetGuiManager()->viewArea = RECT{0, 0, 64, 64};
     const RECT area{0, 0, 64, 64};
     SetViewArea(&area);
-    rows[kToolPaint] = {kTfImageTool | kTfNeedTex, SToolRow{3, "PAINT", "Paint", "", -1, 0}};
-    rows[kToolOrbit] = {0, SToolRow{-1, "ORBIT", "Orbit", "", -1, 0}};
-    rows[kToolZoom] = {0, SToolRow{-1, "ZOOM", "Zoom", "", -1, 0}};
-    rows[kToolPan] = {0, SToolRow{-1, "PAN", "Pan", "", -1, 0}};
-    rows[3] = {kTfDrawCurve | kTfContTool, SToolRow{-1, "CREATE_LATHE", "Lathe", "", 1, 0}};
-    GetSceneServices().currentTool = [this] { return tool; };
-    GetSceneServices().selectTool = [this](int t) { selectedTools.push_back(t); };
-    GetMeshItemHooks().toolFlags = [](int t) -> DWORD { return Rows().count(t) ? Rows()[t].flags : 0u; };
-    GetAppServices().toolRow = [](int t, SToolRow& out) {
-      if (!Rows().count(t)) return false;
-      out = Rows()[t].row;
-      return true;
-    };
-    GetAppServices().setFallbackTool = [this](int t) { fallbackTool = t; };
+    std::copy(GetToolTable(), GetToolTable() + kToolCount, savedRows);
+    for (int i = 0; i < kToolCount; ++i) SetRow(i, 0, "", "", -1);
+    SetRow(kToolPaint, kTfImageTool | kTfNeedTex, "PAINT", "Paint", -1, 3);
+    SetRow(kToolOrbit, 0, "ORBIT", "Orbit", -1);
+    SetRow(kToolZoom, 0, "ZOOM", "Zoom", -1);
+    SetRow(kToolPan, 0, "PAN", "Pan", -1);
+    SetRow(3, kTfDrawCurve | kTfContTool, "CREATE_LATHE", "Lathe", 1);
   }
+  // A row that resolves to itself whatever buttons and keys are held.
+  static void SetRow(int id, unsigned flags, const char* toolId, const char* tip, int continuation, int activity = 0) {
+    CToolDesc& row = GetToolTable()[id];
+    row.LeftID = row.MidID = row.RightID = row.VCtrl = row.VShift = row.VCtrlShift = id;
+    row.Flags = flags;
+    row.ToolID = toolId;
+    row.ToolTip = tip;
+    row.ContinuationTool = continuation;
+    row.Activity = activity;
+    row.PostDragAction.clear();
+    row.ToolObject = nullptr;
+  }
+  void Use(int id) { tools.SelectTool(id); }
   void TearDown() override {
+    std::copy(savedRows, savedRows + kToolCount, GetToolTable());
     router.StopRecording();
     if (!script.empty()) std::filesystem::remove(script);
     GetMeshItemHooks() = savedHooks;
@@ -90,11 +100,7 @@ class ViewDispatch : public ::testing::Test {
     GetTextureLibrary().Reset();
   }
   static constexpr unsigned kTfNeedTex = 0x40;
-  static std::map<int, Row>& Rows() {
-    static std::map<int, Row> table;
-    return table;
-  }
-  std::map<int, Row>& rows = Rows();
+  CToolDesc savedRows[kToolCount];
 
   CViewLayout& Layout() { return GetGuiManager()->viewLayout; }
   // Shows one view over the whole area.
@@ -136,6 +142,7 @@ class ViewDispatch : public ::testing::Test {
 
   MeshItemHooks savedHooks;
   CSMessageRouter router;
+  CToolManager tools;
   CGUIRectManager rects;
   CModalMgr modal;
   CUndoManager undo;
@@ -144,14 +151,11 @@ class ViewDispatch : public ::testing::Test {
   CImagePaintBox paint;
   CGuiFrontEnd frontEnd;
   CSWindowsGUI gui;
-  int tool = -1;
-  int fallbackTool = -1;
-  std::vector<int> selectedTools;
   std::string script;
 };
 
 TEST_F(ViewDispatch, AnOrbitInAnAxisViewSpringsBackAndInThePerspectiveViewStays) {
-  tool = kToolOrbit;
+  Use(kToolOrbit);
   CS3DView* front = Show(4)->Get3DView();
   const float pitch = front->camera.pitch, yaw = front->camera.yaw;
   Record();
@@ -184,7 +188,7 @@ TEST_F(ViewDispatch, TheSnapOfAnOrbitLineTravelsWithTheLine) {
 }
 
 TEST_F(ViewDispatch, AZoomDragKeepsThePointUnderThePressAndAPositiveZoom) {
-  tool = kToolZoom;
+  Use(kToolZoom);
   CS3DView* view = Show(0)->Get3DView();
   Record();
   Drag({{20, 30}, {30, 30}});
@@ -220,7 +224,7 @@ TEST_F(ViewDispatch, TheMapViewsKeepAPositiveScale) {
 }
 
 TEST_F(ViewDispatch, ALatheStrokeIsDrawnIntoTheScratchCurveAndReplaysTheSame) {
-  tool = 3;
+  Use(3);
   Show(0);
   GetScratchCurve()->GetPolyLine()->Clear();
   Record();
@@ -235,8 +239,8 @@ TEST_F(ViewDispatch, ALatheStrokeIsDrawnIntoTheScratchCurveAndReplaysTheSame) {
   EXPECT_EQ(lines[lines.size() - 3], "END:AddPoint");
   EXPECT_EQ(lines[lines.size() - 2], "SetListener:?ScratchCurve");
   EXPECT_EQ(lines.back(), "Drawing:CleanUp");
-  EXPECT_EQ(fallbackTool, 3);
-  EXPECT_EQ(selectedTools, std::vector<int>{1}) << "the continuation tool";
+  EXPECT_EQ(tools.fallbackCreationTool, 3);
+  EXPECT_EQ(tools.GetSelectedTool(), 1) << "the continuation tool";
   const std::vector<CVec3> live = GetScratchCurve()->GetPolyLine()->GetPoints();
   ASSERT_GE(live.size(), 3u);
   GetScratchCurve()->GetPolyLine()->Clear();
@@ -245,7 +249,7 @@ TEST_F(ViewDispatch, ALatheStrokeIsDrawnIntoTheScratchCurveAndReplaysTheSame) {
 }
 
 TEST_F(ViewDispatch, AStrokeOnALazyRopeWaitsUntilTheRopeIsTaut) {
-  tool = 3;
+  Use(3);
   misc.OptionBytes()[OPT_DRAW_LAZY] = 1;
   CS3DView* view = Show(0)->Get3DView();
   Record();
@@ -308,7 +312,7 @@ class PaintInViews : public ViewDispatch {
 };
 
 TEST_F(PaintInViews, APaintStrokeInA3DViewPaintsTheItemsTextureAndReplaysTheSame) {
-  tool = kToolPaint;
+  Use(kToolPaint);
   Show(0);
   const std::vector<BYTE> before = texture->bytes;
   WinSRand(3);
@@ -330,7 +334,7 @@ TEST_F(PaintInViews, APaintStrokeInA3DViewPaintsTheItemsTextureAndReplaysTheSame
 }
 
 TEST_F(PaintInViews, PaintingInAMapViewFirstMakesItsLayerTheActiveOne) {
-  tool = kToolPaint;
+  Use(kToolPaint);
   paint.activeLayer = 1;
   CSMap2DView* map = Show(18)->AsMap2DView();  // the diffuse texture, layer 3
   ASSERT_EQ(map->layer, 3);
@@ -338,10 +342,11 @@ TEST_F(PaintInViews, PaintingInAMapViewFirstMakesItsLayerTheActiveOne) {
   Drag({{32, 32}, {34, 33}});
   const std::vector<std::string> lines = Recorded();
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "startInstant");
-  EXPECT_EQ(lines[1], "SetListener:ToolManager");
+  // The paint tool is the selected one already: no "SetTool" line.
+  EXPECT_EQ(lines[0], "SetListener:PaintBox");
+  EXPECT_EQ(lines[1], "SetActiveTexture:3");
+  EXPECT_EQ(lines[2], "START:Paint");
   EXPECT_EQ(paint.activeLayer, 3);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "SetActiveTexture:3"), lines.end());
   EXPECT_NE(texture->bytes, std::vector<BYTE>(texture->bytes.size(), 0));
 }
 
@@ -353,10 +358,9 @@ std::vector<CVec3> Positions(CEditDyna* item) {
 }
 
 TEST_F(PaintInViews, ASculptStrokeOnAnAdaptiveMeshGoesThroughItsBlockAndReplaysTheSame) {
-  rows[45] = {kTf3DWarp, SToolRow{-1, "ADD", "Add", "", -1, 0}};
-  tool = 45;
-  GetMeshItemHooks().warpCursorSize = [] { return 3.0f; };
-  GetMeshItemHooks().findToolByID = [](const char* id) { return std::string(id) == "ADD" ? 45 : -1; };
+  SetRow(45, kTf3DWarp, "ADD", "Add", -1);
+  Use(45);
+  GetWarpCursor()->size = 3.0f;
   Show(0);
   const std::vector<CVec3> before = Positions(item);
   Record();
@@ -403,14 +407,14 @@ TEST_F(ViewDispatch, RemovingANodeAndSplittingAPathAreBusLines) {
   auto* owner = new BezierOwner;
   scene.AppendItem(owner);
   scene.SelectOnly(owner);
-  rows[kToolRemoveNode] = {0, SToolRow{-1, "REMOVE_NODE", "Remove node", "", -1, 0}};
-  rows[kToolSplitPath] = {0, SToolRow{-1, "SPLIT_PATH", "Split path", "", -1, 0}};
+  SetRow(kToolRemoveNode, 0, "REMOVE_NODE", "Remove node", -1);
+  SetRow(kToolSplitPath, 0, "SPLIT_PATH", "Split path", -1);
   Show(0);
   Record();
-  tool = kToolSplitPath;
+  Use(kToolSplitPath);
   Drag({{32, 32}, {33, 32}});
   EXPECT_EQ(owner->curve->path.GetCount(), 3);
-  tool = kToolRemoveNode;
+  Use(kToolRemoveNode);
   Drag({{30, 30}, {31, 30}});
   Drag({{34, 30}, {35, 30}});
   EXPECT_EQ(owner->curve->path.GetCount(), 1);
@@ -560,7 +564,7 @@ TEST_F(ViewDispatch, TheHeaderButtonsSitInTheViewsFourCorners) {
 }
 
 TEST_F(ViewDispatch, AMapPanDragMovesTheCentreThroughItsBlock) {
-  tool = kToolPan;
+  Use(kToolPan);
   CSMap2DView* map = Show(16)->AsMap2DView();
   Record();
   Drag({{32, 32}, {40, 32}});
@@ -582,7 +586,7 @@ TEST_F(ViewDispatch, TheLocateToolNamesTheTargetUnderTheMouse) {
   SetTarget3D(view->camera.eye, centre, 12);
   std::string text;
   EXPECT_FALSE(view->GetToolTip(POINT{32, 32}, text)) << "only with the locate tool";
-  tool = kToolLocate;
+  Use(kToolLocate);
   ASSERT_TRUE(view->GetToolTip(POINT{32, 32}, text));
   EXPECT_EQ(text, "Target Centre 2");
   EXPECT_EQ(HoveredTarget3D(), 12);
