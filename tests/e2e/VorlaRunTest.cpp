@@ -298,9 +298,6 @@ TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
   EXPECT_NE(ReadFile(saved).find("painted_i1.BMP"), std::string::npos) << "the material names the written file";
 }
 
-// Sculpt strokes in a script while the program has no tool table: the
-// program says once that it ignores them, and the script runs on.
-TEST_F(VorlaRunTest, SculptStrokesWithoutAToolTableAreReportedOnce) {
 // The item chunks of a model file (the thumbnail before them shows the screen).
 std::vector<std::string> ItemChunks(const std::string& bytes) {
   std::vector<std::string> out;
