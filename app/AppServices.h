@@ -36,18 +36,12 @@ struct SAppServices {
 
   // Neighbours of the GUI front end and the input router.
   std::function<CSPanel*(const std::string&, int)> createDefaultPanel;  // a default panel by name and argument
+  // The widget of a registered command id (CSPanel::AddControl); none for an unknown id.
+  std::function<CSPanel*(const std::string&)> createControlWidget;
   std::function<void()> scaleGuiSizesToScreen;        // ScaleGuiSizesToScreen
   std::function<void()> showTopMenuPanel;             // "PANEL_TOP" as a menu panel placed "top"
-  // The current brush kind's name and its intensity, size and shape; false without a paint box.
-  std::function<bool(std::string&, float&, float&, float&)> brushKeyState;
-  std::function<void(int)> setActiveTexture;          // CImagePaintBox::SetActiveTexture (layer)
-  // The nearest axis direction of a 3D view (grid locate); false when there is none.
-  std::function<bool(CS3DView*, CVec3&)> nearestAxisDirection;
 
   // Renderer.
-
-  // Paint box.
-  std::function<void(int, const BYTE*, DWORD)> restoreTextureBytes;  // CImagePaintBox::RestoreTextureBytes
 };
 
 SAppServices& GetAppServices();

@@ -18,6 +18,8 @@
 #include "render/CShadowMap.h"
 #include "render/CViewRedrawMask.h"
 #include "render/SCamera.h"
+#include "tools/CSView.h"
+#include "tools/CustomBrush.h"
 
 namespace {
 CAppRoot* g_root = nullptr;
@@ -67,12 +69,17 @@ void CAppRoot::Init() {
   GetInputManager().InitMouse();  // without it the program runs without the relative mouse
   Register();  // "GUIManager", before any panel or view could claim the name
   m_undo.Register();
-  // The paint box registers here, once it exists.
+  m_paintBox.Register();
+  // The custom brush listens from the start, so that a script's first
+  // "SetTexture" finds it.
+  GetCustomBrush();
   m_manipulator.Register();
   m_commands->BuildCommandTable();
   // The skin, the GUI renderer and its fonts come before the first panel.
   StartGuiDrawing(g_pDevice);
   m_frontEnd->CreateWorkspace();
+  InstallCaptureViews();  // captures draw the workspace's views
+  m_tools.snapMainCameraToRightAngles = SnapMainCameraToRightAngles;
   m_scene->Register();
   m_editor->Initialise();
   m_effects->Load();

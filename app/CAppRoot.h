@@ -9,6 +9,7 @@
 #include "gui/CGUIRectManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "platform/d3d9/d3d9.h"
+#include "tools/CImagePaintBox.h"
 #include "tools/CToolManager.h"
 #include "tools/Manipulator.h"
 
@@ -38,14 +39,15 @@ class CAppRoot : public CGUIRectManager {
   CSWindowsGUI& InputRouter() { return m_gui; }
   CSMessageRouter& Router() { return m_router; }
   CUndoManager& UndoManager() { return m_undo; }
+  CImagePaintBox& PaintBox() { return m_paintBox; }
 
  private:
-  // Members in construction order; the paint box takes its place after the
-  // undo manager when it comes.
+  // Members in construction order.
   CSWindowsGUI m_gui;
   CSMessageRouter m_router;
   CToolManager m_tools;
   CUndoManager m_undo;
+  CImagePaintBox m_paintBox;
   Manipulator m_manipulator;
 
   // Heap objects in creation order (deleted in the destructor's own order).

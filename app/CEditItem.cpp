@@ -27,6 +27,7 @@
 #include "render/RenderSwitches.h"
 #include "render/SCamera.h"
 #include "render/SLighting.h"
+#include "tools/CustomBrush.h"
 #include "tools/CToolSelect.h"
 
 namespace {
@@ -707,8 +708,7 @@ void CEditItem::SelectTechnique(CEditItem* owner, bool bump, int pass) {
   CMaterial* mat = p->GetEffectiveMaterial();
   const float* prm = p->properties.params;
   if (choice.bindMask) {
-    auto& maskSlot = GetSceneServices().customBrushMaskSlot;
-    const int32_t slot = maskSlot ? maskSlot() : -1;
+    const int32_t slot = CustomBrushMaskSlot();
     if (slot >= 0) effect->SetTexture("txMask", TextureOfSlot(slot));
   }
   if (choice.bindBump) {

@@ -29,6 +29,7 @@
 #include "render/BackdropChunk.h"
 #include "render/CBackdrop.h"
 #include "render/CRecentPaths.h"
+#include "tools/CImagePaintBox.h"
 #include "tools/CToolManager.h"
 #include "tools/CToolSelect.h"
 
@@ -52,9 +53,8 @@ void RequestIdleFrame() {
   if (auto& f = GetSceneServices().requestIdleFrame) f();
 }
 
-void ClearLastDragView() {
-  if (auto& f = GetSceneServices().clearLastDragView) f();
-}
+// Every view repaints again, not only the one last navigated.
+void ClearLastDragView() { AppService::ClearNavigatingView(); }
 
 bool ItemShown(CEditItem* item) {
   if (CEditor* editor = GetEditor()) return editor->IsItemVisible(item);
@@ -737,7 +737,8 @@ bool CScene::ReadModel(CFile* file) {
 }
 
 bool CScene::WriteModelFile(const std::string& path) {
-  if (auto& f = GetSceneServices().saveModifiedTextures) f(path);
+  // Painted textures first, so the model refers to them by their new names.
+  if (CImagePaintBox* paint = GetPaintBox()) paint->SaveModifiedTextures(path);
   // Write beside the target and rename over it, so a failed or interrupted
   // save never destroys the previous file.
   const std::string target = NativePath(path);

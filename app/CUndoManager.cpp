@@ -8,6 +8,7 @@
 #include "exchange/CMisc.h"
 #include "gui/GuiFont.h"
 #include "render/CViewRedrawMask.h"
+#include "tools/CImagePaintBox.h"
 
 namespace {
 CUndoManager* g_undo = nullptr;
@@ -144,7 +145,7 @@ void CUndoTextureModify::SetData(int slot, const BYTE* data, DWORD count) {
 }
 
 void CUndoTextureModify::Restore() {
-  if (auto& restore = GetAppServices().restoreTextureBytes) restore(textureSlot, bytes.data(), byteCount);
+  if (CImagePaintBox* paint = GetPaintBox()) paint->RestoreTextureBytes(textureSlot, bytes.data(), byteCount);
 }
 
 // --- manager ---

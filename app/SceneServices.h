@@ -24,17 +24,12 @@ struct SSceneServices {
   std::function<void(CEditItem*, void*, int)> writeObj;
 
   // Renderer, GUI.
-  std::function<void()> clearLastDragView;                      // the view layout's last 2D drag view
   std::function<void()> requestIdleFrame;
-  std::function<int32_t()> customBrushMaskSlot;                 // -1 without a mask
-  std::function<D3DXMATRIX()> customBrushTextureTransform;      // CustomBrush::GetTextureTransform
 
   // Input.
   std::function<bool()> mouseButtonDown;                        // left, right or middle held
   std::function<uint64_t()> clockMs;
 
-  // Paint box.
-  std::function<void(const std::string&)> saveModifiedTextures;
 };
 
 SSceneServices& GetSceneServices();

@@ -1,5 +1,7 @@
 #include "curves/CEditBezier.h"
 
+#include <cmath>
+
 #include "curves/CurveServices.h"
 #include "foundation/Geometry.h"
 #include "foundation/MatrixUtil.h"
@@ -43,7 +45,37 @@ void CEditBezier::DrawOverlay(DWORD colour) {
   path.DrawHandles(SelectedNode());
 }
 
+namespace {
+// "ox,oy,oz,dx,dy,dz": the pick ray a view sends with a Bezier edit.
+bool ParseRay(const std::string& text, SRay& ray) {
+  float v[6] = {0, 0, 0, 0, 0, 0};
+  size_t start = 0;
+  for (int i = 0; i < 6; ++i) {
+    const size_t comma = text.find(',', start);
+    if (comma == std::string::npos && i < 5) return false;
+    v[i] = ParseFloat(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    start = comma + 1;
+  }
+  for (float f : v)
+    if (!std::isfinite(f)) return false;
+  ray = SRay(CVec3(v[0], v[1], v[2]), CVec3(v[3], v[4], v[5]));
+  return true;
+}
+}  // namespace
+
 int CEditBezier::OnMessage(const std::string& command, const std::string& argument) {
+  if (command == "BezierPick" || command == "BezierAdd" || command == "BezierDelete" || command == "BezierSplit") {
+    SRay ray;
+    if (!ParseRay(argument, ray)) {
+      if (command == "BezierPick") selSegment = selPoint = -1;
+      return 1;
+    }
+    if (command == "BezierPick") PickControlPoint(ray);
+    else if (command == "BezierAdd") AddSegment(ray);
+    else if (command == "BezierDelete") DeleteNode(ray);
+    else SplitSegment(ray);
+    return 1;
+  }
   if (command != "EditBezier") return CEditPath::OnMessage(command, argument);
   D3DXMATRIX m;
   MatrixTranslation(&m, CurveService::ReadMaskedVector3(argument));

@@ -6,6 +6,8 @@
 #include "app/SceneServices.h"
 #include "curves/CEditCurve.h"
 #include "exchange/CMisc.h"
+#include "tools/BrushFalloff.h"
+#include "tools/CImagePaintBox.h"
 #include "tools/CToolTransform.h"
 
 SCurveServices& GetCurveServices() {
@@ -49,20 +51,19 @@ int PickedNode() {
 CVec3 ReadMaskedVector3(const std::string& text) { return ::ReadMaskedVector3(text); }
 
 float BrushFalloff(int k) {
-  if (auto& f = GetCurveServices().brushFalloffTable) {
-    if (const float* table = f()) return table[k];
-  }
-  return 1.0f - static_cast<float>(k) / 64.0f;
+  return FalloffEntry(k);
 }
 
 CVec3 BrushFalloffSettings(int record) {
-  auto& f = GetCurveServices().brushFalloffSettings;
-  return f ? f(record) : CVec3(0, 0, 0);
+  CImagePaintBox* paint = GetPaintBox();
+  if (!paint || record < 0 || record >= kBrushKindCount) return CVec3(0, 0, 0);
+  const BrushRecord& rec = paint->brushes[record];
+  return CVec3(rec.intensity, rec.size, rec.shape);
 }
 
 int BrushKind() {
-  auto& f = GetCurveServices().brushKind;
-  return f ? f() : 0;
+  CImagePaintBox* paint = GetPaintBox();
+  return paint ? paint->GetBrushKind() : 0;
 }
 
 bool FalloffDisplay() {

@@ -23,10 +23,6 @@ struct SCurveServices {
   // GUI: the view layout's flag word that a new curve resets.
   std::function<void()> resetViewLayoutFlag;
 
-  // Paint box.
-  std::function<const float*()> brushFalloffTable;             // BrushFalloff: 65 values f(k / 64)
-  std::function<CVec3(int)> brushFalloffSettings;              // first three values of a brush record
-  std::function<int()> brushKind;                              // CImagePaintBox::GetBrushKind
 
   // Context menus.
   std::function<void(int)> showContextMenu;  // pops up a sub-menu of the context-menu resource

@@ -1,5 +1,7 @@
 #include "gui/CSWindowsGUI.h"
 
+#include "tools/CImagePaintBox.h"
+
 #include "panels/AppCommands.h"
 
 #include "app/AppServices.h"
@@ -123,9 +125,10 @@ void CSWindowsGUI::OnKeyUp(UINT key, UINT repeat, UINT flags) {
 void CSWindowsGUI::HandleHotKey(UINT key) {
   std::string brushPrefix;
   float intensity = 0, size = 0, shape = 0;
-  if (auto& brush = GetAppServices().brushKeyState) {
-    std::string kind;
-    if (brush(kind, intensity, size, shape)) brushPrefix = "!PaintBox:Set" + kind + "Brush:";
+  if (CImagePaintBox* paint = GetPaintBox()) {
+    const BrushRecord& brush = paint->CurrentBrush();
+    intensity = brush.intensity, size = brush.size, shape = brush.shape;
+    brushPrefix = std::string("!PaintBox:Set") + CImagePaintBox::GetBrushKindName(paint->GetBrushKind()) + "Brush:";
   }
   if (CTargetLock* lock = GetTargetLock()) {
     key = lock->FilterKey(key);
@@ -229,7 +232,7 @@ void CSWindowsGUI::SendLocateAtMouse() {
   const CVec3* plane = nullptr;
   CVec3 axis;
   if (AppService::MiscOption(OPT_GRID))
-    if (auto& nearest = GetAppServices().nearestAxisDirection; nearest && nearest(view, axis)) plane = &axis;
+    axis = view->NearestAxisDirection(), plane = &axis;
   const SCamera& camera = view->camera;
   router->StartBlock("LocateSource");
   router->SendVector3(camera.eye.x, camera.eye.y, camera.eye.z);

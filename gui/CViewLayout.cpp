@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "gui/CGUIRectManager.h"
+#include "tools/CImagePaintBox.h"
 #include "tools/CSView.h"
 
 namespace {
@@ -46,8 +47,7 @@ void CViewLayout::SetView(int kind, CSView* view) {
 
 void CViewLayout::CreateViews() {
   for (int kind = 0; kind < kViewCount; ++kind) {
-    CSView* view = kind < CSView::kFirstMapKind ? static_cast<CSView*>(new CS3DView) : new CSMap2DView;
-    view->SetViewType(kind);
+    CSView* view = CreateViewOfKind(kind);
     delete m_views[kind];
     m_views[kind] = view;
   }
@@ -73,7 +73,7 @@ bool CViewLayout::SwitchViews(int a, int b) {
   CSView* vb = m_views[b];
   if (vb)
     if (CSMap2DView* map = vb->AsMap2DView())
-      if (auto& setTexture = GetAppServices().setActiveTexture) setTexture(map->textureLayer);
+      if (CImagePaintBox* paint = GetPaintBox()) paint->SetActiveTexture(map->layer);
   if (va && vb && va != vb) {
     std::swap(va->x0, vb->x0);
     std::swap(va->y0, vb->y0);

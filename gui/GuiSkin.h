@@ -18,6 +18,10 @@ class CGuiSkin {
   bool Load(const char* skinName, const char* alphaName);
   void Release();
   DWORD GetColour(int index) const;
+  // Replaces a palette colour (the paint box sets the view background).
+  void SetPaletteColour(int index, DWORD colour) {
+    if (index >= 0 && index < 33) m_palette[index] = colour;
+  }
 
   void DrawFrame(float x, float y, float w, float h, int cx, int cy, int cw, int ch, float border) const;
   void DrawRegion(float x, float y, float w, float h, float u, float v, float du, float dv) const;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include "tools/CustomBrush.h"
 #include "tools/Cursor3D.h"
 
 DivideSettings& GetDivideSettings()
@@ -41,11 +42,10 @@ void DynaMarkDerivedCriterion(DynaEdgeCriterion criterion) { DerivedCriteria().i
 
 float DivideLengthFromBrushImage(const CVec3& a, const CVec3& b)
 {
-    const MeshItemHooks& h = GetMeshItemHooks();
     float m[16];
     const float* samples = nullptr;
     int32_t w = 0, ht = 0;
-    if (!h.customBrushDetail || !h.customBrushDetail(m, &samples, &w, &ht) || !samples || w <= 0 || ht <= 0)
+    if (!CustomBrushDetail(m, &samples, &w, &ht) || !samples || w <= 0 || ht <= 0)
         return 0.5f;
     auto sample = [&](const CVec3& p) {
         float x = p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12];

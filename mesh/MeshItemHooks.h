@@ -20,21 +20,10 @@ struct MeshItemHooks
     // Visits each (bone colour as packed ARGB, weight) pair bound to a vertex.
     void (*skinVertexBones)(CSkinBinding* skin, int32_t vertex, void* ctx, void (*visit)(void* ctx, DWORD boneArgb, float weight)) = nullptr;
 
-    // The paint box's paint colour (colour of type 4) as packed ARGB.
-    DWORD (*paintColour)() = nullptr;
     // The meshes of the selected items other than the first selected one, in
     // scene order; the visit answers false to stop the walk.
     void (*visitOtherSelectedMeshes)(void* ctx, bool (*visit)(void* ctx, PureMesh* mesh)) = nullptr;
-    // The custom brush: the matrix (16 floats, row vectors) that maps world
-    // positions into its texture's unit square, and its detail-measure map
-    // (first channel, row-major); false when the brush has no map.
-    bool (*customBrushDetail)(float* textureTransform, const float** samples, int32_t* width, int32_t* height) = nullptr;
 
-    // --- paint box ---
-    // The paint box's brush record of the current brush kind: value 0, 1, 2, pinch.
-    bool (*brushRecord)(float* values) = nullptr;
-    // The custom brush image as one float channel and its texture matrix.
-    bool (*customBrushImage)(float* textureTransform, const float** samples, int32_t* width, int32_t* height) = nullptr;
 };
 
 MeshItemHooks& GetMeshItemHooks();

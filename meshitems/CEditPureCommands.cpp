@@ -21,6 +21,7 @@
 #include "mesh/RailFilter.h"
 #include "mesh/ResampleByTurning.h"
 #include "meshitems/CEditPure.h"
+#include "meshitems/SculptBrushes.h"
 
 namespace {
 
@@ -145,9 +146,7 @@ void MaskCommand(PureMesh* mesh, const std::string& a) {
 
 void ColourCommand(CEditPure& item, PureMesh* mesh, bool ambient, const std::string& a) {
   if (a == "FloodFill") {
-    const MeshItemHooks& hooks = GetMeshItemHooks();
-    const DWORD paint = hooks.paintColour ? hooks.paintColour() : 0xFFFFFFFFu;
-    mesh->SetColourBits(0x00FFFFFFu, paint);
+    mesh->SetColourBits(0x00FFFFFFu, Sculpt::PaintColour());
   } else if (a == "Clear") {
     if (ambient)
       mesh->SetColourBits(0xFF000000u, 0xFF000000u);

@@ -12,6 +12,8 @@
 #include "mesh/PureMesh.h"
 #include "meshitems/CEditPure.h"
 #include "platform/win32/CRand.h"
+#include "tools/CImagePaintBox.h"
+#include "tools/CustomBrush.h"
 #include "tools/CToolManager.h"
 #include "tools/Cursor3D.h"
 
@@ -101,8 +103,7 @@ struct BrushImage {
   const float* samples = nullptr;
   int32_t width = 0, height = 0;
   bool Load() {
-    auto& hook = GetMeshItemHooks().customBrushImage;
-    return hook && hook(m, &samples, &width, &height) && samples && width > 0 && height > 0;
+    return CustomBrushImage(m, &samples, &width, &height) && samples && width > 0 && height > 0;
   }
 };
 
@@ -145,16 +146,16 @@ int CurrentTool() { return GetCurrentToolId(); }
 
 void BrushRecord(float values[4]) {
   for (int i = 0; i < 4; ++i) values[i] = 0;
-  auto& hook = GetMeshItemHooks().brushRecord;
-  if (hook && hook(values))
-    for (int i = 0; i < 4; ++i) values[i] = Clamp01(values[i]);
-  else
-    for (int i = 0; i < 4; ++i) values[i] = 0;
+  CImagePaintBox* paint = GetPaintBox();
+  if (!paint) return;
+  const ::BrushRecord& rec = paint->CurrentBrush();
+  const float record[4] = {rec.intensity, rec.size, rec.shape, rec.pinch};
+  for (int i = 0; i < 4; ++i) values[i] = Clamp01(record[i]);
 }
 
 unsigned PaintColour() {
-  auto& hook = GetMeshItemHooks().paintColour;
-  return hook ? hook() : 0xFFFFFFFFu;
+  CImagePaintBox* paint = GetPaintBox();
+  return paint ? RgbaToArgb(paint->paintColour) : 0xFFFFFFFFu;
 }
 
 // ---- planes ----

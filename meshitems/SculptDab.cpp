@@ -11,17 +11,6 @@
 
 namespace {
 
-// The falloff curve at x in 0..1.
-float FalloffCurve(float a, float b, float x) {
-  float e = 2.0f * b;
-  if (e > 1.0f) e = e * e * e;
-  const float g = std::min(1.0f, e);
-  const float k = std::clamp((b - 0.9f) * 10.0f, 0.0f, 1.0f);
-  const float soft = 1.0f - std::pow(x, e + 0.25f);
-  const float inner = a * (1.0f - g) * soft * soft + a * g * (std::cos(static_cast<float>(M_PI) * std::pow(x, e)) + 1.0f) / 2.0f;
-  return 1.0f - std::pow(1.0f - inner, 5.0f * k * k + 1.0f);
-}
-
 // A vertex takes part when the stroke's query flagged it and, under an
 // active mask, when it is masked at all; its falloff weight is scaled by
 // the mask weight.
@@ -35,35 +24,6 @@ SharedDabCentre& DabCentre() {
   static SharedDabCentre centre;
   return centre;
 }
-
-void BrushFalloff::Set(float a, float b) {
-  if (a == strength && b == hardness) return;
-  strength = a;
-  hardness = b;
-  for (int i = 0; i <= 64; ++i) {
-    const float v = FalloffCurve(a, b, static_cast<float>(i) / 64.0f);
-    // Values out of range from a script must not poison every weight.
-    table[i] = std::isfinite(v) ? v : 0.0f;
-  }
-}
-
-float BrushFalloff::Lookup(float t) const {
-  const float x = t * 64.0f;
-  if (!(x >= 0.0f)) return table[0];
-  if (x >= 64.0f) return table[64];
-  const int i = static_cast<int>(x);
-  const float f = x - static_cast<float>(i);
-  return (1.0f - f) * table[i] + f * table[i + 1];
-}
-
-BrushFalloff& SharedFalloff() {
-  static BrushFalloff falloff;
-  return falloff;
-}
-
-void SetBrushFalloff(float a, float b) { SharedFalloff().Set(a, b); }
-
-float Falloff(float t) { return SharedFalloff().Lookup(t); }
 
 void BrushDab::Init(const CVec3& c, const CVec3& n, float r) {
   centre = c;

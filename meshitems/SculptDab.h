@@ -4,31 +4,13 @@
 // the mesh and the normal of the vertices nearest a point.
 #pragma once
 #include "foundation/Vec.h"
+#include "tools/BrushFalloff.h"
 
 class CEditPure;
 class PureMesh;
 
 // Squared distance of a position from the dab centre.
 typedef float (*DabDistance)(const CVec3& position);
-
-// The falloff of a brush of strength a and hardness b: its curve sampled at
-// i / 64 for i = 0 .. 64.
-struct BrushFalloff {
-  float strength = -1.0f;
-  float hardness = -1.0f;
-  float table[65] = {};
-  // Rebuilds the table when (a, b) differ from the pair it holds.
-  void Set(float a, float b);
-  // The table read at t x 64, neighbouring entries mixed linearly.
-  float Lookup(float t) const;
-};
-
-// The one falloff table every brush reads.
-BrushFalloff& SharedFalloff();
-// Rebuilds the shared table from (a, b) when they changed.
-void SetBrushFalloff(float a, float b);
-// The shared table read at t = distance / radius.
-float Falloff(float t);
 
 struct BrushDab {
   float strength = 0;

@@ -17,6 +17,7 @@
 #include "render/Lighting.h"
 #include "render/LocateTargets.h"
 #include "render/RenderSwitches.h"
+#include "tools/CustomBrush.h"
 #include "tools/CTargetLock.h"
 #include "tools/CToolManager.h"
 
@@ -359,9 +360,7 @@ void CEditor::FlushOverlays() {
 
 void CEditor::DrawBrushMaskPass(CEditItem* item) {
   if (!item || item->GetConvertTypeName()) return;
-  D3DXMATRIX transform;
-  D3DXMatrixIdentity(&transform);
-  if (auto& f = GetSceneServices().customBrushTextureTransform) transform = f();
+  const D3DXMATRIX transform = CustomBrushTextureTransform();
   if (ID3DXEffect* effect = GetEffect()) effect->SetMatrix("gTexTransform", &transform);
   item->Draw(1000);
 }

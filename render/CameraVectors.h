@@ -11,3 +11,8 @@ struct SCameraVectors {
 };
 
 SCameraVectors& GetCameraVectors();
+
+struct SCamera;
+// Applies the camera (device and effect) and stores its eye, up vector,
+// side and view direction for the drawing that follows.
+void PublishCameraVectors(SCamera& camera);

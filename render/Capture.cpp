@@ -205,17 +205,7 @@ void Capture::RenderPasses() {
         m_view->SetLayoutRect(rect);
         if (m_hasCamera) {
           m_camera.UpdateForAspect(1, 1);
-          m_camera.Apply();
-          SCameraVectors& v = GetCameraVectors();
-          v.eye = m_camera.eye;
-          v.up = m_camera.up;
-          CVec3 ahead = m_camera.lookAt - m_camera.eye;
-          ahead.Normalise();
-          CVec3 side;
-          D3DXVec3Cross(&side, &ahead, &m_camera.up);
-          side.Normalise();
-          v.side = side;
-          v.viewDir = ahead;
+          PublishCameraVectors(m_camera);
         } else {
           m_view->UpdateCamera();
         }

@@ -150,3 +150,8 @@ void DrawBackdropTargets() {
   }
   CurrentOverlayMatrix = saved;
 }
+
+int& HoveredTarget3D() {
+  static int hovered = -1;
+  return hovered;
+}

@@ -20,5 +20,8 @@ void RefineTarget3D(int index);
 // Index of the target nearest the ray within 0.1, else -1.
 int PickTarget3D(const CVec3& origin, const CVec3& direction);
 
+// The target a 3D view's tool tip found under the mouse, -1 for none.
+int& HoveredTarget3D();
+
 // Adds the target guides to the overlay batch while the locate tool is on.
 void DrawBackdropTargets();

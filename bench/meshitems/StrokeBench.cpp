@@ -11,6 +11,7 @@
 
 #include "DynaTestUtil.h"
 #include "exchange/CMisc.h"
+#include "tools/CImagePaintBox.h"
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
 #include "platform/d3d9/d3d9.h"
@@ -35,10 +36,8 @@ CMisc& Misc() {
 void InstallBrush() {
   MeshItemHooks& h = GetMeshItemHooks();
   GetWarpCursor()->size = kRadius;
-  h.brushRecord = [](float* v) {
-    v[0] = 0.6f, v[1] = 0, v[2] = 0.5f, v[3] = 0;
-    return true;
-  };
+  static CImagePaintBox paint;
+  for (BrushRecord& r : paint.brushes) r = BrushRecord{0.6f, 1.0f, 0.5f, 0.0f};
 }
 
 // The offscreen device the item's buffers live on; null when none can be made.

@@ -30,6 +30,7 @@
 #include "render/SCamera.h"
 #include "tests/render/MiscOptionSet.h"
 #include "tests/app/PlainTestItem.h"
+#include "tools/CSView.h"
 
 namespace {
 
@@ -241,8 +242,38 @@ void BM_PlainGL_Draw_1MTriangles(benchmark::State& state) {
   SDL_GL_MakeCurrent(w->devWindow, w->devContext);
 }
 
+// One frame of a perspective view while it orbits: an orbit line, the
+// view's camera and its whole content draw (scene passes with the selected
+// item's outlines, overlays).
+void BM_3DViewFrame_1MTriangles_Orbiting(benchmark::State& state) {
+  World* w = Setup();
+  if (!w->ok) return state.SkipWithError("no OpenGL 4.5 context or no effect");
+  // Argument 0: nothing selected, so no outline passes.
+  if (state.range(0) == 0) w->scene.selection.Clear();
+  else w->scene.SelectOnly(w->item);
+  SDL_GL_MakeCurrent(w->devWindow, w->devContext);
+  static CSPerspective3DView* view = [] {
+    auto* v = new CSPerspective3DView;
+    v->SetViewType(0);
+    return v;
+  }();
+  float yaw = 0.3f;
+  for (auto _ : state) {
+    yaw += 0.01f;
+    view->Dispatch("Orbit:0.2," + std::to_string(yaw));
+    g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF404040, 1.0f, 0);
+    g_pDevice->BeginScene();
+    view->UpdateCamera();
+    view->Draw();
+    g_pDevice->EndScene();
+    Finish();
+  }
+  state.SetItemsProcessed(state.iterations() * w->item->triangleCount);
+}
+
 BENCHMARK(BM_EditorFrame_1MTriangles_AllPassesShadows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainGL_Draw_1MTriangles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_3DViewFrame_1MTriangles_Orbiting)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -301,15 +301,11 @@ TEST_F(UndoTest, TextureRecordKeepsACopy) {
   std::vector<BYTE> pixels = {1, 2, 3, 4, 5};
   undo.SaveTexture(7, pixels.data(), 5, "Image Action");
   pixels[0] = 99;
-  int slot = -1;
-  std::vector<BYTE> restored;
-  GetAppServices().restoreTextureBytes = [&](int s, const BYTE* bytes, DWORD count) {
-    slot = s;
-    restored.assign(bytes, bytes + count);
-  };
-  undo.Undo();
-  EXPECT_EQ(slot, 7);
-  EXPECT_EQ(restored, (std::vector<BYTE>{1, 2, 3, 4, 5}));
+  // The record holds its own copy of the bytes it will restore.
+  const auto* record = dynamic_cast<const CUndoTextureModify*>(undo.GetState(undo.GetIndex()));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->textureSlot, 7);
+  EXPECT_EQ(record->bytes, (std::vector<BYTE>{1, 2, 3, 4, 5}));
 }
 
 TEST_F(UndoTest, RestoreThatClearsTheHistoryIsSafe) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/GuiSkin.h"
 #include "app/AppServices.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
@@ -58,12 +59,15 @@ RECT MainViewRect() {
   return view ? view->GetRect() : RECT{0, 0, 0, 0};
 }
 
+// The views' background: the skin's colour 0.
+DWORD ViewBackground() { return GetSkinColour(0) & 0xFFFFFF; }
+
 // Pixels of the view that differ from its clear colour.
 size_t DrawnPixels(const std::vector<DWORD>& px, UINT width) {
   const RECT r = MainViewRect();
   size_t n = 0;
   for (LONG y = r.top; y < r.bottom; ++y)
-    for (LONG x = r.left; x < r.right; ++x) n += (px[y * width + x] & 0xFFFFFF) != 0x444444;
+    for (LONG x = r.left; x < r.right; ++x) n += (px[y * width + x] & 0xFFFFFF) != ViewBackground();
   return n;
 }
 
@@ -114,6 +118,7 @@ int Brightness(DWORD c) { return static_cast<int>(((c >> 16) & 255) + ((c >> 8) 
 TEST_F(VorlaAppDeviceTest, TheFirstPaintStartsTheDeviceAndAFrameShowsTheScene) {
   EXPECT_NE(GetEffectManager(), nullptr);
   EXPECT_TRUE(GetScene()->items.empty());
+  AppService::SetMiscOption(35, false);  // no orientation grid: only the scene is drawn
   app.IdleStep();
   UINT w = 0, h = 0;
   std::vector<DWORD> empty = ReadBackBuffer(w, h);
@@ -135,8 +140,19 @@ TEST_F(VorlaAppDeviceTest, TheFirstPaintStartsTheDeviceAndAFrameShowsTheScene) {
   // the view, away from its corners.
   EXPECT_GT(DrawnPixels(lathe, w), 100u) << "the lathe is drawn";
   const LONG cx = (view.left + view.right) / 2, cy = (view.top + view.bottom) / 2;
-  EXPECT_NE(lathe[cy * w + cx] & 0xFFFFFF, 0x444444u);
-  EXPECT_EQ(lathe[view.top * w + view.left] & 0xFFFFFF, 0x444444u);
+  EXPECT_NE(lathe[cy * w + cx] & 0xFFFFFF, ViewBackground());
+  EXPECT_EQ(lathe[view.top * w + view.left] & 0xFFFFFF, ViewBackground());
+}
+
+TEST_F(VorlaAppDeviceTest, TheOrientationGridShowsInTheViewWhileItsOptionIsOn) {
+  AppService::SetMiscOption(35, true);
+  app.IdleStep();
+  UINT w = 0, h = 0;
+  EXPECT_GT(DrawnPixels(ReadBackBuffer(w, h), w), 500u) << "the grid's lines";
+  AppService::SetMiscOption(35, false);
+  AppService::RequestFrame("OnOption");
+  app.IdleStep();
+  EXPECT_EQ(DrawnPixels(ReadBackBuffer(w, h), w), 0u);
 }
 
 TEST_F(VorlaAppDeviceTest, ALostDeviceIsResetOnTheNextIdlePass) {
@@ -190,7 +206,7 @@ TEST_F(VorlaAppDeviceTest, AnObjectCastsItsShadowOnAnotherInTheFrame) {
   ASSERT_FALSE(px.empty());
   const POINT shade = ScreenPoint(0.43f, 0.71f, -1, w, h), lit = ScreenPoint(-1.5f, -1.2f, -1, w, h);
   const DWORD inShadow = px[shade.y * w + shade.x], inLight = px[lit.y * w + lit.x];
-  EXPECT_NE(inLight & 0xFFFFFF, 0x444444u) << "the large cube fills the view's middle";
+  EXPECT_NE(inLight & 0xFFFFFF, ViewBackground()) << "the large cube fills the view's middle";
   EXPECT_GT(Brightness(inLight), Brightness(inShadow) + 40)
       << std::hex << "lit " << inLight << ", shadowed " << inShadow;
   // Away from the ray the face is lit alike on both sides.

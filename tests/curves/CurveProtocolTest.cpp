@@ -59,7 +59,6 @@ class CurveProtocol : public CurveServicesFixture {
     auto& s = GetCurveServices();
     CEditCurve().CopyTo(&scratch);  // the scratch curve lives on: start each test afresh
     TakeSelectedItemRebuildRequest();
-    s.brushFalloffSettings = [this](int record) { return record == 2 ? moveSettings : rotateSettings; };
     auto& app = GetAppServices();
     app.requestRedraw = [this](DWORD mask) { redrawMasks.push_back(mask); };
     // The "Misc" object holds the rotation pivot and axis and the options
@@ -98,7 +97,6 @@ class CurveProtocol : public CurveServicesFixture {
   CEditCurve curve;
   CEditCurve& scratch = *GetScratchCurve();
   int rebuilds = 0;
-  CVec3 moveSettings{0, 0, 0}, rotateSettings{0, 0, 0};
   std::vector<DWORD> redrawMasks;
 };
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "tools/CImagePaintBox.h"
+#include "tools/BrushFalloff.h"
 #include "CurveTestUtil.h"
 #include "curves/NodeFalloff.h"
 #include "curves/StrokeReshape.h"
@@ -56,11 +58,16 @@ class PolyLineEditing : public CurveServicesFixture {
   void SetUp() override {
     CurveServicesFixture::SetUp();
     misc.SetToolParameter(B_LINE);  // the reshaping mode
-    GetCurveServices().brushFalloffTable = [this] { return table; };
+    // The shared falloff table, written in place: linear for these tests.
     for (int k = 0; k <= 64; ++k) table[k] = 1.0f - k / 64.0f;
   }
+  void TearDown() override {
+    // The next brush that sets its falloff rebuilds the table.
+    GetBrushFalloffTables().cachedIntensity = std::numeric_limits<float>::quiet_NaN();
+    CurveServicesFixture::TearDown();
+  }
   CMisc misc;
-  float table[65];
+  float* table = GetBrushFalloffTables().falloffTable;
 };
 
 const std::vector<CVec3> kZigzag = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, {4, 0, 0}, {5, 1, 0}};

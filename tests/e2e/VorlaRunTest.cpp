@@ -261,6 +261,44 @@ TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramClosesOnAQuitReques
       << reopen.Log();
 }
 
+// A paint stroke on the lathe's texture, replayed from a script: saving the
+// model first writes the painted texture beside it under the model's name,
+// and the model refers to the written file.
+TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
+  std::string text = kBuildScript;
+  text.resize(text.find("SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:3,0,0"));
+  text +=
+      "SetListener:PaintBox\n"
+      "SetPaintBrush:1,40,0.5\n"
+      "START:Paint\n"
+      "0.5,0.5\n"
+      "0.52,0.5:0.54,0.5\n"
+      "0.56,0.52\n"
+      "END:Paint\n"
+      "SetListener:Scene\n"
+      "File:Save\n";
+  const fs::path script = home / "paint.txt";
+  std::ofstream(script) << text;
+  const fs::path saved = home / "painted.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  const fs::path texture = home / "painted_i1.BMP";
+  ASSERT_TRUE(fs::exists(texture)) << run.Log();
+  EXPECT_LE(fs::last_write_time(texture), fs::last_write_time(saved));
+  const std::string bmp = ReadFile(texture);
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  // Stroke dabs carry an eighth of the weight each: the white texture turns
+  // pink towards the paint colour, red.
+  int reddened = 0;
+  for (size_t at = 54; at + 3 <= bmp.size(); at += 3)
+    if (static_cast<uint8_t>(bmp[at + 2]) == 0xFF && static_cast<uint8_t>(bmp[at]) < 0xF0 && bmp[at] == bmp[at + 1])
+      ++reddened;
+  EXPECT_GT(reddened, 10);
+  EXPECT_NE(ReadFile(saved).find("painted_i1.BMP"), std::string::npos) << "the material names the written file";
+}
+
 // The item chunks of a model file (the thumbnail before them shows the screen).
 std::vector<std::string> ItemChunks(const std::string& bytes) {
   std::vector<std::string> out;

@@ -2,6 +2,8 @@
 // commands, the panel table, the hit-test groups, strips and popups.
 #include <gtest/gtest.h>
 
+#include "tools/CImagePaintBox.h"
+#include "tools/BrushFalloff.h"
 #include "GuiTestSupport.h"
 #include "RouteTestSupport.h"
 #include "render/CD3DApplication.h"
@@ -95,11 +97,11 @@ TEST_F(GuiManagerTest, SwitchingViewsTradesPlacesAndSwitchingBackRestores) {
   ASSERT_TRUE(L().SwitchViews(0, 10));
   EXPECT_EQ(ActiveKinds(), (std::vector<int>{0, 8, 6, 4}));
   // A map view given as the second kind makes its layer the painted one.
-  int activeTexture = -1;
-  GetAppServices().setActiveTexture = [&](int layer) { activeTexture = layer; };
+  CImagePaintBox paint;
+  ASSERT_EQ(GetPaintBox(), &paint);
   ASSERT_TRUE(L().SwitchViews(16, 16));
   EXPECT_EQ(ActiveKinds(), (std::vector<int>{0, 8, 6, 4})) << "a view with itself only sets the texture";
-  EXPECT_EQ(activeTexture, 1);
+  EXPECT_EQ(paint.activeLayer, 1);
 }
 
 TEST_F(GuiManagerTest, BusLinesWithViewKindsOutsideTheTableChangeNothing) {
@@ -147,11 +149,11 @@ TEST_F(GuiManagerTest, ResettingTheViewsLeavesIsometricAndMapViewsAlone) {
   top->camera.yaw = 1.23f;
   iso->camera.yaw = 2.5f;
   CSMap2DView* map = L().GetView(15)->AsMap2DView();
-  map->textureLayer = 99;
+  map->layer = 99;
   router.Execute("!GUIManager:Reset:AllViews");
   EXPECT_NE(top->camera.yaw, 1.23f);
   EXPECT_EQ(iso->camera.yaw, 2.5f);
-  EXPECT_EQ(map->textureLayer, 99);
+  EXPECT_EQ(map->layer, 99);
 }
 
 TEST_F(GuiManagerTest, TheDefaultPanelsFillTheTableAndTheRightSideBar) {

@@ -3,6 +3,8 @@
 // the point) and input that arrives out of order.
 #include <gtest/gtest.h>
 
+#include "tools/CImagePaintBox.h"
+#include "tools/BrushFalloff.h"
 #include "GuiTestSupport.h"
 #include "RouteTestSupport.h"
 #include "exchange/CMisc.h"
@@ -74,13 +76,8 @@ TEST_F(InputRouter, HotKeysSendTheirBusLines) {
   gui.OnKeyUp(VK_CONTROL, 1, 0xC000);
   EXPECT_EQ(bus, std::vector<std::string>{"Misc:Edit:Undo"});
   // Digits set the brush intensity with the current size and shape.
-  GetAppServices().brushKeyState = [](std::string& kind, float& i, float& s, float& sh) {
-    kind = "Paint";
-    i = 0.9f;
-    s = 12.5f;
-    sh = 0.5f;
-    return true;
-  };
+  CImagePaintBox paint;
+  paint.brushes[kBrushPaint] = BrushRecord{0.9f, 12.5f, 0.5f, 0.0f};
   bus.clear();
   Key('3');
   Key('0');

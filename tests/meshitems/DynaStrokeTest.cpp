@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/CustomBrush.h"
 #include "../mesh/MainViewCamera.h"
 #include "app/CScene.h"
 #include "app/SceneServices.h"
@@ -242,21 +243,24 @@ namespace {
 
 using namespace sculpt_test;
 
-// A brush image of 4 x 4 ones over x, y in -1..1.
-const float kOnes[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-bool OnesImage(float* m, const float** samples, int32_t* w, int32_t* h) {
-  std::fill_n(m, 16, 0.0f);
-  m[0] = m[5] = 0.5f;
-  m[12] = m[13] = 0.5f;
-  m[10] = m[15] = 1.0f;
-  *samples = kOnes;
-  *w = *h = 4;
-  return true;
-}
+// The custom brush's picture becomes 4 x 4 ones for the scope.
+struct OnesBrushPicture {
+  OnesBrushPicture() {
+    CImageF& source = GetCustomBrush().source;
+    saved.CopyFrom(source);
+    source.Resize(4, 4);
+    std::fill_n(source.Data(), source.ValueCount(), 1.0f);
+  }
+  ~OnesBrushPicture() {
+    GetCustomBrush().source.Free();
+    GetCustomBrush().source.CopyFrom(saved);
+  }
+  CImageF saved{1};
+};
 
 TEST_F(DynaStroke, BrushImageStampsOnlyAtTheEndOfTheDrag) {
   misc.OptionBytes()[OPT_AUTO_DIVIDE] = 0;
-  GetMeshItemHooks().customBrushImage = OnesImage;
+  OnesBrushPicture picture;
   CEditDyna item;
   MakeGrid(item, 10);
   const std::vector<CVec3> before = Positions(item);

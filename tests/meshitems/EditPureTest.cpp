@@ -23,6 +23,7 @@
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
 #include "platform/win32/CRand.h"
+#include "tools/CImagePaintBox.h"
 #include "tools/Cursor3D.h"
 #include "tools/ToolTable.h"
 
@@ -289,7 +290,9 @@ class EditPureCommands : public ::testing::Test {
       row.ToolID = i == 47 ? "CLAY" : i == 48 ? "DRAW" : i == 54 ? "TUBE" : "";
       row.Flags = TF_3D_WARP;
     }
-    GetMeshItemHooks().paintColour = [] { return 0x80123456u; };
+    // The paint colour 0x80123456: red 0x12, green 0x34, blue 0x56, alpha 0x80.
+    const float colour[4] = {0x12 / 255.0f, 0x34 / 255.0f, 0x56 / 255.0f, 0x80 / 255.0f};
+    std::copy(colour, colour + 4, paint.paintColour);
     item = new StrokeQuad();
     FillGrid(*item->GetQuadMesh());
     item->Rebuild(item, true);
@@ -324,6 +327,7 @@ class EditPureCommands : public ::testing::Test {
   CSMessageRouter router;
   CScene scene;
   CMisc misc;
+  CImagePaintBox paint;
   StrokeQuad* item = nullptr;  // the scene's
   std::vector<DWORD> redraws;
 };
@@ -601,7 +605,7 @@ TEST_F(EditPureCommands, WidgetWeightsFallOffFromTheCentre) {
   EXPECT_EQ(widget[1].colour, 0x12345678u);  // colours stay without a centre
 
   GetWarpCursor()->size = 1.0f;
-  GetCurveServices().brushFalloffSettings = [](int) { return CVec3(1.0f, 0.0f, 0.5f); };
+  for (BrushRecord& r : paint.brushes) r = BrushRecord{1.0f, 1.0f, 0.5f, 0.0f};
   const CVec3 centre(0, 0, 0);
   item->PrepareWidget(&centre, widget);
   // Hardness 0.5 gives the falloff (cos(pi x) + 1) / 2 of x = distance / size.

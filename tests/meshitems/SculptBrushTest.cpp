@@ -45,7 +45,7 @@ TEST_F(SculptBrush, FirstMaskDabSwitchesTheMaskOnAndLeavesTheRestAtZero) {
 }
 
 TEST_F(SculptBrush, ClayWithoutFalloffStillRelaxes) {
-  g_Record[0] = 0;  // strength 0: the falloff is zero everywhere
+  SetAllBrushRecords(0, 0, 0.5f, 0);  // strength 0: the falloff is zero everywhere
   MakeGrid(item, 10, [](float x, float y) { return 0.05f * std::sin(9 * x) * std::cos(7 * y); });
   FlagAll(m);
   const CVec3 before = m.V(VertexAt(m, 0, 0)).pos;

@@ -11,6 +11,7 @@
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditQuad.h"
 #include "meshitems/SculptDab.h"
+#include "tools/CImagePaintBox.h"
 #include "tools/Cursor3D.h"
 
 namespace {
@@ -44,10 +45,7 @@ class SculptDab : public ::testing::Test {
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
     GetWarpCursor()->size = 1.5f;
     // Strength 1, hardness 0.5: the record of the current brush.
-    GetMeshItemHooks().brushRecord = [](float* v) {
-      v[0] = 1.0f, v[1] = 0.0f, v[2] = 0.5f, v[3] = 0.0f;
-      return true;
-    };
+    for (BrushRecord& r : paint.brushes) r = BrushRecord{1.0f, 0.0f, 0.5f, 0.0f};
   }
   void TearDown() override {
     GetMeshItemHooks() = saved;
@@ -55,6 +53,7 @@ class SculptDab : public ::testing::Test {
   }
   MeshItemHooks saved;
   CMisc misc;
+  CImagePaintBox paint;
 };
 
 TEST_F(SculptDab, InitTakesTheWarpSizeForANegativeRadius) {
@@ -69,14 +68,14 @@ TEST_F(SculptDab, InitTakesTheWarpSizeForANegativeRadius) {
 }
 
 TEST_F(SculptDab, FalloffFollowsItsCurveAndMixesNeighbours) {
-  BrushFalloff f;
-  f.Set(1.0f, 0.5f);
+  SetBrushFalloff(1.0f, 0.5f);
+  const float* table = GetBrushFalloffTables().falloffTable;
   // e = 1, g = 1, k = 0: f(x) = (cos(pi x) + 1) / 2.
-  EXPECT_NEAR(f.table[0], 1.0f, 1e-6f);
-  EXPECT_NEAR(f.table[32], 0.5f, 1e-6f);
-  EXPECT_NEAR(f.table[64], 0.0f, 1e-6f);
-  EXPECT_NEAR(f.Lookup(0.5f / 64.0f), (f.table[0] + f.table[1]) / 2, 1e-6f);
-  EXPECT_FLOAT_EQ(f.Lookup(2.0f), f.table[64]);
+  EXPECT_NEAR(table[0], 1.0f, 1e-6f);
+  EXPECT_NEAR(table[32], 0.5f, 1e-6f);
+  EXPECT_NEAR(table[64], 0.0f, 1e-6f);
+  EXPECT_NEAR(Falloff(0.5f / 64.0f), (table[0] + table[1]) / 2, 1e-6f);
+  EXPECT_FLOAT_EQ(Falloff(2.0f), table[64]);
 }
 
 TEST_F(SculptDab, MirrorOptionMeasuresToTheNearerOfCentreAndMirror) {

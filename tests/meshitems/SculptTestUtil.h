@@ -12,12 +12,22 @@
 #include "exchange/CMisc.h"
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
+#include "tools/CImagePaintBox.h"
 #include "tools/Cursor3D.h"
 #include "tools/ToolTable.h"
 
 namespace sculpt_test {
 
-inline float g_Record[4] = {0.8f, 0.0f, 0.5f, 0.0f};
+// The paint box whose brush records the sculpt brushes read (published when
+// no other one exists).
+inline CImagePaintBox& TestPaintBox() {
+  static CImagePaintBox box;
+  return box;
+}
+// Every brush record gets the same values, whatever kind the tool chooses.
+inline void SetAllBrushRecords(float a, float b, float c, float d) {
+  for (BrushRecord& r : TestPaintBox().brushes) r = BrushRecord{a, b, c, d};
+}
 
 // The paint box's falloff curve for strength a and hardness b.
 inline float FalloffCurve(float a, float b, float x) {
@@ -37,18 +47,15 @@ inline MeshItemHooks InstallBrush() {
   MeshItemHooks& h = GetMeshItemHooks();
   MeshItemHooks saved = h;
   GetWarpCursor()->size = 0.3f;
-  g_Record[0] = 0.8f, g_Record[1] = 0, g_Record[2] = 0.5f, g_Record[3] = 0;
+  SetAllBrushRecords(0.8f, 0, 0.5f, 0);
+  const float red[4] = {1, 0, 0, 1};
+  std::copy(red, red + 4, TestPaintBox().paintColour);
   for (int i = 0; i < kToolCount; ++i) {
     CToolDesc& row = GetToolTable()[i];
     row.LeftID = i;
     row.ToolID = GetToolName(i);
     row.Flags = i >= 66 ? TF_3D_WARP_AT_VERT : (i >= 44 ? TF_3D_WARP : 0u);
   }
-  h.brushRecord = [](float* v) {
-    std::copy(g_Record, g_Record + 4, v);
-    return true;
-  };
-  h.paintColour = [] { return DWORD(0xFFFF0000u); };
   return saved;
 }
 
