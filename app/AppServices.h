@@ -30,15 +30,8 @@ struct SAppServices {
 
   // GUI toolkit.
   std::function<void(DWORD)> requestRedraw;           // RequestRedraw (mask)
-  std::function<CSMessageListener*()> lastDragView;   // bus handler of the view of the last button drag
-  // The drawn tool-tip box: text, top-left corner, largest width and height.
-  std::function<void(const std::string&, POINT, int, int)> drawGuiToolTipBox;
 
   // Neighbours of the GUI front end and the input router.
-  std::function<CSPanel*(const std::string&, int)> createDefaultPanel;  // a default panel by name and argument
-  std::function<void()> scaleGuiSizesToScreen;        // ScaleGuiSizesToScreen
-  std::function<void()> showTopMenuPanel;             // "PANEL_TOP" as a menu panel placed "top"
-  std::function<void()> showActionPanel;              // ShowActionPanel, at the start of every layout
   std::function<int()> currentToolId;                 // CToolManager::GetCurrentTool, -1 without one
   // The tool table's rows in order: signed hot key ("RotKey") and "ToolID".
   std::function<std::vector<std::pair<int, std::string>>()> toolHotKeys;

@@ -1,0 +1,138 @@
+#include "panels/AppPanels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <typeinfo>
+
+#include "PanelTestSupport.h"
+#include "gui/CGuiFrontEnd.h"
+#include "gui/CGuiManager.h"
+#include "gui/CSGreedyContainer.h"
+#include "gui/CSGridContainer.h"
+#include "panels/ButtonWidgets.h"
+#include "panels/EditControls.h"
+#include "panels/GroupsPanel.h"
+#include "panels/MenuButtons.h"
+#include "panels/MenuPanels.h"
+#include "panels/PanelNeighbours.h"
+
+namespace {
+
+class AppPanelsFixture : public paneltest::BusFixture {
+ protected:
+  void SetUp() override {
+    BusFixture::SetUp();
+    paneltest::BuildProgramCommands(commands);
+  }
+  void TearDown() override {
+    GetPanelNeighbours() = SPanelNeighbours();
+    BusFixture::TearDown();
+  }
+  // Children other than the grip and the close button.
+  static std::vector<CSPanel*> Content(CSPanel* panel) {
+    std::vector<CSPanel*> out;
+    for (CSPanel* c : panel->children)
+      if (!c->IsDetached()) out.push_back(c);
+    return out;
+  }
+  AppCommands commands;
+};
+
+TEST_F(AppPanelsFixture, DefaultWorkspaceShowsFilledPanels) {
+  CGuiFrontEnd front;
+  front.CreateWorkspace();
+  CPanelTable* table = GetPanelTable();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->count, 18);
+  const struct {
+    int index;
+    const char* control;
+    const std::type_info& type;
+    size_t rows;
+  } cases[] = {
+      {2, "PANEL_OBJECT_PROPERTIES", typeid(CSObjectPropertiesPanel), 12},
+      {3, "PANEL_MATERIAL", typeid(CSMaterialPanel), 4},
+      {4, "PANEL_LIGHTING", typeid(CSLightingPanel), 4},
+      {5, "PANEL_CAMERA", typeid(CSCameraPanel), 8},
+      {6, "PANEL_TEXTURE_PLACEMENT", typeid(CSTexturePlacementPanel), 7},
+      {9, "PANEL_BRUSH", typeid(CSBrushPanel), 5},
+      {10, "PANEL_DEBUG", typeid(CSDebugPanel), 3},
+      {11, "PANEL_LAYERS", typeid(CSLayersPanel), 4},
+      {12, "PANEL_GROUPS", typeid(CSGroupsPanel), 2},
+      {15, "PANEL_BACKDROP", typeid(CSBackdropPanel), 8},
+      {16, "PANEL_ANIM", typeid(CSAnimPanel), 100},
+  };
+  for (const auto& c : cases) {
+    CSPanel* panel = table->Get(c.index);
+    ASSERT_NE(panel, nullptr) << c.control;
+    EXPECT_EQ(typeid(*panel), c.type) << c.control;
+    ASSERT_NE(panel->GetControl(), nullptr) << c.control;
+    EXPECT_EQ(panel->GetControl()->id, c.control);
+    EXPECT_EQ(Content(panel).size(), c.rows) << c.control;
+    for (CSPanel* row : Content(panel)) EXPECT_NE(row, nullptr);
+  }
+  // The object panel's rows come from their ids.
+  std::vector<CSPanel*> rows = Content(table->Get(2));
+  EXPECT_NE(dynamic_cast<CSStringEditControl*>(rows[0]), nullptr);
+  EXPECT_NE(dynamic_cast<CSMultiLayerButton*>(rows[1]), nullptr);
+  EXPECT_NE(dynamic_cast<ImageMapControl*>(rows[2]), nullptr);
+  auto* grid = dynamic_cast<CSGridContainer*>(rows[7]);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->GetChildCount(), 10);
+  // The top strip and the toolbar are filled from the definition files.
+  CGuiManager* manager = GetGuiManager();
+  auto* strip = dynamic_cast<CSMenuPanel*>(manager->topMenuPanel);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->GetControl()->id, "MENU_MAIN");
+  EXPECT_EQ(strip->contentContainer->GetChildCount(), 17);
+  auto* toolbar = dynamic_cast<CSToolbarPanel*>(manager->toolbarPanel);
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_GT(toolbar->row->GetChildCount(), 5);
+  // "PANEL_TOP" opened as the "top" panel, docked on the left.
+  CSMenuPanel* top = FindMenuPanel("top");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->GetControl()->id, "PANEL_TOP");
+  EXPECT_NE(top->placement.currentDock, nullptr);
+}
+
+TEST_F(AppPanelsFixture, ColourPanelsAndToolbox) {
+  CSColourPanel plain(false), extended(true);
+  EXPECT_EQ(Content(&plain).size(), 1u);
+  EXPECT_NE(dynamic_cast<CSGreedyContainer*>(Content(&plain)[0]), nullptr);
+  EXPECT_GT(Content(&extended).size(), 1u);
+  std::vector<std::pair<CSPanel*, bool>> calls;
+  GetPanelNeighbours().buildToolboxButtons = [&](CSPanel* box, bool grid) { calls.push_back({box, grid}); };
+  CSToolboxPanel column(false), cells(true);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(typeid(*calls[0].first), typeid(CSContainer));
+  EXPECT_EQ(typeid(*calls[1].first), typeid(CSGridContainer));
+  EXPECT_TRUE(calls[1].second);
+}
+
+TEST(StatusStrip, RightTextFollowsTheLeftWhenBothDoNotFit) {
+  EXPECT_EQ(StatusRightTextX(39, 544, 100, 80), 544 - 80);
+  EXPECT_EQ(StatusRightTextX(39, 200, 100, 80), 39 + 4 + 100);
+  EXPECT_EQ(StatusRightTextX(39, 219, 100, 80), 39 + 4 + 100);  // exactly full
+}
+
+TEST_F(AppPanelsFixture, ChooserTogglesDockedPanels) {
+  CGuiFrontEnd front;
+  front.CreateWorkspace();
+  AutoPanelChooser chooser;
+  std::vector<std::string> captions;
+  for (CSPanel* c : chooser.children) captions.push_back(static_cast<CSNamedButtonControl*>(c)->command);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), "PANEL_TOOLBOX_A"), 0);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), "PANEL_ANIM"), 0);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), "PANEL_LIGHTING"), 1);
+  // The groups panel is the shown tab of its dock.
+  CSDockablePanel* groups = GetPanelTable()->Get(12)->AsDockablePanel();
+  ASSERT_NE(groups->placement.currentDock, nullptr);
+  TogglePanel("PANEL_GROUPS");
+  EXPECT_EQ(groups->placement.currentDock, nullptr);
+  TogglePanel("PANEL_GROUPS");
+  EXPECT_NE(groups->placement.currentDock, nullptr);
+  TogglePanel("NO_SUCH_PANEL");
+}
+
+}  // namespace
