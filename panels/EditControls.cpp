@@ -88,7 +88,7 @@ std::optional<int32_t> ParseFieldInt(const std::string& text) {
 
 CSEditTextControl::~CSEditTextControl() {
   if (CModalMgr* modal = GetModalMgr())
-    if (modal->GetOwner() == static_cast<IModalTextOwner*>(this)) modal->ReleaseOwner(this);
+    modal->ForgetOwner(this);
 }
 
 int CSEditTextControl::GetMinExtent(int axis) {

@@ -38,7 +38,7 @@ void DrawIconColoured(int icon, float x, float y, float side, DWORD argb) {
 
 CSGroupDisplay::~CSGroupDisplay() {
   if (CModalMgr* modal = GetModalMgr())
-    if (modal->GetOwner() == static_cast<IModalTextOwner*>(this)) modal->ReleaseOwner(this);
+    modal->ForgetOwner(this);
 }
 
 CEditItem* CSGroupDisplay::ItemAt(POINT point) {

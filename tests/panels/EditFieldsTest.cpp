@@ -8,6 +8,7 @@
 
 #include "PanelTestSupport.h"
 #include "panels/CommandHandlers.h"
+#include "platform/win32/Keys.h"
 #include "render/CEditor.h"
 
 namespace {
@@ -155,7 +156,17 @@ TEST(EditFields, ClickStartsTheTextEntryUnlessDisabled) {
   paneltest::LeftDrag(field, {{3, 3}, {3, 3}});
   ASSERT_EQ(modal.GetOwner(), static_cast<IModalTextOwner*>(&field));
   EXPECT_EQ(modal.GetText(), "0.5");
-  // The entry ends with the field.
+  // A field that goes while it is edited ends the entry, unanswered.
+  {
+    CSNumberEditControl passing;
+    passing.SetControl(&control);
+    passing.rect = {0, 0, 40, 16};
+    paneltest::LeftDrag(passing, {{3, 3}, {3, 3}});
+    ASSERT_EQ(modal.GetOwner(), static_cast<IModalTextOwner*>(&passing));
+  }
+  EXPECT_EQ(modal.GetOwner(), nullptr);
+  EXPECT_FALSE(modal.OnKeyDown(VK_RETURN));
+  EXPECT_EQ(control.sets, 0);
 }
 
 TEST(EditFields, TransformValuesGoThroughTheEditorValues) {
