@@ -8,6 +8,7 @@
 #include "panels/AppCommands.h"
 #include "panels/AppPanels.h"
 #include "panels/MenuPanels.h"
+#include "panels/PanelNeighbours.h"
 #include "render/CRecentPaths.h"
 
 namespace {
@@ -65,6 +66,36 @@ TEST_F(PanelsDraw, EachKindDrawsInItsPlace) {
   EXPECT_TRUE(treeFill);
   // Between the panels nothing was drawn.
   EXPECT_EQ(Rgb(px.At(165, 80)), 0u);
+}
+
+// The right text of the status strip is measured with the style that draws
+// it: right-aligned, its last ink lies just inside the strip's right margin.
+TEST_F(PanelsDraw, StatusRightTextEndsAtTheMargin) {
+  if (!dev) GTEST_SKIP();
+  GetPanelNeighbours().formatMouseHint = [](std::string& left, std::string& right) {
+    left = "L";
+    right = "Rotate the view WWWW";
+  };
+  CSStatusPanel status;
+  status.SetHidden(false);
+  const RECT r{0, 100, 512, 124};
+  status.rect = r;
+  status.floatingRect = r;
+  Clear(0xFF000000);
+  BeginDraw();
+  status.Paint();
+  EndDraw();
+  GetPanelNeighbours() = SPanelNeighbours();
+  const guitest::Pixels px = Read();
+  const int margin = r.right - 56;
+  // The strip's own fill, sampled left of the text.
+  const DWORD fill = Rgb(px.At(30, 112));
+  int lastInk = -1;
+  for (int x = r.left + 60; x < r.right - 8; ++x)
+    for (int y = r.top + 5; y < r.bottom - 5; ++y)
+      if (!d3dtest::Near(Rgb(px.At(x, y)), fill, 24)) lastInk = std::max(lastInk, x);
+  EXPECT_LE(lastInk, margin);
+  EXPECT_GE(lastInk, margin - 4);
 }
 
 }  // namespace

@@ -180,3 +180,19 @@ TEST(EditFields, TransformValuesGoThroughTheEditorValues) {
 }
 
 }  // namespace
+
+namespace {
+TEST(CompositeRows, UnregisteredIdsAreLeftOut) {
+  // No registry: every id is unknown.
+  testing::internal::CaptureStderr();
+  TranslationControl move;
+  RotationControl turn;
+  ActionControl action;
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(move.GetChildCount(), 1);
+  EXPECT_EQ(move.GetChild(0)->GetChildCount(), 0);
+  EXPECT_EQ(turn.GetChildCount(), 1);
+  EXPECT_EQ(action.GetChildCount(), 0);
+  move.Layout({100, 100});
+}
+}  // namespace
