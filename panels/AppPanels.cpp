@@ -164,9 +164,19 @@ void CSToolbarPanel::EnsureMinimumSize() {
 }
 
 void CSToolbarPanel::Layout(CSSize size) {
-  // The buttons run left to right over the whole strip.
+  // The buttons run left to right over the whole strip; fields and sliders,
+  // which fill a column's width elsewhere, get three buttons' width here.
   row->orientation = 0;
+  const int wide = static_cast<int>(3 * GetLargeButtonSize());
+  for (CSPanel* child : row->children) {
+    if (child->GetSizeRequest().w <= 0) child->rect.right = child->rect.left + wide;
+    // Shown again when the strip is wide enough; "-" entries stay hidden.
+    child->SetHidden(child->GetControl() && child->GetControl()->id == "-");
+  }
   StackChildren(row, 1, std::max(size.h, GetRowHeight()));
+  // What does not fit the strip is left out rather than drawn over its neighbours.
+  for (CSPanel* child : row->children)
+    if (child->rect.right > size.w) child->SetHidden(true);
   LayoutHeaderButtons();
 }
 

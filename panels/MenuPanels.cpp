@@ -255,6 +255,12 @@ int CSMenuButtonControl::GetMinExtent(int axis) {
 int CSMenuButtonControl::GetNaturalExtent(int axis) { return GetMinExtent(axis); }
 
 void CSMenuButtonControl::Layout(CSSize available) {
+  // A hidden entry ("-") takes no room in its menu.
+  if (HasHiddenStyle()) {
+    rect = {0, 0, 0, 0};
+    OnRectChanged();
+    return;
+  }
   const int w = Orientation() == 0 ? GetNaturalExtent(0) : available.w;
   rect = {0, 0, w, GetRowHeight()};
   OnRectChanged();
