@@ -136,3 +136,20 @@ TEST_F(AppPanelsFixture, ChooserTogglesDockedPanels) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(AppPanelsFixture, PanelCommandTogglesItsPanelThroughTheBus) {
+  CGuiFrontEnd front;
+  front.CreateWorkspace();
+  AppControl* smart = commands.Find("SMART_BACKDROPS");
+  ASSERT_NE(smart, nullptr);
+  CPanelTable* table = GetPanelTable();
+  table->Get(8)->SetHidden(false);
+  EXPECT_TRUE(smart->IsChecked());
+  smart->Execute();
+  table->Get(8)->SetHidden(true);
+  EXPECT_FALSE(smart->IsChecked());
+  smart->Execute();
+  EXPECT_EQ(log, (std::vector<std::string>{"GUIManager:HidePanel:8,1", "GUIManager:HidePanel:8,0"}));
+}
+}  // namespace
