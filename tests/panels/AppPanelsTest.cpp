@@ -153,3 +153,37 @@ TEST_F(AppPanelsFixture, PanelCommandTogglesItsPanelThroughTheBus) {
   EXPECT_EQ(log, (std::vector<std::string>{"GUIManager:HidePanel:8,1", "GUIManager:HidePanel:8,0"}));
 }
 }  // namespace
+
+namespace {
+TEST_F(AppPanelsFixture, ActionPanelHoldsTheChooserAndTheActionRows) {
+  CGuiFrontEnd front;
+  front.CreateWorkspace();
+  int bend = 0;
+  bool proxy = false;
+  SPanelNeighbours& n = GetPanelNeighbours();
+  n.selectedAction = [&]() -> const void* { return &bend; };
+  n.selectedActionIsProxy = [&] { return proxy; };
+  n.buildActionPanelRows = [](CSPanel* panel) {
+    panel->AddControl("-")->SetHidden(true);
+    panel->AddControl("BAKE_ACTION");
+  };
+  ShowActionPanel();
+  CSMenuPanel* dialog = FindMenuPanel("dialog");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->contentContainer->GetChildCount(), 1);
+  auto* action = dynamic_cast<ActionControl*>(dialog->contentContainer->GetChild(0));
+  ASSERT_NE(action, nullptr);
+  ASSERT_EQ(action->GetChildCount(), 3);
+  EXPECT_EQ(action->GetChild(0)->GetControl()->id, "ACTION_CHOICE");
+  EXPECT_NE(dynamic_cast<ChoiceControl*>(action->GetChild(0)), nullptr);
+  EXPECT_EQ(action->GetChild(2)->GetControl()->id, "BAKE_ACTION");
+  // Another action, a proxy: the panel is built again with the proxy chooser.
+  int array = 0;
+  proxy = true;
+  n.selectedAction = [&]() -> const void* { return &array; };
+  ShowActionPanel();
+  action = dynamic_cast<ActionControl*>(dialog->contentContainer->GetChild(0));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->GetChild(0)->GetControl()->id, "ACTION_PROXY_CHOICE");
+}
+}  // namespace
