@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gui/AppSliderControl.h"
+#include "gui/CSAlphaSlider.h"
 #include "gui/CSDebugSlider.h"
 #include "gui/CSLightFloatVarSlider.h"
 #include "gui/CSObjectFloatVarSlider.h"
@@ -117,8 +118,7 @@ CSPanel* WidgetOfIdRule(const IdRule& r) {
     case Kind::Zoom: return new CSZoomButton;
     case Kind::MultiView: return new CSMultiViewLayoutButton;
     case Kind::ImageMap: return new ImageMapControl(r.a, r.extra, r.slider);
-    // The diffuse colour's alpha is object parameter 5.
-    case Kind::Alpha: return new CSObjectFloatVarSlider(5);
+    case Kind::Alpha: return new CSAlphaSlider;
     case Kind::ObjectFloat: return new CSObjectFloatVarSlider(r.a);
     case Kind::ObjectExp: return new CSObjectExpSlider(r.a);
     case Kind::Biased: return new BiasedSlider(r.a);

@@ -165,3 +165,18 @@ TEST_F(ButtonFixture, HideControlHidesItsPanel) {
 }
 
 }  // namespace
+
+#include "gui/CSAlphaSlider.h"
+
+namespace {
+TEST_F(ButtonFixture, AlphaSliderSetsTheBaseAlphaThroughThePaintBox) {
+  CSAlphaSlider alpha;
+  alpha.rect = {0, 0, 100, 16};
+  EXPECT_EQ(alpha.GetValue(), 0.0f);
+  alpha.SetValue(0.5f);
+  alpha.SetValue(7.0f);
+  EXPECT_EQ(alpha.ValueFromDisplay(255.0f), 1.0f);
+  // Bus numbers keep three significant digits in the program's own form.
+  EXPECT_EQ(log, (std::vector<std::string>{"PaintBox:SetBaseAlpha:0.5", "PaintBox:SetBaseAlpha:1."}));
+}
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "PanelTestSupport.h"
 #include "gui/AppSliderControl.h"
+#include "gui/CSAlphaSlider.h"
 #include "gui/CSDebugSlider.h"
 #include "gui/CSLightFloatVarSlider.h"
 #include "gui/CSObjectFloatVarSlider.h"
@@ -39,6 +40,7 @@ TEST(WidgetFactory, IdRulesWinOverKindsAndKindsAreExact) {
       {"VIEW_ZOOM", "", typeid(CSZoomButton)},
       {"MULTI_VIEW_LAYOUT", "COMMAND", typeid(CSMultiViewLayoutButton)},
       {"MAT_EXPOSURE", "", typeid(CSObjectFloatVarSlider)},
+      {"ALPHA_SLIDER", "", typeid(CSAlphaSlider)},
       {"TEX_SCALE_V", "", typeid(CSObjectExpSlider)},
       {"OPF_BEVEL", "", typeid(BiasedSlider)},
       {"CAM_DEPTH_FAR", "", typeid(CSLightFloatVarSlider)},
