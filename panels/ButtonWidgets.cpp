@@ -18,6 +18,7 @@
 #include "gui/IconAtlas.h"
 #include "gui/TextStyle.h"
 #include "panels/AppCommands.h"
+#include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
 #include "panels/PanelNeighbours.h"
 #include "platform/mfc/CColorDialog.h"
@@ -274,6 +275,7 @@ void CSLayerButton::Paint() {
   GuiDraw::SkinFrame(r.left + 4.0f, r.top + 4.0f, static_cast<float>(W), static_cast<float>(H), 1, 2, 16, 16, 4);
   BYTE used[32] = {};
   GetUsedLayerFlags(used);
+  RememberUsedLayers(used);
   CScene* scene = GetScene();
   CEditItem* selected = scene ? scene->GetSelectedItem() : nullptr;
   const int current = selected ? selected->GetLayer() : -1;

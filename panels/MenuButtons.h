@@ -184,6 +184,10 @@ class CSMultiToolImageButton : public CSMultiImageMapButton {
   void OnRightDragEnd() override;
 };
 
+// The layers that hold items, as the layer grid last painted them; the
+// select menu offers only those.
+void RememberUsedLayers(const BYTE used[32]);
+
 // The view-arrangement bus line: layout 0 toggles between the single view
 // and the last multi-view arrangement.
 void SetViewLayoutCommand(int layout, int slot);
