@@ -66,10 +66,8 @@ std::vector<std::string> SplitButtonLabel(const std::string& text) {
 
 CSBaseButtonControl::~CSBaseButtonControl() {
   if (LastClickedButton == this) LastClickedButton = nullptr;
-  if (CGuiWorkspace* w = GetGuiWorkspace()) {
-    if (w->hoverControl == this) w->hoverControl = nullptr;
-    if (w->manager->dragControl == this) w->manager->dragControl = nullptr;
-  }
+  if (CGuiManager* manager = GetGuiManager())
+    if (manager->dragControl == this) manager->dragControl = nullptr;
 }
 
 int CSBaseButtonControl::GetNaturalExtent(int axis) {

@@ -4,6 +4,8 @@
 
 #include "PanelTestSupport.h"
 #include "exchange/CMisc.h"
+#include "gui/CGuiFrontEnd.h"
+#include "gui/CGuiManager.h"
 #include "tools/CSView.h"
 
 namespace {
@@ -48,7 +50,7 @@ TEST_F(NavFixture, OrbitSendsAnglesAndSpringsBackInOrthogonalViews) {
   EXPECT_EQ(orbit->GetIconColour(), 25);
   orbit->MouseMove({111, 56});
   orbit->MouseUp({111, 56});
-  EXPECT_EQ(viewLog, (std::vector<std::string>{"START:Orbit", "Orbit:0.25,1.1", "Orbit:0.2,1", "END:Orbit"}));
+  EXPECT_EQ(viewLog, (std::vector<std::string>{"START:Orbit", "Orbit:0.25,1.1", "Orbit:0.2,1.", "END:Orbit"}));
   viewLog.clear();
   view->viewKind = 0;
   LeftDrag(*orbit, {{101, 51}, {111, 56}});
@@ -56,13 +58,17 @@ TEST_F(NavFixture, OrbitSendsAnglesAndSpringsBackInOrthogonalViews) {
 }
 
 TEST_F(NavFixture, ZoomStepsAboutTheViewCentre) {
+  // The view covers the whole view area of the workspace.
+  CGuiFrontEnd front;
+  front.CreateWorkspace();
+  GetGuiManager()->viewArea = {100, 50, 301, 250};
   view->camera.zoom = 2.0f;
   auto* zoom = new CSZoomButton;
   view->AddChild(zoom);
   zoom->rect = {0, 0, 16, 16};
   LeftDrag(*zoom, {{101, 51}, {101, 71}, {121, 71}, {131, 81}});
   EXPECT_EQ(viewLog, (std::vector<std::string>{"START:Zoom", "Zoom:2.2,200,150", "Zoom:1.8,200,150",
-                                               "Zoom:2,200,150", "END:Zoom"}));
+                                               "Zoom:2.,200,150", "END:Zoom"}));
 }
 
 TEST(ZoomStep, StaysPositiveOnLongDrags) {
@@ -78,7 +84,7 @@ TEST_F(NavFixture, CentreCentresOnNothingWithoutASelection) {
   view->AddChild(centre);
   centre->rect = {0, 0, 16, 16};
   LeftDrag(*centre, {{101, 51}, {101, 51}});
-  EXPECT_EQ(viewLog, (std::vector<std::string>{"START:Pan", "Pan:0,0,0", "END:Pan"}));
+  EXPECT_EQ(viewLog, (std::vector<std::string>{"START:Pan", "Pan:0.,0.,0.", "END:Pan"}));
 }
 
 TEST_F(NavFixture, OutsideAViewTheDragsDoNothing) {
