@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/win32/GtkStart.h"
+
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -33,7 +35,7 @@ INT_PTR CColorDialog::DoModal() {
 }
 
 bool CColorDialog::RunGtk() {
-  if (!gtk_init_check(nullptr, nullptr)) return false;
+  if (!GtkInitKeepingLocale()) return false;
   GtkWidget* dialog = gtk_color_chooser_dialog_new("Colour", nullptr);
   GtkColorChooser* chooser = GTK_COLOR_CHOOSER(dialog);
   gtk_color_chooser_set_use_alpha(chooser, FALSE);
