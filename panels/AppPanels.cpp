@@ -11,6 +11,7 @@
 #include "gui/GuiSkin.h"
 #include "panels/AppCommands.h"
 #include "panels/ButtonWidgets.h"
+#include "panels/CircleColourSlider.h"
 #include "panels/GroupsPanel.h"
 #include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
@@ -66,11 +67,9 @@ CSTexturePlacementPanel::CSTexturePlacementPanel() {
 }
 
 CSColourPanel::CSColourPanel(bool extended) {
-  // The wheel's own buttons: the colour type and the active colour.
   auto* wheel = new CSGreedyContainer;
   AddChild(wheel);
-  wheel->AddChild(new CSMultiColourTypeButton);
-  wheel->AddChild(new CSActiveColourButton);
+  wheel->AddChild(new CircleColourSlider);
   if (extended) AddControl("ALPHA_SLIDER");
 }
 

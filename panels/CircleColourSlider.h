@@ -1,0 +1,42 @@
+// The colour wheel of the colour panel: a hue ring around a triangle of
+// saturation and lightness. Dragging on either sends the active colour to
+// the paint box; the colour-type chooser and the active colour sit in its
+// corners.
+#pragma once
+#include "panels/CSBaseButtonControl.h"
+
+struct SHsl {
+  float h = 0, s = 0, l = 0;
+};
+// Red, green and blue fractions to hue, saturation and lightness fractions.
+SHsl ColourToHsl(float r, float g, float b);
+// The hue and saturation the wheel and the paint box's scratch colour share.
+SHsl& RememberedHueSaturation();
+
+class CircleColourSlider : public CSBaseButtonControl {
+ public:
+  enum Part { kNone, kRing, kTriangle };
+  static constexpr float kRingStart = 2.0420353f;
+  static constexpr float kTriangleStart = -0.5105090f;
+
+  CircleColourSlider();
+  CSSize GetSizeRequest() override { return {-1, -1}; }
+  void Layout(CSSize available) override;
+  void DrawBackground() override;
+  void OnLeftDragStart() override;
+  void OnLeftDrag() override;
+  void OnLeftDragEnd() override;
+
+  // The wheel's geometry for the current rectangle.
+  struct Geometry {
+    float cx = 0, cy = 0, r = 0;
+    float ax = 0, ay = 0, bx = 0, by = 0, qx = 0, qy = 0;  // triangle corners A, B, C
+  };
+  Geometry GetGeometry();
+  // Which part a screen point falls on.
+  Part PartAt(POINT p);
+
+  Part dragPart = kNone;
+  // The colour the drag started from, as hue, saturation and lightness.
+  SHsl scratch;
+};
