@@ -70,7 +70,10 @@ CSColourPanel::CSColourPanel(bool extended) {
   auto* wheel = new CSGreedyContainer;
   AddChild(wheel);
   wheel->AddChild(new CircleColourSlider);
-  if (extended) AddControl("ALPHA_SLIDER");
+  if (!extended) return;
+  for (int channel : {0, 1, 2}) AddChild(new CSColourSlider(channel));
+  AddControl("ALPHA_SLIDER");
+  for (int channel : {4, 5, 6}) AddChild(new CSColourSlider(channel));
 }
 
 CSBrushPanel::CSBrushPanel() {

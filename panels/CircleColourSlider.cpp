@@ -7,6 +7,7 @@
 #include "gui/GuiDraw.h"
 #include "gui/GuiSkin.h"
 #include "gui/HslColour.h"
+#include "panels/AppCommands.h"
 #include "panels/ButtonWidgets.h"
 #include "panels/MenuButtons.h"
 #include "panels/PanelNeighbours.h"
@@ -179,4 +180,84 @@ void CircleColourSlider::OnLeftDrag() {
 void CircleColourSlider::OnLeftDragEnd() {
   OnLeftDrag();
   dragPart = kNone;
+}
+
+// ---- channel sliders ----
+
+namespace {
+const char* const kChannelControls[] = {"SLIDER_R", "SLIDER_G", "SLIDER_B", "SLIDER_A",
+                                        "SLIDER_H", "SLIDER_S", "SLIDER_L"};
+float Channel(DWORD argb, int shift) { return ((argb >> shift) & 255) / 255.0f; }
+}  // namespace
+
+CSColourSlider::CSColourSlider(int channel) : index(channel) {
+  if (AppCommands* commands = GetAppCommands())
+    if (channel >= 0 && channel < 7) SetControl(commands->Find(kChannelControls[channel]));
+}
+
+float CSColourSlider::GetValue() {
+  const DWORD c = CurrentColour();
+  switch (index) {
+    case 0: return Channel(c, 16);
+    case 1: return Channel(c, 8);
+    case 2: return Channel(c, 0);
+    case 3: return Channel(c, 24);
+    default: break;
+  }
+  const SHsl hsl = HslOf(c);
+  SHsl& remembered = RememberedHueSaturation();
+  remembered.h = hsl.h;
+  remembered.s = hsl.s;
+  return index == 4 ? hsl.h : index == 5 ? hsl.s : hsl.l;
+}
+
+void CSColourSlider::OnLeftDragStart() {
+  scratch = CurrentColour();
+  RunBusLine("!PaintBox:SetScratchColour:" + std::to_string(static_cast<uint32_t>(scratch)));
+  OnLeftDrag();
+}
+
+void CSColourSlider::SetValue(float v) {
+  SRgbFraction rgb{Channel(scratch, 16), Channel(scratch, 8), Channel(scratch, 0)};
+  float alpha = Channel(scratch, 24);
+  if (index >= 0 && index <= 2) {
+    (index == 0 ? rgb.r : index == 1 ? rgb.g : rgb.b) = v;
+  } else if (index == 3) {
+    alpha = v;
+  } else {
+    SHsl hsl = HslOf(scratch);
+    (index == 4 ? hsl.h : index == 5 ? hsl.s : hsl.l) = v;
+    rgb = HslToColour(hsl.h, hsl.s, hsl.l);
+    alpha = 1.0f;
+  }
+  auto byte = [](float f) { return static_cast<uint32_t>(std::clamp(f * 255.0f, 0.0f, 255.0f)); };
+  const uint32_t packed = (byte(alpha) << 24) | (byte(rgb.b) << 16) | (byte(rgb.g) << 8) | byte(rgb.r);
+  RunBusLine("!PaintBox:SetActiveColour:" + std::to_string(packed));
+}
+
+void CSColourSlider::DrawTrack() {
+  const RECT r = GetScreenRect();
+  const float x = static_cast<float>(r.left), y = r.top + 4.0f;
+  const float w = static_cast<float>(r.right - r.left), h = static_cast<float>(r.bottom - r.top) - 8.0f;
+  GuiDraw::SkinFrame(x, y, w, h, 1, 2, 16, 16, 4);
+  static const DWORD kEnds[4][2] = {{0xFF440000, 0xFFFF0000}, {0xFF004400, 0xFF00FF00},
+                                    {0xFF000044, 0xFF0000FF}, {0xFF444444, 0xFFFFFFFF}};
+  if (index >= 0 && index <= 3) {
+    DrawHorizontalGradientRect(x, y, w, h, kEnds[index][0], kEnds[index][1]);
+    return;
+  }
+  const SHsl base = HslOf(CurrentColour());
+  std::vector<float> xy;
+  std::vector<DWORD> colours;
+  for (int i = 0; i <= 16; ++i) {
+    SHsl hsl = base;
+    (index == 4 ? hsl.h : index == 5 ? hsl.s : hsl.l) = i / 16.0f;
+    const DWORD c = Opaque(HslToColour(hsl.h, hsl.s, hsl.l));
+    for (float yy : {y, y + h}) {
+      xy.push_back(x + i / 16.0f * w);
+      xy.push_back(yy);
+      colours.push_back(c);
+    }
+  }
+  DrawColouredStrip(xy.data(), colours.data(), static_cast<int>(colours.size()));
 }

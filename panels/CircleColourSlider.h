@@ -3,6 +3,8 @@
 // the paint box; the colour-type chooser and the active colour sit in its
 // corners.
 #pragma once
+#include <cmath>
+
 #include "panels/CSBaseButtonControl.h"
 
 struct SHsl {
@@ -39,4 +41,24 @@ class CircleColourSlider : public CSBaseButtonControl {
   Part dragPart = kNone;
   // The colour the drag started from, as hue, saturation and lightness.
   SHsl scratch;
+};
+
+#include "gui/CSSliderControl.h"
+
+// One channel of the active colour: R, G, B, A, H, S or L (index 0 to 6),
+// shown 0 to 255 and sent to the paint box as the whole colour.
+class CSColourSlider : public CSSliderControl {
+ public:
+  explicit CSColourSlider(int channel);
+  float GetValue() override;
+  void SetValue(float value) override;
+  float GetDisplayValue() override { return std::floor(GetValue() * 255.0f); }
+  float ValueFromDisplay(float number) override { return number / 255.0f; }
+  void OnLeftDragStart() override;
+  void DrawTrack() override;
+  void DrawFill(const RECT&, POINT) override {}
+
+  int32_t index;
+  // The colour the drag started from (0xAARRGGBB).
+  DWORD scratch = 0xFF000000u;
 };

@@ -100,7 +100,11 @@ TEST_F(AppPanelsFixture, ColourPanelsAndToolbox) {
   CSColourPanel plain(false), extended(true);
   EXPECT_EQ(Content(&plain).size(), 1u);
   EXPECT_NE(dynamic_cast<CSGreedyContainer*>(Content(&plain)[0]), nullptr);
-  EXPECT_GT(Content(&extended).size(), 1u);
+  // Wheel, R, G, B, alpha, H, S, L.
+  ASSERT_EQ(Content(&extended).size(), 8u);
+  EXPECT_EQ(Content(&extended)[1]->GetControl()->id, "SLIDER_R");
+  EXPECT_EQ(Content(&extended)[4]->GetControl()->id, "ALPHA_SLIDER");
+  EXPECT_EQ(Content(&extended)[7]->GetControl()->id, "SLIDER_L");
   std::vector<std::pair<CSPanel*, bool>> calls;
   GetPanelNeighbours().buildToolboxButtons = [&](CSPanel* box, bool grid) { calls.push_back({box, grid}); };
   CSToolboxPanel column(false), cells(true);

@@ -91,3 +91,19 @@ TEST_F(WheelFixture, ChildrenSitInTheCorners) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(WheelFixture, ChannelSlidersSendTheWholeColour) {
+  CSColourSlider red(0), hue(4), alpha(3);
+  EXPECT_NEAR(red.GetValue(), 0.0f, 1e-6);
+  EXPECT_NEAR(hue.GetValue(), 2 / 3.0f, 1e-5);
+  red.scratch = hue.scratch = alpha.scratch = 0xFF0000FFu;
+  red.SetValue(0.5f);
+  Near(LastColour(), {127, 0, 255});
+  hue.SetValue(0.0f);
+  Near(LastColour(), {255, 0, 0});
+  alpha.SetValue(0.0f);
+  const uint32_t n = static_cast<uint32_t>(std::stoul(log.back().substr(log.back().rfind(':') + 1)));
+  EXPECT_EQ(n, 0x00FF0000u);  // blue kept, alpha 0
+}
+}  // namespace
