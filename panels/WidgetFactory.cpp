@@ -13,6 +13,7 @@
 #include "gui/CSSliderControl.h"
 #include "gui/GuiDraw.h"
 #include "panels/AppCommands.h"
+#include "panels/BrushSliders.h"
 #include "panels/ButtonWidgets.h"
 #include "panels/EditControls.h"
 #include "panels/MenuButtons.h"
@@ -30,7 +31,7 @@ std::string StringLeft(const std::string& text, size_t n) { return text.substr(0
 namespace {
 
 enum class Kind { SurfSmooth, SurfOutlined, SurfWires, Center, Orbit, Zoom, MultiView, ImageMap, Alpha, ObjectFloat,
-                  ObjectExp, Biased, Light, Translation, Rotation, Action, Chooser, Resolution, BrushSlider,
+                  ObjectExp, Biased, Light, Translation, Rotation, Action, Chooser, Resolution, BrushShape, BrushSize, BrushIntensity, BrushPinch,
                   FontSize, IconSize, Spacer };
 
 struct IdRule {
@@ -95,10 +96,10 @@ const IdRule kIdRules[] = {
     {"IMAGE_MAP_AO", Kind::ImageMap, 9},
     {"BRUSH_IMAGE", Kind::ImageMap, kBrushImageLayer},
     {"RESOLUTION", Kind::Resolution},
-    {"BRUSH_SHAPE", Kind::BrushSlider},
-    {"BRUSH_SIZE", Kind::BrushSlider},
-    {"BRUSH_INTENSITY", Kind::BrushSlider},
-    {"BRUSH_PINCH", Kind::BrushSlider},
+    {"BRUSH_SHAPE", Kind::BrushShape},
+    {"BRUSH_SIZE", Kind::BrushSize},
+    {"BRUSH_INTENSITY", Kind::BrushIntensity},
+    {"BRUSH_PINCH", Kind::BrushPinch},
     {"FONT_SIZE", Kind::FontSize},
     {"ICON_SIZE", Kind::IconSize},
     {"_", Kind::Spacer},
@@ -128,8 +129,10 @@ CSPanel* WidgetOfIdRule(const IdRule& r) {
     case Kind::Action: return new ActionControl;
     case Kind::Chooser: return new AutoPanelChooser;
     case Kind::Resolution: return new CSResolutionSlider;
-    // The brush sliders read the paint box's brush through their control.
-    case Kind::BrushSlider: return new AppSliderControl;
+    case Kind::BrushShape: return new CS2DBrushShapeSlider;
+    case Kind::BrushSize: return new CSBrushSizeSlider;
+    case Kind::BrushIntensity: return new CSBrushIntensitySlider;
+    case Kind::BrushPinch: return new CSBrushPinchSlider;
     case Kind::FontSize: return new CSDebugSlider(&GuiDraw::FontSize());
     case Kind::IconSize: return new CSDebugSlider(&GuiDraw::IconSize());
     case Kind::Spacer: return new CSSpacer;

@@ -12,6 +12,7 @@
 #include "gui/CSLightFloatVarSlider.h"
 #include "gui/CSObjectFloatVarSlider.h"
 #include "gui/CSResolutionSlider.h"
+#include "panels/BrushSliders.h"
 #include "panels/ButtonWidgets.h"
 #include "panels/EditControls.h"
 #include "panels/MenuButtons.h"
@@ -45,6 +46,10 @@ TEST(WidgetFactory, IdRulesWinOverKindsAndKindsAreExact) {
       {"OPF_BEVEL", "", typeid(BiasedSlider)},
       {"CAM_DEPTH_FAR", "", typeid(CSLightFloatVarSlider)},
       {"RESOLUTION", "", typeid(CSResolutionSlider)},
+      {"BRUSH_SHAPE", "", typeid(CS2DBrushShapeSlider)},
+      {"BRUSH_SIZE", "", typeid(CSBrushSizeSlider)},
+      {"BRUSH_INTENSITY", "", typeid(CSBrushIntensitySlider)},
+      {"BRUSH_PINCH", "", typeid(CSBrushPinchSlider)},
       {"FONT_SIZE", "", typeid(CSDebugSlider)},
       {"_", "COMMAND", typeid(CSSpacer)},
       {"X", "", typeid(CSMenuButtonControl)},
