@@ -160,18 +160,26 @@ void CSBaseButtonControl::DrawBackground() {
 
 // ---- check button ----
 
-void CSCheckButtonControl::Paint() {
+// Option and property toggles hold no bool value of their own: they are
+// read through their check mark and toggled by running them.
+bool CSCheckButtonControl::ReadValue() {
+  if (!control) return false;
+  if (control->IsCheckable()) return control->IsChecked();
   bool value = false;
-  if (control) control->BoolValue(value, true);
-  DrawPanelIcon(GetScreenRect(), GetIconIndex(), value);
+  control->BoolValue(value, true);
+  return value;
 }
+
+void CSCheckButtonControl::Paint() { DrawPanelIcon(GetScreenRect(), GetIconIndex(), ReadValue()); }
 
 void CSCheckButtonControl::OnClick() {
   if (!control) return;
-  bool value = false;
-  control->BoolValue(value, true);
-  value = !value;
-  control->BoolValue(value, false);
+  if (control->IsCheckable()) {
+    control->Execute();
+  } else {
+    bool value = !ReadValue();
+    control->BoolValue(value, false);
+  }
   RedrawAllAndWake();
 }
 

@@ -12,6 +12,8 @@ class CSCheckButtonControl : public CSGUIButtonControl {
  public:
   void Paint() override;
   void OnClick() override;
+  // The state the button shows.
+  bool ReadValue();
 };
 
 // A paint-box colour slot; a click makes it the active one.

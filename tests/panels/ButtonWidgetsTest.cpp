@@ -180,3 +180,22 @@ TEST_F(ButtonFixture, AlphaSliderSetsTheBaseAlphaThroughThePaintBox) {
   EXPECT_EQ(log, (std::vector<std::string>{"PaintBox:SetBaseAlpha:0.5", "PaintBox:SetBaseAlpha:1."}));
 }
 }  // namespace
+
+#include "exchange/CMisc.h"
+
+namespace {
+TEST_F(ButtonFixture, CheckButtonOverAnOptionShowsAndTogglesIt) {
+  CMisc misc;
+  CCmdOption grid(OPT_GRID);
+  CSCheckButtonControl check;
+  check.SetControl(&grid);
+  check.rect = {0, 0, 32, 32};
+  CMisc::Options()[OPT_GRID] = 0;
+  EXPECT_FALSE(check.ReadValue());
+  LeftDrag(check, {{5, 5}, {5, 5}});
+  EXPECT_EQ(CMisc::Options()[OPT_GRID], 1);
+  EXPECT_TRUE(check.ReadValue());
+  LeftDrag(check, {{5, 5}, {5, 5}});
+  EXPECT_EQ(CMisc::Options()[OPT_GRID], 0);
+}
+}  // namespace
