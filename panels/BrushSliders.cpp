@@ -5,6 +5,7 @@
 
 #include "foundation/StringUtil.h"
 #include "foundation/Vec.h"
+#include "gui/GuiDraw.h"
 #include "panels/ButtonWidgets.h"
 
 bool CurrentBrush(SPanelNeighbours::SBrush& brush) {
@@ -66,6 +67,15 @@ float CSBrushSizeSlider::GetDisplayValue() {
 float CSBrushSizeSlider::ValueFromDisplay(float number) {
   SPanelNeighbours::SBrush b;
   return CurrentBrush(b) ? Ratio(number, b.limitSize) : 0.0f;
+}
+
+void CS2DBrushShapeSlider::DrawTrack() {
+  const RECT r = GetScreenRect();
+  const RECT inner{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4};
+  GuiDraw::SkinFrame(static_cast<float>(inner.left), static_cast<float>(inner.top),
+                     static_cast<float>(inner.right - inner.left), static_cast<float>(inner.bottom - inner.top), 1, 2, 16,
+                     16, 4);
+  GuiDraw::FilledRect(inner, 0xFF000000);
 }
 
 CSPair CS2DBrushShapeSlider::GetValue2() {

@@ -36,6 +36,8 @@ class CS2DBrushShapeSlider : public CS2DSliderControl {
   CSPair GetValue2() override;
   // The shape is x; y is ignored.
   void SetValue2(CSPair value) override;
+  // A framed black box; the falloff profile comes with the brush falloff.
+  void DrawTrack() override;
   void DrawKnob(POINT) override {}
 };
 
