@@ -12,15 +12,17 @@
 #include "gui/CSContainer.h"
 #include "gui/GuiDraw.h"
 #include "gui/UIDocking.h"
+#include "panels/AppControl.h"
 #include "panels/ButtonWidgets.h"
 
 CSDockablePanel::CSDockablePanel() { SetHidden(true); }
 
 CSDockablePanel::~CSDockablePanel() {
   if (CPopupSet* popups = GetPopupSet()) popups->Forget(this);
-  if (CSMessageRouter* router = GetMessageRouter())
-    if (router->GetCurrentListener() == this) router->ClearListener();
+  if (CSMessageRouter* router = GetMessageRouter()) router->RemoveListener(this);
 }
+
+std::string CSDockablePanel::GetName() { return "Panel:" + (control ? control->id : std::string("INVALID")); }
 
 void CSDockablePanel::CreateHeaderButtons() {
   if (dragControl) return;
@@ -164,7 +166,12 @@ void CSPanelDragControl::OnLeftDragStart() {
   const RECT screen = panel->GetScreenRect();
   panel->MakeFloating();
   if (CSMessageRouter* router = GetMessageRouter()) {
-    router->SetCurrentListener(panel);
+    // Under its own name, so that the recording names the panel.
+    const std::string name = panel->GetName();
+    router->RemoveListener(panel);
+    if (!router->FindListener(name)) router->AddListener(name, panel);
+    if (router->FindListener(name) == panel) router->SetListener(name);
+    else router->SetCurrentListener(panel);
     router->StartBlock("SetPos");
     router->SendIntPair(screen.left, screen.top);
     router->EndBlock();

@@ -45,6 +45,9 @@ class CSDockablePanel : public CSPanel, public CSMessageListener {
   void MakeFloating() override;
   // "Move", "SetPos", "Pin", "Hide" and "END" from the grip's drag.
   int OnMessage(const std::string& command, const std::string& argument) override;
+  // "Panel:" and the bound command's id: the name a recorded drag of the
+  // grip sends its lines to, so that a replay moves the same panel.
+  std::string GetName() override;
 
   virtual bool HasDragHandle() { return false; }
   virtual void EnsureMinimumSize();

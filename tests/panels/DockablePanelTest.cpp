@@ -113,7 +113,16 @@ TEST_F(DockFixture, DraggingTheGripFloatsADockedTabThroughBusLines) {
   router.StopRecording();
   std::ifstream in(script);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "START:SetPos\n900,100\nEND:SetPos\nSTART:Move\n-10,20\nEND:Move\n");
+  EXPECT_EQ(text, "SetListener:Panel:INVALID\nSTART:SetPos\n900,100\nEND:SetPos\nSTART:Move\n-10,20\nEND:Move\n");
+  // The replay finds the panel by its name and moves it the same way.
+  panel->rect = panel->floatingRect = {0, 0, 100, 200};
+  router.SetListener("Misc");
+  ASSERT_TRUE(router.StartPlayback(script));
+  for (int guard = 0; guard < 100 && router.PlaybackStep(); ++guard) {
+  }
+  EXPECT_EQ(panel->GetScreenRect().left, 890);
+  EXPECT_EQ(panel->GetScreenRect().top, 120);
+  EXPECT_TRUE(log.empty()) << log.front();
 }
 
 TEST_F(DockFixture, HideAllHidesDockedPanelsOnly) {
