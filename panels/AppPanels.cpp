@@ -17,6 +17,7 @@
 #include "panels/MenuPanels.h"
 #include "panels/PanelNeighbours.h"
 #include "app/AppServices.h"
+#include "tools/CToolManager.h"
 
 namespace {
 void AddIds(CSPanel* panel, std::initializer_list<const char*> ids) {
@@ -143,7 +144,7 @@ CSToolboxPanel::CSToolboxPanel(bool grid) {
   CSContainer* box = grid ? new CSGridContainer : new CSContainer;
   box->orientation = 1;
   AddChild(box);
-  if (auto& build = GetPanelNeighbours().buildToolboxButtons) build(box, grid);
+  if (CToolManager* tools = GetToolManager()) tools->BuildToolboxButtons(box, grid);
 }
 
 CSDebugPanel::CSDebugPanel() {
@@ -198,7 +199,7 @@ int StatusRightTextX(int left, int right, int leftWidth, int rightWidth) {
 
 void CSStatusPanel::DrawBackground() {
   std::string leftText, rightText;
-  if (auto& hint = GetPanelNeighbours().formatMouseHint) hint(leftText, rightText);
+  if (GetToolManager()) FormatMouseHint(leftText, rightText);
   // Measured with the same text style that draws them.
   const int leftWidth = GuiDraw::MeasureText(leftText), rightWidth = GuiDraw::MeasureText(rightText);
   CSPanel::DrawBackground();

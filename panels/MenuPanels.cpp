@@ -13,6 +13,7 @@
 #include "panels/MenuButtons.h"
 #include "panels/PanelNeighbours.h"
 #include "tools/CSView.h"
+#include "tools/CToolManager.h"
 
 // ---- menu panel ----
 
@@ -170,8 +171,13 @@ void ShowMenuPanel(AppMenu* menu, const std::string& kind) {
   panel->SetControl(menu);
   panel->Rebuild();
   panel->Layout({panel->GetNaturalExtent(0), 0});
-  if (kind == "activity" && menu)
-    if (auto& select = GetPanelNeighbours().selectActivityTool) select(menu->id);
+  if (kind != "activity" || !menu) return;
+  // The tool last used in that activity, else its first tool.
+  CToolManager* tools = GetToolManager();
+  if (!tools) return;
+  int tool = tools->LastToolOfActivity(menu->id);
+  if (tool == -1) tool = FirstToolOfMenu(menu);
+  if (tool != -1) tools->SelectTool(tool);
 }
 
 void OpenSubmenu(CSPanel* button, AppMenu* menu) {

@@ -1,4 +1,4 @@
-// What the panels ask of the paint box, the tool manager, the custom brush
+// What the panels ask of the paint box, the custom brush
 // and the procedural actions. Those owners fill these in when they start;
 // an operation nobody filled answers nothing, none or the default given.
 #pragma once
@@ -24,11 +24,6 @@ struct SPanelNeighbours {
   // Custom brush.
   std::function<int()> brushTextureIndex;              // the custom brush's texture index
   std::function<void(int, int)> rebuildBrushMaps;      // CustomBrush::RebuildMaps (image id, texture)
-  // Tool manager.
-  std::function<void(std::string&, std::string&)> formatMouseHint;  // FormatMouseHint (left, right)
-  std::function<void(CSPanel*, bool)> buildToolboxButtons;          // BuildToolboxButtons (container, grid)
-  // The tool an "activity" menu selects when it is shown (the menu's id).
-  std::function<void(const std::string&)> selectActivityTool;
   // Procedural actions: the selected action item's action (an opaque key, null
   // without one), whether it is a proxy action, and its panel rows.
   std::function<const void*()> selectedAction;

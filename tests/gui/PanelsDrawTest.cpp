@@ -9,6 +9,7 @@
 #include "panels/AppPanels.h"
 #include "panels/MenuPanels.h"
 #include "panels/PanelNeighbours.h"
+#include "tools/CToolManager.h"
 #include "render/CRecentPaths.h"
 
 namespace {
@@ -72,10 +73,8 @@ TEST_F(PanelsDraw, EachKindDrawsInItsPlace) {
 // it: right-aligned, its last ink lies just inside the strip's right margin.
 TEST_F(PanelsDraw, StatusRightTextEndsAtTheMargin) {
   if (!dev) GTEST_SKIP();
-  GetPanelNeighbours().formatMouseHint = [](std::string& left, std::string& right) {
-    left = "L";
-    right = "Rotate the view WWWW";
-  };
+  // The hint of the current tool: the right text is the bracketed key list.
+  CToolManager tools;
   CSStatusPanel status;
   status.SetHidden(false);
   const RECT r{0, 100, 512, 124};
@@ -85,7 +84,6 @@ TEST_F(PanelsDraw, StatusRightTextEndsAtTheMargin) {
   BeginDraw();
   status.Paint();
   EndDraw();
-  GetPanelNeighbours() = SPanelNeighbours();
   const guitest::Pixels px = Read();
   const int margin = r.right - 56;
   // The strip's own fill, sampled left of the text.

@@ -16,6 +16,7 @@
 #include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
 #include "panels/PanelNeighbours.h"
+#include "tools/CToolManager.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ class AppPanelsFixture : public paneltest::BusFixture {
   void SetUp() override {
     BusFixture::SetUp();
     paneltest::BuildProgramCommands(commands);
+    ASSERT_FALSE(HasFatalFailure());
   }
   void TearDown() override {
     GetPanelNeighbours() = SPanelNeighbours();
@@ -36,6 +38,7 @@ class AppPanelsFixture : public paneltest::BusFixture {
       if (!c->IsDetached()) out.push_back(c);
     return out;
   }
+  CToolManager tools;  // made before the registry, which lets it add the tools
   AppCommands commands;
 };
 
@@ -105,13 +108,23 @@ TEST_F(AppPanelsFixture, ColourPanelsAndToolbox) {
   EXPECT_EQ(Content(&extended)[1]->GetControl()->id, "SLIDER_R");
   EXPECT_EQ(Content(&extended)[4]->GetControl()->id, "ALPHA_SLIDER");
   EXPECT_EQ(Content(&extended)[7]->GetControl()->id, "SLIDER_L");
-  std::vector<std::pair<CSPanel*, bool>> calls;
-  GetPanelNeighbours().buildToolboxButtons = [&](CSPanel* box, bool grid) { calls.push_back({box, grid}); };
+  // The toolbox of "Toolbox.txt": a grid of cells per entry in the plain
+  // panel, one button per entry (a group button per tool group) in the grid one.
+  CToolManager* tools = GetToolManager();
+  ASSERT_NE(tools, nullptr);
+  ASSERT_FALSE(tools->toolbox.empty());
   CSToolboxPanel column(false), cells(true);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(typeid(*calls[0].first), typeid(CSContainer));
-  EXPECT_EQ(typeid(*calls[1].first), typeid(CSGridContainer));
-  EXPECT_TRUE(calls[1].second);
+  CSPanel* columnBox = Content(&column)[0];
+  CSPanel* cellBox = Content(&cells)[0];
+  EXPECT_EQ(typeid(*columnBox), typeid(CSContainer));
+  EXPECT_EQ(typeid(*cellBox), typeid(CSGridContainer));
+  ASSERT_EQ(columnBox->GetChildCount(), static_cast<int>(tools->toolbox.size()));
+  ASSERT_EQ(cellBox->GetChildCount(), static_cast<int>(tools->toolbox.size()));
+  for (size_t i = 0; i < tools->toolbox.size(); ++i) {
+    EXPECT_NE(dynamic_cast<CSGridContainer*>(columnBox->GetChild(static_cast<int>(i))), nullptr);
+    const bool group = tools->toolbox[i]->AsMenu() != nullptr;
+    EXPECT_EQ(dynamic_cast<MultiTool*>(cellBox->GetChild(static_cast<int>(i))) != nullptr, group) << i;
+  }
 }
 
 TEST(StatusStrip, RightTextFollowsTheLeftWhenBothDoNotFit) {

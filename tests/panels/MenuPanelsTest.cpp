@@ -10,6 +10,7 @@
 #include "panels/PanelNeighbours.h"
 #include "panels/WidgetFactory.h"
 #include "tools/CSView.h"
+#include "tools/CToolManager.h"
 
 namespace {
 
@@ -53,11 +54,15 @@ TEST_F(MenuPanelFixture, RowsGridsAndSpacers) {
 TEST_F(MenuPanelFixture, ActivityMenusShareOnePanelAndPickTheirTool) {
   CGuiFrontEnd front;
   front.CreateWorkspace();
-  std::vector<std::string> selected;
-  GetPanelNeighbours().selectActivityTool = [&](const std::string& id) { selected.push_back(id); };
-  AppMenu* a = Menu("ACT_A", {"<activity>", "X1"});
-  AppMenu* b = Menu("ACT_B", {"<activity>", "X2", "X3"});
+  CToolManager tools;
+  commands.Register("TOOL_5", new ToolCtrl(5), nullptr);
+  commands.Register("TOOL_6", new ToolCtrl(6), nullptr);
+  AppMenu* a = Menu("ACT_A", {"<activity>", "TOOL_5"});
+  AppMenu* b = Menu("ACT_B", {"<activity>", "TOOL_6", "X3"});
+  tools.activityMap["ACT_B"] = 9;
   ShowMenuPanel(a, "activity");
+  // No tool used in that activity yet: its first tool.
+  EXPECT_EQ(tools.GetSelectedTool(), 5);
   CSMenuPanel* first = FindMenuPanel("activity");
   ASSERT_NE(first, nullptr);
   ShowMenuPanel(b, "activity");
@@ -65,7 +70,8 @@ TEST_F(MenuPanelFixture, ActivityMenusShareOnePanelAndPickTheirTool) {
   EXPECT_EQ(first->GetControl(), b);
   EXPECT_EQ(first->contentContainer->GetChildCount(), 2);
   EXPECT_NE(first->placement.currentDock, nullptr);
-  EXPECT_EQ(selected, (std::vector<std::string>{"ACT_A", "ACT_B"}));
+  // The tool last used in that activity.
+  EXPECT_EQ(tools.GetSelectedTool(), 9);
 }
 
 TEST_F(MenuPanelFixture, SubmenusOpenBelowStripsAndRightOfLists) {
