@@ -19,11 +19,6 @@ struct D3DXMATRIX;
 struct IDirect3DTexture9;
 
 struct SSceneServices {
-  // "Misc" commands.
-  std::function<CEditItem*()> clipboardItem;                    // CMisc::GetClipboardItem
-  // The exports ("File" words) and the "Anim" words that the scene hands
-  // over, as command and argument.
-  std::function<void(const std::string&, const std::string&)> handOver;
   // Writes an export mesh into the OBJ export in progress (CEditQuad::WriteObj);
   // pass 1 is the mirrored copy.
   std::function<void(CEditItem*, void*, int)> writeObj;
