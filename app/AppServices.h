@@ -30,16 +30,10 @@ struct SAppServices {
 
   // GUI toolkit.
   std::function<void(DWORD)> requestRedraw;           // RequestRedraw (mask)
-  std::function<CSMessageListener*()> lastDragView;   // bus handler of the view of the last button drag
-  // The drawn tool-tip box: text, top-left corner, largest width and height.
-  std::function<void(const std::string&, POINT, int, int)> drawGuiToolTipBox;
 
   // Neighbours of the GUI front end and the input router.
-  std::function<CSPanel*(const std::string&, int)> createDefaultPanel;  // a default panel by name and argument
   // The widget of a registered command id (CSPanel::AddControl); none for an unknown id.
   std::function<CSPanel*(const std::string&)> createControlWidget;
-  std::function<void()> scaleGuiSizesToScreen;        // ScaleGuiSizesToScreen
-  std::function<void()> showTopMenuPanel;             // "PANEL_TOP" as a menu panel placed "top"
 
   // Renderer.
 };

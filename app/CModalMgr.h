@@ -23,6 +23,10 @@ class CModalMgr {
 
   void BeginTextEntry(IModalTextOwner* owner);
   void ReleaseOwner(IModalTextOwner* element);
+  // An owner that goes away ends its entry; nothing is committed.
+  void ForgetOwner(IModalTextOwner* owner) {
+    if (m_owner == owner) m_owner = nullptr;
+  }
   bool IsCapturingKey(UINT key) const;
   // True when the key was consumed.
   bool OnKeyDown(UINT key);

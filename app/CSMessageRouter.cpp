@@ -1,5 +1,7 @@
 #include "app/CSMessageRouter.h"
 
+#include "panels/ButtonWidgets.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -107,8 +109,7 @@ void CSMessageRouter::SetListener(const std::string& target) {
                    {"SelectedCurve", SelectionKind::Curve},       {"SelectedItem", SelectionKind::Item},
                    {"ScratchCurve", SelectionKind::ScratchCurve}, {"SelectedTexture", SelectionKind::Texture}};
       if (word == "CurView") {
-        auto& lastDragView = GetAppServices().lastDragView;
-        m_current = lastDragView ? lastDragView() : nullptr;
+        m_current = LastClickedButtonView();
         return;
       }
       for (const auto& k : kinds) {

@@ -1,5 +1,9 @@
 #include "gui/CGuiFrontEnd.h"
 
+#include "gui/GuiSkin.h"
+#include "panels/CSDockablePanel.h"
+#include "panels/MenuPanels.h"
+
 #include "app/AppServices.h"
 #include "app/CScene.h"
 #include "app/MessageArgs.h"
@@ -160,10 +164,10 @@ CGuiWorkspace* CGuiFrontEnd::NewWorkspace() {
 
 void CGuiFrontEnd::CreateWorkspace() {
   if (!m_workspaces.empty()) return;
-  if (auto& scale = GetAppServices().scaleGuiSizesToScreen) scale();
+  ScaleGuiSizesToScreen();
   NewWorkspace();
   m_current = m_workspaces.front().get();
-  if (auto& top = GetAppServices().showTopMenuPanel) top();
+  ShowTopMenuPanel();
 }
 
 void CGuiFrontEnd::OnMessage(const std::string& command, const std::string& argument) {
@@ -199,7 +203,7 @@ void CGuiFrontEnd::DrawOverlay() {
   UINT width = 0, height = 0;
   GetBackBufferSize(width, height);
   const POINT at = ToolTipBoxPosition(m_toolTipPoint, m_toolTipText.size(), width);
-  if (auto& box = GetAppServices().drawGuiToolTipBox) box(m_toolTipText, at, 400, 400);
+  DrawGuiToolTipBox(m_toolTipText.c_str(), static_cast<float>(at.x), static_cast<float>(at.y), 400, 400);
 }
 
 void CGuiFrontEnd::UpdateToolTip(POINT point) {

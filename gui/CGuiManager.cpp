@@ -8,7 +8,9 @@
 
 #include "app/AppServices.h"
 #include "gui/CGUIRectManager.h"
+#include "panels/AppPanels.h"
 #include "panels/CSDockablePanel.h"
+#include "panels/MenuPanels.h"
 #include "render/CD3DApplication.h"
 #include "render/SCamera.h"
 #include "tools/CSView.h"
@@ -218,19 +220,16 @@ void CGuiManager::BuildDefaultLayout() {
 }
 
 void CGuiManager::CreateDefaultPanels() {
-  auto& create = GetAppServices().createDefaultPanel;
   AppCommands* commands = GetAppCommands();
   for (const SDefaultPanel& d : kDefaultPanels) {
-    CSPanel* panel = create ? create(d.name, d.argument) : nullptr;
-    // Until the application's panel classes are there, a plain dockable
-    // panel holds the place, so that indices and docks stand as they will.
+    CSPanel* panel = CreateDefaultPanel(d.name, d.argument);
     if (!panel) panel = new CSDockablePanel;
     if (d.right > 0 || d.bottom > 0) panel->rect = RECT{d.left, d.top, d.right, d.bottom};
     if (!panelTable.AddPanel(panel, d.location, d.hidden)) {
       delete panel;
       continue;
     }
-    panel->SetControl(commands && *d.name ? commands->Find(d.name) : nullptr);
+    if (*d.name) panel->SetControl(commands ? commands->Find(d.name) : nullptr);
     if (d.moveToDock >= 0)
       if (CSDockablePanel* dockable = panel->AsDockablePanel())
         DockPanel(dockable, kLocationRight, 0, d.moveToDock);

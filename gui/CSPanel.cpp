@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/CGuiFrontEnd.h"
 #include "gui/CSMessageGenerator.h"
 #include "gui/GuiDraw.h"
 #include "panels/AppControl.h"
@@ -28,7 +29,12 @@ bool IsGuiHidingAll() { return g_hideAll && *g_hideAll; }
 
 CSPanel::CSPanel() = default;
 
-CSPanel::~CSPanel() { DeleteChildren(); }
+CSPanel::~CSPanel() {
+  // The control under the mouse is only compared, but must not outlive its panel.
+  if (CGuiWorkspace* workspace = GetGuiWorkspace())
+    if (workspace->hoverControl == this) workspace->hoverControl = nullptr;
+  DeleteChildren();
+}
 
 int CSPanel::GetIconIndex() {
   if (!control) return 15;

@@ -99,6 +99,10 @@ class CSPanel {
 
   // rect = (0, 0, w, h) from the request in GUI units or the available size.
   void SetSize(CSSize request, CSSize available);
+  // The widget of a registered command appended as the last child; nothing
+  // for an identifier nobody registered. Both answer the new child or null.
+  CSPanel* AddControl(const std::string& id);
+  CSPanel* AddControlWidget(AppControl* control);
   void PaintChildren();
   bool FindMouseHandlerAt(POINT point, CSMessageGenerator*& receiver);
   // The control's display name, or "Panel" without a control.

@@ -1,6 +1,7 @@
 #include "gui/GuiSkin.h"
 
 #include <string>
+#include <vector>
 
 #include "render/CEditor.h"
 #include "gui/GuiFont.h"
@@ -285,6 +286,17 @@ void GradientRect(float x, float y, float w, float h, DWORD c00, DWORD c10, DWOR
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
 }  // namespace
+
+void DrawColouredStrip(const float* xy, const DWORD* colours, int count) {
+  IDirect3DDevice9* d = RenderDevice();
+  if (!d || count < 3) return;
+  std::vector<ColourVertex> v(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) v[i] = {xy[2 * i] - 0.5f, xy[2 * i + 1] - 0.5f, 0.5f, 0.5f, colours[i]};
+  BeginUntextured(d, true);
+  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, static_cast<UINT>(count - 2), v.data(), sizeof(ColourVertex));
+  EndUntextured(d);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+}
 
 void DrawGradientRect(float x, float y, float w, float h, DWORD topColour, DWORD bottomColour) {
   GradientRect(x, y, w, h, topColour, topColour, bottomColour, bottomColour);

@@ -56,6 +56,8 @@ void DrawTexturedRect(IDirect3DTexture9* texture, float x, float y, float w, flo
 void DrawTexturedRectAlt(IDirect3DTexture9* texture, float x, float y, float w, float h, float u, float v, float du,
                          float dv);
 void DrawTexturedSquare(float x, float y, float side, DWORD colour);
+// A triangle strip of screen points (x, y pairs), each with its own colour.
+void DrawColouredStrip(const float* xy, const DWORD* colours, int count);
 void DrawSkinLabel(const char* text, DWORD colour, float x, float y);
 void DrawTextPanel(const char* text, DWORD colour, float x, float y, float w, float h);
 void DrawLabelledBox(const char* text, DWORD colour, float x, float y, float w, float h);

@@ -1,12 +1,21 @@
 // Base of every clickable widget bound to a command control: a panel with a
-// drag tracker that is its own mouse handler, and a pressed flag.
+// drag tracker that is its own mouse handler, the pressed flag, the click
+// (press and release over the active button) and the standard button face.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "gui/CSMouseMessageGenerator.h"
 #include "gui/CSPanel.h"
 
 class CSBaseButtonControl : public CSPanel, public CSMouseMessageGenerator {
  public:
+  // The last clicked button is forgotten when it goes.
+  ~CSBaseButtonControl() override;
+
   int GetMinExtent(int axis) override { return static_cast<int>(GetLargeButtonSize()); }
+  int GetNaturalExtent(int axis) override;
+  void DrawBackground() override;
   bool GetMouseHandler(CSMessageGenerator*& receiver) override {
     receiver = this;
     return true;
@@ -15,5 +24,22 @@ class CSBaseButtonControl : public CSPanel, public CSMouseMessageGenerator {
   virtual void OnClick() {}
   virtual void Unused() {}
 
+  void OnLeftDragStart() override;
+  void OnLeftDrag() override;
+  void OnLeftDragEnd() override;
+
+  // The press step alone (pressed, redraw, wake), for subclasses that add to it.
+  void PressStep();
+
   bool pressed = false;
 };
+
+// Changes nothing; the base of the plain button classes.
+class CSGUIButtonControl : public CSBaseButtonControl {};
+
+// The button whose click ran last; null at start and after it is deleted.
+extern CSBaseButtonControl* LastClickedButton;
+
+// The abbreviated label of a button without an icon: at most two lines of
+// at most six characters.
+std::vector<std::string> SplitButtonLabel(const std::string& text);

@@ -1,15 +1,44 @@
 #include "panels/CSDockablePanel.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 
+#include "app/CSMessageRouter.h"
+#include "app/MessageArgs.h"
+#include "gui/CGUIRectManager.h"
+#include "gui/CGuiFrontEnd.h"
+#include "gui/CGuiManager.h"
 #include "gui/CSContainer.h"
+#include "gui/GuiDraw.h"
+#include "gui/UIDocking.h"
+#include "panels/AppControl.h"
+#include "panels/ButtonWidgets.h"
 
 CSDockablePanel::CSDockablePanel() { SetHidden(true); }
 
-CSDockablePanel::~CSDockablePanel() = default;
+CSDockablePanel::~CSDockablePanel() {
+  if (CPopupSet* popups = GetPopupSet()) popups->Forget(this);
+  if (CSMessageRouter* router = GetMessageRouter()) router->RemoveListener(this);
+}
+
+std::string CSDockablePanel::GetName() { return "Panel:" + (control ? control->id : std::string("INVALID")); }
+
+void CSDockablePanel::CreateHeaderButtons() {
+  if (dragControl) return;
+  dragControl = new CSPanelDragControl;
+  dragControl->SetHidden(true);
+  AddChild(dragControl);
+  hideControl = new CSPanelHideControl;
+  hideControl->SetHidden(true);
+  AddChild(hideControl);
+}
 
 int CSDockablePanel::GetMinExtent(int axis) {
-  return std::max(static_cast<int>(GetLargeButtonSize()), ContainerMinExtent(this, axis));
+  int extent = std::max(static_cast<int>(GetLargeButtonSize()), ContainerMinExtent(this, axis));
+  for (CSPanel* child : children)
+    if (!child->IsDetached()) extent = std::max(extent, child->GetMinExtent(axis));
+  return extent;
 }
 
 int CSDockablePanel::GetNaturalExtent(int axis) {
@@ -29,6 +58,64 @@ void CSDockablePanel::Paint() {
 }
 
 RECT CSDockablePanel::GetScreenRect() { return parent ? CSPanel::GetScreenRect() : floatingRect; }
+
+bool CSDockablePanel::IsOpenPopup() {
+  CPopupSet* popups = GetPopupSet();
+  return popups && popups->Contains(this);
+}
+
+void CSDockablePanel::MakeFloating() {
+  placement.location = 0;
+  // A docked tab has no parent but is just as much in place.
+  if (!parent && !placement.currentDock) return;
+  const RECT screen = GetScreenRect();
+  if (parent) parent->RemoveChild(this);
+  if (CPopupSet* popups = GetPopupSet()) popups->CloseAll();
+  SetHidden(false);
+  MoveTo(0, 0, 0);
+  rect = screen;
+  floatingRect = screen;
+  if (CGuiManager* manager = GetGuiManager()) {
+    UI::PanelListDelete(manager->floatingPanels, this);
+    UI::PanelListPushFront(manager->floatingPanels, this);
+  }
+}
+
+void CSDockablePanel::MoveTo(int32_t location, int32_t sideBar, int32_t dock) {
+  placement.location = location;
+  placement.sideBar = sideBar;
+  placement.dock = dock;
+  if (location != 0) {
+    if (CGuiManager* manager = GetGuiManager()) manager->DockPanel(this, location, sideBar, dock);
+    placement.location = location;
+  } else if (placement.currentDock) {
+    placement.currentDock->RemoveTab(this);
+  }
+}
+
+int CSDockablePanel::OnMessage(const std::string& command, const std::string& argument) {
+  int32_t a = 0, b = 0;
+  if (command == "Move") {
+    RequestRedraw(6);
+    ParseIntPair(argument, a, b);
+    rect = {rect.left + a, rect.top + b, rect.right + a, rect.bottom + b};
+    if (!parent) floatingRect = rect;
+  } else if (command == "SetPos") {
+    RequestRedraw(kRedrawGui);
+    ParseIntPair(argument, a, b);
+    rect = {a, b, a + rect.right - rect.left, b + rect.bottom - rect.top};
+    if (!parent) floatingRect = rect;
+  } else if (command == "Pin") {
+    RequestRedraw(kRedrawGui);
+    RequestRedraw(6);
+  } else if (command == "Hide") {
+    SetHidden(ParseBool(argument));
+    RequestRedraw(6);
+  } else if (command == "END") {
+    RequestRedraw(6);
+  }
+  return 0;
+}
 
 void CSDockablePanel::EnsureMinimumSize() {
   const int l = static_cast<int>(GetLargeButtonSize());
@@ -56,4 +143,64 @@ void FitLastGreedyChild(CSPanel* panel, CSSize size) {
   last->rect.bottom = size.h;
   last->OnRectChanged();
   last->Layout({last->rect.right - last->rect.left, size.h - last->rect.top});
+}
+
+// ---- tab panels ----
+
+UI::TabPanel::TabPanel() {
+  placement.panel = this;
+  CreateHeaderButtons();
+}
+
+void UI::TabPanel::DrawBackground() {
+  if (!placement.currentDock) CSPanel::DrawBackground();
+}
+
+// ---- the grip ----
+
+void CSPanelDragControl::Paint() { DrawPanelIcon(GetScreenRect(), 1, false); }
+
+void CSPanelDragControl::OnLeftDragStart() {
+  CSDockablePanel* panel = parent ? parent->AsDockablePanel() : nullptr;
+  if (!panel) return;
+  const RECT screen = panel->GetScreenRect();
+  panel->MakeFloating();
+  if (CSMessageRouter* router = GetMessageRouter()) {
+    // Under its own name, so that the recording names the panel.
+    const std::string name = panel->GetName();
+    router->RemoveListener(panel);
+    if (!router->FindListener(name)) router->AddListener(name, panel);
+    if (router->FindListener(name) == panel) router->SetListener(name);
+    else router->SetCurrentListener(panel);
+    router->StartBlock("SetPos");
+    router->SendIntPair(screen.left, screen.top);
+    router->EndBlock();
+    router->StartBlock("Move");
+  }
+  RedrawAllAndWake();
+}
+
+void CSPanelDragControl::OnLeftDrag() {
+  if (CSMessageRouter* router = GetMessageRouter()) router->SendIntPair(dragStep.x, dragStep.y);
+  RedrawAllAndWake();
+}
+
+void CSPanelDragControl::OnLeftDragEnd() {
+  if (CSMessageRouter* router = GetMessageRouter()) router->EndBlock();
+  RedrawAllAndWake();
+}
+
+// ---- screen scaling ----
+
+void ScaleGuiSizesForHeight(int screenHeight) {
+  const float r = screenHeight / 1080.0f;
+  if (r <= 1.0f) return;
+  // 12 per 1080 lines grows past the default 14 only from 1260 lines on.
+  GuiDraw::FontSize() = std::max(14.0f, static_cast<float>(static_cast<int>(r * 12.0f)));
+  GuiDraw::IconSize() = static_cast<float>(static_cast<int>(r * 16.0f));
+}
+
+void ScaleGuiSizesToScreen() {
+  SDL_DisplayMode mode;
+  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0) ScaleGuiSizesForHeight(mode.h);
 }

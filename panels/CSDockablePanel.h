@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/CSMessageListener.h"
+#include "gui/CSMouseMessageGenerator.h"
 #include "gui/CSPanel.h"
 
 namespace UI {
@@ -40,7 +41,13 @@ class CSDockablePanel : public CSPanel, public CSMessageListener {
   bool HidesWithPanels() override { return placement.location != 0 || placement.currentDock != nullptr; }
   CSDockablePanel* AsDockablePanel() override { return this; }
 
-  int OnMessage(const std::string& command, const std::string& argument) override { return 0; }
+  bool IsOpenPopup() override;
+  void MakeFloating() override;
+  // "Move", "SetPos", "Pin", "Hide" and "END" from the grip's drag.
+  int OnMessage(const std::string& command, const std::string& argument) override;
+  // "Panel:" and the bound command's id: the name a recorded drag of the
+  // grip sends its lines to, so that a replay moves the same panel.
+  std::string GetName() override;
 
   virtual bool HasDragHandle() { return false; }
   virtual void EnsureMinimumSize();
@@ -51,6 +58,11 @@ class CSDockablePanel : public CSPanel, public CSMessageListener {
 
   // The drag grip above the close button in the top-right corner.
   void LayoutHeaderButtons();
+  // Makes the grip and the close button (both hidden at first).
+  void CreateHeaderButtons();
+  // Stores the numbers; docks the panel as the last tab of that dock, or
+  // with location 0 takes it out of its dock.
+  void MoveTo(int32_t location, int32_t sideBar, int32_t dock);
 
   uint32_t unusedWord = 0;
   RECT floatingRect{0, 0, 0, 0};
@@ -59,5 +71,35 @@ class CSDockablePanel : public CSPanel, public CSMessageListener {
   CDockPlacement placement;
 };
 
+// The panels that become tabs: their placement names themselves, and a
+// docked tab is drawn by its dock.
+namespace UI {
+class TabPanel : public CSDockablePanel {
+ public:
+  TabPanel();
+  void DrawBackground() override;
+};
+}  // namespace UI
+
+// The grip of a dockable panel: dragging it floats the panel and moves it
+// through bus lines the panel itself receives.
+class CSPanelDragControl : public CSPanel, public CSMouseMessageGenerator {
+ public:
+  bool IsDetached() override { return true; }
+  void Paint() override;
+  bool GetMouseHandler(CSMessageGenerator*& receiver) override {
+    receiver = this;
+    return true;
+  }
+  void OnLeftDragStart() override;
+  void OnLeftDrag() override;
+  void OnLeftDragEnd() override;
+};
+
 // A last child that is a greedy container reaches down to size.h.
 void FitLastGreedyChild(CSPanel* panel, CSSize size);
+
+// Grows the GUI font and icon sizes with screens taller than 1080 lines;
+// the font never drops below its default on the way.
+void ScaleGuiSizesToScreen();
+void ScaleGuiSizesForHeight(int screenHeight);

@@ -7,6 +7,7 @@
 #include "app/CScene.h"
 #include "app/CVorlaApp.h"
 #include "exchange/CMisc.h"
+#include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "platform/shell/DesktopOpen.h"
 #include "procedural/Action.h"
@@ -156,10 +157,19 @@ void CCmdKey::UpdateCommandUI(CCmdUI* ui) {
 
 void CCmdPanel::Execute() {
   RunPreExecute();
-  // Without the panel table's hidden state the toggle cannot know which way to go.
+  CPanelTable* table = GetPanelTable();
+  const bool hidden = table && table->IsPanelHidden(panel);
+  Send("!GUIManager:HidePanel:" + std::to_string(static_cast<uint32_t>(panel)) + (hidden ? ",0" : ",1"));
 }
 
-void CCmdPanel::UpdateCommandUI(CCmdUI*) {}
+bool CCmdPanel::IsChecked() {
+  CPanelTable* table = GetPanelTable();
+  return table && !table->IsPanelHidden(panel);
+}
+
+void CCmdPanel::UpdateCommandUI(CCmdUI* ui) {
+  if (ui && showsCheck == 1) ui->SetCheck(IsChecked() ? 1 : 0);
+}
 
 void CViewModeHandler::Execute() {
   int32_t target = mode;

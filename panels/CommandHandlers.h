@@ -122,8 +122,10 @@ class CCmdKey : public AppControl {
 class CCmdPanel : public AppControl {
  public:
   CCmdPanel(int32_t panel, uint8_t showsCheck) : panel(panel), showsCheck(showsCheck) {}
+  // Shows the panel when it is hidden, else hides it.
   void Execute() override;
   void UpdateCommandUI(CCmdUI* ui) override;
+  bool IsChecked() override;
   int32_t panel;
   uint8_t showsCheck;
 };

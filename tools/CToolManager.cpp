@@ -1,5 +1,8 @@
 #include "tools/CToolManager.h"
 
+#include "gui/CSGridContainer.h"
+#include "panels/MenuPanels.h"
+
 #include <algorithm>
 
 #include "app/AppServices.h"
@@ -98,13 +101,14 @@ void CToolManager::CreateToolControls() {
 void CToolManager::Update() {
   if (selectedTool == m_lastFrameTool) return;
   m_lastFrameTool = selectedTool;
-  if (const CToolDesc* row = GetToolRow(selectedTool); row && showMenuInPanel) {
-    if (!row->ToolActivity.empty()) showMenuInPanel(row->ToolActivity, "activity");
-    if (!row->ToolAction.empty()) {
-      AppCommands* commands = GetAppCommands();
-      AppControl* control = commands ? commands->Find(row->ToolAction) : nullptr;
-      if (AppMenu* menu = control ? control->AsMenu() : nullptr) showMenuInPanel(row->ToolAction, menu->GetPanelKind());
-    }
+  if (const CToolDesc* row = GetToolRow(selectedTool)) {
+    AppCommands* commands = GetAppCommands();
+    auto menuOf = [&](const std::string& id) -> AppMenu* {
+      AppControl* control = commands && !id.empty() ? commands->Find(id) : nullptr;
+      return control ? control->AsMenu() : nullptr;
+    };
+    if (AppMenu* activity = menuOf(row->ToolActivity)) ShowMenuPanel(activity, "activity");
+    if (AppMenu* action = menuOf(row->ToolAction)) ShowMenuPanel(action, action->GetPanelKind());
   }
   AppService::RequestRedraw(7);
   AppService::ClearNavigatingView();
@@ -309,8 +313,29 @@ void CToolManager::LoadToolbox() {
 }
 
 void CToolManager::BuildToolboxButtons(CSPanel* parent, bool gridMode) {
-  if (!parent || !makeToolboxWidget) return;
-  for (AppControl* entry : toolbox) makeToolboxWidget(parent, entry, gridMode);
+  if (!parent) return;
+  for (AppControl* entry : toolbox) {
+    AppMenu* menu = entry ? entry->AsMenu() : nullptr;
+    if (gridMode) {
+      // A group is one button that shows and runs its first tool.
+      if (menu) {
+        auto* group = new MultiTool;
+        group->SetControl(menu);
+        parent->AddChild(group);
+      } else {
+        parent->AddControlWidget(entry);
+      }
+      continue;
+    }
+    auto* cells = new CSGridContainer;
+    parent->AddChild(cells);
+    if (!menu) {
+      cells->AddControlWidget(entry);
+      continue;
+    }
+    for (const AppMenu::Entry& e : menu->entries)
+      if (e.control) cells->AddControlWidget(e.control);
+  }
 }
 
 // ---- free routines ----

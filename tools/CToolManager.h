@@ -102,11 +102,6 @@ class CToolManager : public CSMessageListener {
   // Neighbours that are set when they exist; each does nothing until then.
   // The views: snap the main camera's yaw and pitch to right angles.
   std::function<void()> snapMainCameraToRightAngles;
-  // The menu panels: show a menu in the panel of that kind ("activity" ...).
-  std::function<void(const std::string& menu, const std::string& kind)> showMenuInPanel;
-  // The widget factory: a toolbox entry (a ToolCtrl or a menu of them) as a
-  // widget of the panel, one button per entry in grid mode.
-  std::function<void(CSPanel* parent, AppControl* entry, bool gridMode)> makeToolboxWidget;
   // The paint box: the name of the active texture layer.
   std::function<std::string()> activeLayerName;
 

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/win32/GtkStart.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
@@ -479,7 +481,7 @@ INT_PTR CDialog::DoModal() {
   m_nModalResult = -1;
   INT_PTR result;
   const bool queued = !Drivers().empty();
-  if (!queued && !IsNonInteractive() && gtk_init_check(nullptr, nullptr)) {
+  if (!queued && !IsNonInteractive() && GtkInitKeepingLocale()) {
     result = RunGtk(*t);
   } else {
     OnInitDialog();

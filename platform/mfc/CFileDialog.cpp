@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/win32/GtkStart.h"
+
 #include <cstdio>
 #include <deque>
 
@@ -101,7 +103,7 @@ INT_PTR CFileDialog::DoModal() {
 }
 
 bool CFileDialog::RunGtk() {
-  if (!gtk_init_check(nullptr, nullptr)) return false;
+  if (!GtkInitKeepingLocale()) return false;
   const bool open = m_bOpenFileDialog != FALSE;
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       open ? "Open" : "Save As", nullptr, open ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SAVE,

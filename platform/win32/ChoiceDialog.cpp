@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/win32/GtkStart.h"
+
 #include "platform/win32/MessageBox.h"
 
 namespace {
@@ -52,7 +54,7 @@ void OnRadio(GtkToggleButton*, gpointer data) {
 }  // namespace
 
 bool RunChoiceDialog(SChoiceDialog& dialog) {
-  if (IsNonInteractive() || !gtk_init_check(nullptr, nullptr)) return false;
+  if (IsNonInteractive() || !GtkInitKeepingLocale()) return false;
   GtkWidget* dlg = gtk_dialog_new_with_buttons(dialog.title.c_str(), nullptr, GTK_DIALOG_MODAL, "_Cancel",
                                                GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
   GtkWidget* grid = gtk_grid_new();

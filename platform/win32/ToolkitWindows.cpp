@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/win32/GtkStart.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -11,7 +13,7 @@ namespace {
 
 // Decided once: GTK is either up for the whole run or never started.
 bool StartToolkit() {
-  static const bool started = !IsNonInteractive() && gtk_init_check(nullptr, nullptr);
+  static const bool started = !IsNonInteractive() && GtkInitKeepingLocale();
   return started;
 }
 

@@ -156,4 +156,44 @@ TEST(XInputOnScreen, AKeyAndAMouseDragReachTheirReceivers) {
   if (!HasFailure()) fs::remove_all(home);
 }
 
+// The main menu strip on screen: a click on "File" opens its menu under the
+// button, a click on its "Save" row runs the command, which saves the
+// scene to the file the dialog answers; the recording holds the save.
+TEST(XInputOnScreen, TheFileMenuOpensAndItsSaveRowSaves) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  const fs::path home = fs::temp_directory_path() / ("vorla-menu-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home / "Documents");
+  const fs::path script = home / "start.txt", recorded = home / "recorded.txt", saved = home / "saved.vrl";
+  std::ofstream(script) << "SetListener:Misc\nScript:Record\n";
+  Program vorla;
+  ASSERT_TRUE(vorla.Start(home, script.string(), recorded.string() + "\n" + saved.string() + "\n"));
+  std::string window;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        window = Command({"xdotool", "search", "--onlyvisible", "--name", "^Vorla 3D$"});
+        return !window.empty() || !vorla.Running();
+      },
+      60s))
+      << ReadFile(home / "stderr.txt");
+  window = window.substr(0, window.find('\n'));
+  // The replay has run, so the GUI is up and laid out.
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(recorded); }, 30s)) << ReadFile(home / "stderr.txt");
+  std::this_thread::sleep_for(1s);
+  // "File" is the first entry of the strip at the window's top-left; "Save"
+  // is the fifth row of its menu (the separator before it takes no room).
+  // A busy machine may still be drawing the first frames: try again then.
+  for (int attempt = 0; attempt < 3 && !fs::exists(saved); ++attempt) {
+    Command({"xdotool", "mousemove", "--window", window, "20", "8", "sleep", "0.5", "click", "1", "sleep", "1"});
+    Command({"xdotool", "mousemove", "--window", window, "40", "93", "sleep", "0.5", "click", "1", "sleep", "0.5"});
+    WaitFor([&] { return fs::exists(saved); }, 5s);
+  }
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(saved) && fs::file_size(saved) > 16; }, 20s))
+      << ReadFile(home / "stderr.txt");
+  EXPECT_EQ(ReadFile(saved).substr(0, 4), "Vorl");
+  EXPECT_NE(ReadFile(recorded).find("File:Save"), std::string::npos) << ReadFile(recorded);
+  EXPECT_TRUE(vorla.Running());
+  if (!HasFailure()) fs::remove_all(home);
+}
+
 }  // namespace

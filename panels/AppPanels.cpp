@@ -1,0 +1,243 @@
+#include "panels/AppPanels.h"
+
+#include "platform/win32/Keys.h"
+#include "app//CScene.h"
+#include "gui/CGUIRectManager.h"
+#include "gui/CSContainer.h"
+#include "gui/CSGreedyContainer.h"
+#include "gui/CSGridContainer.h"
+#include "gui/CSWindowsGUI.h"
+#include "gui/GuiDraw.h"
+#include "gui/GuiSkin.h"
+#include "panels/AppCommands.h"
+#include "panels/ButtonWidgets.h"
+#include "panels/CircleColourSlider.h"
+#include "panels/GroupsPanel.h"
+#include "panels/MenuButtons.h"
+#include "panels/MenuPanels.h"
+#include "panels/PanelNeighbours.h"
+#include "app/AppServices.h"
+#include "tools/CToolManager.h"
+
+namespace {
+void AddIds(CSPanel* panel, std::initializer_list<const char*> ids) {
+  for (const char* id : ids) panel->AddControl(id);
+}
+CSGridContainer* AddGrid(CSPanel* panel, std::initializer_list<const char*> ids) {
+  auto* grid = new CSGridContainer;
+  panel->AddChild(grid);
+  AddIds(grid, ids);
+  return grid;
+}
+}  // namespace
+
+void CSObjPanel::Paint() {
+  CSDockablePanel::Paint();
+  CScene* scene = GetScene();
+  if (FrameRedrawsGui() && !IsHidden() && !(scene && scene->GetSelectedItem())) {
+    const RECT r = GetScreenRect();
+    GuiDraw::SkinBevel(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right - r.left),
+                       static_cast<float>(r.bottom - r.top), 9, 1, 32, style);
+  }
+}
+
+CSObjectPropertiesPanel::CSObjectPropertiesPanel() {
+  AddControl("OBJECT_NAME");
+  AddChild(new CSMultiLayerButton);
+  AddIds(this, {"IMAGE_MAP_IMAGE_MAP", "IMAGE_MAP_SPECULAR_MAP", "IMAGE_MAP_VORLA_MAP", "IMAGE_MAP_BUMP_MAP",
+                "RESOLUTION"});
+  AddGrid(this, {"LATHE_SYMMETRY", "FOG", "GLOW", "DOUBLE_SIDED", "CAP_ENDS", "ROUNDED_BEVEL", "CLOSED_LOOP",
+                 "QUAD_CAP", "SKINNED", "FLAT_SHADED"});
+  AddIds(this, {"OPF_WIDTH", "OPF_HEIGHT", "OPF_DEPTH", "OPF_BEVEL"});
+}
+
+CSMaterialPanel::CSMaterialPanel() {
+  AddIds(this, {"IMAGE_MAP_AMBIENT", "IMAGE_MAP_DIFFUSE", "IMAGE_MAP_SPECULAR", "ALPHA_SLIDER"});
+}
+
+CSLightingPanel::CSLightingPanel() { AddIds(this, {"RENDER_SHADOWS", "LIGHT_SOURCE_X", "LIGHT_SOURCE_Y", "LIGHT_SOURCE_Z"}); }
+
+CSCameraPanel::CSCameraPanel() {
+  AddIds(this, {"CAM_DISTANCE", "CAM_FOV", "CAM_TILT", "CAM_DEPTH_NEAR", "CAM_DEPTH_FAR", "SHOW_CURVATURE",
+                "SHOW_DEPTH", "SHOW_NORMAL"});
+}
+
+CSTexturePlacementPanel::CSTexturePlacementPanel() {
+  AddIds(this, {"TEX_OFFSET_X", "TEX_OFFSET_Y", "TEX_ROTATION", "TEX_SCALE_U", "TEX_SCALE_V", "TEX_FLIP_U",
+                "TEX_FLIP_V"});
+}
+
+CSColourPanel::CSColourPanel(bool extended) {
+  auto* wheel = new CSGreedyContainer;
+  AddChild(wheel);
+  wheel->AddChild(new CircleColourSlider);
+  if (!extended) return;
+  for (int channel : {0, 1, 2}) AddChild(new CSColourSlider(channel));
+  AddControl("ALPHA_SLIDER");
+  for (int channel : {4, 5, 6}) AddChild(new CSColourSlider(channel));
+}
+
+CSBrushPanel::CSBrushPanel() {
+  AddIds(this, {"BRUSH_SHAPE", "BRUSH_SIZE", "BRUSH_INTENSITY", "BRUSH_PINCH"});
+  AddGrid(this, {"MIRROR_SCULPT_BRUSHES", "AUTO_POLISH", "AUTO_DIVIDE"});
+}
+
+CSLayersPanel::CSLayersPanel() {
+  AddChild(new CSMultiShowLayerButton);
+  AddChild(new CSMultiHideLayerButton);
+  AddChild(new CSMultiSelectLayerButton);
+  AddChild(new CSLayerButton);
+}
+
+CSGroupsPanel::CSGroupsPanel() {
+  AddControl("OBJECT_SEARCH");
+  auto* greedy = new CSGreedyContainer;
+  greedy->marginLeft = greedy->marginTop = greedy->marginRight = greedy->marginBottom = 0.2f;
+  AddChild(greedy);
+  greedy->AddChild(new CSGroupDisplay);
+}
+
+// ---- backdrop list ----
+
+void CSBackdropDisplay::Paint() {
+  const RECT r = GetScreenRect();
+  GuiDraw::SkinFrame(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right - r.left),
+                     static_cast<float>(r.bottom - r.top), 1, 2, 16, 16, 4);
+  for (const CBackdropListDisplay::SRow& row : list.Rows(static_cast<float>(r.bottom - r.top)))
+    GuiDraw::Text(r.left + 4, static_cast<int>(r.top + row.y + CBackdropListDisplay::kRowHeight / 2), row.colour,
+                  row.name);
+}
+
+void CSBackdropDisplay::OnLeftDragStart() {
+  CSWindowsGUI* gui = GetWindowsGUI();
+  list.ButtonDown(static_cast<float>(dragCurrent.y - GetScreenRect().top), gui && gui->IsKeyDown(VK_SHIFT));
+  RequestRedraw(kRedrawGui);
+}
+
+void CSBackdropDisplay::OnLeftDrag() {
+  list.DragBy(static_cast<float>(dragStep.y));
+  RequestRedraw(kRedrawGui);
+}
+
+void CSBackdropDisplay::OnLeftDragEnd() {
+  list.ButtonUp();
+  RequestRedraw(kRedrawGui);
+}
+
+void CSBackdropDisplay::Wheel(float notches, POINT) {
+  list.Wheel(static_cast<int>(notches));
+  RequestRedraw(kRedrawGui);
+}
+
+CSBackdropPanel::CSBackdropPanel() {
+  AddIds(this, {"LOAD_PERSP_BACKDROP", "BACKDROP_RESET", "BACKDROP_LOCATE", "LOCATE_FREE", "LOCATE_CENTRE",
+                "LOCATE_LEFT", "LOCATE_RIGHT"});
+  AddChild(new CSBackdropDisplay);
+}
+
+CSAnimPanel::CSAnimPanel() {
+  for (int frame = 0; frame < 100; ++frame) AddChild(new CSFrameButton(frame));
+  SetHidden(true);
+}
+
+CSToolboxPanel::CSToolboxPanel(bool grid) {
+  CSContainer* box = grid ? new CSGridContainer : new CSContainer;
+  box->orientation = 1;
+  AddChild(box);
+  if (CToolManager* tools = GetToolManager()) tools->BuildToolboxButtons(box, grid);
+}
+
+CSDebugPanel::CSDebugPanel() {
+  AddGrid(this, {"SOLID_SLICE", "DELAUNAY", "EXTRUDE", "SMTHBNDS", "RLXBNDS", "CRVSLICE", "BNDEXP", "TEXSLICE",
+                 "MSHSLICE", "TRIMBYCRV", "CRVSTROKE"});
+  AddIds(this, {"FONT_SIZE", "ICON_SIZE"});
+}
+
+// ---- strips ----
+
+CSToolbarPanel::CSToolbarPanel() {
+  CreateHeaderButtons();
+  row = new CSContainer;
+  AddChild(row);
+}
+
+void CSToolbarPanel::EnsureMinimumSize() {
+  rect.right = std::max(rect.right, rect.left + 256);
+  rect.bottom = rect.top + GetRowHeight();
+}
+
+void CSToolbarPanel::Layout(CSSize size) {
+  // The buttons run left to right over the whole strip; fields and sliders,
+  // which fill a column's width elsewhere, get three buttons' width here.
+  row->orientation = 0;
+  const int wide = static_cast<int>(3 * GetLargeButtonSize());
+  for (CSPanel* child : row->children) {
+    if (child->GetSizeRequest().w <= 0) child->rect.right = child->rect.left + wide;
+    // Shown again when the strip is wide enough; "-" entries stay hidden.
+    child->SetHidden(child->GetControl() && child->GetControl()->id == "-");
+  }
+  StackChildren(row, 1, std::max(size.h, GetRowHeight()));
+  // What does not fit the strip is left out rather than drawn over its neighbours.
+  for (CSPanel* child : row->children)
+    if (child->rect.right > size.w) child->SetHidden(true);
+  LayoutHeaderButtons();
+}
+
+CSStatusPanel::CSStatusPanel() {
+  CreateHeaderButtons();
+  SetHidden(true);
+}
+
+void CSStatusPanel::EnsureMinimumSize() {
+  rect.right = std::max(rect.right, rect.left + 256);
+  rect.bottom = rect.top + GetRowHeight();
+}
+
+int StatusRightTextX(int left, int right, int leftWidth, int rightWidth) {
+  return right - left > leftWidth + rightWidth ? right - rightWidth : left + 4 + leftWidth;
+}
+
+void CSStatusPanel::DrawBackground() {
+  std::string leftText, rightText;
+  if (GetToolManager()) FormatMouseHint(leftText, rightText);
+  // Measured with the same text style that draws them.
+  const int leftWidth = GuiDraw::MeasureText(leftText), rightWidth = GuiDraw::MeasureText(rightText);
+  CSPanel::DrawBackground();
+  const RECT r = GetScreenRect();
+  const int left = r.left + 39, right = r.right - 56, top = r.top + 3;
+  const int y = (top + r.bottom) / 2;
+  GuiDraw::Text(left, y, 0xB0000000, leftText);
+  GuiDraw::Text(StatusRightTextX(left, right, leftWidth, rightWidth), y, 0xB0000000, rightText);
+}
+
+// ---- the default set ----
+
+CSPanel* CreateDefaultPanel(const std::string& name, int argument) {
+  CSPanel* panel = nullptr;
+  if (name == "PANEL_TOOLBOX_A" || name == "PANEL_TOOLBOX_B") panel = new CSToolboxPanel(argument != 0);
+  else if (name == "PANEL_OBJECT_PROPERTIES") panel = new CSObjectPropertiesPanel;
+  else if (name == "PANEL_MATERIAL") panel = new CSMaterialPanel;
+  else if (name == "PANEL_LIGHTING") panel = new CSLightingPanel;
+  else if (name == "PANEL_CAMERA") panel = new CSCameraPanel;
+  else if (name == "PANEL_TEXTURE_PLACEMENT") panel = new CSTexturePlacementPanel;
+  else if (name == "PANEL_COLOUR" || name == "PANEL_COLOUR_EXTENDED") panel = new CSColourPanel(argument != 0);
+  else if (name == "PANEL_BRUSH") panel = new CSBrushPanel;
+  else if (name == "PANEL_DEBUG") panel = new CSDebugPanel;
+  else if (name == "PANEL_LAYERS") panel = new CSLayersPanel;
+  else if (name == "PANEL_GROUPS") panel = new CSGroupsPanel;
+  else if (name == "PANEL_STATUS") panel = new CSStatusPanel;
+  else if (name == "PANEL_TOOLBAR") panel = new CSToolbarPanel;
+  else if (name == "PANEL_BACKDROP") panel = new CSBackdropPanel;
+  else if (name == "PANEL_ANIM") panel = new CSAnimPanel;
+  else if (name.empty() && argument == 1) panel = new CSMenuPanel(true);
+  if (!panel) return nullptr;
+  AppCommands* commands = GetAppCommands();
+  if (!name.empty()) panel->SetControl(commands ? commands->Find(name) : nullptr);
+  if (auto* toolbar = dynamic_cast<CSToolbarPanel*>(panel)) {
+    toolbar->row->DeleteChildren();
+    if (AppMenu* menu = panel->GetControl() ? panel->GetControl()->AsMenu() : nullptr) LayoutMenuRows(menu, toolbar->row);
+  } else if (auto* menuPanel = dynamic_cast<CSMenuPanel*>(panel)) {
+    menuPanel->Rebuild();
+  }
+  return panel;
+}

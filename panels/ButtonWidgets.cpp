@@ -1,0 +1,336 @@
+#include "panels/ButtonWidgets.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/AppServices.h"
+#include "app/CSMessageRouter.h"
+#include "app/CScene.h"
+#include "app/CEditItem.h"
+#include "exchange/CMisc.h"
+#include "gui/CGUIRectManager.h"
+#include "gui/CGuiFrontEnd.h"
+#include "gui/CGuiManager.h"
+#include "gui/CSContainer.h"
+#include "gui/CSWindowsGUI.h"
+#include "gui/GuiDraw.h"
+#include "gui/GuiSkin.h"
+#include "gui/IconAtlas.h"
+#include "gui/TextStyle.h"
+#include "panels/AppCommands.h"
+#include "panels/MenuButtons.h"
+#include "panels/MenuPanels.h"
+#include "panels/PanelNeighbours.h"
+#include "platform/mfc/CColorDialog.h"
+#include "render/CEditor.h"
+#include "tools/CSView.h"
+
+SPanelNeighbours& GetPanelNeighbours() {
+  static SPanelNeighbours neighbours;
+  return neighbours;
+}
+
+CSBaseButtonControl* LastClickedButton = nullptr;
+
+void RunBusLine(const std::string& line) {
+  if (CSMessageRouter* router = GetMessageRouter()) router->Execute(line);
+}
+
+CSMessageListener* LastClickedButtonView() {
+  return LastClickedButton ? FindParentView(LastClickedButton) : nullptr;
+}
+
+std::vector<std::string> SplitButtonLabel(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : text + "_") {
+    if (c != '_') {
+      piece += c;
+    } else if (!piece.empty()) {
+      pieces.push_back(piece);
+      piece.clear();
+    }
+  }
+  std::vector<std::string> lines;
+  if (pieces.size() == 1) {
+    lines.push_back(pieces[0].substr(0, 6));
+    if (pieces[0].size() >= 7) lines.push_back(pieces[0].substr(6, 6));
+  } else if (pieces.size() >= 2) {
+    lines.push_back(pieces[0].substr(0, 6));
+    lines.push_back(pieces[1].substr(0, 6));
+  }
+  return lines;
+}
+
+// ---- base button ----
+
+CSBaseButtonControl::~CSBaseButtonControl() {
+  if (LastClickedButton == this) LastClickedButton = nullptr;
+  if (CGuiManager* manager = GetGuiManager())
+    if (manager->dragControl == this) manager->dragControl = nullptr;
+}
+
+int CSBaseButtonControl::GetNaturalExtent(int axis) {
+  const int large = static_cast<int>(GetLargeButtonSize());
+  if (axis == 1) return large;
+  return GuiDraw::MeasureText(GetCaption()) + large;
+}
+
+void CSBaseButtonControl::PressStep() {
+  pressed = true;
+  RequestRedraw(kRedrawGui);
+  AppService::RequestFrame("ButtonDragStart");
+}
+
+void CSBaseButtonControl::OnLeftDragStart() { PressStep(); }
+
+void CSBaseButtonControl::OnLeftDrag() {
+  pressed = HitTestIfActive(dragCurrent);
+  RequestRedraw(kRedrawGui);
+  AppService::RequestFrame("ButtonDragUpdate");
+}
+
+void CSBaseButtonControl::OnLeftDragEnd() {
+  pressed = false;
+  if (HitTestIfActive(dragCurrent)) {
+    LastClickedButton = this;
+    OnClick();
+  }
+  RequestRedraw(kRedrawGui);
+  AppService::RequestFrame("ButtonDragFinish");
+}
+
+namespace {
+RECT Shrink(const RECT& r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+}  // namespace
+
+void CSBaseButtonControl::DrawBackground() {
+  const RECT r = GetScreenRect();
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (control) {
+    if (control->IsCurrent()) {
+      GuiDraw::FilledRect(r, 0x44FFAA00);
+      GuiDraw::FilledRect(Shrink(r, 2), 0x44000000);
+    } else if (control->IsSelected()) {
+      GuiDraw::FilledRect(r, 0x44000000);
+    }
+  }
+  CGuiWorkspace* workspace = GetGuiWorkspace();
+  if (workspace && workspace->hoverControl == this) {
+    GuiDraw::FilledRect(r, 0x22FFAA00);
+    GuiDraw::FilledRect(Shrink(r, 2), 0x22000000);
+  }
+  if (!children.empty() && !children[0]->IsHidden())
+    GuiDraw::SkinBevel(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(w),
+                       static_cast<float>(h), 1, 1, 32, style);
+  int icon = GetIconIndex();
+  const std::string caption = GetCaption();
+  if (pressed) DrawPanelHighlight(r);
+  const float side = std::min({GetLargeButtonSize(), static_cast<float>(w), static_cast<float>(h)});
+  const bool wide = static_cast<double>(r.right) > r.left + side + 0.5 * static_cast<double>(side);
+  GuiDraw::SetSkinColour(GetIconColour());
+  if (control && control->IsCheckable()) {
+    const bool checked = control->IsChecked();
+    if (wide) {
+      icon = checked ? 8 : 7;
+    } else if (!checked) {
+      GuiDraw::SetSkinColour(26);
+    } else {
+      GuiDraw::FilledRect(Shrink(r, 1), 0x44000000);
+    }
+  }
+  if (icon > 0) GuiDraw::Icon(icon, static_cast<float>(r.left), static_cast<float>(r.top), side, side);
+  const int textLeft = static_cast<int>(r.left + side);
+  const int y = (r.top + r.bottom) / 2;
+  if (wide) {
+    if (!caption.empty()) GuiDraw::Text(textLeft, y, GuiDraw::GetSkinColour(8), caption);
+    if (control && control->AsMenu() && parent) {
+      const RECT pr = parent->GetScreenRect();
+      if (pr.bottom - pr.top > side + 0.01f) GuiDraw::Text(r.right - 16, y, GuiDraw::GetSkinColour(8), "...");
+    }
+  } else if (icon == 0 && control) {
+    DrawRectOutline(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, 0x44000000);
+    const std::vector<std::string> lines = SplitButtonLabel(control->id);
+    const CTextStyle labelStyle(1, -1.0f);
+    for (size_t i = 0; i < lines.size(); ++i)
+      DrawStyledText(lines[i].c_str(), static_cast<float>(r.left + 4 * static_cast<int>(i)),
+                     static_cast<float>(y + 8 * static_cast<int>(i)), labelStyle);
+  }
+}
+
+// ---- check button ----
+
+// Option and property toggles hold no bool value of their own: they are
+// read through their check mark and toggled by running them.
+bool CSCheckButtonControl::ReadValue() {
+  if (!control) return false;
+  if (control->IsCheckable()) return control->IsChecked();
+  bool value = false;
+  control->BoolValue(value, true);
+  return value;
+}
+
+void CSCheckButtonControl::Paint() { DrawPanelIcon(GetScreenRect(), GetIconIndex(), ReadValue()); }
+
+void CSCheckButtonControl::OnClick() {
+  if (!control) return;
+  if (control->IsCheckable()) {
+    control->Execute();
+  } else {
+    bool value = !ReadValue();
+    control->BoolValue(value, false);
+  }
+  RedrawAllAndWake();
+}
+
+// ---- colour buttons ----
+
+namespace {
+int ActiveColourType() {
+  auto& f = GetPanelNeighbours().activeColourType;
+  return f ? f() : -1;
+}
+DWORD ColourOfType(int type) {
+  auto& f = GetPanelNeighbours().colourOfType;
+  return (f ? f(type) : 0) | 0xFF000000u;
+}
+}  // namespace
+
+void CSColourButton::Paint() {
+  const int t = control ? control->GetIndex() : -1;
+  const RECT r = GetScreenRect();
+  const float w = static_cast<float>(r.right - r.left), h = static_cast<float>(r.bottom - r.top);
+  const bool active = t == ActiveColourType();
+  DrawGradientRect(r.left - 1.0f, r.top - 1.0f, w + 2, h + 2, active ? 0xFFFFFFFF : 0xFF000000,
+                   active ? 0xFF888888 : 0xFF444444);
+  GuiDraw::FilledRect(r, ColourOfType(t));
+}
+
+void CSColourButton::OnClick() {
+  const int t = control ? control->GetIndex() : -1;
+  RunBusLine("!PaintBox:SetActiveColourType:" + std::to_string(t));
+}
+
+void CSActiveColourButton::Paint() {
+  const RECT r = GetScreenRect();
+  const float x = r.left + 4.0f, y = r.top + 4.0f;
+  const float w = r.right - r.left - 8.0f, h = r.bottom - r.top - 8.0f;
+  GuiDraw::SkinFrame(x, y, w, h, 1, 2, 16, 16, 4);
+  GuiDraw::FilledRect(RECT{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4}, ColourOfType(ActiveColourType()));
+}
+
+void CSActiveColourButton::OnClick() {
+  CColorDialog dialog(0xFFFFFFFF, CC_FULLOPEN);
+  if (dialog.DoModal() != IDOK) return;
+  const uint32_t n = 0xFF000000u | (dialog.GetColor() & 0x00FFFFFFu);
+  RunBusLine("!PaintBox:SetActiveColour:" + std::to_string(n));
+}
+
+// ---- named button ----
+
+int CSNamedButtonControl::GetMinExtent(int axis) {
+  if (axis == 1) return GetRowHeight();
+  return GuiDraw::MeasureText(caption) + static_cast<int>(GetLargeButtonSize());
+}
+
+void CSNamedButtonControl::Layout(CSSize available) {
+  int w = available.w;
+  if (parent)
+    if (CSContainer* c = parent->AsContainer())
+      if (c->orientation == 0) w = GetNaturalExtent(0);
+  rect = {0, 0, w, GetRowHeight()};
+  OnRectChanged();
+}
+
+void CSNamedButtonControl::Paint() {
+  const RECT r = GetScreenRect();
+  const float w = static_cast<float>(r.right - r.left), h = static_cast<float>(r.bottom - r.top);
+  GuiDraw::SkinBevel(static_cast<float>(r.left), static_cast<float>(r.top), w, h, 1, 1, 32, style);
+  GuiDraw::TextPanel(caption, GuiDraw::GetSkinColour(8), r.left + 24.0f, r.top + 6.0f, w, h);
+}
+
+void CSNamedButtonControl::OnClick() {
+  if (callback) callback(command);
+  if (control && control->AsMenu()) return;
+  if (IsInOpenPopup(this))
+    if (CPopupSet* popups = GetPopupSet()) popups->CloseAll();
+}
+
+// ---- frame button ----
+
+void CSFrameButton::Paint() { CSPanel::Paint(); }
+
+void CSFrameButton::OnClick() { RunBusLine("!Misc:SetFrame:" + std::to_string(frame)); }
+
+// ---- layer button ----
+
+int CSLayerButton::LayerAt(POINT p) {
+  const RECT r = GetScreenRect();
+  const int cw = std::max(1, (r.right - r.left - 8) / 8), ch = std::max(1, (r.bottom - r.top - 8) / 4);
+  const int column = std::clamp((p.x - (r.left + 4)) / cw, 0, 7);
+  const int row = std::clamp((p.y - (r.top + 4)) / ch, 0, 3);
+  // Points left of or above the grid truncate towards zero, which the clamp keeps at 0.
+  return column + 8 * row;
+}
+
+void CSLayerButton::Paint() {
+  if (IsHidden()) return;
+  const RECT r = GetScreenRect();
+  const int W = r.right - r.left - 8, H = r.bottom - r.top - 8;
+  const int cw = W / 8, ch = H / 4;
+  GuiDraw::SkinFrame(r.left + 4.0f, r.top + 4.0f, static_cast<float>(W), static_cast<float>(H), 1, 2, 16, 16, 4);
+  BYTE used[32] = {};
+  GetUsedLayerFlags(used);
+  RememberUsedLayers(used);
+  CScene* scene = GetScene();
+  CEditItem* selected = scene ? scene->GetSelectedItem() : nullptr;
+  const int current = selected ? selected->GetLayer() : -1;
+  CEditor* editor = GetEditor();
+  for (int n = 0; n < 32; ++n) {
+    const int x = r.left + 5 + (n % 8) * cw, y = r.top + 5 + (n / 8) * ch;
+    const bool visible = !editor || editor->IsLayerVisible(n);
+    GuiDraw::FilledRect(RECT{x, y, x + cw - 1, y + ch - 1}, visible ? 0x66FFFFFF : 0x88000000);
+    if (n == current) {
+      const int bx = static_cast<int>(x + cw / 2 - 1.5f);
+      GuiDraw::FilledRect(RECT{bx, y, bx + 2, y + ch}, 0xFFFFFFFF);
+    }
+    if (used[n]) {
+      const int by = y + ch / 2 - 1;
+      GuiDraw::FilledRect(RECT{x, by, x + cw - 1, by + 2}, 0xF0FFFFFF);
+    }
+  }
+}
+
+void CSLayerButton::OnClick() {
+  const int layer = LayerAt(GuiMousePos);
+  CEditor* editor = GetEditor();
+  const bool visible = !editor || editor->IsLayerVisible(layer);
+  RunBusLine(std::string(visible ? "!Editor:HideLayer:" : "!Editor:ShowLayer:") + std::to_string(layer));
+}
+
+void CSLayerButton::OnRightDragEnd() {
+  if (!HitTestIfActive(dragCurrent)) return;
+  CScene* scene = GetScene();
+  if (!scene || !scene->GetSelectedItem()) return;
+  RunBusLine("!?SelectedMulti:SetLayer:" + std::to_string(LayerAt(dragCurrent)));
+  RequestRedraw(6);
+}
+
+// ---- header buttons ----
+
+void CSPanelHideControl::Paint() { DrawPanelIcon(GetScreenRect(), 3, false); }
+
+void CSPanelHideControl::OnClick() {
+  if (parent) parent->SetHidden(true);
+  RedrawAllAndWake();
+  if (CGuiManager* manager = GetGuiManager()) manager->PruneEmptyDocks();
+}
+
+void CSPanelPinControl::Paint() { DrawPanelIcon(GetScreenRect(), pinned ? 5 : 4, false); }
+
+void CSPanelPinControl::OnClick() {
+  pinned = !pinned;
+  RedrawAllAndWake();
+}
+
+void CSToolButton::OnClick() { RunBusLine("!ToolManager:SetTool:" + toolId); }

@@ -1,0 +1,89 @@
+// The small button classes: check, colour, named, frame, layer, hide and pin
+// buttons, and the tool button.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "panels/CSBaseButtonControl.h"
+
+class CSMessageListener;
+
+class CSCheckButtonControl : public CSGUIButtonControl {
+ public:
+  void Paint() override;
+  void OnClick() override;
+  // The state the button shows.
+  bool ReadValue();
+};
+
+// A paint-box colour slot; a click makes it the active one.
+class CSColourButton : public CSBaseButtonControl {
+ public:
+  void Paint() override;
+  void OnClick() override;
+};
+
+// The active colour; a click opens the colour chooser.
+class CSActiveColourButton : public CSBaseButtonControl {
+ public:
+  void Paint() override;
+  void OnClick() override;
+};
+
+class CSNamedButtonControl : public CSGUIButtonControl {
+ public:
+  CSNamedButtonControl(std::string caption, std::string command, std::function<void(const std::string&)> callback)
+      : caption(std::move(caption)), command(std::move(command)), callback(std::move(callback)) {}
+  int GetMinExtent(int axis) override;
+  int GetNaturalExtent(int axis) override { return GetMinExtent(axis); }
+  void Layout(CSSize available) override;
+  void Paint() override;
+  void OnClick() override;
+
+  std::string caption, command;
+  std::function<void(const std::string&)> callback;
+};
+
+class CSFrameButton : public CSGUIButtonControl {
+ public:
+  explicit CSFrameButton(int32_t frame) : frame(frame) {}
+  void Paint() override;
+  void OnClick() override;
+  int32_t frame;
+};
+
+// The 32 layers in 8 columns and 4 rows.
+class CSLayerButton : public CSBaseButtonControl {
+ public:
+  void Paint() override;
+  void OnClick() override;
+  void OnRightDragEnd() override;
+  int LayerAt(POINT point);
+};
+
+class CSPanelHideControl : public CSGUIButtonControl {
+ public:
+  bool IsDetached() override { return true; }
+  void Paint() override;
+  void OnClick() override;
+};
+
+class CSPanelPinControl : public CSGUIButtonControl {
+ public:
+  bool IsDetached() override { return true; }
+  void Paint() override;
+  void OnClick() override;
+  bool pinned = false;
+};
+
+class CSToolButton : public CSGUIButtonControl {
+ public:
+  explicit CSToolButton(std::string toolId) : toolId(std::move(toolId)) {}
+  void OnClick() override;
+  std::string toolId;
+};
+
+// The bus listener of the view that holds the last clicked button ("?CurView").
+CSMessageListener* LastClickedButtonView();
+// A bus line through the message router.
+void RunBusLine(const std::string& line);

@@ -1,0 +1,275 @@
+#include "panels/EditControls.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "gui/CGuiManager.h"
+#include "gui/CSObjectFloatVarSlider.h"
+#include "gui/GuiDraw.h"
+#include "gui/GuiSkin.h"
+#include "panels/AppCommands.h"
+#include "panels/ButtonWidgets.h"
+#include "panels/CSDockablePanel.h"
+#include "panels/MenuButtons.h"
+#include "panels/PanelNeighbours.h"
+
+// ---- number texts ----
+
+namespace {
+constexpr size_t kMaxNumberText = 64;
+
+// The text after leading blanks, or none for an overlong text.
+std::optional<std::string_view> NumberStart(const std::string& text) {
+  if (text.size() > kMaxNumberText) return std::nullopt;
+  std::string_view s(text);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  return s;
+}
+}  // namespace
+
+std::string FormatFieldFloat(float value) {
+  char buffer[32];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::general, 6);
+  return std::string(buffer, r.ptr);
+}
+
+std::string FormatFieldInt(int32_t value) { return std::to_string(value); }
+
+std::optional<float> ParseFieldFloat(const std::string& text) {
+  auto start = NumberStart(text);
+  if (!start) return std::nullopt;
+  std::string_view s = *start;
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  // Only digits and a point start a number here: no "inf", "nan" or hex.
+  if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '.')) return std::nullopt;
+  double value = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+  if (r.ec == std::errc::invalid_argument) return std::nullopt;
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: the exponent's sign says which.
+    const std::string_view used(s.data(), static_cast<size_t>(r.ptr - s.data()));
+    const size_t e = used.find_first_of("eE");
+    const bool tiny = e != std::string_view::npos && e + 1 < used.size() && used[e + 1] == '-';
+    value = tiny ? 0.0 : DBL_MAX;
+  }
+  value = std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+  return static_cast<float>(negative ? -value : value);
+}
+
+std::optional<int32_t> ParseFieldInt(const std::string& text) {
+  auto start = NumberStart(text);
+  if (!start) return std::nullopt;
+  std::string_view s = *start;
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty() || !std::isdigit(static_cast<unsigned char>(s.front()))) return std::nullopt;
+  int64_t value = 0;
+  for (char c : s) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) break;
+    value = std::min<int64_t>(value * 10 + (c - '0'), int64_t{1} << 40);
+  }
+  if (negative) value = -value;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// ---- edit fields ----
+
+CSEditTextControl::~CSEditTextControl() {
+  if (CModalMgr* modal = GetModalMgr())
+    modal->ForgetOwner(this);
+}
+
+int CSEditTextControl::GetMinExtent(int axis) {
+  return axis == 1 ? GuiDraw::GetTextHeight() : static_cast<int>(GetLargeButtonSize());
+}
+
+void CSEditTextControl::OnClick() {
+  if (control && !control->IsEnabled()) return;
+  if (CModalMgr* modal = GetModalMgr()) modal->BeginTextEntry(this);
+}
+
+void CSEditTextControl::Paint() {
+  CModalMgr* modal = GetModalMgr();
+  const bool editing = modal && modal->GetOwner() == static_cast<IModalTextOwner*>(this);
+  const std::string text = editing ? modal->GetText() + "|" : GetText();
+  const RECT r = GetScreenRect();
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  GetGuiSkin().DrawLabelBox(text.c_str(), r.left + 2.0f, static_cast<float>(r.top), w - 4.0f, static_cast<float>(h));
+}
+
+std::string CSStringEditControl::GetText() {
+  std::string value;
+  if (control) control->StringValue(value, true);
+  return value;
+}
+
+void CSStringEditControl::SetText(const std::string& text) {
+  if (!control) return;
+  if (text.size() > kMaxLength) {
+    std::fprintf(stderr, "GUI: a text of %zu characters is longer than %zu; it is not taken\n", text.size(), kMaxLength);
+    return;
+  }
+  std::string value = text;
+  control->StringValue(value, false);
+}
+
+std::string CSNumberEditControl::GetText() {
+  float value = 0.0f;
+  if (control) control->FloatValue(value, true);
+  return FormatFieldFloat(value);
+}
+
+void CSNumberEditControl::SetText(const std::string& text) {
+  if (!control) return;
+  std::optional<float> value = ParseFieldFloat(text);
+  if (!value) return;
+  control->FloatValue(*value, false);
+}
+
+std::string CSIntegerEditControl::GetText() {
+  int32_t value = 0;
+  if (control) control->IntValue(value, true);
+  return FormatFieldInt(value);
+}
+
+void CSIntegerEditControl::SetText(const std::string& text) {
+  if (!control) return;
+  std::optional<int32_t> value = ParseFieldInt(text);
+  if (!value) return;
+  control->IntValue(*value, false);
+}
+
+// ---- texture slot ----
+
+namespace {
+std::string TextureLayerName(int layer) {
+  if (auto& f = GetPanelNeighbours().textureLayerName) return f(layer);
+  static const char* const kNames[] = {"Detail Map", "Diffuse Light",     "Highlight", "Diffuse Texture",
+                                       "Vorla Map",  "Bump Map",          "Highlight Texture", "Ambient",
+                                       "Shadow Map", "Ambient Occlusion", "Smoothness"};
+  if (layer == kBrushImageLayer) return "Brush";
+  return layer >= 0 && layer < 11 ? kNames[layer] : "Null";
+}
+}  // namespace
+
+ImageMapControl::ImageMapControl(int layer, const char* extraId, int sliderParameter) {
+  label = new CSStaticTextPanel(TextureLayerName(layer));
+  AddChild(label);
+  picker = layer < kBrushImageLayer ? new CSMultiImageMapButton(layer) : new CSMultiToolImageButton;
+  AddChild(picker);
+  if (extraId) extraWidget = AddControl(extraId);
+  if (sliderParameter >= 0) {
+    slider = new CSObjectFloatVarSlider(sliderParameter);
+    AddChild(slider);
+  }
+}
+
+void ImageMapControl::Layout(CSSize available) {
+  const float s1 = GetLargeButtonSize();
+  const int W = available.w;
+  rect = {0, 0, W, static_cast<int>(s1)};
+  OnRectChanged();
+  auto place = [](CSPanel* p, int l, int t, int r, int b) {
+    p->rect = {l, t, r, b};
+    p->OnRectChanged();
+  };
+  place(picker, 3, 3, static_cast<int>(s1 - 1), static_cast<int>(s1 - 1));
+  float d = s1;
+  if (extraWidget) {
+    place(extraWidget, static_cast<int>(s1 + 3), 3, static_cast<int>(1.5f * s1 - 1), static_cast<int>(s1 - 1));
+    d = 1.5f * s1;
+  }
+  const int right = static_cast<int>(std::max(s1, W - d) + d - 1);
+  place(label, static_cast<int>(d + 1), 0, right, static_cast<int>(s1 / 2));
+  if (slider) place(slider, static_cast<int>(d + 1), static_cast<int>(s1 / 2), right, static_cast<int>(s1));
+}
+
+// ---- composite blocks ----
+
+namespace {
+CSContainer* AddRow(CSPanel* parent, std::initializer_list<const char*> ids) {
+  auto* row = new CSContainer;
+  row->orientation = 0;
+  parent->AddChild(row);
+  for (const char* id : ids) row->AddControl(id);
+  return row;
+}
+}  // namespace
+
+TranslationControl::TranslationControl() {
+  AddRow(this, {"TRANSLATION_X", "TRANSLATION_Y", "TRANSLATION_Z", "TRANSLATION_UNITS"});
+  AddControl("DO_TRANSFORM");
+}
+
+RotationControl::RotationControl() {
+  AddRow(this, {"ROTATION_X", "ROTATION_Y", "ROTATION_Z", "ROTATION_UNITS"});
+  AddControl("ROTATION_CENTRE");
+  AddControl("DO_ROTATION");
+}
+
+ActionControl::ActionControl() {
+  SPanelNeighbours& n = GetPanelNeighbours();
+  const bool hasAction = n.selectedAction && n.selectedAction() != nullptr;
+  const bool proxy = hasAction && n.selectedActionIsProxy && n.selectedActionIsProxy();
+  AddControl(proxy ? "ACTION_PROXY_CHOICE" : "ACTION_CHOICE");
+  if (n.buildActionPanelRows) n.buildActionPanelRows(this);
+}
+
+// ---- panel chooser ----
+
+namespace {
+std::string PanelName(CSPanel* panel) {
+  AppControl* c = panel->GetControl();
+  return c ? (c->name.empty() ? c->id : c->name) : std::string();
+}
+bool IsTabPanel(CSPanel* panel) {
+  CSDockablePanel* d = panel ? panel->AsDockablePanel() : nullptr;
+  return d && d->placement.panel == d && !d->AsMenuPanel();
+}
+}  // namespace
+
+AutoPanelChooser::AutoPanelChooser() {
+  CPanelTable* table = GetPanelTable();
+  if (!table) return;
+  for (int i = 0; i < table->count; ++i) {
+    CSPanel* panel = table->panels[i];
+    if (!panel || !panel->GetControl()) continue;
+    const std::string name = PanelName(panel);
+    if (name == "ToolboxA" || name == "ToolboxB" || name == "Anim") continue;
+    AddChild(new CSNamedButtonControl(panel->GetCaption(), panel->GetControl()->id, TogglePanel));
+  }
+}
+
+void TogglePanel(const std::string& id) {
+  CGuiManager* manager = GetGuiManager();
+  if (!manager) return;
+  std::vector<CSDockablePanel*> placed;
+  manager->CollectPanelItems(placed, 0);
+  CSDockablePanel* found = nullptr;
+  for (CSDockablePanel* p : placed)
+    if (IsTabPanel(p) && p->GetControl() && p->GetControl()->id == id) found = p;
+  if (found) {
+    if (found->placement.currentDock) found->placement.currentDock->RemoveTab(found);
+    manager->PruneEmptyDocks();
+    return;
+  }
+  for (int i = 0; i < manager->panelTable.count; ++i) {
+    CSPanel* panel = manager->panelTable.panels[i];
+    if (!IsTabPanel(panel) || !panel->GetControl() || panel->GetControl()->id != id) continue;
+    CSDockablePanel* d = panel->AsDockablePanel();
+    d->SetHidden(false);
+    manager->DockPanel(d, kLocationRight, 0, 0);
+  }
+}

@@ -1,0 +1,382 @@
+#include "panels/MenuButtons.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/AppServices.h"
+#include "app/CEditItem.h"
+#include "app/CMainFrame.h"
+#include "app/CMaterial.h"
+#include "app/CSMessageRouter.h"
+#include "app/CScene.h"
+#include "app/CTextureLibrary.h"
+#include "exchange/CMisc.h"
+#include "gui/CGUIRectManager.h"
+#include "gui/CGuiManager.h"
+#include "gui/CViewLayout.h"
+#include "gui/GuiDraw.h"
+#include "gui/GuiSkin.h"
+#include "panels/AppCommands.h"
+#include "panels/ButtonWidgets.h"
+#include "panels/CommandHandlers.h"
+#include "panels/PanelNeighbours.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/mfc/CFileDialog.h"
+#include "render/CD3DApplication.h"
+#include "render/CEditor.h"
+#include "render/CRecentPaths.h"
+#include "gui/IconNames.h"
+#include "tools/CSView.h"
+
+namespace {
+CEditItem* SelectedItem() {
+  CScene* scene = GetScene();
+  return scene ? scene->GetSelectedItem() : nullptr;
+}
+const char* const kImageFilter =
+    "All Files (*.*) |*.*|JPEG (*.jpg) |*.jpg|BMP (*.bmp) |*.bmp|TGA (*.tga) |*.tga|DDS (*.dds) |*.dds||";
+}  // namespace
+
+// ---- the grid mechanism ----
+
+POINT CSMultiButtonControl::ClampToScreen(int x, int y, int W, int H) {
+  UINT width = 0, height = 0;
+  GetBackBufferSize(width, height);
+  if (x < 0) x = 0;
+  else if (width > 0 && x + W > static_cast<int>(width)) x = static_cast<int>(width) - W;
+  if (y < 0) y = 0;
+  else if (height > 0 && y + H > static_cast<int>(height)) y = static_cast<int>(height) - H;
+  return {x, y};
+}
+
+POINT CSMultiButtonControl::GetPopupOrigin() {
+  const RECT r = GetScreenRect();
+  const POINT d = GetPopupOffset();
+  const CSSize shape = GetGridShape(), item = GetItemSize();
+  return ClampToScreen(r.left + d.x, r.top + d.y, item.w * shape.w, item.h * shape.h);
+}
+
+int CSMultiButtonControl::ItemAt(POINT p) {
+  const POINT origin = GetPopupOrigin();
+  const CSSize shape = GetGridShape(), item = GetItemSize();
+  const int n = GetItemCount();
+  if (!(p.x > origin.x && p.y > origin.y) || item.w <= 0 || item.h <= 0) return -1;
+  const int column = (p.x - origin.x) / item.w, row = (p.y - origin.y) / item.h;
+  if (column >= shape.w || row >= shape.h || column + row * shape.w >= n) return -1;
+  return column + row * shape.w;
+}
+
+void CSMultiButtonControl::DrawDragOverlay() {
+  if (!isOpen) return;
+  const POINT origin = GetPopupOrigin();
+  const CSSize shape = GetGridShape(), item = GetItemSize();
+  const int n = GetItemCount();
+  for (int j = 0; j < n && shape.w > 0; ++j) {
+    const int column = j % shape.w, row = j / shape.w;
+    if (row >= shape.h) break;
+    DrawItem(j, POINT{origin.x + column * item.w, origin.y + row * item.h});
+  }
+}
+
+bool CSMultiButtonControl::GetToolTip(POINT point, std::string& text) {
+  if (!isOpen) return CSPanel::GetToolTip(point, text);
+  if (ItemAt(point) < 0) return false;
+  text.clear();
+  return true;
+}
+
+void CSMultiButtonControl::OnClick() {
+  const int i = ItemAt(dragCurrent);
+  if (i >= 0) SelectItem(i);
+  else if (HitTestIfActive(dragCurrent)) OnFaceClick();
+}
+
+void CSMultiButtonControl::OnLeftDragStart() {
+  PressStep();
+  hoverIndex = -1;
+  if (CGuiManager* manager = GetGuiManager()) manager->dragControl = this;
+  RequestRedraw(kRedrawGui);
+  AppService::RequestFrame("l_start");
+  if (OpensOnPress()) isOpen = true;
+}
+
+void CSMultiButtonControl::OnLeftDrag() {
+  isOpen = true;
+  hoverIndex = ItemAt(dragCurrent);
+  RequestRedraw(kRedrawGui);
+  AppService::RequestFrame("l_drag");
+  if (CChildView* view = GetChildView()) {
+    view->StopTimer(0);
+    view->StartTimer(0);
+  }
+}
+
+void CSMultiButtonControl::OnLeftDragEnd() {
+  if (CGuiManager* manager = GetGuiManager())
+    if (manager->dragControl == this) manager->dragControl = nullptr;
+  OnClick();
+  isOpen = false;
+  pressed = false;
+  RequestRedraw(6);
+  AppService::RequestFrame("l_end");
+}
+
+// ---- text lists ----
+
+DWORD CSTextMenuControl::GetListFillColour() { return GuiDraw::GetSkinColour(17); }
+DWORD CSTextMenuControl::GetListBorderColour() { return GuiDraw::GetSkinColour(22); }
+DWORD CSTextMenuControl::GetFaceTextColour() { return GuiDraw::GetSkinColour(21); }
+DWORD CSTextMenuControl::GetFaceAltColour() { return GuiDraw::GetSkinColour(5); }
+DWORD CSTextMenuControl::GetItemColour() { return GuiDraw::GetSkinColour(19); }
+DWORD CSTextMenuControl::GetHoverItemColour() { return GuiDraw::GetSkinColour(18); }
+DWORD CSTextMenuControl::GetDisabledItemColour() { return GuiDraw::GetSkinColour(20); }
+
+POINT CSTextMenuControl::GetPopupOffset() {
+  const RECT r = GetScreenRect();
+  return {10, r.bottom - r.top + 8};
+}
+
+POINT CSTextMenuControl::GetPopupOrigin() {
+  const RECT r = GetScreenRect();
+  const POINT d = GetPopupOffset();
+  const CSSize shape = GetGridShape(), item = GetItemSize();
+  return ClampToScreen(r.left + d.x, r.top + d.y, item.w * shape.w + 6, item.h * shape.h + 8);
+}
+
+void CSTextMenuControl::DrawItem(int i, POINT p) {
+  const std::string text = GetItemText(i);
+  if (text.empty()) return;
+  const CSSize item = GetItemSize();
+  if (text[0] == '-') {
+    DrawGradientRect(p.x - 6.0f, p.y + item.h / 2 - 4.0f, item.w + 8.0f, 2.0f, GetListBorderColour(),
+                     GetListBorderColour());
+    return;
+  }
+  const bool enabled = IsItemEnabled(i);
+  const DWORD colour = !enabled ? GetDisabledItemColour() : i == hoverIndex ? GetHoverItemColour() : GetItemColour();
+  GuiDraw::Text(p.x, p.y + item.h / 2, colour, text);
+}
+
+void CSTextMenuControl::DrawFace(int) {
+  const RECT r = GetScreenRect();
+  DrawLabelledBox(GetFaceText().c_str(), GetFaceTextColour(), static_cast<float>(r.left), static_cast<float>(r.top),
+                  static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top));
+}
+
+void CSTextMenuControl::SelectItem(int i) {
+  if (isOpen && IsItemEnabled(i)) ExecuteItem(i);
+}
+
+void CSTextMenuControl::Layout(CSSize) {
+  rect = {0, 0, static_cast<int>(GetLargeButtonSize()), GuiDraw::GetTextHeight()};
+  OnRectChanged();
+}
+
+void CSTextMenuControl::DrawDragOverlay() {
+  if (!isOpen) return;
+  const POINT o = GetPopupOrigin();
+  const CSSize shape = GetGridShape(), item = GetItemSize();
+  const float W = static_cast<float>(item.w * shape.w), H = static_cast<float>(item.h * shape.h);
+  DrawGradientRect(o.x - 6.0f, o.y - 8.0f, W + 8, H + 16, GetListBorderColour(), GetListBorderColour());
+  DrawGradientRect(o.x - 4.0f, o.y - 6.0f, W + 4, H + 12, GetListFillColour(), GetListFillColour());
+  CSMultiButtonControl::DrawDragOverlay();
+}
+
+// ---- choice list ----
+
+int ChoiceControl::GetCurrentIndex() {
+  ChoiceCtrl* choice = control ? control->AsChoice() : nullptr;
+  textItemCount = choice ? std::max(0, choice->GetChoiceCount()) : 0;
+  int32_t value = 0;
+  if (choice) choice->IntValue(value, true);
+  return value;
+}
+
+std::string ChoiceControl::GetItemText(int i) {
+  ChoiceCtrl* choice = control ? control->AsChoice() : nullptr;
+  if (!choice || i < 0 || i >= choice->GetChoiceCount()) return {};
+  return choice->GetChoiceText(i);
+}
+
+void ChoiceControl::ExecuteItem(int i) {
+  ChoiceCtrl* choice = control ? control->AsChoice() : nullptr;
+  if (!choice) return;
+  int32_t value = i;
+  choice->IntValue(value, false);
+}
+
+int ChoiceControl::GetMinExtent(int axis) {
+  return axis == 1 ? GuiDraw::GetTextHeight() : static_cast<int>(GetLargeButtonSize());
+}
+
+// ---- colour type ----
+
+int CSMultiColourTypeButton::GetCurrentIndex() {
+  auto& f = GetPanelNeighbours().activeColourType;
+  return f ? f() : 0;
+}
+
+std::string CSMultiColourTypeButton::GetItemText(int i) {
+  static const char* const kNames[] = {"Ambient", "Diffuse", "Specular", "Background", "Paint"};
+  return i >= 0 && i < 5 ? kNames[i] : std::string();
+}
+
+void CSMultiColourTypeButton::ExecuteItem(int i) { RunBusLine("!PaintBox:SetActiveColourType:" + std::to_string(i)); }
+
+// ---- layer menus ----
+
+namespace {
+BYTE g_usedLayers[32] = {};
+bool LayerVisible(int i) {
+  CEditor* editor = GetEditor();
+  return !editor || editor->IsLayerVisible(static_cast<unsigned>(i));
+}
+}  // namespace
+
+// The layer grid's painting fills these; the select menu offers only used layers.
+void RememberUsedLayers(const BYTE used[32]) { std::copy(used, used + 32, g_usedLayers); }
+
+int CSMultiLayerButton::GetCurrentIndex() {
+  CEditItem* item = SelectedItem();
+  return item ? item->GetLayer() : 0;
+}
+
+void CSMultiLayerButton::ExecuteItem(int i) {
+  if (SelectedItem()) RunBusLine("!?SelectedMulti:SetLayer:" + std::to_string(i));
+}
+
+bool CSMultiHideLayerButton::IsItemEnabled(int i) { return LayerVisible(i); }
+void CSMultiHideLayerButton::ExecuteItem(int i) { RunBusLine("!Editor:HideLayer:" + std::to_string(i)); }
+bool CSMultiShowLayerButton::IsItemEnabled(int i) { return !LayerVisible(i); }
+void CSMultiShowLayerButton::ExecuteItem(int i) { RunBusLine("!Editor:ShowLayer:" + std::to_string(i)); }
+bool CSMultiSelectLayerButton::IsItemEnabled(int i) { return i >= 0 && i < 32 && g_usedLayers[i] != 0; }
+void CSMultiSelectLayerButton::ExecuteItem(int i) { RunBusLine("!Editor:SelectLayer:" + std::to_string(i)); }
+
+// ---- view arrangements ----
+
+int& RememberedMultiViewLayout() {
+  static int layout = 3;
+  return layout;
+}
+
+namespace {
+int CurrentLayoutNumber() {
+  CViewLayout* layout = GetViewLayout();
+  return layout ? layout->layout : 0;
+}
+const char* const kLayoutIcons[] = {"SINGLE_VIEW", "TWO_VIEWS_VERTICAL", "THREE_VIEWS_VERTICAL",
+                                    "FOUR_VIEWS",  "SIX_VIEWS",          "NINE_VIEWS"};
+int LayoutIcon(int i) { return i >= 0 && i < 6 ? std::max(0, FindIconByName(kLayoutIcons[i])) : 0; }
+}  // namespace
+
+void SetViewLayoutCommand(int layout, int slot) {
+  int& remembered = RememberedMultiViewLayout();
+  if (layout != 0) remembered = layout;
+  else if (CurrentLayoutNumber() == 0) layout = remembered;
+  RunBusLine("!GUIManager:SetViewLayout:" + std::to_string(layout) + "," + std::to_string(slot));
+}
+
+CSView* FindOwningView(CSPanel* panel) { return FindParentView(panel); }
+
+int CSMultiViewLayoutButton::GetCurrentIndex() { return CurrentLayoutNumber(); }
+
+void CSMultiViewLayoutButton::DrawItem(int i, POINT p) {
+  DrawPanelIcon(RECT{p.x, p.y, p.x + 32, p.y + 32}, LayoutIcon(i), i == CurrentLayoutNumber());
+}
+
+void CSMultiViewLayoutButton::DrawFace(int current) {
+  const int shown = current == 0 ? RememberedMultiViewLayout() : 0;
+  DrawPanelIcon(GetScreenRect(), LayoutIcon(shown), control && control->IsCurrent());
+}
+
+void CSMultiViewLayoutButton::SelectItem(int i) {
+  CViewLayout* layout = GetViewLayout();
+  CSView* view = FindOwningView(this);
+  SetViewLayoutCommand(i, layout && view ? layout->IndexOfView(view) : -1);
+}
+
+// ---- texture pickers ----
+
+CSSize CSMultiImageMapButton::GetGridShape() {
+  const int n = static_cast<int>(std::floor(std::sqrt(static_cast<double>(std::max(GetTextureLibrary().GetCount(), 8))))) + 1;
+  return {n, n};
+}
+
+int CSMultiImageMapButton::GetItemCount() { return GetTextureLibrary().GetCount(); }
+
+int CSMultiImageMapButton::GetCurrentIndex() {
+  CEditItem* item = SelectedItem();
+  CMaterial material;
+  if (!item || textureLayer < 0 || textureLayer >= CMaterial::kLayerCount || !item->CopyEffectiveMaterial(material))
+    return 0;
+  return material.textureSlots[textureLayer];
+}
+
+void CSMultiImageMapButton::DrawItem(int i, POINT p) {
+  const int w = GetItemSize().w;
+  DrawTexturedSquare(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(w),
+                     i == GetCurrentIndex() ? 0xFFFF0000 : 0xFF000000);
+  if (IDirect3DTexture9* texture = GetTextureLibrary().GetTexture(i)) {
+    if (g_pDevice) g_pDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
+    DrawTexturedRect(texture, p.x + 1.0f, p.y + 1.0f, w - 2.0f, w - 2.0f, 0, 0, 1, 1);
+    if (g_pDevice) g_pDevice->SetRenderState(D3DRS_ZENABLE, TRUE);
+  }
+}
+
+void CSMultiImageMapButton::DrawFace(int c) {
+  const RECT r = GetScreenRect();
+  const int w = r.right - r.left;
+  DrawTexturedSquare(r.left - 1.0f, r.top - 1.0f, w + 2.0f, 0xFF000000);
+  CTextureLibrary& library = GetTextureLibrary();
+  if (IDirect3DTexture9* texture = library.GetTexture(c)) {
+    DrawTexturedRect(texture, static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(w),
+                     static_cast<float>(w), 0, 0, 1, 1);
+    const std::string& name = library.GetName(c);
+    if (name.empty() || name[0] != '?') GuiDraw::SkinCell(r.left - 4.0f, r.top - 3.0f, 16, 16, 0, 11, false);
+  }
+  auto& active = GetPanelNeighbours().activeTextureLayer;
+  if (active && active() == textureLayer) GuiDraw::SkinCell(r.right - 12.0f, r.bottom - 14.0f, 16, 16, 0, 13, false);
+}
+
+void CSMultiImageMapButton::SelectItem(int i) {
+  if (SelectedItem())
+    RunBusLine("!?SelectedMulti:SetTexture:" + std::to_string(static_cast<unsigned>(textureLayer)) + "," +
+               std::to_string(i));
+}
+
+void CSMultiImageMapButton::OnFaceClick() {
+  if (CSMessageRouter* router = GetMessageRouter()) {
+    router->SetListener("PaintBox");
+    router->Execute("SetActiveTexture:" + std::to_string(textureLayer));
+  }
+}
+
+void CSMultiImageMapButton::OnRightDragEnd() {
+  if (!HitTestIfActive(dragCurrent)) return;
+  OnFaceClick();
+  auto& name = GetPanelNeighbours().activeTextureFileName;
+  const std::string initial = name ? name() : std::string();
+  CFileDialog dialog(TRUE, nullptr, initial.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kImageFilter);
+  if (dialog.DoModal() != IDOK) return;
+  if (CSMessageRouter* router = GetMessageRouter())
+    router->Execute("LoadTexture:" + std::string(dialog.GetPathName().GetString()));
+}
+
+int CSMultiToolImageButton::GetCurrentIndex() {
+  auto& f = GetPanelNeighbours().brushTextureIndex;
+  return f ? f() : 0;
+}
+
+void CSMultiToolImageButton::SelectItem(int i) {
+  RunBusLine("!CustomBrush:SetTexture:" + std::to_string(kBrushImageLayer) + "," + std::to_string(i));
+}
+
+void CSMultiToolImageButton::OnRightDragEnd() {
+  if (!HitTestIfActive(dragCurrent)) return;
+  CTextureLibrary& library = GetTextureLibrary();
+  const std::string initial = library.GetName(GetCurrentIndex());
+  CFileDialog dialog(TRUE, nullptr, initial.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kImageFilter);
+  if (dialog.DoModal() != IDOK) return;
+  const int slot = library.Load(std::string(dialog.GetPathName().GetString()), GetDefaultPath(5));
+  if (auto& rebuild = GetPanelNeighbours().rebuildBrushMaps) rebuild(kBrushImageLayer, slot);
+}

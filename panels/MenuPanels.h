@@ -1,0 +1,74 @@
+// Menus of the definition files shown as dockable menu panels: the main
+// strip, the panels of the kinds "top", "activity", "action" and "dialog",
+// and popups under the buttons that open them; and the menu buttons.
+#pragma once
+#include <string>
+
+#include "panels/CSBaseButtonControl.h"
+#include "panels/CSDockablePanel.h"
+
+class AppMenu;
+class CSContainer;
+
+class CSMenuPanel : public UI::TabPanel {
+ public:
+  explicit CSMenuPanel(bool main);
+  void Layout(CSSize size) override;
+  bool IsPopup() override { return true; }
+  bool HasDragHandle() override { return true; }
+  void EnsureMinimumSize() override;
+  int GetAcceptedLocations() override { return isFree ? 3 : 12; }
+  CSMenuPanel* AsMenuPanel() override { return this; }
+  // The content again from the bound menu.
+  void Rebuild();
+  // The panel kind of the bound menu, empty without one.
+  std::string GetPanelKind();
+
+  CSContainer* contentContainer = nullptr;
+  std::string unusedText;
+  int32_t isFree;
+};
+
+class CSMenuButtonControl : public CSGUIButtonControl {
+ public:
+  int GetIconIndex() override;
+  int GetMinExtent(int axis) override;
+  int GetNaturalExtent(int axis) override;
+  void Layout(CSSize available) override;
+  void OnLeftDragStart() override;
+  void OnClick() override;
+  // 1 in a vertical list, 0 in a horizontal strip.
+  int Orientation();
+};
+
+class CSViewPicker : public CSMenuButtonControl {
+ public:
+  void OnClick() override;
+};
+
+// A toolbox button for a group of tools: it shows and runs the first.
+class MultiTool : public CSMenuButtonControl {
+ public:
+  int GetIconIndex() override;
+  void DrawBackground() override;
+  void OnClick() override;
+};
+
+// Lays a menu's entries out into a panel: rows, "grid" blocks, "_" ends a
+// block, "-" entries take no room.
+void LayoutMenuRows(AppMenu* menu, CSPanel* panel);
+CSMenuPanel* FindOrCreateMenuPanel(const std::string& kind);
+CSMenuPanel* FindMenuPanel(const std::string& kind);
+void ShowMenuPanel(AppMenu* menu, const std::string& kind);
+void OpenSubmenu(CSPanel* button, AppMenu* menu);
+void OpenPopupMenu(CSPanel* button, AppMenu* menu);
+bool IsInOpenPopup(CSPanel* panel);
+// Hides the open menu panel of that kind.
+void CloseMenuPanel(const std::string& kind);
+// Deletes the children of the panel's content and lays its menu out again.
+void RebuildPanelFromSource(CSPanel* panel);
+
+// "PANEL_TOP" as the "top" menu panel, at start.
+void ShowTopMenuPanel();
+// Every layout: the "dialog" panel follows the selected action item.
+void ShowActionPanel();

@@ -1,0 +1,99 @@
+// One panel of each kind drawn through the GUI drawing the program starts:
+// an application panel with its rows, the groups panel's tree, a free menu
+// panel, the toolbar and the status strip. The picture is saved as
+// panels.png; the checks read back that each panel drew inside its place.
+#include "GuiTestUtil.h"
+#include "app/CScene.h"
+#include "gui/GuiSkin.h"
+#include "panels/AppCommands.h"
+#include "panels/AppPanels.h"
+#include "panels/MenuPanels.h"
+#include "panels/PanelNeighbours.h"
+#include "tools/CToolManager.h"
+#include "render/CRecentPaths.h"
+
+namespace {
+
+DWORD Rgb(DWORD c) { return c & 0xFFFFFF; }
+
+class PanelsDraw : public guitest::GuiDrawTest {};
+
+TEST_F(PanelsDraw, EachKindDrawsInItsPlace) {
+  if (!dev) GTEST_SKIP();
+  SetInstallFolder(VORLA_GENERATED_DATA_DIR);
+  AppCommands commands;
+  commands.BuildCommandTable();
+  std::unique_ptr<CSPanel> lighting(CreateDefaultPanel("PANEL_LIGHTING", 0));
+  std::unique_ptr<CSPanel> groups(CreateDefaultPanel("PANEL_GROUPS", 0));
+  std::unique_ptr<CSPanel> status(CreateDefaultPanel("PANEL_STATUS", 0));
+  std::unique_ptr<CSPanel> toolbar(CreateDefaultPanel("PANEL_TOOLBAR", 0));
+  auto menu = std::make_unique<CSMenuPanel>(false);
+  menu->SetControl(commands.Find("FILE_MENU"));
+  menu->Rebuild();
+  ASSERT_TRUE(lighting && groups && status && toolbar);
+  struct Place {
+    CSPanel* panel;
+    RECT r;
+  } places[] = {{lighting.get(), {0, 0, 160, 150}},
+                {groups.get(), {170, 0, 330, 150}},
+                {menu.get(), {340, 0, 510, 150}},
+                {toolbar.get(), {0, 155, 400, 175}},
+                {status.get(), {0, 176, 512, 192}}};
+  for (Place& p : places) {
+    auto* d = p.panel->AsDockablePanel();
+    p.panel->SetHidden(false);
+    p.panel->rect = p.r;
+    p.panel->Layout(RectSize(p.r));
+    p.panel->rect = p.r;
+    d->floatingRect = p.r;
+  }
+  Clear(0xFF000000);
+  BeginDraw();
+  for (Place& p : places) p.panel->Paint();
+  EndDraw();
+  const guitest::Pixels px = Read();
+  guitest::SavePng(px, "panels.png");
+  for (const Place& p : places) {
+    int drawn = 0;
+    for (int y = p.r.top; y < p.r.bottom; y += 2)
+      for (int x = p.r.left; x < p.r.right; x += 2) drawn += Rgb(px.At(x, y)) != 0;
+    const int total = ((p.r.bottom - p.r.top) / 2) * ((p.r.right - p.r.left) / 2);
+    EXPECT_GT(drawn, total / 2) << "panel at " << p.r.left << "," << p.r.top;
+  }
+  // The tree's own dark fill inside the groups panel.
+  bool treeFill = false;
+  for (int y = 40; y < 140 && !treeFill; ++y)
+    for (int x = 200; x < 300 && !treeFill; ++x) treeFill = Rgb(px.At(x, y)) == 0x071011;
+  EXPECT_TRUE(treeFill);
+  // Between the panels nothing was drawn.
+  EXPECT_EQ(Rgb(px.At(165, 80)), 0u);
+}
+
+// The right text of the status strip is measured with the style that draws
+// it: right-aligned, its last ink lies just inside the strip's right margin.
+TEST_F(PanelsDraw, StatusRightTextEndsAtTheMargin) {
+  if (!dev) GTEST_SKIP();
+  // The hint of the current tool: the right text is the bracketed key list.
+  CToolManager tools;
+  CSStatusPanel status;
+  status.SetHidden(false);
+  const RECT r{0, 100, 512, 124};
+  status.rect = r;
+  status.floatingRect = r;
+  Clear(0xFF000000);
+  BeginDraw();
+  status.Paint();
+  EndDraw();
+  const guitest::Pixels px = Read();
+  const int margin = r.right - 56;
+  // The strip's own fill, sampled left of the text.
+  const DWORD fill = Rgb(px.At(30, 112));
+  int lastInk = -1;
+  for (int x = r.left + 60; x < r.right - 8; ++x)
+    for (int y = r.top + 5; y < r.bottom - 5; ++y)
+      if (!d3dtest::Near(Rgb(px.At(x, y)), fill, 24)) lastInk = std::max(lastInk, x);
+  EXPECT_LE(lastInk, margin);
+  EXPECT_GE(lastInk, margin - 4);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include "panels/AppPanels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <typeinfo>
+
+#include "PanelTestSupport.h"
+#include "gui/CGuiFrontEnd.h"
+#include "gui/CGuiManager.h"
+#include "gui/CSGreedyContainer.h"
+#include "gui/CSGridContainer.h"
+#include "panels/ButtonWidgets.h"
+#include "panels/EditControls.h"
+#include "panels/GroupsPanel.h"
+#include "panels/MenuButtons.h"
+#include "panels/MenuPanels.h"
+#include "panels/PanelNeighbours.h"
+#include "tools/CToolManager.h"
+
+namespace {
+
+class AppPanelsFixture : public paneltest::BusFixture {
+ protected:
+  void SetUp() override {
+    BusFixture::SetUp();
+    paneltest::BuildProgramCommands(commands);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  void TearDown() override {
+    GetPanelNeighbours() = SPanelNeighbours();
+    BusFixture::TearDown();
+  }
+  // Children other than the grip and the close button.
+  static std::vector<CSPanel*> Content(CSPanel* panel) {
+    std::vector<CSPanel*> out;
+    for (CSPanel* c : panel->children)
+      if (!c->IsDetached()) out.push_back(c);
+    return out;
+  }
+  CToolManager tools;  // made before the registry, which lets it add the tools
+  AppCommands commands;
+};
+
+TEST_F(AppPanelsFixture, DefaultWorkspaceShowsFilledPanels) {
+  CGuiFrontEnd front;
+  front.CreateWorkspace();
+  CPanelTable* table = GetPanelTable();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->count, 18);
+  const struct {
+    int index;
+    const char* control;
+    const std::type_info& type;
+    size_t rows;
+  } cases[] = {
+      {2, "PANEL_OBJECT_PROPERTIES", typeid(CSObjectPropertiesPanel), 12},
+      {3, "PANEL_MATERIAL", typeid(CSMaterialPanel), 4},
+      {4, "PANEL_LIGHTING", typeid(CSLightingPanel), 4},
+      {5, "PANEL_CAMERA", typeid(CSCameraPanel), 8},
+      {6, "PANEL_TEXTURE_PLACEMENT", typeid(CSTexturePlacementPanel), 7},
+      {9, "PANEL_BRUSH", typeid(CSBrushPanel), 5},
+      {10, "PANEL_DEBUG", typeid(CSDebugPanel), 3},
+      {11, "PANEL_LAYERS", typeid(CSLayersPanel), 4},
+      {12, "PANEL_GROUPS", typeid(CSGroupsPanel), 2},
+      {15, "PANEL_BACKDROP", typeid(CSBackdropPanel), 8},
+      {16, "PANEL_ANIM", typeid(CSAnimPanel), 100},
+  };
+  for (const auto& c : cases) {
+    CSPanel* panel = table->Get(c.index);
+    ASSERT_NE(panel, nullptr) << c.control;
+    EXPECT_EQ(typeid(*panel), c.type) << c.control;
+    ASSERT_NE(panel->GetControl(), nullptr) << c.control;
+    EXPECT_EQ(panel->GetControl()->id, c.control);
+    EXPECT_EQ(Content(panel).size(), c.rows) << c.control;
+    for (CSPanel* row : Content(panel)) EXPECT_NE(row, nullptr);
+  }
+  // The object panel's rows come from their ids.
+  std::vector<CSPanel*> rows = Content(table->Get(2));
+  EXPECT_NE(dynamic_cast<CSStringEditControl*>(rows[0]), nullptr);
+  EXPECT_NE(dynamic_cast<CSMultiLayerButton*>(rows[1]), nullptr);
+  EXPECT_NE(dynamic_cast<ImageMapControl*>(rows[2]), nullptr);
+  auto* grid = dynamic_cast<CSGridContainer*>(rows[7]);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->GetChildCount(), 10);
+  // The top strip and the toolbar are filled from the definition files.
+  CGuiManager* manager = GetGuiManager();
+  auto* strip = dynamic_cast<CSMenuPanel*>(manager->topMenuPanel);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->GetControl()->id, "MENU_MAIN");
+  EXPECT_EQ(strip->contentContainer->GetChildCount(), 17);
+  auto* toolbar = dynamic_cast<CSToolbarPanel*>(manager->toolbarPanel);
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_GT(toolbar->row->GetChildCount(), 5);
+  // "PANEL_TOP" opened as the "top" panel, docked on the left.
+  CSMenuPanel* top = FindMenuPanel("top");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->GetControl()->id, "PANEL_TOP");
+  EXPECT_NE(top->placement.currentDock, nullptr);
+}
+
+TEST_F(AppPanelsFixture, ColourPanelsAndToolbox) {
+  CSColourPanel plain(false), extended(true);
+  EXPECT_EQ(Content(&plain).size(), 1u);
+  EXPECT_NE(dynamic_cast<CSGreedyContainer*>(Content(&plain)[0]), nullptr);
+  // Wheel, R, G, B, alpha, H, S, L.
+  ASSERT_EQ(Content(&extended).size(), 8u);
+  EXPECT_EQ(Content(&extended)[1]->GetControl()->id, "SLIDER_R");
+  EXPECT_EQ(Content(&extended)[4]->GetControl()->id, "ALPHA_SLIDER");
+  EXPECT_EQ(Content(&extended)[7]->GetControl()->id, "SLIDER_L");
+  // The toolbox of "Toolbox.txt": a grid of cells per entry in the plain
+  // panel, one button per entry (a group button per tool group) in the grid one.
+  CToolManager* tools = GetToolManager();
+  ASSERT_NE(tools, nullptr);
+  ASSERT_FALSE(tools->toolbox.empty());
+  CSToolboxPanel column(false), cells(true);
+  CSPanel* columnBox = Content(&column)[0];
+  CSPanel* cellBox = Content(&cells)[0];
+  EXPECT_EQ(typeid(*columnBox), typeid(CSContainer));
+  EXPECT_EQ(typeid(*cellBox), typeid(CSGridContainer));
+  ASSERT_EQ(columnBox->GetChildCount(), static_cast<int>(tools->toolbox.size()));
+  ASSERT_EQ(cellBox->GetChildCount(), static_cast<int>(tools->toolbox.size()));
+  for (size_t i = 0; i < tools->toolbox.size(); ++i) {
+    EXPECT_NE(dynamic_cast<CSGridContainer*>(columnBox->GetChild(static_cast<int>(i))), nullptr);
+    const bool group = tools->toolbox[i]->AsMenu() != nullptr;
+    EXPECT_EQ(dynamic_cast<MultiTool*>(cellBox->GetChild(static_cast<int>(i))) != nullptr, group) << i;
+  }
+}
+
+TEST(StatusStrip, RightTextFollowsTheLeftWhenBothDoNotFit) {
+  EXPECT_EQ(StatusRightTextX(39, 544, 100, 80), 544 - 80);
+  EXPECT_EQ(StatusRightTextX(39, 200, 100, 80), 39 + 4 + 100);
+  EXPECT_EQ(StatusRightTextX(39, 219, 100, 80), 39 + 4 + 100);  // exactly full
+}
+
+TEST_F(AppPanelsFixture, ChooserTogglesDockedPanels) {
+  CGuiFrontEnd front;
+  front.CreateWorkspace();
+  AutoPanelChooser chooser;
+  std::vector<std::string> captions;
+  for (CSPanel* c : chooser.children) captions.push_back(static_cast<CSNamedButtonControl*>(c)->command);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), "PANEL_TOOLBOX_A"), 0);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), "PANEL_ANIM"), 0);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), "PANEL_LIGHTING"), 1);
+  // The groups panel is the shown tab of its dock.
+  CSDockablePanel* groups = GetPanelTable()->Get(12)->AsDockablePanel();
+  ASSERT_NE(groups->placement.currentDock, nullptr);
+  TogglePanel("PANEL_GROUPS");
+  EXPECT_EQ(groups->placement.currentDock, nullptr);
+  TogglePanel("PANEL_GROUPS");
+  EXPECT_NE(groups->placement.currentDock, nullptr);
+  TogglePanel("NO_SUCH_PANEL");
+}
+
+}  // namespace
+
+namespace {
+TEST_F(AppPanelsFixture, PanelCommandTogglesItsPanelThroughTheBus) {
+  CGuiFrontEnd front;
+  front.CreateWorkspace();
+  AppControl* smart = commands.Find("SMART_BACKDROPS");
+  ASSERT_NE(smart, nullptr);
+  CPanelTable* table = GetPanelTable();
+  table->Get(8)->SetHidden(false);
+  EXPECT_TRUE(smart->IsChecked());
+  smart->Execute();
+  table->Get(8)->SetHidden(true);
+  EXPECT_FALSE(smart->IsChecked());
+  smart->Execute();
+  EXPECT_EQ(log, (std::vector<std::string>{"GUIManager:HidePanel:8,1", "GUIManager:HidePanel:8,0"}));
+}
+}  // namespace
+
+namespace {
+TEST_F(AppPanelsFixture, ActionPanelHoldsTheChooserAndTheActionRows) {
+  CGuiFrontEnd front;
+  front.CreateWorkspace();
+  int bend = 0;
+  bool proxy = false;
+  SPanelNeighbours& n = GetPanelNeighbours();
+  n.selectedAction = [&]() -> const void* { return &bend; };
+  n.selectedActionIsProxy = [&] { return proxy; };
+  n.buildActionPanelRows = [](CSPanel* panel) {
+    panel->AddControl("-")->SetHidden(true);
+    panel->AddControl("BAKE_ACTION");
+  };
+  ShowActionPanel();
+  CSMenuPanel* dialog = FindMenuPanel("dialog");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->contentContainer->GetChildCount(), 1);
+  auto* action = dynamic_cast<ActionControl*>(dialog->contentContainer->GetChild(0));
+  ASSERT_NE(action, nullptr);
+  ASSERT_EQ(action->GetChildCount(), 3);
+  EXPECT_EQ(action->GetChild(0)->GetControl()->id, "ACTION_CHOICE");
+  EXPECT_NE(dynamic_cast<ChoiceControl*>(action->GetChild(0)), nullptr);
+  EXPECT_EQ(action->GetChild(2)->GetControl()->id, "BAKE_ACTION");
+  // Another action, a proxy: the panel is built again with the proxy chooser.
+  int array = 0;
+  proxy = true;
+  n.selectedAction = [&]() -> const void* { return &array; };
+  ShowActionPanel();
+  action = dynamic_cast<ActionControl*>(dialog->contentContainer->GetChild(0));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->GetChild(0)->GetControl()->id, "ACTION_PROXY_CHOICE");
+}
+}  // namespace

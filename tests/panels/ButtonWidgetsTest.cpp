@@ -1,0 +1,201 @@
+#include "panels/ButtonWidgets.h"
+
+#include <gtest/gtest.h>
+
+#include "PanelTestSupport.h"
+#include "gui/CGUIRectManager.h"
+#include "gui/CSWindowsGUI.h"
+#include "panels/CommandHandlers.h"
+#include "panels/PanelNeighbours.h"
+#include "platform/mfc/CColorDialog.h"
+
+namespace {
+
+using paneltest::LeftDrag;
+
+class CountingButton : public CSGUIButtonControl {
+ public:
+  void OnClick() override { ++clicks; }
+  int clicks = 0;
+};
+
+class ButtonFixture : public paneltest::BusFixture {
+ protected:
+  void SetUp() override {
+    BusFixture::SetUp();
+    GetAppServices().requestFrame = [this](const char* reason) { frames.push_back(reason); };
+    button.SetHidden(false);
+    button.rect = {10, 10, 50, 40};
+    LastClickedButton = nullptr;
+  }
+  CountingButton button;
+  std::vector<std::string> frames;
+};
+
+TEST_F(ButtonFixture, ReleaseOutsideIsNoClick) {
+  std::vector<bool> pressedSeen;
+  button.MouseDown(0, {20, 20});
+  pressedSeen.push_back(button.pressed);
+  button.MouseMove({100, 100});
+  pressedSeen.push_back(button.pressed);
+  button.MouseUp({100, 100});
+  pressedSeen.push_back(button.pressed);
+  EXPECT_EQ(button.clicks, 0);
+  EXPECT_EQ(pressedSeen, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(frames, (std::vector<std::string>{"ButtonDragStart", "ButtonDragUpdate", "ButtonDragFinish"}));
+  EXPECT_EQ(LastClickedButton, nullptr);
+}
+
+TEST_F(ButtonFixture, OutAndBackInStillClicks) {
+  LeftDrag(button, {{20, 20}, {100, 100}, {30, 30}});
+  EXPECT_EQ(button.clicks, 1);
+  EXPECT_EQ(LastClickedButton, &button);
+}
+
+TEST_F(ButtonFixture, LastClickedButtonIsForgottenWithItsButton) {
+  auto* popupButton = new CountingButton;
+  popupButton->rect = {0, 0, 20, 20};
+  LeftDrag(*popupButton, {{5, 5}, {5, 5}});
+  ASSERT_EQ(LastClickedButton, popupButton);
+  // The button goes with the popup that held it.
+  CSPanel popup;
+  popup.AddChild(popupButton);
+  popup.DeleteChildren();
+  EXPECT_EQ(LastClickedButton, nullptr);
+  EXPECT_EQ(LastClickedButtonView(), nullptr);
+}
+
+TEST_F(ButtonFixture, HiddenOrDisabledButtonsDoNotClick) {
+  button.SetHidden(true);
+  LeftDrag(button, {{20, 20}, {20, 20}});
+  EXPECT_EQ(button.clicks, 0);
+}
+
+TEST(ButtonLabel, SplitsIntoTwoShortLines) {
+  const struct {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"VIEW_CENTER", {"VIEW", "CENTER"}},
+      {"SMOOTHNESS", {"SMOOTH", "NESS"}},
+      {"MAT_SPECULAR_INTENSITY", {"MAT", "SPECUL"}},
+      {"SHORT", {"SHORT"}},
+      {"__A__B", {"A", "B"}},
+      {"___", {}},
+      {"ABCDEFGHIJKLMNOP", {"ABCDEF", "GHIJKL"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitButtonLabel(c.text), c.lines) << c.text;
+}
+
+TEST(LayerButton, CellsFollowThePointerAndClampAtTheEdges) {
+  CSLayerButton layers;
+  layers.rect = {0, 0, 72, 40};
+  EXPECT_EQ(layers.LayerAt({4 + 63, 4 + 31}), 31);
+  EXPECT_EQ(layers.LayerAt({-30, 5}), 0);
+  EXPECT_EQ(layers.LayerAt({4 + 8, 4}), 1);
+  EXPECT_EQ(layers.LayerAt({4, 4 + 8}), 8);
+  EXPECT_EQ(layers.LayerAt({500, 500}), 31);
+}
+
+class BoolControl : public AppControl {
+ public:
+  void BoolValue(bool& v, bool get) override {
+    if (get) v = value;
+    else value = v;
+  }
+  bool value = false;
+};
+
+TEST_F(ButtonFixture, CheckButtonInvertsItsValue) {
+  BoolControl control;
+  CSCheckButtonControl check;
+  check.SetControl(&control);
+  check.rect = {0, 0, 32, 32};
+  LeftDrag(check, {{5, 5}, {5, 5}});
+  EXPECT_TRUE(control.value);
+  LeftDrag(check, {{5, 5}, {5, 5}});
+  EXPECT_FALSE(control.value);
+}
+
+TEST_F(ButtonFixture, ColourButtonsGoThroughThePaintBox) {
+  CCmdColour diffuse(1);
+  CSColourButton slot;
+  slot.SetControl(&diffuse);
+  slot.rect = {0, 0, 32, 32};
+  LeftDrag(slot, {{5, 5}, {5, 5}});
+  // The chooser answers 0x00BBGGRR; the bus carries the opaque colour.
+  CSActiveColourButton active;
+  active.rect = {0, 0, 32, 32};
+  CColorDialog::QueueAnswer(RGB(0x12, 0x34, 0x56));
+  LeftDrag(active, {{5, 5}, {5, 5}});
+  // Cancelled: nothing goes out.
+  LeftDrag(active, {{5, 5}, {5, 5}});
+  EXPECT_EQ(log, (std::vector<std::string>{"PaintBox:SetActiveColourType:1",
+                                           "PaintBox:SetActiveColour:" + std::to_string(0xFF563412u)}));
+}
+
+TEST_F(ButtonFixture, LayerButtonHidesAndShowsThroughTheEditor) {
+  CSLayerButton layers;
+  layers.rect = {0, 0, 72, 40};
+  GuiMousePos = {4 + 9, 4 + 1};
+  LeftDrag(layers, {{5, 5}, {5, 5}});
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "Editor:HideLayer:1");
+}
+
+TEST_F(ButtonFixture, FrameAndToolButtonsSendTheirLines) {
+  CSFrameButton frame(7);
+  frame.rect = {0, 0, 10, 10};
+  CSToolButton tool("LATHE");
+  tool.rect = {0, 0, 10, 10};
+  LeftDrag(frame, {{1, 1}, {1, 1}});
+  LeftDrag(tool, {{1, 1}, {1, 1}});
+  EXPECT_EQ(log, (std::vector<std::string>{"Misc:SetFrame:7", "ToolManager:SetTool:LATHE"}));
+}
+
+TEST_F(ButtonFixture, HideControlHidesItsPanel) {
+  CSPanel panel;
+  panel.SetHidden(false);
+  panel.rect = {0, 0, 100, 100};
+  auto* hide = new CSPanelHideControl;
+  panel.AddChild(hide);
+  hide->rect = {0, 0, 16, 16};
+  LeftDrag(*hide, {{1, 1}, {1, 1}});
+  EXPECT_TRUE(panel.HasHiddenStyle());
+}
+
+}  // namespace
+
+#include "gui/CSAlphaSlider.h"
+
+namespace {
+TEST_F(ButtonFixture, AlphaSliderSetsTheBaseAlphaThroughThePaintBox) {
+  CSAlphaSlider alpha;
+  alpha.rect = {0, 0, 100, 16};
+  EXPECT_EQ(alpha.GetValue(), 0.0f);
+  alpha.SetValue(0.5f);
+  alpha.SetValue(7.0f);
+  EXPECT_EQ(alpha.ValueFromDisplay(255.0f), 1.0f);
+  // Bus numbers keep three significant digits in the program's own form.
+  EXPECT_EQ(log, (std::vector<std::string>{"PaintBox:SetBaseAlpha:0.5", "PaintBox:SetBaseAlpha:1."}));
+}
+}  // namespace
+
+#include "exchange/CMisc.h"
+
+namespace {
+TEST_F(ButtonFixture, CheckButtonOverAnOptionShowsAndTogglesIt) {
+  CMisc misc;
+  CCmdOption grid(OPT_GRID);
+  CSCheckButtonControl check;
+  check.SetControl(&grid);
+  check.rect = {0, 0, 32, 32};
+  CMisc::Options()[OPT_GRID] = 0;
+  EXPECT_FALSE(check.ReadValue());
+  LeftDrag(check, {{5, 5}, {5, 5}});
+  EXPECT_EQ(CMisc::Options()[OPT_GRID], 1);
+  EXPECT_TRUE(check.ReadValue());
+  LeftDrag(check, {{5, 5}, {5, 5}});
+  EXPECT_EQ(CMisc::Options()[OPT_GRID], 0);
+}
+}  // namespace
