@@ -621,7 +621,16 @@ int CScene::OnMessage(const std::string& command, const std::string& argument) {
                argument == "ExportOstraMap" || argument == "ExportOstraAnim") {
       if (argument == "Export") selectedOnly = 0;
       if (argument == "ExportSelected") selectedOnly = 1;
-      if (services.handOver) services.handOver(command, argument);
+      if (CMisc* misc = GetMisc()) {
+        if (argument == "Export" || argument == "ExportSelected")
+          misc->ExportModel();
+        else if (argument == "ExportClayling")
+          misc->ExportClaylingMaps();
+        else if (argument == "ExportOstraMap")
+          misc->ExportOstraMap("");
+        else
+          misc->ExportOstraAnim();
+      }
     }
   } else if (command == "Anim") {
     if ((argument == "RebuildIK" || argument == "MarkFrame" || argument == "CloneMarked") && services.handOver)

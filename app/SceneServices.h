@@ -24,9 +24,6 @@ struct SSceneServices {
   // The exports ("File" words) and the "Anim" words that the scene hands
   // over, as command and argument.
   std::function<void(const std::string&, const std::string&)> handOver;
-  // Writes an export mesh into the OBJ export in progress (CEditQuad::WriteObj);
-  // pass 1 is the mirrored copy.
-  std::function<void(CEditItem*, void*, int)> writeObj;
 
   // Tool manager and select tool.
   std::function<int()> currentTool;                             // CToolManager::GetCurrentTool

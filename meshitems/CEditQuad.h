@@ -12,6 +12,8 @@
 class CFile;
 
 struct ObjGroupRecord;
+struct ObjExportState;
+class CMaterial;
 
 class CEditQuad : public CEditPure {
  public:
@@ -78,6 +80,9 @@ class CEditQuad : public CEditPure {
   // Reads the OBJ text into the mesh and rebuilds. Returns why the file was
   // refused (the mesh is then empty), or an empty text.
   std::string ImportObj(FILE* file, std::vector<ObjGroupRecord>& groups);
+  // Appends one object with its material block to the OBJ export in
+  // progress and advances its index bases; mirrored in x when asked.
+  void WriteObj(ObjExportState& state, bool mirror, const std::string& name, const CMaterial& material);
 
   // UV projections.
   void UVProjectFrontBack();
