@@ -74,7 +74,7 @@ inline AssimpCounts AssimpInfo(const std::string& path) {
     const std::string text(line);
     c.output += text;
     auto value = [&](const char* key, int& out) {
-      if (text.rfind(key, 0) == 0) out = std::atoi(text.c_str() + std::strlen(key));
+      if (out < 0 && text.rfind(key, 0) == 0) out = std::atoi(text.c_str() + std::strlen(key));
     };
     value("Meshes:", c.meshes);
     value("Vertices:", c.vertices);
