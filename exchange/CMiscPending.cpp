@@ -7,7 +7,6 @@
 #include "exchange/CMisc.h"
 
 void CMisc::EditCommand(const std::string&) {}
-void CMisc::DynaCommand(const std::string&) {}
 void CMisc::MergeAll() {}
 void CMisc::FitToImage() {}
 void CMisc::BakeActions() {}
