@@ -20,6 +20,5 @@ void CMisc::MirrorSelection(const CVec3&) {}
 void CMisc::SetFrame(uint32_t) {}
 void CMisc::InflateImage() {}
 void CMisc::ActiveXTest() {}
-void CMisc::ImageTest(const std::string&) {}
 void CMisc::OstraTest() {}
 void CMisc::IsoObjPreview() {}
