@@ -21,4 +21,3 @@ void CMisc::SetFrame(uint32_t) {}
 void CMisc::InflateImage() {}
 void CMisc::ActiveXTest() {}
 void CMisc::OstraTest() {}
-void CMisc::IsoObjPreview() {}
