@@ -1,5 +1,6 @@
 #include "exchange/ObjWriter.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -77,7 +78,8 @@ char* AppendObjFloat(char* out, float value, int digits) {
   // Eighteen significant digits of the value, then rounded to `digits`,
   // halves away from zero.
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.17e", m);
+  const auto written = std::to_chars(buf, buf + sizeof buf - 1, m, std::chars_format::scientific, 17);
+  *written.ptr = 0;
   char d[20];
   int n = 0;
   const char* p = buf;
