@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fnmatch.h>
 #include <vector>
 
 #include "app/CScene.h"
@@ -67,6 +68,18 @@ void PreviewObjFile(const std::string& folder, const std::string& name) {
   ImportAndFitObj(folder + name, name);
   RenderFixedCameraPreview(folder + name + ".BMP");
   if (CScene* scene = GetScene()) scene->RemoveAllItems(true);
+}
+
+void ForEachMatchingFile(const std::string& folder, const std::string& pattern,
+                         const std::function<void(const std::string&, const std::string&)>& function) {
+  std::error_code error;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_directory(error) && fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) function(folder, name);
 }
 
 void ForEachFileWithExtension(const std::function<void(const std::string&, const std::string&)>& function,

@@ -14,6 +14,10 @@ void PreviewObjFile(const std::string& folder, const std::string& name);
 // True when the name ends in the ending, in any case.
 bool EndsWithNoCase(const std::string& name, const std::string& ending);
 // Calls the function (folder, name) for every file of the folder whose name
+// matches the pattern ("*" and "?" as the shell takes them), in name order.
+void ForEachMatchingFile(const std::string& folder, const std::string& pattern,
+                         const std::function<void(const std::string&, const std::string&)>& function);
+// Calls the function (folder, name) for every file of the folder whose name
 // ends in the extension; into sub-folders when asked.
 void ForEachFileWithExtension(const std::function<void(const std::string&, const std::string&)>& function,
                               const std::string& extension, std::string folder, bool recurse);

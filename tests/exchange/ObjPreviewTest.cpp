@@ -94,6 +94,15 @@ TEST_F(ObjPreview, FilesAreFoundByExtensionIntoSubFolders) {
   EXPECT_EQ(found, (std::vector<std::string>{"a.OBJ"}));
 }
 
+TEST_F(ObjPreview, FilesAreFoundByPatternInNameOrder) {
+  Write("b.obj", "");
+  Write("a.OBJ", "");
+  Write("c.txt", "");
+  std::vector<std::string> found;
+  ForEachMatchingFile(dir, "*.obj", [&](const std::string& f, const std::string& n) { found.push_back(n); });
+  EXPECT_EQ(found, (std::vector<std::string>{"a.OBJ", "b.obj"}));
+}
+
 TEST_F(ObjPreview, WithoutADesktopTheCommandDoesNothing) {
   Send("!Misc:Iso:OBJPreview");
   EXPECT_TRUE(scene.items.empty());
