@@ -253,6 +253,26 @@ TEST_F(UvUnwrap, TwoSeparatePartsFacingOneWayMakeTwoCharts) {
   EXPECT_EQ(filter.TriangleCharts(), (std::vector<int32_t>{3, 6}));
 }
 
+// One triangle facing (1, 0, w): +z is weighted three times, so it wins
+// from w = 1/3 on; -z is weighted 0.8.
+TEST_F(UvUnwrap, TheFacingWeightsChooseTheDirection) {
+  struct Case {
+    float w;
+    int32_t chart;
+  } cases[] = {{0.4f, 3}, {0.3f, 4}, {-0.4f, 4}, {-2.0f, 0}};
+  for (const Case& c : cases) {
+    scene.DeleteAllItems();
+    Shape s;
+    // (p2 - p0) x (p1 - p0) = (1, 0, w).
+    s.points = {CVec3(0, 0, 0), CVec3(0, 1, 0), CVec3(c.w, 0, -1)};
+    s.indices = {0, 1, 2};
+    CEditDyna* item = AddDyna(s);
+    ASSERT_EQ(item->GetDynaMesh()->FaceCount(), 1) << c.w;
+    UnwrapFilter filter(item);
+    EXPECT_EQ(filter.TriangleCharts(), std::vector<int32_t>{c.chart}) << c.w;
+  }
+}
+
 TEST_F(UvUnwrap, AnItemWithoutTrianglesStays) {
   CEditDyna* item = AddDyna(Shape{});
   Send("!Misc:Dyna:Unwrap");
