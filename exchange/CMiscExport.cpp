@@ -16,6 +16,7 @@
 #include "exchange/ModelExport.h"
 #include "exchange/ObjWriter.h"
 #include "foundation/StringUtil.h"
+#include "meshitems/CEditQuad.h"
 #include "meshitems/CTriMesh.h"
 #include "platform/mfc/CFile.h"
 #include "platform/mfc/CFileDialog.h"
@@ -434,6 +435,24 @@ std::string DeveloperFolder() {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   return folder;
+}
+
+void CEditQuad::AddToOstraMap() {
+  const int32_t count = m_Mesh.m_Points.GetSize();
+  auto corner = [&](int32_t v) {
+    const QPoint& p = m_Mesh.m_Points[v];
+    return ProjectRasterVertex(SRasterVertex{p.pos.x, p.pos.y, p.pos.z, 0, p.normal.x, p.normal.y, p.normal.z});
+  };
+  for (int32_t f = 0; f < m_Mesh.m_Faces.GetSize(); ++f) {
+    const QFace& q = m_Mesh.m_Faces[f];
+    bool inside = true;
+    for (int k = 0; k < 4; ++k) inside = inside && q.v[k] >= 0 && q.v[k] < count;
+    if (!inside) continue;
+    if (q.IsTriangle())
+      RasterTriangle(corner(q.v[0]), corner(q.v[1]), corner(q.v[2]));
+    else
+      RasterQuad(corner(q.v[0]), corner(q.v[1]), corner(q.v[2]), corner(q.v[3]));
+  }
 }
 
 void CMisc::ExportOstraMap(const std::string& path) {

@@ -64,6 +64,9 @@ class CEditQuad : public CEditPure {
   const char* GetTechniqueName() override;
   void FlipFaces() override;
   void WriteClaylingMap(const std::string& fileName) override;
+  // Draws every face into the developer raster map; the conversions of the
+  // other item kinds end here.
+  void AddToOstraMap() override;
   int GetPrimitiveCount() override { return GetExportFaceCount(); }
   // Triangles of the mesh (a quad counts 2) and its UV points.
   int GetExportFaceCount();

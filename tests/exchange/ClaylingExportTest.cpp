@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "ExportTestSupport.h"
+#include "foundation/CImageRGB.h"
 #include "panels/AppCommands.h"
 #include "platform/mfc/CFileDialog.h"
 
@@ -76,6 +77,18 @@ TEST_F(ClaylingExport, ANameWithoutADotIsJoinedToTheItemName) {
   AddCube("Body");
   EXPECT_EQ(misc.WriteClaylingMaps(dir + "maps/plain"), (std::vector<std::string>{dir + "maps/plainBody.BMP"}));
   EXPECT_TRUE(PathExists(dir + "maps/plainBody.BMP"));
+}
+
+// The developer raster map: every item ends as a polygon mesh that draws
+// itself into the map.
+TEST_F(ClaylingExport, TheDeveloperMapDrawsEveryItem) {
+  AddCube("A");
+  misc.ExportOstraMap(dir + "maps/ostra.BMP");
+  CImageRGB map;
+  ASSERT_TRUE(map.LoadFile((dir + "maps/ostra.BMP").c_str()));
+  ASSERT_EQ(map.width, 512);
+  // The unit cube lies at pixels 256 to 356 in both directions.
+  EXPECT_NE(std::memcmp(map.PixelAt(300, 300), map.PixelAt(10, 10), 3), 0);
 }
 
 }  // namespace
