@@ -1,6 +1,7 @@
 // The OBJ reader over the input: a file it takes must give faces and UV
 // points whose indices stay inside the arrays and finite positions; a file it
-// refuses must leave the arrays empty.
+// refuses must leave the arrays empty. A file it takes is then imported into
+// a polygon mesh item, which rebuilds itself from it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 
 #include "exchange/ObjReader.h"
+#include "meshitems/CEditQuad.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "r");
@@ -40,5 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   for (const ObjGroupRecord& g : groups)
     if (g.firstFace < 0 || g.firstFace > faces.GetSize()) abort();
+  FILE* again = fmemopen(const_cast<uint8_t*>(data), size, "r");
+  if (!again) abort();
+  static CEditQuad* item = new CEditQuad();
+  std::vector<ObjGroupRecord> itemGroups;
+  if (!item->ImportObj(again, itemGroups).empty()) abort();
+  std::fclose(again);
+  if (item->GetQuadMesh()->m_Faces.GetSize() != faces.GetSize()) abort();
   return 0;
 }
