@@ -39,18 +39,9 @@ struct SAppServices {
   std::function<void()> scaleGuiSizesToScreen;        // ScaleGuiSizesToScreen
   std::function<void()> showTopMenuPanel;             // "PANEL_TOP" as a menu panel placed "top"
   std::function<void()> showActionPanel;              // ShowActionPanel, at the start of every layout
-  std::function<int()> currentToolId;                 // CToolManager::GetCurrentTool, -1 without one
-  // The tool table's rows in order: signed hot key ("RotKey") and "ToolID".
-  std::function<std::vector<std::pair<int, std::string>>()> toolHotKeys;
   // The current brush kind's name and its intensity, size and shape; false without a paint box.
   std::function<bool(std::string&, float&, float&, float&)> brushKeyState;
   std::function<void(int)> setActiveTexture;          // CImagePaintBox::SetActiveTexture (layer)
-  std::function<UINT(UINT)> targetLockKey;            // the target lock's key map (0 ends the key)
-  std::function<int()> targetLockLockedKey;           // -1 while nothing is locked
-  std::function<void()> resetCursorVisibility;        // brush cursors: a new frame of visibility tracking
-  std::function<void()> clearChangedCursors;          // brush cursors whose visibility changed redraw
-  std::function<void(bool)> applyToolCursor;          // true: the current tool's cursor; false: the first row's
-  std::function<int()> manipulatorHandle;             // the manipulator's hovered handle, -1 for none
   // The nearest axis direction of a 3D view (grid locate); false when there is none.
   std::function<bool(CS3DView*, CVec3&)> nearestAxisDirection;
 

@@ -61,11 +61,12 @@ CAppRoot::~CAppRoot() {
 }
 
 void CAppRoot::Init() {
-  // The tool table is loaded first here once the tool manager exists.
+  LoadToolTable();
   GetInputManager().InitMouse();  // without it the program runs without the relative mouse
   Register();  // "GUIManager", before any panel or view could claim the name
   m_undo.Register();
-  // The paint box and the manipulator register here, once they exist.
+  // The paint box registers here, once it exists.
+  m_manipulator.Register();
   m_commands->BuildCommandTable();
   // The skin, the GUI renderer and its fonts come before the first panel.
   StartGuiDrawing(g_pDevice);
@@ -77,7 +78,7 @@ void CAppRoot::Init() {
 
 void CAppRoot::FrameMove() {
   m_editor->BeginFrame();
-  // The tool manager's tool-change check runs here once it exists.
+  m_tools.Update();
   m_scene->AutosaveTick();
 }
 

@@ -9,6 +9,8 @@
 #include "gui/CGUIRectManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "platform/d3d9/d3d9.h"
+#include "tools/CToolManager.h"
+#include "tools/Manipulator.h"
 
 class AppCommands;
 class CEditor;
@@ -38,11 +40,13 @@ class CAppRoot : public CGUIRectManager {
   CUndoManager& UndoManager() { return m_undo; }
 
  private:
-  // Members in construction order; the tool manager, the paint box and the
-  // manipulator take their places here as they come.
+  // Members in construction order; the paint box takes its place after the
+  // undo manager when it comes.
   CSWindowsGUI m_gui;
   CSMessageRouter m_router;
+  CToolManager m_tools;
   CUndoManager m_undo;
+  Manipulator m_manipulator;
 
   // Heap objects in creation order (deleted in the destructor's own order).
   std::unique_ptr<CEffectManager> m_effects;

@@ -27,6 +27,7 @@
 #include "render/RenderSwitches.h"
 #include "render/SCamera.h"
 #include "render/SLighting.h"
+#include "tools/CToolSelect.h"
 
 namespace {
 
@@ -345,8 +346,7 @@ void CEditItem::DrawHighlight(CEditItem* onBehalf) {
   const bool isNode = dynamic_cast<CEditNode*>(x) != nullptr;
   if (!AppService::MiscOption(isNode ? kOptShowBoxGroups : kOptShowBoxObjects)) return;
   if (!x->IsSelected()) return;
-  auto& lasso = GetSceneServices().isLassoDragging;
-  const DWORD colour = (lasso && lasso()) ? 0x88FF8800u : 0x44884400u;
+  const DWORD colour = IsLassoDragging() ? 0x88FF8800u : 0x44884400u;
   UpdateGroupBounds();
   DrawHighlightBox(bounds, colour);
 }

@@ -8,6 +8,7 @@
 #include "app/AppServices.h"
 #include "platform/mfc/CArchive.h"
 #include "render/COverlayBatch.h"
+#include "tools/CToolSelect.h"
 
 namespace {
 
@@ -74,7 +75,6 @@ CEditItem* CEditProxy::CreateExportMesh() {
 
 void CEditProxy::DrawOverlay(CEditItem* onBehalf) {
   CEditItem* x = onBehalf ? onBehalf : this;
-  SSceneServices& services = GetSceneServices();
   CurrentOverlayMatrix = &instanceMatrix;
   CEditItem* target = GetTarget();
   target->DrawOverlay(x);
@@ -83,7 +83,7 @@ void CEditProxy::DrawOverlay(CEditItem* onBehalf) {
     const float* b = target->GetBounds();
     const CVec3 size(b[3] - b[0], b[4] - b[1], b[5] - b[2]);
     const float h = size.Length() * 0.66f * 0.025f;
-    const DWORD colour = (services.isLassoDragging && services.isLassoDragging()) ? 0xFF00FF00u : 0xFF008800u;
+    const DWORD colour = IsLassoDragging() ? 0xFF00FF00u : 0xFF008800u;
     const CVec3 pts[4] = {{c.x - h, c.y, c.z}, {c.x, c.y + h, c.z}, {c.x + h, c.y, c.z}, {c.x, c.y - h, c.z}};
     for (int i = 0; i < 4; ++i) COverlayBatch::AddLine(pts[i], pts[(i + 1) % 4], colour);
   }

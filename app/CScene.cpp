@@ -28,6 +28,8 @@
 #include "render/BackdropChunk.h"
 #include "render/CBackdrop.h"
 #include "render/CRecentPaths.h"
+#include "tools/CToolManager.h"
+#include "tools/CToolSelect.h"
 
 namespace {
 
@@ -143,14 +145,13 @@ int32_t CScene::NextItemId() const {
 
 CSMessageListener* CScene::ResolveSelectionListener(SelectionKind kind) {
   CEditItem* active = GetSelectedItem();
-  SSceneServices& services = GetSceneServices();
   switch (kind) {
     case SelectionKind::Object: return active;
     case SelectionKind::Curve: return active ? active->GetCurrentCurveListener() : nullptr;
     case SelectionKind::Item:
       if (!active) {
         // The locate tool moves the selected backdrop.
-        const int tool = services.currentTool ? services.currentTool() : -1;
+        const int tool = GetCurrentToolId();
         CMisc* misc = GetMisc();
         return (tool == 43 && misc) ? misc->GetSelectedBackdrop() : nullptr;
       }
@@ -460,9 +461,8 @@ bool PickCandidate(CEditItem* item) {
 }  // namespace
 
 void CScene::PickItem(const SRay& ray) {
-  SSceneServices& services = GetSceneServices();
   CEditItem* winner = nullptr;
-  if (services.isLassoDragging && services.isLassoDragging()) {
+  if (IsLassoDragging()) {
     float best = 0.1f;
     for (CEditItem* item : items) {
       if (!PickCandidate(item)) continue;
@@ -486,7 +486,7 @@ void CScene::PickItem(const SRay& ray) {
       }
     }
   }
-  const int modifier = services.pickModifier ? services.pickModifier() : 0;
+  const int modifier = GetPickModifier();
   if (modifier > 0) {
     if (winner) selection.Add(winner);
   } else if (modifier < 0) {
@@ -532,13 +532,13 @@ void CScene::Cycle(int direction) {
 }
 
 void CScene::Swap() {
-  SSceneServices& services = GetSceneServices();
-  if (!services.selectedTool || !services.selectTool) return;
-  const int tool = services.selectedTool();
+  CToolManager* tools = GetToolManager();
+  if (!tools) return;
+  const int tool = tools->selectedTool;
   static const int pairs[3][2] = {{45, 46}, {50, 51}, {61, 62}};
   for (const auto& pair : pairs) {
-    if (tool == pair[0]) return services.selectTool(pair[1]);
-    if (tool == pair[1]) return services.selectTool(pair[0]);
+    if (tool == pair[0]) return tools->SelectTool(pair[1]);
+    if (tool == pair[1]) return tools->SelectTool(pair[0]);
   }
 }
 
@@ -551,7 +551,7 @@ void CScene::CloseObject() {
     return;
   }
   selection.Clear();
-  if (auto& f = GetSceneServices().selectFallbackTool) f();
+  if (CToolManager* tools = GetToolManager()) tools->SelectFallbackTool();
   AppService::RequestRedraw(1);
 }
 

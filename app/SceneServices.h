@@ -1,4 +1,4 @@
-// Services of the "Misc" commands, the renderer, the tool manager, the paint
+// Services of the "Misc" commands, the renderer, the paint
 // box and the solid builder that the scene document and the item base call.
 // Those subsystems install their operations here when they start; an
 // operation nobody installed does nothing (queries answer none, false, 0).
@@ -24,14 +24,6 @@ struct SSceneServices {
   // The exports ("File" words) and the "Anim" words that the scene hands
   // over, as command and argument.
   std::function<void(const std::string&, const std::string&)> handOver;
-
-  // Tool manager and select tool.
-  std::function<int()> currentTool;                             // CToolManager::GetCurrentTool
-  std::function<int()> selectedTool;
-  std::function<void(int)> selectTool;                          // CToolManager::SelectTool
-  std::function<void()> selectFallbackTool;                     // back to the fallback creation tool
-  std::function<bool()> isLassoDragging;
-  std::function<int()> pickModifier;                            // 1 add, -1 subtract, 0 neither
 
   // Renderer, GUI.
   std::function<void()> clearLastDragView;                      // the view layout's last 2D drag view

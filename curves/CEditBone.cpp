@@ -11,6 +11,7 @@
 #include "curves/CurveServices.h"
 #include "platform/mfc/CArchive.h"
 #include "render/COverlayBatch.h"
+#include "tools/CToolSelect.h"
 
 namespace {
 
@@ -254,8 +255,7 @@ D3DXMATRIX& CEditBone::GetKeyframe(int n) {
 
 void CEditBone::DrawGuides() {
   const bool selected = IsSelected();
-  auto& lassoHook = GetSceneServices().isLassoDragging;
-  const bool lasso = lassoHook && lassoHook();
+  const bool lasso = IsLassoDragging();
   DWORD a = 0xFF004488, b = 0xFF004488;
   if (selected) {
     a = 0xFFFF4400;
@@ -284,8 +284,7 @@ void CEditBone::DrawGuides() {
 }
 
 void CEditBone::DrawOverlay(CEditItem* onBehalf) {
-  auto& lassoHook = GetSceneServices().isLassoDragging;
-  const bool lasso = lassoHook && lassoHook();
+  const bool lasso = IsLassoDragging();
   if (AppService::MiscOption(kOptionHideBones) && !IsSelected() && !lasso) return;
   if (!TestFlag(kItemHidden)) DrawGuides();
   CEditMultiLineBase::DrawOverlay(onBehalf);

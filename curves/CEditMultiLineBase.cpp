@@ -11,6 +11,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/VecMath.h"
 #include "render/CViewRedrawMask.h"
+#include "tools/CToolSelect.h"
 
 namespace {
 
@@ -21,10 +22,7 @@ constexpr DWORD kOtherCurveColour = 0xFF802200;
 constexpr DWORD kCurrentCurveColour = 0xFFFFAA00;
 constexpr int kOptionShowEditCurves = 4;
 
-bool LassoDragging() {
-  auto& f = GetSceneServices().isLassoDragging;
-  return f && f();
-}
+bool LassoDragging() { return IsLassoDragging(); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "curves/CEditPath.h"
 #include "curves/CurveServices.h"
 #include "platform/mfc/CArchive.h"
+#include "tools/CToolSelect.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ void CEditSketch::DrawOverlay(CEditItem*) {
     const D3DXCOLOR& c = m->colours[0];
     colour = PackComponent(c.a, 24) | PackComponent(c.r, 16) | PackComponent(c.g, 8) | PackComponent(c.b, 0);
   }
-  auto& lassoHook = GetSceneServices().isLassoDragging;
-  const bool lasso = lassoHook && lassoHook();
+  const bool lasso = IsLassoDragging();
   if (lasso)
     for (CEditPath* curve : curves) curve->DrawOverlay(0xFF0080FF);
   const bool selected = IsSelected();

@@ -6,6 +6,7 @@
 #include "app/SceneServices.h"
 #include "curves/CEditCurve.h"
 #include "exchange/CMisc.h"
+#include "tools/CToolTransform.h"
 
 SCurveServices& GetCurveServices() {
   static SCurveServices services;
@@ -45,12 +46,7 @@ int PickedNode() {
   return misc ? misc->GetWidgitParam(0) : 0;
 }
 
-CVec3 ReadMaskedVector3(const std::string& text) {
-  if (auto& f = GetCurveServices().readMaskedVector3) return f(text);
-  CVec3 v;
-  ParseVector3(text, v.x, v.y, v.z);
-  return v;
-}
+CVec3 ReadMaskedVector3(const std::string& text) { return ::ReadMaskedVector3(text); }
 
 float BrushFalloff(int k) {
   if (auto& f = GetCurveServices().brushFalloffTable) {

@@ -23,8 +23,7 @@ struct SCurveServices {
   // GUI: the view layout's flag word that a new curve resets.
   std::function<void()> resetViewLayoutFlag;
 
-  // Tools and paint box.
-  std::function<CVec3(const std::string&)> readMaskedVector3;  // ReadMaskedVector3
+  // Paint box.
   std::function<const float*()> brushFalloffTable;             // BrushFalloff: 65 values f(k / 64)
   std::function<CVec3(int)> brushFalloffSettings;              // first three values of a brush record
   std::function<int()> brushKind;                              // CImagePaintBox::GetBrushKind
@@ -49,7 +48,7 @@ CVec3 RotationAxis();
 // The mode of range reshaping ("RuleEnd"): the "Misc" tool parameter.
 int ReshapeMode();
 int PickedNode();
-// Without the tools the vector is read as it stands (no axis is masked).
+// The vector with the axes of the transform mask kept.
 CVec3 ReadMaskedVector3(const std::string& text);
 // Entry k of the brush falloff table; without a brush the falloff is linear.
 float BrushFalloff(int k);

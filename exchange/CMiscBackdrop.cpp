@@ -12,6 +12,7 @@
 #include "render/CBackdrop.h"
 #include "render/CViewRedrawMask.h"
 #include "render/LocateTargets.h"
+#include "tools/CToolManager.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void CMisc::SelectBackdrop(uint32_t id) {
 
 void CMisc::SetBackdropTargetType(uint32_t type) {
   if (type >= kTargetTypes) return;
-  if (auto& select = GetSceneServices().selectTool) select(kLocateTool);
+  if (CToolManager* tools = GetToolManager()) tools->SelectTool(kLocateTool);
   m_backdropTargetType = static_cast<int32_t>(type);
   RedrawAll("BackdropTargetType");
 }

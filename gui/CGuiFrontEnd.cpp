@@ -9,6 +9,8 @@
 #include "render/CD3DApplication.h"
 #include "render/CShadowMap.h"
 #include "tools/CSView.h"
+#include "tools/CToolManager.h"
+#include "tools/Manipulator.h"
 
 namespace {
 CGuiFrontEnd* g_frontEnd = nullptr;
@@ -220,22 +222,22 @@ bool UpdateGuiCursor(POINT point) {
     bool overView = false;
     kind = workspace->manager->GetCursorKindAt(point, overView);
   }
-  SAppServices& app = GetAppServices();
+  CToolManager* tools = GetToolManager();
   switch (kind) {
     case 0: break;
     case 1:
-      if (app.applyToolCursor) app.applyToolCursor(false);
+      if (tools) tools->ApplyToolCursor();
       else SetCursor(LoadCursor(nullptr, IDC_ARROW));
       break;
-    case 2: SetCursor(LoadCursor(nullptr, IDC_SIZEWE)); break;
-    case 3: SetCursor(LoadCursor(nullptr, IDC_SIZENS)); break;
-    case 4: SetCursor(LoadCursor(nullptr, IDC_SIZENWSE)); break;
-    default: {
-      const bool handleHovered = app.manipulatorHandle && app.manipulatorHandle() >= 0;
-      if (app.applyToolCursor) app.applyToolCursor(!handleHovered);
-      else SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    case 2: SetCursor(GetResizeCursorWE()); break;
+    case 3: SetCursor(GetResizeCursorNS()); break;
+    case 4: SetCursor(GetResizeCursorNWSE()); break;
+    default:
+      // Over a manipulator handle the plain arrow shows.
+      if (!tools) SetCursor(LoadCursor(nullptr, IDC_ARROW));
+      else if (GetManipulatorHandle() >= 0) tools->ApplyToolCursor();
+      else tools->UpdateToolCursor();
       break;
-    }
   }
   return kind == 0;
 }

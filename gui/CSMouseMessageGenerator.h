@@ -28,6 +28,11 @@ class CSMouseMessageGenerator : public CSMessageGenerator {
   virtual void OnRightDragEnd() {}
 
   bool IsDragging() const { return dragging; }
+  // The drag under way: the mouse point, the move since the previous move
+  // and the offset from the press (the tools read them).
+  POINT DragCurrent() const { return dragCurrent; }
+  POINT DragStep() const { return dragStep; }
+  POINT DragOffset() const { return dragOffset; }
 
  protected:
   bool dragging = false;

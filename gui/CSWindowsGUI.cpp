@@ -16,6 +16,9 @@
 #include "platform/win32/InputMessages.h"
 #include "render/CViewRedrawMask.h"
 #include "tools/CSView.h"
+#include "tools/CTargetLock.h"
+#include "tools/CToolManager.h"
+#include "tools/Cursor3D.h"
 
 POINT GuiMousePos{0, 0};
 uint8_t ViewGuiShown = 0;
@@ -45,10 +48,7 @@ void Execute(const std::string& line) {
   if (CSMessageRouter* router = GetMessageRouter()) router->Execute(line);
 }
 
-int CurrentToolId() {
-  auto& tool = GetAppServices().currentToolId;
-  return tool ? tool() : -1;
-}
+int CurrentToolId() { return GetToolManager() ? GetCurrentToolId() : -1; }
 
 }  // namespace
 
@@ -127,8 +127,8 @@ void CSWindowsGUI::HandleHotKey(UINT key) {
     std::string kind;
     if (brush(kind, intensity, size, shape)) brushPrefix = "!PaintBox:Set" + kind + "Brush:";
   }
-  if (auto& lock = GetAppServices().targetLockKey) {
-    key = lock(key);
+  if (CTargetLock* lock = GetTargetLock()) {
+    key = lock->FilterKey(key);
     if (key == 0) return;
   }
   std::string command;
@@ -172,22 +172,9 @@ void CSWindowsGUI::HandleHotKey(UINT key) {
 }
 
 void CSWindowsGUI::HandleToolKey(std::string& command, UINT key) {
-  auto& rowsOf = GetAppServices().toolHotKeys;
-  if (!rowsOf) return;
-  const std::vector<std::pair<int, std::string>> rows = rowsOf();
-  const int n = static_cast<int>(rows.size());
-  const int current = CurrentToolId();
-  // Start after the selected tool when it carries the key, so that one key
-  // steps through every tool that shares it.
-  const bool fromCurrent = current >= 0 && current < n && rows[current].first == static_cast<int>(key);
-  for (int i = 0; i < n; ++i) {
-    const int row = fromCurrent ? (current + 1 + i) % n : i;
-    if (fromCurrent && row == current) break;
-    if (rows[row].first == static_cast<int>(key)) {
-      command = "!ToolManager:SetTool:" + rows[row].second;
-      return;
-    }
-  }
+  // One key steps through every tool that shares it.
+  const std::string tool = NextToolForHotKey(static_cast<int>(key));
+  if (!tool.empty()) command = "!ToolManager:SetTool:" + tool;
 }
 
 bool CSWindowsGUI::GetKeyCheckState(UINT key) {
@@ -285,15 +272,14 @@ bool CSWindowsGUI::OnMouseDown(int button, POINT point) {
 }
 
 bool CSWindowsGUI::OnMouseMove(DWORD flags, POINT point) {
-  if (auto& locked = GetAppServices().targetLockLockedKey; locked && locked() != -1) return false;
+  if (CTargetLock* lock = GetTargetLock(); lock && lock->lockedKey != -1) return false;
   mousePos = point;
   keys[VK_LBUTTON] = (flags & MK_LBUTTON) ? 1 : 0;
   keys[VK_RBUTTON] = (flags & MK_RBUTTON) ? 1 : 0;
   keys[VK_MBUTTON] = (flags & MK_MBUTTON) ? 1 : 0;
   keys[VK_SHIFT] = (flags & MK_SHIFT) ? 1 : 0;
   keys[VK_CONTROL] = (flags & MK_CONTROL) ? 1 : 0;
-  SAppServices& app = GetAppServices();
-  if (app.resetCursorVisibility) app.resetCursorVisibility();
+  ResetCursorVisibility();
   bool result = true;
   if (point.x != GuiMousePos.x || point.y != GuiMousePos.y) {
     GuiMousePos = point;
@@ -333,7 +319,7 @@ bool CSWindowsGUI::OnMouseMove(DWORD flags, POINT point) {
     }
     if (delivered) AppService::RequestFrame("mouse_down");
   }
-  if (app.clearChangedCursors) app.clearChangedCursors();
+  ClearChangedCursors();
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include "tools/Cursor3D.h"
 
 namespace {
 template <typename T>
@@ -488,8 +489,7 @@ void DynaMesh::TriangleNeighbours(int32_t t, int32_t* out) const
 
 void DynaMesh::MoveFlaggedVertices(const CVec3& c)
 {
-    const MeshItemHooks& hooks = GetMeshItemHooks();
-    float r = hooks.warpCursorSize ? hooks.warpCursorSize() : 0.0f;
+    float r = GetWarpCursorSize();
     for (int32_t i = 0; i < m_VertCount; ++i) {
         DynaVertex& v = m_Verts[i];
         if (!v.flags)

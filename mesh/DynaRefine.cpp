@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include "tools/Cursor3D.h"
 
 DivideSettings& GetDivideSettings()
 {
@@ -24,8 +25,7 @@ float DivideFalloffFlat(float) { return 1.0f; }
 namespace {
 float WarpCursorSize()
 {
-    const MeshItemHooks& h = GetMeshItemHooks();
-    return h.warpCursorSize ? h.warpCursorSize() : 0.0f;
+    return GetWarpCursorSize();
 }
 
 // Criteria that read the derived-vertex store; refinement with them relaxes,

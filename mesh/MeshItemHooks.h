@@ -20,8 +20,6 @@ struct MeshItemHooks
     // Visits each (bone colour as packed ARGB, weight) pair bound to a vertex.
     void (*skinVertexBones)(CSkinBinding* skin, int32_t vertex, void* ctx, void (*visit)(void* ctx, DWORD boneArgb, float weight)) = nullptr;
 
-    // The world-space radius of the sculpt (warp) brush cursor.
-    float (*warpCursorSize)() = nullptr;
     // The paint box's paint colour (colour of type 4) as packed ARGB.
     DWORD (*paintColour)() = nullptr;
     // The meshes of the selected items other than the first selected one, in
@@ -32,11 +30,7 @@ struct MeshItemHooks
     // (first channel, row-major); false when the brush has no map.
     bool (*customBrushDetail)(float* textureTransform, const float** samples, int32_t* width, int32_t* height) = nullptr;
 
-    // --- sculpt tools and paint box (the tools subsystem installs these) ---
-    // FindToolByID: the LeftID of the first tool row with this ToolID, -1 when none.
-    int (*findToolByID)(const char* toolId) = nullptr;
-    // The flags word of a tool row (3D_WARP 0x4000, 3D_WARP_AT_VERT 0x8000); 0 for no row.
-    DWORD (*toolFlags)(int tool) = nullptr;
+    // --- paint box ---
     // The paint box's brush record of the current brush kind: value 0, 1, 2, pinch.
     bool (*brushRecord)(float* values) = nullptr;
     // The custom brush image as one float channel and its texture matrix.

@@ -20,6 +20,7 @@
 #include "platform/win32/MessageBox.h"
 #include "render/COverlayBatch.h"
 #include "render/CViewRedrawMask.h"
+#include "tools/CToolSelect.h"
 
 CEditDyna::CEditDyna() { properties.SetUniqueName("Mesh"); }
 
@@ -493,8 +494,7 @@ void CEditDyna::DrawOverlay(CEditItem* onBehalf) {
     const CVec3 c = (lo + hi) * 0.5f;
     const CVec3 diag = hi - lo;
     const float f = 0.025f * std::sqrt(diag.x * diag.x + diag.y * diag.y + diag.z * diag.z);
-    auto& lasso = GetSceneServices().isLassoDragging;
-    const DWORD colour = lasso && lasso() ? 0xFFFF8800u : 0xFFFF4400u;
+    const DWORD colour = IsLassoDragging() ? 0xFFFF8800u : 0xFFFF4400u;
     COverlayBatch::AddLine(CVec3(c.x - f, c.y + f, c.z), CVec3(c.x + f, c.y - f, c.z), colour);
     COverlayBatch::AddLine(CVec3(c.x - f, c.y - f, c.z), CVec3(c.x + f, c.y + f, c.z), colour);
     COverlayBatch::AddLine(CVec3(c.x, c.y, c.z - f), CVec3(c.x, c.y, c.z + f), colour);

@@ -14,16 +14,17 @@
 #include "meshitems/CEditPure.h"
 #include "meshitems/SculptBrushes.h"
 #include "render/CViewRedrawMask.h"
+#include "tools/ToolTable.h"
 
 using namespace Sculpt;
 
 namespace {
 
-// Until the tools are there, no command word names a sculpt tool, and a
-// script's strokes would vanish without a word.
+// Without a tool table no command word names a sculpt tool, and a script's
+// strokes would vanish without a word.
 void ReportStrokeWithoutTools(const std::string& command, const std::string& argument, bool strokeStarted) {
   static bool told = false;
-  if (told || GetMeshItemHooks().findToolByID) return;
+  if (told || !GetToolTable()[TOOL_SELECT].ToolID.empty()) return;
   const bool strokeEnd = command == "END" && !argument.empty();
   const bool strokePoint = strokeStarted && std::count(argument.begin(), argument.end(), ',') == 2;
   if (!strokeEnd && !strokePoint) return;

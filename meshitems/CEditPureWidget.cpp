@@ -12,6 +12,7 @@
 #include "mesh/SpatialVisitor.h"
 #include "meshitems/CEditPure.h"
 #include "meshitems/SculptDab.h"
+#include "tools/Cursor3D.h"
 
 std::vector<CWidgitVert>& WidgitVerts() {
   static std::vector<CWidgitVert> verts;
@@ -35,8 +36,7 @@ void CEditPure::PrepareWidget(const CVec3* centre, std::vector<CWidgitVert>& wid
   PureMesh* mesh = GetPureMesh();
   float size = 0, param = 0;
   if (centre) {
-    const MeshItemHooks& hooks = GetMeshItemHooks();
-    size = hooks.warpCursorSize ? hooks.warpCursorSize() : 0.0f;
+    size = GetWarpCursorSize();
     param = CurveService::BrushFalloffSettings(CurveService::BrushKind()).z;
     SpatialVisitorBase* query = mesh->SphereQuery(*centre, 1.4f * size);
     mesh->MarkFacesByVisitor(query);

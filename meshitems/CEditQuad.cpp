@@ -15,6 +15,7 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "render/COverlayBatch.h"
+#include "tools/CToolSelect.h"
 
 namespace {
 // "Misc" option numbers read here.
@@ -420,8 +421,7 @@ void CEditQuad::DrawOverlay(CEditItem* onBehalf) {
     const CVec3 c = drawn->GetCentre();
     const CVec3 diagonal(bounds[3] - bounds[0], bounds[4] - bounds[1], bounds[5] - bounds[2]);
     const float f = 0.025f * diagonal.Length();
-    auto& lasso = GetSceneServices().isLassoDragging;
-    const DWORD colour = (lasso && lasso()) ? 0xFFFF8800u : 0xFFFF4400u;
+    const DWORD colour = IsLassoDragging() ? 0xFFFF8800u : 0xFFFF4400u;
     COverlayBatch::AddLine(CVec3(c.x - f, c.y, c.z), CVec3(c.x + f, c.y, c.z), colour);
     COverlayBatch::AddLine(CVec3(c.x, c.y - f, c.z), CVec3(c.x, c.y + f, c.z), colour);
     COverlayBatch::AddLine(CVec3(c.x, c.y, c.z - f), CVec3(c.x, c.y, c.z + f), colour);

@@ -15,6 +15,7 @@
 #include "meshitems/CEditQuad.h"
 #include "mesh/MeshItemHooks.h"
 #include "mesh/MeshVec.h"
+#include "tools/Cursor3D.h"
 
 namespace {
 
@@ -257,8 +258,7 @@ void CEditQuad::MeshConnected() {
 }
 
 void CEditQuad::Extrude() {
-  auto size = GetMeshItemHooks().warpCursorSize;
-  const float r = size ? size() : 0.0f;
+  const float r = GetWarpCursorSize();
   m_Mesh.Extrude(0.2f * r, 0.01f * r, false);
   m_Mesh.m_Colours.Free();
 }

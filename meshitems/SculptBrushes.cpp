@@ -12,6 +12,8 @@
 #include "mesh/PureMesh.h"
 #include "meshitems/CEditPure.h"
 #include "platform/win32/CRand.h"
+#include "tools/CToolManager.h"
+#include "tools/Cursor3D.h"
 
 namespace Sculpt {
 
@@ -128,28 +130,18 @@ StepState& Step() {
 // ---- tools and paint box ----
 
 float WarpCursorSize() {
-  auto& hook = GetMeshItemHooks().warpCursorSize;
-  const float r = hook ? hook() : 0.0f;
+  const float r = GetWarpCursorSize();
   // A size from a script may be anything: no brush for nonsense, and a bound
   // far beyond any scene.
   if (!std::isfinite(r) || r <= 0) return 0.0f;
   return std::min(r, 1e6f);
 }
 
-int FindToolByID(const char* toolId) {
-  auto& hook = GetMeshItemHooks().findToolByID;
-  return hook ? hook(toolId) : -1;
-}
+int FindToolByID(const char* toolId) { return toolId ? ::FindToolByID(std::string(toolId)) : -1; }
 
-unsigned ToolFlags(int tool) {
-  auto& hook = GetMeshItemHooks().toolFlags;
-  return hook && tool >= 0 ? hook(tool) : 0u;
-}
+unsigned ToolFlags(int tool) { return GetToolFlags(tool); }
 
-int CurrentTool() {
-  auto& hook = GetSceneServices().currentTool;
-  return hook ? hook() : -1;
-}
+int CurrentTool() { return GetCurrentToolId(); }
 
 void BrushRecord(float values[4]) {
   for (int i = 0; i < 4; ++i) values[i] = 0;

@@ -13,6 +13,7 @@
 #include "platform/win32/Keys.h"
 #include "platform/win32/MessageBox.h"
 #include "render/CRecentPaths.h"
+#include "tools/CToolManager.h"
 
 namespace {
 AppCommands* g_commands = nullptr;
@@ -113,7 +114,10 @@ bool AppCommands::HasShortcut(int32_t key) const {
 
 void AppCommands::BuildCommandTable() {
   RegisterBuiltinCommands();
-  // The tool manager adds its tool controls and toolbox menus here once it exists.
+  if (CToolManager* tools = GetToolManager()) {
+    tools->CreateToolControls();
+    tools->Init();
+  }
   LoadGuiDefinitions();
   LoadCommandCsv();
 }

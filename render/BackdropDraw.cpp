@@ -21,6 +21,7 @@
 #include "render/CD3DApplication.h"
 #include "render/RenderDevice.h"
 #include "render/SCamera.h"
+#include "tools/CToolManager.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ constexpr int kBackdropPathSlot = 4;
 const char kPictureFilter[] =
     "All Files (*.*) |*.*|JPEG (*.jpg) |*.jpg|BMP (*.bmp) |*.bmp|TGA (*.tga) |*.tga|DDS (*.dds) |*.dds||";
 
-int CurrentTool() {
-  auto& f = GetSceneServices().currentTool;
-  return f ? f() : -1;
-}
+int CurrentTool() { return GetCurrentToolId(); }
 
 CVec3 Normalised(CVec3 v) {
   v.Normalise();

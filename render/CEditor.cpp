@@ -17,6 +17,8 @@
 #include "render/Lighting.h"
 #include "render/LocateTargets.h"
 #include "render/RenderSwitches.h"
+#include "tools/CTargetLock.h"
+#include "tools/CToolManager.h"
 
 bool g_shadowPassActive = false;
 bool g_isoCaptureFlag = false;
@@ -55,10 +57,7 @@ SCamera MakeCamera(float x0, float x1, float y0, float y1, float distance, float
   return camera;
 }
 
-int CurrentTool() {
-  auto& f = GetSceneServices().currentTool;
-  return f ? f() : 0;
-}
+int CurrentTool() { return GetCurrentToolId(); }
 
 }  // namespace
 
@@ -126,9 +125,10 @@ float GetWireDimming() { return g_wireDimming; }
 bool IsWirePass() { return g_wirePass; }
 void SetWirePass(bool on) { g_wirePass = on; }
 
-CEditor::CEditor() { g_editor = this; }
+CEditor::CEditor() : m_targetLock(new CTargetLock()) { g_editor = this; }
 
 CEditor::~CEditor() {
+  delete m_targetLock;
   if (g_editor == this) g_editor = nullptr;
 }
 
@@ -272,6 +272,10 @@ void CEditor::BeginFrame() {
   if (CD3DApplication* host = GetD3DHost()) host->frameMoving = TRUE;
   COverlayBatch::Clear();
   CLineBatch::Clear();
+  // The current tool draws its guides (the selection region) into the batches.
+  if (CToolManager* tools = GetToolManager())
+    if (CToolDesc* row = tools->GetCurrentToolDesc(); row && row->ToolObject) row->ToolObject->OnFrame();
+  if (m_targetLock) m_targetLock->Update();
   CurrentOverlayMatrix = nullptr;
   if (CScene* scene = GetScene()) {
     const bool posing = IsPosingOn();

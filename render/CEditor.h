@@ -12,6 +12,7 @@
 #include "render/SCamera.h"
 
 class CEditItem;
+class CTargetLock;
 
 // What the passes ask of the 3D view they draw.
 class IEditorView {
@@ -91,6 +92,8 @@ class CEditor : public CSMessageListener {
 
  private:
   int m_renderMode = 0;
+  // Made with the editor and deleted with it.
+  CTargetLock* m_targetLock = nullptr;
 };
 
 CEditor* GetEditor();

@@ -8,6 +8,7 @@
 #include "foundation/VecMath.h"
 #include "render/CBackdrop.h"
 #include "render/COverlayBatch.h"
+#include "tools/CToolManager.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ bool ValidIndex(int i) { return i >= 0 && i < kLocateTargetCount; }
 
 CVec3 Mirrored(const CVec3& p) { return CVec3(-p.x, p.y, p.z); }
 
-int CurrentTool() {
-  auto& f = GetSceneServices().currentTool;
-  return f ? f() : -1;
-}
+int CurrentTool() { return GetCurrentToolId(); }
 
 void AddCross(const CVec3& p, float r, const CVec3& a, const CVec3& b, DWORD colour) {
   COverlayBatch::AddLineColours(p - a * r - b * r, p + a * r + b * r, colour, colour);

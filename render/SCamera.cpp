@@ -10,6 +10,7 @@
 #include "render/CEffectManager.h"
 #include "render/CViewRedrawMask.h"
 #include "render/Lighting.h"
+#include "tools/CTargetLock.h"
 
 namespace {
 
@@ -212,8 +213,8 @@ bool SCamera::ScreenToRay(const POINT& point, SRay& ray) const {
 }
 
 bool SCamera::ScreenToWorld(CVec3& out, const POINT& point, bool noSnap, const CVec3* planeNormal) const {
-  // The Q/W/E target lock belongs to the tools; without them nothing is locked.
-  (void)noSnap;
+  if (!noSnap)
+    if (CTargetLock* lock = GetTargetLock(); lock && lock->GetLockedPoint(out)) return true;
   SRay ray;
   if (!ScreenToRay(point, ray)) return false;
   const CVec3 normal = planeNormal ? *planeNormal : lookAt - eye;

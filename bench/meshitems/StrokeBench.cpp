@@ -11,6 +11,7 @@
 #include "exchange/CMisc.h"
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
+#include "tools/Cursor3D.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ CMisc& Misc() {
 
 void InstallBrush() {
   MeshItemHooks& h = GetMeshItemHooks();
-  h.warpCursorSize = [] { return kRadius; };
+  GetWarpCursor()->size = kRadius;
   h.brushRecord = [](float* v) {
     v[0] = 0.6f, v[1] = 0, v[2] = 0.5f, v[3] = 0;
     return true;

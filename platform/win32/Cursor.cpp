@@ -38,3 +38,13 @@ HCURSOR SetCursor(HCURSOR cursor) {
   if (cursor) SDL_SetCursor(static_cast<SDL_Cursor*>(cursor));
   return previous;
 }
+
+HCURSOR CreateColourCursor(const unsigned char* rgba, int width, int height, int hotX, int hotY) {
+  if (!rgba || width <= 0 || height <= 0 || !SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba), width, height, 32,
+                                                            width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return nullptr;
+  SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX, hotY);
+  SDL_FreeSurface(surface);
+  return cursor;
+}

@@ -21,3 +21,7 @@ typedef void* HCURSOR;
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR id);
 // The previous cursor.
 HCURSOR SetCursor(HCURSOR cursor);
+// A colour cursor from straight RGBA rows (top row first) with its hot spot;
+// null before SDL's video is up or when SDL refuses it. It lives as long as
+// the process.
+HCURSOR CreateColourCursor(const unsigned char* rgba, int width, int height, int hotX, int hotY);

@@ -14,6 +14,7 @@
 #include "render/RenderSwitches.h"
 #include "render/CLineBatch.h"
 #include "render/SLighting.h"
+#include "tools/CToolSelect.h"
 
 namespace {
 
@@ -342,8 +343,10 @@ TEST_F(ItemTest, SelectionBoxLinesRunFromCornersToMiddles) {
     EXPECT_EQ(middles, 1);
   }
   CLineBatch::Clear();
-  GetSceneServices().isLassoDragging = [] { return true; };
+  GetSelectTool()->selectMode = 1;  // a lasso drag under way
+  SelectDragMoveCount() = 3;
   box->DrawHighlight(box);
+  GetSelectTool()->selectMode = 0;
   ASSERT_FALSE(lines().empty());
   EXPECT_EQ(lines()[0].ca, 0x88FF8800u);
   EXPECT_EQ(lines()[0].cb, 0x447F4400u);

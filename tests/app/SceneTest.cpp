@@ -4,6 +4,8 @@
 #include "curves/CEditCurve.h"
 #include "render/CBackdrop.h"
 #include "render/CRecentPaths.h"
+#include "tools/CToolSelect.h"
+#include "tests/tools/CurrentToolScope.h"
 
 namespace {
 
@@ -170,16 +172,16 @@ TEST_F(SceneTest, PickTakesTheNearestSurfaceAndHonoursModifiers) {
   AddBox(2)->hitT = 3;
   AddBox(3)->hitT = 3;  // equal: the first in list order wins
   AddBox(4);            // no hit
-  int modifier = 0;
-  GetSceneServices().pickModifier = [&] { return modifier; };
+  // The selection tool's mode: 3 (Ctrl) adds, 2 (Shift) takes away.
+  uint32_t& modifier = GetSelectTool()->selectMode;
   const SRay ray(CVec3(0, 0, 0), CVec3(1, 0, 0));
   scene.PickItem(ray);
   EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2}));
   scene.FindItemById(2)->SetFlag(kItemHidden, true);
-  modifier = 1;
+  modifier = 3;
   scene.PickItem(ray);
   EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2, 3}));
-  modifier = -1;
+  modifier = 2;
   scene.PickItem(ray);
   EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2}));
   modifier = 0;
@@ -189,13 +191,16 @@ TEST_F(SceneTest, PickTakesTheNearestSurfaceAndHonoursModifiers) {
 }
 
 TEST_F(SceneTest, LassoPickUsesTheDistanceToTheCentre) {
-  GetSceneServices().isLassoDragging = [] { return true; };
+  // A lasso drag under way: a mode and more than two moves.
+  GetSelectTool()->selectMode = 1;
+  SelectDragMoveCount() = 3;
   BoxItem* far = AddBox(1);
   far->SetBounds(CVec3(4, 0, 0), CVec3(6, 0, 0));  // centre 5 off the ray
   BoxItem* near = AddBox(2);
   near->SetBounds(CVec3(-1, 0.04f, 9), CVec3(1, 0.06f, 11));  // centre 0.05 off
   scene.PickItem(SRay(CVec3(0, 0, 0), CVec3(0, 0, 2)));
   EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{2}));
+  GetSelectTool()->selectMode = 0;
 }
 
 TEST_F(SceneTest, RegionSelectTakesTheFirstItemInside) {
@@ -248,10 +253,9 @@ TEST_F(SceneTest, DynamicTargets) {
   auto* backdrop = new CBackdrop();
   misc.GetBackdrops().push_back(backdrop);
   misc.SelectBackdrop(static_cast<uint32_t>(backdrop->GetId()));
-  int tool = 0;
-  GetSceneServices().currentTool = [&] { return tool; };
+  CurrentToolScope tool(0);
   EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), nullptr);
-  tool = 43;
+  tool.Set(43);
   EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), static_cast<CSMessageListener*>(backdrop));
   misc.DeleteBackdrops();
   EXPECT_EQ(scene.ResolveSelectionListener(SelectionKind::Item), nullptr);
@@ -269,14 +273,12 @@ TEST_F(SceneTest, DynamicTargets) {
 }
 
 TEST_F(SceneTest, SwapExchangesToolPairs) {
-  int selected = 0;
-  GetSceneServices().selectedTool = [&] { return selected; };
-  GetSceneServices().selectTool = [&](int t) { selected = t; };
+  CurrentToolScope tools;
   const std::pair<int, int> cases[] = {{45, 46}, {46, 45}, {50, 51}, {51, 50}, {61, 62}, {62, 61}, {47, 47}, {0, 0}};
   for (auto [from, to] : cases) {
-    selected = from;
+    tools.manager.selectedTool = from;
     scene.Swap();
-    EXPECT_EQ(selected, to) << from;
+    EXPECT_EQ(tools.manager.selectedTool, to) << from;
   }
 }
 

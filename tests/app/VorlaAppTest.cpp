@@ -49,6 +49,13 @@ class VorlaAppTest : public ::testing::Test {
   void AddItems(int n) {
     for (int i = 0; i < n; ++i) GetScene()->AppendItem(new TestItem(i));
   }
+  // The first frames: the tool manager's first frame step shows the selected
+  // tool's menus and asks for one more frame. Answers the frames drawn.
+  int Settle() {
+    for (int i = 0; i < 10 && app.IsRedrawRequested(); ++i) app.IdleStep();
+    app.IdleStep();
+    return app.FramesDrawn();
+  }
   static std::string Head(const std::string& path, size_t n) {
     std::string bytes = ReadWholeFile(path);
     return bytes.substr(0, n);
@@ -71,25 +78,25 @@ TEST_F(VorlaAppTest, ManyRequestsBeforeAnIdlePassGiveOneFrame) {
 }
 
 TEST_F(VorlaAppTest, AnIdleFrameIsDrawnOnceAndAsksForMoreIdle) {
-  app.IdleStep();
+  const int settled = Settle();
   app.RequestIdleFrame();
   EXPECT_TRUE(GetAppLoopState().moreIdleWanted);
   app.IdleStep();
-  EXPECT_EQ(app.FramesDrawn(), 2);
+  EXPECT_EQ(app.FramesDrawn(), settled + 1);
   EXPECT_FALSE(app.IsIdleFrameRequested());
   app.IdleStep();
-  EXPECT_EQ(app.FramesDrawn(), 2);
+  EXPECT_EQ(app.FramesDrawn(), settled + 1);
 }
 
 TEST_F(VorlaAppTest, ASelectedItemRebuildRebuildsTheCurrentItemAndDraws) {
-  app.IdleStep();
+  const int settled = Settle();
   auto* item = new TestItem(1);
   GetScene()->AppendItem(item);
   GetScene()->SelectOnly(item);
   RequestSelectedItemRebuild();
   app.IdleStep();
   EXPECT_EQ(item->rebuilds, 1);
-  EXPECT_EQ(app.FramesDrawn(), 2);
+  EXPECT_EQ(app.FramesDrawn(), settled + 1);
   EXPECT_FALSE(TakeSelectedItemRebuildRequest());
 }
 

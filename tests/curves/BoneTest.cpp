@@ -12,6 +12,7 @@
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
 #include "render/COverlayBatch.h"
+#include "tools/CToolSelect.h"
 
 namespace {
 
@@ -424,14 +425,14 @@ TEST_F(BoneTest, LassoHiddenAndPosedOverlays) {
   scene.SelectOnly(other);
   // While a lasso is dragged an idle bone draws in the lasso colour, even
   // with HIDE_BONES on.
-  bool lasso = true;
-  GetSceneServices().isLassoDragging = [&] { return lasso; };
+  GetSelectTool()->selectMode = 1;  // a lasso drag under way
+  SelectDragMoveCount() = 3;
   options[15] = 1;
   lines.clear();
   root->DrawOverlay(root);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0].colourB, 0xFF0080FFu);
-  lasso = false;
+  GetSelectTool()->selectMode = 0;
 
   // A hidden selected bone skips its own lines; its curve is still drawn
   // (shown while SHOW_EDIT_CURVES is on).

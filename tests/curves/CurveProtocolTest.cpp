@@ -23,6 +23,7 @@
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
 #include "render/CEditor.h"
+#include "tools/CToolTransform.h"
 
 namespace {
 
@@ -306,7 +307,7 @@ TEST_F(CurveProtocol, SmoothDrawingTidiesTheStrokeBeforeTheRedraw) {
 TEST_F(CurveProtocol, WidgitMoveAccumulatesAtThePickedNode) {
   curve.points = MakeLine(Row(5));
   router.Execute("!Misc:SetWidgitParams:2,0");  // the picked node
-  GetCurveServices().readMaskedVector3 = [](const std::string&) { return CVec3(0, 1, 0); };
+  TransformMask() = 2;  // only Y moves
   ToCurve("WidgitMove:0,1,5");
   EXPECT_TRUE(TakeSelectedItemRebuildRequest());
   ToCurve("WidgitMove:0,1,5");
@@ -315,6 +316,7 @@ TEST_F(CurveProtocol, WidgitMoveAccumulatesAtThePickedNode) {
   EXPECT_VEC3_NEAR(curve.points[1], CVec3(1, 0, 0), 1e-6f);
   EXPECT_EQ(curve.hasDrawDir, 0);
   EXPECT_EQ(owner->needsRebuild, 1);
+  TransformMask() = 7;
 }
 
 TEST_F(CurveProtocol, WidgitRotateTurnsTheDragStartShapeByTheWholeAngle) {

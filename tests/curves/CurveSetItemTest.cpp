@@ -37,6 +37,7 @@
 #include "render/CBackdrop.h"
 #include "render/CEditor.h"
 #include "render/SCamera.h"
+#include "tools/CToolSelect.h"
 
 namespace {
 
@@ -1070,12 +1071,14 @@ TEST_F(CurveSetFixture, OverlayColoursFollowTheSelection) {
   EXPECT_EQ(colours(), (std::vector<DWORD>{0xFF802200, 0xFFFFAA00}));
   // A lasso drag shows every curve of an unlocked item, selected or not.
   scene.selection.Clear();
-  GetSceneServices().isLassoDragging = [] { return true; };
+  GetSelectTool()->selectMode = 1;
+  SelectDragMoveCount() = 3;
   sketch->CEditMultiLineBase::DrawOverlay(sketch);
   EXPECT_EQ(colours(), (std::vector<DWORD>{0xFF0080FF, 0xFF0080FF}));
   sketch->SetFlag(kItemLocked, true);
   sketch->CEditMultiLineBase::DrawOverlay(sketch);
   EXPECT_TRUE(colours().empty());
+  GetSelectTool()->selectMode = 0;
 }
 
 TEST_F(CurveSetFixture, CloneAndTransformKeepSurfaceAndCurvesTogether) {

@@ -261,27 +261,44 @@ TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramClosesOnAQuitReques
       << reopen.Log();
 }
 
-// Sculpt strokes in a script while the program has no tool table: the
-// program says once that it ignores them, and the script runs on.
-TEST_F(VorlaRunTest, SculptStrokesWithoutAToolTableAreReportedOnce) {
+// The item chunks of a model file (the thumbnail before them shows the screen).
+std::vector<std::string> ItemChunks(const std::string& bytes) {
+  std::vector<std::string> out;
+  if (bytes.size() < 16) return out;
+  for (size_t at = U32(bytes, 12); at + 16 <= bytes.size();) {
+    const uint32_t size = U32(bytes, at + 8);
+    if (size < 16) break;
+    if ((U32(bytes, at) >> 16) == 0xED17) out.push_back(bytes.substr(at, size));
+    at += size;
+  }
+  return out;
+}
+
+// A sculpt stroke in a script changes the mesh in the running program: the
+// tool table names the stroke's tool, the size lines set the brush radius.
+TEST_F(VorlaRunTest, ASculptStrokeInAScriptChangesTheMesh) {
   const fs::path script = home / "strokes.txt";
+  const fs::path before = home / "before.vrl";
+  const fs::path after = home / "after.vrl";
   std::string text =
-      "SetListener:Misc\n"
-      "Create:QMesh\n"
-      "SetListener:?SelectedObject\n";
-  for (int stroke = 0; stroke < 2; ++stroke)
-    text += "SetRayOrigin:0,0,-10\nDraw:0,0,0\nDraw:0.1,0,0\nDraw:0.2,0,0\nEND:Draw\n";
-  text += "SetListener:Scene\nFile:Save\n";
+      "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:0,0,0\nAddPoint:1,0.5,0\n"
+      "AddPoint:1.5,1.5,0\nAddPoint:1,2.5,0\nAddPoint:0.2,3,0\nDrawing:CleanUp\n"
+      "SetListener:Misc\nCreate:Lathe\nMesh:Convert\n"
+      "SetListener:Scene\nFile:Save\n"
+      "SetListener:Misc\nSTART:WarpSzStart\n0,0,0\nEND:WarpSzStart\nSTART:WarpSzSize\n2,0,0\nEND:WarpSzSize\n"
+      "WarpSz:SizeStop\n"
+      "SetListener:?SelectedMulti\nSTART:SetRayOrigin\n0,1.5,-10\nEND:SetRayOrigin\nSTART:SMOOTH\n";
+  for (int i = 0; i <= 16; ++i) text += std::to_string(-2 + 0.25 * i) + ",1.5,0\n";
+  text += "END:SMOOTH\nSetListener:Scene\nFile:Save\n";
   std::ofstream(script) << text;
-  const fs::path saved = home / "strokes.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
-  const std::string log = run.Log();
-  const std::string message = "Sculpt stroke lines are ignored: no tool table is loaded";
-  const size_t first = log.find(message);
-  ASSERT_NE(first, std::string::npos) << log;
-  EXPECT_EQ(log.find(message, first + 1), std::string::npos) << "said more than once:\n" << log;
+  ASSERT_TRUE(run.Start({script.string()}, {before.string(), after.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(after, 60s, run)) << run.Log();
+  const std::vector<std::string> a = ItemChunks(ReadFile(before)), b = ItemChunks(ReadFile(after));
+  ASSERT_EQ(a.size(), 1u) << run.Log();
+  ASSERT_EQ(b.size(), 1u) << run.Log();
+  EXPECT_NE(a[0], b[0]) << "the stroke left the mesh as it was\n" << run.Log();
+  EXPECT_EQ(run.Log().find("Sculpt stroke lines are ignored"), std::string::npos) << run.Log();
   run.Signal(SIGTERM);
   int status = 0;
   ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();

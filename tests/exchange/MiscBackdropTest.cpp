@@ -12,6 +12,7 @@
 #include "render/CEditor.h"
 #include "render/LocateTargets.h"
 #include "tests/app/FakeTexture.h"
+#include "tests/tools/CurrentToolScope.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ class MiscBackdropTest : public MiscFixture {
  protected:
   MiscBackdropTest() {
     ResetTargets3D();
-    GetSceneServices().selectTool = [this](int tool) { selectedTools.push_back(tool); };
     GetSceneServices().requestIdleFrame = [this] { ++idleFrames; };
     views.Navigate();
   }
@@ -42,7 +42,7 @@ class MiscBackdropTest : public MiscFixture {
     return b;
   }
 
-  std::vector<int> selectedTools;
+  CurrentToolScope tools;
   NavigatingViewProbe views;
 };
 
@@ -62,7 +62,7 @@ TEST_F(MiscBackdropTest, SelectBackdropMatchesIdsOrSelectsNone) {
 
 TEST_F(MiscBackdropTest, TargetTypeChoosesTheLocateToolAndGroup) {
   Send("!Misc:BackdropTargetType:2");
-  EXPECT_EQ(selectedTools, std::vector<int>{43});
+  EXPECT_EQ(tools.manager.selectedTool, 43);
   EXPECT_EQ(misc.GetBackdropTargetType(), 2);
   EXPECT_EQ(redraws.back(), 7u);
   // With type 2, target 3 is slot 23; placing it sets its partner 33 too.

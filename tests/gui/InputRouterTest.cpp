@@ -8,6 +8,7 @@
 #include "exchange/CMisc.h"
 #include "panels/AppCommands.h"
 #include "platform/win32/InputMessages.h"
+#include "tests/tools/CurrentToolScope.h"
 
 namespace {
 
@@ -87,31 +88,33 @@ TEST_F(InputRouter, HotKeysSendTheirBusLines) {
 }
 
 TEST_F(InputRouter, AToolKeyStepsThroughTheToolsThatShareItAndWraps) {
-  const std::vector<std::pair<int, std::string>> rows = {
-      {'L', "CREATE_LATHE"}, {'P', "PAINT"}, {'L', "CREATE_LINE"}, {0, "PAN"}, {'L', "CREATE_LOFT"}};
-  int current = 1;  // PAINT does not carry L
-  GetAppServices().toolHotKeys = [&] { return rows; };
-  GetAppServices().currentToolId = [&] { return current; };
+  CurrentToolScope tools;
+  for (int i = 0; i < kToolCount; ++i) GetToolTable()[i].HotKey = 0;
+  for (int i : {3, 37, 4, 40, 7}) tools.Set(i);
+  GetToolTable()[3].HotKey = 'L';
+  GetToolTable()[37].HotKey = 'P';
+  GetToolTable()[4].HotKey = 'L';
+  GetToolTable()[7].HotKey = 'L';
+  tools.Set(37);  // PAINT does not carry L
+  GetToolTable()[37].HotKey = 'P';
   std::vector<std::string> chosen;
   for (int i = 0; i < 4; ++i) {
     bus.clear();
     Key('L');
     ASSERT_EQ(bus.size(), 1u);
     chosen.push_back(bus[0]);
-    const std::string id = bus[0].substr(bus[0].rfind(':') + 1);
-    for (size_t r = 0; r < rows.size(); ++r)
-      if (rows[r].second == id) current = static_cast<int>(r);
+    tools.manager.selectedTool = FindToolByID(bus[0].substr(bus[0].rfind(':') + 1));
   }
   EXPECT_EQ(chosen, (std::vector<std::string>{"ToolManager:SetTool:CREATE_LATHE", "ToolManager:SetTool:CREATE_LINE",
                                               "ToolManager:SetTool:CREATE_LOFT", "ToolManager:SetTool:CREATE_LATHE"}));
   bus.clear();
-  current = 1;
+  tools.manager.selectedTool = 37;
   Key('P');
   EXPECT_TRUE(bus.empty()) << "a key only the selected tool carries selects nothing";
 }
 
 TEST_F(InputRouter, TheLocateToolTakesFunctionKeysOnTheirRelease) {
-  GetAppServices().currentToolId = [] { return 43; };
+  CurrentToolScope tools(43);
   gui.OnKeyDown(VK_F1 + 2, 1, 0);
   EXPECT_TRUE(bus.empty()) << "the key down is swallowed";
   EXPECT_EQ(gui.keys[VK_F1 + 2], 0);
@@ -119,7 +122,7 @@ TEST_F(InputRouter, TheLocateToolTakesFunctionKeysOnTheirRelease) {
   // No 3D view under the mouse: the locate sends no point.
   EXPECT_EQ(bus, (std::vector<std::string>{"Misc:LocateTarget3D:3", "Misc:LocateTarget3D:-1"}));
   bus.clear();
-  GetAppServices().currentToolId = [] { return 5; };
+  tools.Set(5);
   gui.OnKeyDown(VK_F1 + 2, 1, 0);
   EXPECT_EQ(gui.keys[VK_F1 + 2], 1) << "another tool: the ordinary key path";
 }

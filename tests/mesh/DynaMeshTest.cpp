@@ -8,6 +8,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include "tools/Cursor3D.h"
 
 namespace {
 // Two triangles sharing the diagonal 0-2 of the unit square.
@@ -297,11 +298,11 @@ TEST(DynaMesh, MoveFlaggedVerticesPushesTowardTheCursorSphere)
 {
     DynaMesh m;
     MakeQuad(m);
-    GetMeshItemHooks().warpCursorSize = [] { return 2.0f; };
+    GetWarpCursor()->size = 2.0f;
     for (int32_t i = 0; i < 4; ++i)
         m.V(i).flags = i == 1 ? 1 : 0;
     m.MoveFlaggedVertices(CVec3(0, 0, 0));
-    GetMeshItemHooks().warpCursorSize = nullptr;
+    GetWarpCursor()->size = 0.5f;
     // (1, 0, 0) at distance 1 from the centre: halfway to (2, 0, 0).
     EXPECT_NEAR(m.V(1).pos.x, 1.5f, 1e-6f);
     EXPECT_EQ(m.V(2).pos, CVec3(1, 1, 0));

@@ -5,6 +5,7 @@
 #include "exchange/CMisc.h"
 #include <cmath>
 #include <gtest/gtest.h>
+#include "tools/Cursor3D.h"
 
 namespace {
 int32_t s_Edge = -1;
@@ -34,7 +35,7 @@ protected:
     void SetUp() override { std::fill_n(m_Options, CMisc::kOptionCount, 0); }
     void TearDown() override
     {
-        GetMeshItemHooks().warpCursorSize = nullptr;
+        GetWarpCursor()->size = 0.5f;
     }
     CMisc m_Misc;
     BYTE* m_Options = m_Misc.OptionBytes();
@@ -304,7 +305,7 @@ TEST_F(RefineOptions, DivideRelaxAtRefinesAroundThePoint)
 {
     DynaMesh m;
     MakeDynaGrid(m, 6, 6);
-    GetMeshItemHooks().warpCursorSize = [] { return 1.0f; };
+    GetWarpCursor()->size = 1.0f;
     int32_t before = m.FaceCount();
     m.DivideRelaxAt(CVec3(3, 3, 0));
     EXPECT_GT(m.FaceCount(), before);

@@ -20,6 +20,7 @@
 #include "platform/mfc/CMemFile.h"
 #include "platform/win32/CRand.h"
 #include "SculptTestUtil.h"
+#include "tests/tools/CurrentToolScope.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ struct BadLine {
 class DynaStrokeBadInput : public DynaStroke, public ::testing::WithParamInterface<BadLine> {};
 
 TEST_P(DynaStrokeBadInput, IsIgnoredOrClampedWithoutHarm) {
-  g_Size = GetParam().size;
+  GetWarpCursor()->size = GetParam().size;
   CEditDyna item;
   MakeGrid(item, 6);
   BeginStroke(item);
@@ -281,7 +282,7 @@ TEST_F(DynaStroke, BrushImageStampsOnlyAtTheEndOfTheDrag) {
 
 TEST_F(DynaStroke, CurveStrokeOfOnePointMakesOneFinalDab) {
   misc.OptionBytes()[OPT_AUTO_DIVIDE] = 0;
-  GetSceneServices().currentTool = [] { return 61; };
+  CurrentToolScope tool(61, TF_3D_WARP);
   MainViewCamera camera(CVec3(0, 0, -5), CVec3(0, 0, 0));
   CEditDyna item;
   MakeGrid(item, 10);
@@ -289,7 +290,6 @@ TEST_F(DynaStroke, CurveStrokeOfOnePointMakesOneFinalDab) {
   EXPECT_EQ(item.m_DabCount, 1);
   EXPECT_NE(item.GetDynaMesh()->V(VertexAt(*item.GetDynaMesh(), 0, 0)).pos.z, 0.0f);
   EXPECT_EQ(CEditPure::ForcedFrameThreshold(), 12);
-  GetSceneServices().currentTool = nullptr;
 }
 
 TEST_F(DynaStroke, PolishMovesOnlyWhereTheMaskAllows) {

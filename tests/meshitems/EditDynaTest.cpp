@@ -26,6 +26,7 @@
 
 #include "../app/ChunkBytes.h"
 #include "QuadTestUtil.h"
+#include "tools/Cursor3D.h"
 
 // The test file names a helper Bytes as well.
 using HandBytes = Bytes;
@@ -552,14 +553,11 @@ TEST(EditDyna, FactoryMakesItAndTheSceneWalksTheOtherSelectedMeshes) {
 }
 
 TEST(EditDynaCommands, DivideOnAnEmptyMeshDoesNothing) {
-  float size = 0.5f;
-  static float* sizePtr;
-  sizePtr = &size;
-  GetMeshItemHooks().warpCursorSize = [] { return *sizePtr; };
+  GetWarpCursor()->size = 0.5f;
   CEditDyna item;
   item.OnMessage("Divide", "");
   EXPECT_EQ(item.GetDynaMesh()->VertexCount(), 0);
-  GetMeshItemHooks().warpCursorSize = nullptr;
+  GetWarpCursor()->size = 0.5f;
 }
 
 TEST(EditDynaCommands, TextureSliceWithoutItsImageTellsTheUserAndLeavesTheMesh) {

@@ -23,6 +23,8 @@
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
 #include "platform/win32/CRand.h"
+#include "tools/Cursor3D.h"
+#include "tools/ToolTable.h"
 
 namespace {
 
@@ -280,14 +282,13 @@ class EditPureCommands : public ::testing::Test {
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
     GetAppServices().requestRedraw = [this](DWORD mask) { redraws.push_back(mask); };
     // Sculpt tools by their ToolID text: "DRAW" 48 and the two drag tools.
-    GetMeshItemHooks().findToolByID = [](const char* id) -> int {
-      const std::string t = id;
-      if (t == "DRAW") return 48;
-      if (t == "CLAY") return 47;
-      if (t == "TUBE") return 54;
-      return -1;
-    };
-    GetMeshItemHooks().toolFlags = [](int tool) -> DWORD { return tool >= 0 ? 0x4000u : 0u; };
+    std::copy(GetToolTable(), GetToolTable() + kToolCount, savedRows);
+    for (int i = 0; i < kToolCount; ++i) {
+      CToolDesc& row = GetToolTable()[i];
+      row.LeftID = i;
+      row.ToolID = i == 47 ? "CLAY" : i == 48 ? "DRAW" : i == 54 ? "TUBE" : "";
+      row.Flags = TF_3D_WARP;
+    }
     GetMeshItemHooks().paintColour = [] { return 0x80123456u; };
     item = new StrokeQuad();
     FillGrid(*item->GetQuadMesh());
@@ -297,6 +298,7 @@ class EditPureCommands : public ::testing::Test {
   }
   void TearDown() override {
     GetMeshItemHooks() = saved;
+    std::copy(savedRows, savedRows + kToolCount, GetToolTable());
     GetAppServices() = SAppServices();
   }
   void Send(const std::string& line) { router.Execute("!?SelectedMulti:" + line); }
@@ -318,6 +320,7 @@ class EditPureCommands : public ::testing::Test {
   PureMesh* Mesh() { return item->GetMesh(); }
 
   MeshItemHooks saved;
+  CToolDesc savedRows[kToolCount];
   CSMessageRouter router;
   CScene scene;
   CMisc misc;
@@ -597,7 +600,7 @@ TEST_F(EditPureCommands, WidgetWeightsFallOffFromTheCentre) {
   EXPECT_EQ(widget[0].start, CVec3(0, 0, 0));
   EXPECT_EQ(widget[1].colour, 0x12345678u);  // colours stay without a centre
 
-  GetMeshItemHooks().warpCursorSize = [] { return 1.0f; };
+  GetWarpCursor()->size = 1.0f;
   GetCurveServices().brushFalloffSettings = [](int) { return CVec3(1.0f, 0.0f, 0.5f); };
   const CVec3 centre(0, 0, 0);
   item->PrepareWidget(&centre, widget);

@@ -18,6 +18,7 @@
 #include "curves/CVorlaLathe.h"
 #include "meshitems/CEditDyna.h"
 #include "render/COverlayBatch.h"
+#include "tools/CToolSelect.h"
 
 namespace {
 
@@ -140,8 +141,10 @@ TEST_F(QuadBuild, ASelectedItemDrawsACrossWhenAskedTo) {
   EXPECT_FLOAT_EQ(v[3].y, 1.5f + 0.125f);
   EXPECT_EQ(v[0].colour, 0xFFFF4400u);
   COverlayBatch::Clear();
-  GetSceneServices().isLassoDragging = [] { return true; };
+  GetSelectTool()->selectMode = 1;  // a lasso drag under way
+  SelectDragMoveCount() = 3;
   item->DrawOverlay(item);
+  GetSelectTool()->selectMode = 0;
   ASSERT_EQ(COverlayBatch::LineVertexCount(), 6);
   EXPECT_EQ(COverlayBatch::LineVertices()[5].colour, 0xFFFF8800u);
   COverlayBatch::Clear();

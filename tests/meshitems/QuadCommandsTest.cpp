@@ -16,6 +16,7 @@
 #include "curves/CEditPath.h"
 #include "curves/CEditSketch.h"
 #include "mesh/MeshItemHooks.h"
+#include "tools/Cursor3D.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ TEST_F(QuadCommands, ConnectedGrowsTheMaskThroughSharedPoints) {
 // ---- Extrude, Reverse, Join, Convert ----
 
 TEST_F(QuadCommands, ExtrudeUsesTheBrushSizeAndDropsTheColours) {
-  GetMeshItemHooks().warpCursorSize = [] { return 10.0f; };
+  GetWarpCursor()->size = 10.0f;
   CEditQuad* item = Select(Grid(0, 1, 0, 1));
   QuadMesh& m = *item->GetQuadMesh();
   m.m_MaskActive = 1;

@@ -11,6 +11,7 @@
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditQuad.h"
 #include "meshitems/SculptDab.h"
+#include "tools/Cursor3D.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class SculptDab : public ::testing::Test {
   void SetUp() override {
     saved = GetMeshItemHooks();
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
-    GetMeshItemHooks().warpCursorSize = [] { return 1.5f; };
+    GetWarpCursor()->size = 1.5f;
     // Strength 1, hardness 0.5: the record of the current brush.
     GetMeshItemHooks().brushRecord = [](float* v) {
       v[0] = 1.0f, v[1] = 0.0f, v[2] = 0.5f, v[3] = 0.0f;

@@ -12,10 +12,11 @@
 #include "exchange/CMisc.h"
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
+#include "tools/Cursor3D.h"
+#include "tools/ToolTable.h"
 
 namespace sculpt_test {
 
-inline float g_Size = 0.3f;
 inline float g_Record[4] = {0.8f, 0.0f, 0.5f, 0.0f};
 
 // The paint box's falloff curve for strength a and hardness b.
@@ -29,25 +30,20 @@ inline float FalloffCurve(float a, float b, float x) {
   return 1 - std::pow(1 - inner, 5 * k * k + 1);
 }
 
-inline const std::map<std::string, int>& Tools() {
-  static const std::map<std::string, int> tools = {
-      {"BRUSH4", 44}, {"ADD", 45},    {"CLAY", 47},     {"MASK", 50},  {"SURF_PAINT", 52},
-      {"TUBE", 54},   {"SMOOTH", 55}, {"INFLATE", 61}, {"NOISE", 65}, {"MASK_DIST", 66}};
-  return tools;
-}
-
-// Installs the brush on the hooks and answers the hooks as they were.
+// The tool rows of the sculpt tools (ToolID and flags), the warp cursor's
+// size and the brush record on the paint box's hooks; answers the hooks as
+// they were.
 inline MeshItemHooks InstallBrush() {
   MeshItemHooks& h = GetMeshItemHooks();
   MeshItemHooks saved = h;
-  g_Size = 0.3f;
+  GetWarpCursor()->size = 0.3f;
   g_Record[0] = 0.8f, g_Record[1] = 0, g_Record[2] = 0.5f, g_Record[3] = 0;
-  h.warpCursorSize = [] { return g_Size; };
-  h.findToolByID = [](const char* id) {
-    auto it = Tools().find(id);
-    return it == Tools().end() ? -1 : it->second;
-  };
-  h.toolFlags = [](int tool) -> DWORD { return tool >= 66 ? 0x8000u : (tool >= 44 ? 0x4000u : 0u); };
+  for (int i = 0; i < kToolCount; ++i) {
+    CToolDesc& row = GetToolTable()[i];
+    row.LeftID = i;
+    row.ToolID = GetToolName(i);
+    row.Flags = i >= 66 ? TF_3D_WARP_AT_VERT : (i >= 44 ? TF_3D_WARP : 0u);
+  }
   h.brushRecord = [](float* v) {
     std::copy(g_Record, g_Record + 4, v);
     return true;

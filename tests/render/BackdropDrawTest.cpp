@@ -14,6 +14,7 @@
 #include "render/COverlayBatch.h"
 #include "render/LocateTargets.h"
 #include "render/SCamera.h"
+#include "tests/tools/CurrentToolScope.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ class BackdropDraw : public d3dtest::DeviceTest {
     dev->SetTransform(D3DTS_WORLD, &identity);
     dev->SetTransform(D3DTS_VIEW, &identity);
     dev->SetTransform(D3DTS_PROJECTION, &identity);
-    GetSceneServices().currentTool = [this] { return tool; };
 
     // A picture two texels wide: red on the left, blue on the right.
     IDirect3DTexture9* texture = nullptr;
@@ -76,7 +76,7 @@ class BackdropDraw : public d3dtest::DeviceTest {
   CEditor editor;
   CBackdrop* backdrop = nullptr;
   int slot = -1;
-  int tool = 0;
+  CurrentToolScope tool;
 };
 
 TEST_F(BackdropDraw, BackdropViewShowsThePictureTheRightWayRound) {
@@ -93,7 +93,7 @@ TEST_F(BackdropDraw, BackdropViewShowsThePictureTheRightWayRound) {
 
 TEST_F(BackdropDraw, OutsideTheBackdropViewOnlyWhileLocating) {
   for (DWORD c : Draw(false, false)) ASSERT_EQ(Rgb(c), 0u);
-  tool = 43;
+  tool.Set(43);
   // Half transparent over the black clear colour.
   std::vector<DWORD> px = Draw(false, false);
   EXPECT_TRUE(Near(Rgb(At(px, 8, 32)), 0x7F0000, 2)) << std::hex << At(px, 8, 32);
@@ -149,15 +149,14 @@ namespace {
 // locate tool is on.
 TEST(BackdropTargetGuides, CrossesAndLinesWhileLocating) {
   CMisc misc;
-  int tool = 0;
-  GetSceneServices().currentTool = [&] { return tool; };
+  CurrentToolScope tool;
   ResetTargets3D();
   LocateTargets3D()[2] = CVec3(1, 2, 3);
   COverlayBatch::Clear();
   DrawBackdropTargets();
   EXPECT_EQ(COverlayBatch::LineVertexCount(), 0);
 
-  tool = 43;
+  tool.Set(43);
   const D3DXMATRIX moved(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 5, 5, 1);
   CurrentOverlayMatrix = &moved;
   DrawBackdropTargets();

@@ -14,6 +14,7 @@
 #include "render/CEditor.h"
 #include "render/CViewRedrawMask.h"
 #include "tests/app/PlainTestItem.h"
+#include "tests/tools/CurrentToolScope.h"
 
 namespace {
 
@@ -200,8 +201,7 @@ TEST_F(EditorTest, WireFacesDrawEveryItemDimmedThenAsWires) {
 // its outline; items that convert on editing do not.
 TEST_F(EditorTest, BrushMaskPassFollowsTheOutlineOfTheCurrentItem) {
   options = {kOptUseShaders, kOptOutlineSelected};
-  int tool = 44;
-  GetSceneServices().currentTool = [&tool] { return tool; };
+  CurrentToolScope tool(44);
   PassItem* a = Add("a");
   PassItem* b = Add("b");
   scene.SelectOnly(a);
@@ -217,7 +217,7 @@ TEST_F(EditorTest, BrushMaskPassFollowsTheOutlineOfTheCurrentItem) {
   EXPECT_EQ(log.size(), 10u);
   log.clear();
   b->convert = nullptr;
-  tool = 43;
+  tool.Set(43);
   editor.DrawSceneItems(view);
   EXPECT_EQ(log.size(), 10u);
   GetSceneServices() = SSceneServices();
