@@ -539,8 +539,8 @@ int CEditItem::OnMessage(const std::string& command, const std::string& argument
   } else if (command == "Symmetrical") {
     SetFlag(kItemSymmetrical, ParseBool(argument));
   } else if (command == "Paste") {
-    auto& clip = GetSceneServices().clipboardItem;
-    if (CEditItem* source = clip ? clip() : nullptr) {
+    CMisc* misc = GetMisc();
+    if (CEditItem* source = misc ? misc->GetClipboardItem() : nullptr) {
       if (argument == "Material") PasteMaterialFrom(*source);
       else if (argument == "Properties") CopyPropertiesFrom(*source);
       Rebuild(this, true);

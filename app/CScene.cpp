@@ -560,7 +560,6 @@ void CScene::CloseObject() {
 int CScene::OnMessage(const std::string& command, const std::string& argument) {
   for (auto& hook : GetMessageHooks())
     if (hook && hook(this, command, argument)) return 0;
-  SSceneServices& services = GetSceneServices();
   if (command == "Delete") {
     AppService::RequestRedraw(7);
     if (argument == "Selected") {
@@ -622,19 +621,15 @@ int CScene::OnMessage(const std::string& command, const std::string& argument) {
       if (argument == "Export") selectedOnly = 0;
       if (argument == "ExportSelected") selectedOnly = 1;
       if (CMisc* misc = GetMisc()) {
-        if (argument == "Export" || argument == "ExportSelected")
-          misc->ExportModel();
-        else if (argument == "ExportClayling")
-          misc->ExportClaylingMaps();
-        else if (argument == "ExportOstraMap")
-          misc->ExportOstraMap("");
-        else
-          misc->ExportOstraAnim();
+        if (argument == "Export" || argument == "ExportSelected") misc->ExportModel();
+        else if (argument == "ExportClayling") misc->ExportClaylingMaps();
+        else if (argument == "ExportOstraMap") misc->ExportOstraMap();
+        else misc->ExportOstraAnim();
       }
     }
   } else if (command == "Anim") {
-    if ((argument == "RebuildIK" || argument == "MarkFrame" || argument == "CloneMarked") && services.handOver)
-      services.handOver(command, argument);
+    if (argument == "RebuildIK" || argument == "MarkFrame" || argument == "CloneMarked")
+      if (CMisc* misc = GetMisc()) misc->AnimCommand(argument);
   }
   return 0;
 }

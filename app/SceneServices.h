@@ -19,11 +19,6 @@ struct D3DXMATRIX;
 struct IDirect3DTexture9;
 
 struct SSceneServices {
-  // "Misc" commands.
-  std::function<CEditItem*()> clipboardItem;                    // CMisc::GetClipboardItem
-  // The exports ("File" words) and the "Anim" words that the scene hands
-  // over, as command and argument.
-  std::function<void(const std::string&, const std::string&)> handOver;
 
   // Renderer, GUI.
   std::function<void()> clearLastDragView;                      // the view layout's last 2D drag view

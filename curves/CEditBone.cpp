@@ -9,6 +9,7 @@
 #include "curves/CEditPath.h"
 #include "curves/ChunkBody.h"
 #include "curves/CurveServices.h"
+#include "exchange/CMisc.h"
 #include "platform/mfc/CArchive.h"
 #include "render/COverlayBatch.h"
 #include "tools/CToolSelect.h"
@@ -67,11 +68,6 @@ void JointMarker(const CVec3& centre, float radius, DWORD colour) {
 }
 
 }  // namespace
-
-SBoneServices& GetBoneServices() {
-  static SBoneServices services;
-  return services;
-}
 
 void WalkSceneTreeParents(const std::function<void(CEditItem*, CEditItem*)>& visit) {
   std::vector<CEditItem*> path;
@@ -231,11 +227,11 @@ void CEditBone::MultiplyMatrix(const D3DXMATRIX& m, const D3DXMATRIX* pose) {
     localMatrix = toOrigin * l3 * turn * back;
   }
   Rebuild(this, true);
-  const SBoneServices& services = GetBoneServices();
-  if (services.currentFrame && services.findClipAtFrame) {
-    const int frame = services.currentFrame();
+  // On a clip's first or last frame the pose is that frame's keyframe.
+  if (const CMisc* misc = GetMisc()) {
+    const int frame = misc->GetCurrentFrame();
     std::string clip;
-    if (frame >= 0 && services.findClipAtFrame(frame, &clip)) GetKeyframe(frame) = localMatrix;
+    if (frame >= 0 && misc->FindClipAtFrame(frame, &clip)) GetKeyframe(frame) = localMatrix;
   }
 }
 

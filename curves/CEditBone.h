@@ -39,15 +39,6 @@ class CKeyframeChunker : public CChunker {
   void Load(CFile* file) override;
 };
 
-// What the bones ask of the animation commands: the current frame and the
-// clip table. Until those are installed no keyframe is recorded.
-struct SBoneServices {
-  std::function<int()> currentFrame;
-  // True when the frame is the first or last frame of a clip (its name out).
-  std::function<bool(int, std::string*)> findClipAtFrame;
-};
-SBoneServices& GetBoneServices();
-
 // The group tree of the scene, derived from the items' parent ids (parent
 // loops are cut where they return, so every walk ends).
 // Calls the function for every item with the item above it (none at the

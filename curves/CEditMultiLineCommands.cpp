@@ -233,8 +233,8 @@ void CEditMultiLineBase::CloneCurrent(bool mirrored) {
 }
 
 void CEditMultiLineBase::PasteCurve(bool replace) {
-  auto& clipboard = GetSceneServices().clipboardItem;
-  CEditItem* item = clipboard ? clipboard() : nullptr;
+  CMisc* misc = GetMisc();
+  CEditItem* item = misc ? misc->GetClipboardItem() : nullptr;
   auto* source = item ? dynamic_cast<CEditPath*>(item->GetCurrentCurve()) : nullptr;
   if (!source) return;
   if (!replace) {

@@ -16,7 +16,9 @@
 #include "app/CUndoManager.h"
 #include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
+#include "meshitems/CEditPure.h"
 #include "platform/win32/FilePath.h"
+#include "platform/win32/MessageBox.h"
 #include "render/CViewRedrawMask.h"
 #include "render/LocateTargets.h"
 
@@ -131,14 +133,20 @@ CEditBezier* GetScratchBezierObject() { return ScratchBezierSlot().get(); }
 
 void CMisc::WidgitPrepare() {
   // The drag starts from the selected curve's shape; while the widget is
-  // active the current curve shows its falloff. Mesh items build their
-  // widget vertices here once they have widget operations.
+  // active the current curve shows its falloff. A mesh item instead weighs
+  // its vertices around the widget centre.
   m_widgitActive = true;
   CScene* scene = GetScene();
   CEditBase* curve = scene ? scene->GetSelectedCurve() : nullptr;
   auto* path = dynamic_cast<CEditPath*>(curve);
   CEditCurve* scratch = GetScratchCurve();
-  if (path && scratch && path != scratch) scratch->points = path->points;
+  if (path) {
+    if (scratch && path != scratch) scratch->points = path->points;
+    return;
+  }
+  CEditItem* current = scene ? scene->GetSelectedItem() : nullptr;
+  if (auto* pure = dynamic_cast<CEditPure*>(current ? current->GetMeshItem() : nullptr))
+    pure->PrepareWidget(&m_widgitCentre, WidgitVerts());
 }
 
 void CMisc::WidgitCleanUp() { m_widgitActive = false; }
@@ -276,10 +284,8 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
                   "WeldToParent", "CutFromParent", "UVFrontBack", "UVPersp", "Mirror", "DeleteMirror"}))
       MeshCommand(a);
   } else if (c == "SetFrame") {
-    if (ReadCount(a, n)) {
-      SetFrame(n);
-      AppService::RequestRedraw(7);
-    }
+    if (ReadCount(a, n)) SetAnimationFrame(n);
+    else AfxMessageBox(("\"" + a + "\" is not a frame number.").c_str(), MB_OK | MB_ICONEXCLAMATION);
   } else if (c == "Extract") {
     if (a == "Boundary") ExtractBoundary();
   } else if (c == "Merge") {
@@ -332,6 +338,7 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
     else if (a == "Ungroup") UngroupSelection();
   } else if (c == "DynaReduce") {
     if (ReadCount(a, n)) DynaReduce(n);
+    else AfxMessageBox(("\"" + a + "\" is not a percentage.").c_str(), MB_OK | MB_ICONEXCLAMATION);
   } else if (c == "SelectBackdrop") {
     if (ReadCount(a, n)) SelectBackdrop(n);
   } else if (c == "BackdropTargetType") {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,12 @@
 #include "exchange/CSceneTree.h"
 #include "exchange/ObjReader.h"
 #include "foundation/Vec.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/win32/win32.h"
 
 class CBackdrop;
+class CEditAction;
+class CEditDyna;
 class CEditBezier;
 class CEditCurve;
 class CEditItem;
@@ -59,6 +63,18 @@ enum MiscOptionIndex {
   OPT_BRUSH_INVERT_DEPTH = 41,
   OPT_BRUSH_SLICE = 42,
   OPT_WIRE_FACES = 43,
+};
+
+// A named run of frames. A cycle clip takes its frames from the biped's walk;
+// the others blend between their first and last keyframes (a loop blends
+// back toward the first after the last).
+enum class ClipMode : int32_t { Cycle = 0, Interpolate = 1, Loop = 2 };
+struct AnimationClip {
+  int32_t first = 0;
+  int32_t last = 0;
+  int32_t count = 0;
+  ClipMode mode = ClipMode::Cycle;
+  std::string name;
 };
 
 class CMisc : public CSMessageListener {
@@ -139,7 +155,24 @@ class CMisc : public CSMessageListener {
 
   // --- clipboard ---
   CEditItem* GetClipboardItem() const { return m_clipboard.empty() ? nullptr : m_clipboard.front(); }
+  const std::vector<CEditItem*>& GetClipboard() const { return m_clipboard; }
   void ClearClipboard();
+  // Clones of the selected items, then of the members of selected groups.
+  void CopySelectionToClipboard();
+  // Clones of the clipboard entries go into the scene with fresh ids; the
+  // step runs on each clone first. One undo step takes the paste back.
+  void PasteItems(const std::function<void(CEditItem*)>& step);
+  void Paste();
+  // Mirrored across x = 0 with the faces turned the right way out.
+  void MirrorPaste();
+  void ProxyDuplicate(bool mirror);
+  // Each selected proxy becomes a baked copy of its target in its place.
+  void Unproxy();
+
+  // --- undo records taken by the commands that change the scene ---
+  // Every item (structural edits); the selected items (edits in place).
+  void PushSceneUndo(const std::string& label);
+  void PushSelectionUndo(const std::string& label);
 
   // --- OBJ import ---
   // The file dialog, then the import of the chosen file.
@@ -168,12 +201,13 @@ class CMisc : public CSMessageListener {
   std::vector<std::string> WriteClaylingMaps(const std::string& path);
   // Developer pictures of the software rasteriser: one of every item (a
   // fixed file when no path is given), and one per animation frame.
-  void ExportOstraMap(const std::string& path);
+  void ExportOstraMap(const std::string& path = std::string());
   void ExportOstraAnim();
 
-  // --- handlers whose commands are dispatched here and built with their own
-  // features (each does nothing until then) ---
+  // --- command handlers (the table has checked the argument words) ---
   void CreateItem(const std::string& kind);
+  // The current item's edit title, else what "Create" would make.
+  std::string GetCreateMenuLabel();
   void EditCommand(const std::string& what);
   void MeshCommand(const std::string& what);
   void DynaCommand(const std::string& what);
@@ -182,6 +216,14 @@ class CMisc : public CSMessageListener {
   void FitToImage();
   void BakeActions();
   void DynaReduce(uint32_t target);
+  // The current item replaced by its polygon or adaptive mesh form; false
+  // when it already is one or cannot be converted.
+  bool ConvertToQuadMesh();
+  bool ConvertToDynaMesh();
+  // The current item and its parent become one adaptive mesh in the
+  // parent's place; cutting welds the current item in inside out.
+  void WeldToParent();
+  void CutFromParent();
   void WidgitPrepare();
   void WidgitCleanUp();
   void FrameViews(bool selectedOnly);
@@ -190,7 +232,35 @@ class CMisc : public CSMessageListener {
   void RotateSelection(const CVec3& axis);
   void DistributeSelection(const CVec3& axis);
   void MirrorSelection(const CVec3& axis);
-  void SetFrame(uint32_t frame);
+  // The move, rotate and scale tools' drag step: the current item's
+  // sub-selection, the posed current item, or every selected item.
+  void ApplyTransform(const D3DXMATRIX& points, const D3DXMATRIX* directions);
+
+  // --- animation ---
+  // Frames from the bus beyond this are refused: each frame is a keyframe
+  // of every bone.
+  static constexpr uint32_t kMaxAnimationFrames = 4096;
+  // The fixed table of twelve clips over 59 frames; the biped is measured
+  // from the scene's bones.
+  void RegisterAnimationClips();
+  // Shows the frame; a frame out of range is reported and changes nothing.
+  bool SetAnimationFrame(uint32_t frame);
+  void ShowAnimationFrame(int32_t frame);
+  // The first clip whose first or last frame is the frame.
+  bool FindClipAtFrame(int32_t frame, std::string* name) const;
+  const AnimationClip* FindClipContaining(int32_t frame) const;
+  void MarkFrame();
+  void CloneMarkedFrame();
+  void StepAnimation(float seconds);
+  // The scene's "Anim" words: "RebuildIK", "MarkFrame", "CloneMarked".
+  void AnimCommand(const std::string& what);
+  int32_t GetCurrentFrame() const { return m_currentFrame; }
+  void SetCurrentFrame(int32_t frame) { m_currentFrame = frame; }
+  int32_t GetMarkedFrame() const { return m_markedFrame; }
+  int32_t GetTotalFrames() const { return m_totalFrames; }
+  const std::vector<std::unique_ptr<AnimationClip>>& GetClips() const { return m_clips; }
+
+  // --- backdrop and locate commands, and commands owned elsewhere ---
   void SelectBackdrop(uint32_t id);
   void SetBackdropTargetType(uint32_t type);
   void BackdropCommand(const std::string& what);
@@ -222,16 +292,37 @@ class CMisc : public CSMessageListener {
   // pans it; other indices do nothing.
   void AdjustSelectedBackdrop(int which, float value);
 
+  // --- object properties and search ---
+  // The property switches by their menu command ids; unknown ids do
+  // nothing and show off.
+  bool IsPropertyEnabled(UINT id);
+  bool GetPropertyState(UINT id);
+  // Sends the switch to every selected item over the bus.
+  void ApplyProperty(UINT id);
+  // Selects the visible items whose names match; "Name." matches every name
+  // that begins with "Name". An empty or invalid pattern is reported and
+  // selects nothing. True when something was found.
+  bool SearchObjects(const std::string& pattern);
+  const std::string& GetSearchPattern() const { return m_searchPattern; }
+  void ReloadMaps();
+  void ShowContextMenu(POINT point);
+
   // Decides the installation and user data folders, once, when the device
   // has just been made and before the root object starts.
   void InitEnvironment();
   // Opens a model (".vrl") or replays a command script (".txt") named on
-  // the command line; the scene is emptied first. False when nothing was
-  // opened (another extension, or the file could not be read).
+  // the command line. Any other extension changes nothing; unsaved changes
+  // are offered for saving before the scene is emptied. False when nothing
+  // was opened (another extension, cancelled, or the file could not be read).
   bool OpenFileByExtension(const std::string& path);
 
  private:
   friend struct MiscDispatch;
+  void WeldCurrentIntoParent();
+  void AddAnimationClip(int32_t count, const std::string& name, bool shared);
+  void InterpolateBoneKeys(int32_t a, int32_t b, float t);
+  void UpdateBoneWorldMatrices();
+  void PoseBipedSkeleton();
 
   std::vector<CEditItem*> m_clipboard;  // owned clones
   CVec3 m_transformCentre{0, 0, 0};
@@ -249,10 +340,28 @@ class CMisc : public CSMessageListener {
   int32_t m_backdropTargetType = 0;
   bool m_locateIn3D = false;
   int32_t m_locateSlot = -1;
+  std::string m_searchPattern;
+  int32_t m_createKind = 1;
+  int32_t m_currentFrame = 0;
+  int32_t m_markedFrame = 0;
+  float m_stepAccumulator = 0;
+  int32_t m_lastSteppedFrame = 0;
+  int32_t m_totalFrames = 0;
+  std::vector<std::unique_ptr<AnimationClip>> m_clips;
 };
 
 // The published "Misc" object, none before it is made.
 CMisc* GetMisc();
+// Owned by the procedural actions and the UV unwrap: an action item baked
+// into plain items, and a new polygon mesh item with unwrapped texture
+// coordinates built from an adaptive mesh item (none when it cannot be).
+void BakeActionItem(CEditAction* action);
+CEditItem* UnwrapToQuadMesh(CEditDyna* item);
+// Reflects the item's geometry by the matrix and turns its surface the right
+// way out again.
+void MirrorItem(CEditItem* item, const D3DXMATRIX& mirror);
+// The box of the selected items; (1e14, ...) to (-1e14, ...) when none.
+void SelectionBounds(float box[6]);
 // Imports an OBJ file that another part of the program wrote.
 void ImportObjFile(const std::string& path);
 // The curve every stroke is drawn into ("?ScratchCurve") and its Bezier

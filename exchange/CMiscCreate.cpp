@@ -69,3 +69,14 @@ void CMisc::CreateItem(const std::string& kind) {
   }
   AddItemAndSelect(item);
 }
+
+std::string CMisc::GetCreateMenuLabel() {
+  CScene* scene = GetScene();
+  if (CEditItem* current = scene ? scene->GetSelectedItem() : nullptr) return current->GetEditTitle();
+  switch (m_createKind) {
+    case 0: return "Create Line";
+    case 1: return "Create Lathe";
+    case 2: return "Create Loft";
+    default: return "Create";
+  }
+}

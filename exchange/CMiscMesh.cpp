@@ -5,6 +5,11 @@
 
 #include "app/AppServices.h"
 #include "app/CScene.h"
+#include "app/CTextureLibrary.h"
+#include "app/CUndoManager.h"
+#include "app/SceneServices.h"
+#include "curves/CEditPrimitive.h"
+#include "platform/win32/MessageBox.h"
 #include "exchange/CMisc.h"
 #include "meshitems/BoundaryCurves.h"
 #include "meshitems/CEditQuad.h"
@@ -54,13 +59,12 @@ void CMisc::MeshCommand(const std::string& what) {
   if (!scene) return;
   CEditItem* current = scene->GetSelectedItem();
   if (what == "Convert") {
-    if (!current || current->AsQuad()) return;
-    if (CEditItem* converted = current->ConvertToQuadMesh())
-      if (!ReplaceCurrentItem(converted)) delete converted;
+    ConvertToQuadMesh();
     return;
   }
   if (what == "Join") {
     if (!current) return;
+    PushSceneUndo("Join");
     std::vector<CEditItem*> items;
     CollectSelectedItemsExcept(items, nullptr);
     std::unique_ptr<CEditQuad> joined = JoinMeshItems(items, current);
@@ -68,9 +72,19 @@ void CMisc::MeshCommand(const std::string& what) {
     scene->AddItem(joined.get());
     return;
   }
+  if (what == "WeldToParent") {
+    WeldToParent();
+    return;
+  }
+  if (what == "CutFromParent") {
+    CutFromParent();
+    return;
+  }
   CEditQuad* quad = scene->GetSelectedQuad();
   if (!quad) return;
   QuadMesh& mesh = *quad->GetQuadMesh();
+  if (what == "Explode" || what == "Detach") PushSceneUndo(what);
+  else PushSelectionUndo(what);
   if (what == "Explode") {
     const int32_t id = quad->GetId();
     quad->Explode();
@@ -106,6 +120,127 @@ void CMisc::MeshCommand(const std::string& what) {
     quad->Rebuild(quad, true);
   }
   AppService::RequestRedraw(7);
+}
+
+bool CMisc::ConvertToQuadMesh() {
+  CScene* scene = GetScene();
+  CEditItem* current = scene ? scene->GetSelectedItem() : nullptr;
+  if (!current || current->AsQuad()) return false;
+  CEditItem* converted = current->ConvertToQuadMesh();
+  if (!converted) return false;
+  PushSelectionUndo("Convert");
+  if (ReplaceCurrentItem(converted)) return true;
+  delete converted;
+  return false;
+}
+
+void CMisc::WeldToParent() {
+  CScene* scene = GetScene();
+  CEditItem* child = scene ? scene->GetSelectedItem() : nullptr;
+  if (!child || !m_tree.FindParentItem(child)) return;
+  PushSceneUndo("WeldToParent");
+  WeldCurrentIntoParent();
+}
+
+void CMisc::WeldCurrentIntoParent() {
+  CScene* scene = GetScene();
+  CEditItem* child = scene ? scene->GetSelectedItem() : nullptr;
+  CEditItem* parent = child ? m_tree.FindParentItem(child) : nullptr;
+  if (!child || !parent) return;
+  std::unique_ptr<CEditQuad> joined = JoinMeshItems({parent, child}, parent);
+  scene->SelectOnly(child);
+  scene->DeleteSelection(false);
+  scene->SelectOnly(parent);
+  if (!ReplaceCurrentItem(joined.get())) return;
+  joined.release();
+  // The joined shape becomes adaptive, its inside is masked and cut away
+  // and the holes are closed. These steps go straight to the item: the
+  // command's own line is what a recording keeps, so a replay welds once.
+  if (CEditItem* current = scene->GetSelectedItem(); current && !current->AsDyna()) {
+    if (CEditItem* dyna = current->ConvertToDynaMesh())
+      if (!ReplaceCurrentItem(dyna)) delete dyna;
+  }
+  if (CSMessageListener* item = scene->ResolveSelectionListener(SelectionKind::Object)) {
+    item->Dispatch("DynaMask:Interior");
+    item->Dispatch("Dyna:DeleteMasked");
+    item->Dispatch("Dyna:JoinHoles");
+  }
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("WeldToParent");
+}
+
+void CMisc::CutFromParent() {
+  CScene* scene = GetScene();
+  CEditItem* child = scene ? scene->GetSelectedItem() : nullptr;
+  if (!child || !m_tree.FindParentItem(child)) return;
+  // One undo step takes the whole cut back.
+  PushSceneUndo("CutFromParent");
+  if (!child->AsQuad()) {
+    if (CEditItem* quad = child->ConvertToQuadMesh())
+      if (!ReplaceCurrentItem(quad)) delete quad;
+  }
+  // Turned inside out, the shape welded in removes its volume.
+  if (CEditQuad* quad = scene->GetSelectedQuad()) {
+    quad->FlipFaces();
+    quad->Rebuild(quad, true);
+  }
+  WeldCurrentIntoParent();
+}
+
+void CMisc::MergeAll() {
+  CScene* scene = GetScene();
+  auto& merge = GetSceneServices().mergeItems;
+  if (!scene || !merge) return;
+  std::vector<CEditItem*> visible;
+  scene->BeginIteration();
+  while (CEditItem* item = scene->NextVisibleItem()) visible.push_back(item);
+  if (visible.empty()) return;
+  // The sources go only once the merge has given a mesh: a failed or empty
+  // merge keeps every item.
+  std::unique_ptr<CEditItem> merged(merge(visible, false));
+  if (!merged || merged->GetVertexCount() < 3 || merged->GetTriangleCount() < 1) {
+    AfxMessageBox("The merge gave no surface; the scene is unchanged.", MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  PushSceneUndo("Merge");
+  for (CEditItem* item : visible) item->SetFlag(kItemMarkedForDeletion, true);
+  scene->DeleteMarkedItems();
+  merged->group.SetId(scene->NextItemId());
+  scene->AddItem(merged.get());
+}
+
+void CMisc::FitToImage() {
+  CScene* scene = GetScene();
+  auto* primitive = dynamic_cast<CEditPrimitive*>(scene ? scene->GetSelectedItem() : nullptr);
+  if (!primitive) return;
+  const CMaterial* material = primitive->GetEffectiveMaterial();
+  if (!material) return;
+  const CTextureLibrary& library = GetTextureLibrary();
+  const int slot = material->textureSlots[3];
+  if (slot < 0 || slot >= CTextureLibrary::kSlots) return;
+  const UINT w = library.imageInfos[slot].Width, h = library.imageInfos[slot].Height;
+  // Without a picture there is no shape to take.
+  if (w == 0 || h == 0) return;
+  PushSelectionUndo("FitImage");
+  const float v = primitive->properties.GetParam(14) * static_cast<float>(w) / static_cast<float>(h);
+  primitive->properties.SetParam(13, v);
+  primitive->properties.SetParam(15, v);
+  primitive->needsRebuild = 1;
+  primitive->Rebuild(primitive, true);
+}
+
+void CMisc::BakeActions() {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  std::vector<CEditItem*> actions;
+  for (CEditItem* item : scene->selection.Items())
+    if (item->AsAction()) actions.push_back(item);
+  if (actions.empty()) return;
+  PushSceneUndo("Bake");
+  scene->selection.Clear();
+  for (CEditItem* item : actions) BakeActionItem(item->AsAction());
+  RebuildSceneTree();
+  AppService::RequestFrame("Bake");
 }
 
 void CMisc::ExtractBoundary() {

@@ -93,6 +93,7 @@ void CMisc::GroupSelection() {
     parentId = parent->group.GetParentId();
   }
   const std::list<CEditItem*> selection = scene->selection.Items();
+  PushSceneUndo("Group");
   CEditNode* node = new CEditNode();
   node->group.SetParentId(parentId);
   AddItemToScene(node);
@@ -104,7 +105,10 @@ void CMisc::GroupSelection() {
 }
 
 void CMisc::UngroupSelection() {
-  if (CScene* scene = GetScene()) scene->UngroupSelected();
+  CScene* scene = GetScene();
+  if (!scene || !scene->HasSelection()) return;
+  PushSceneUndo("Ungroup");
+  scene->UngroupSelected();
   RebuildSceneTree();
   AppService::RequestRedraw(7);
   AppService::RequestFrame("Ungroup");

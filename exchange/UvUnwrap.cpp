@@ -297,30 +297,11 @@ void UnwrapFilter::CopyBuffers(CEditItem*, uint32_t* indices, MeshRenderVertex* 
   std::copy(m_vertices.begin(), m_vertices.end(), vertices);
 }
 
-CEditItem* UnwrapDynaMesh(CEditDyna* item) {
+CEditItem* UnwrapToQuadMesh(CEditDyna* item) {
   if (!item) return nullptr;
   auto filter = std::make_unique<UnwrapFilter>(item);
   item->SetExportFilter(filter.get());
   CEditItem* quad = item->ConvertToQuadMesh();
   item->SetExportFilter(nullptr);
   return quad;
-}
-
-void CMisc::DynaCommand(const std::string& what) {
-  CScene* scene = GetScene();
-  if (!scene) return;
-  CEditItem* current = scene->GetSelectedItem();
-  if (!current) return;
-  if (!current->AsDyna()) {
-    CEditItem* converted = current->ConvertToDynaMesh();
-    if (!converted) return;
-    if (!ReplaceCurrentItem(converted)) {
-      delete converted;
-      return;
-    }
-    current = scene->GetSelectedItem();
-  }
-  if (what != "Unwrap" || !current || !current->AsDyna()) return;
-  CEditItem* unwrapped = UnwrapDynaMesh(current->AsDyna());
-  if (unwrapped && !ReplaceCurrentItem(unwrapped)) delete unwrapped;
 }

@@ -81,7 +81,3 @@ class UnwrapFilter : public ExportFilter {
   CVec3 m_centre{0, 0, 0};
   std::unique_ptr<Param> m_param;
 };
-
-// The unwrapped quad mesh item made from the adaptive item, or none when it
-// has no triangles. The item itself is unchanged.
-CEditItem* UnwrapDynaMesh(CEditDyna* item);

@@ -1,5 +1,5 @@
 #include "mesh/DVisitor.h"
-#include "mesh/PureMesh.h"
+#include "mesh/DynaMesh.h"
 #include <algorithm>
 #include <cmath>
 
@@ -23,5 +23,7 @@ void SpatialVisitorBase::MarkFace(int32_t face)
         f->queryDist = first ? d : std::min(d, f->queryDist);
         first = false;
         p0->flags = p1->flags = p2->flags = 1;
+        if (DynaMesh* d = m_Mesh->AsDynaMesh())
+            d->NoteFlaggedTriangle(face, idx[tris[t][0]], idx[tris[t][1]], idx[tris[t][2]]);
     }
 }

@@ -48,6 +48,7 @@ void DynaMesh::ClearLoopList(BoundaryLoopList& list)
 
 void DynaMesh::CapHoles()
 {
+    m_ListsExact = false;
     BoundaryLoopList loops;
     FindBoundaryLoops(loops);
     m_MaskActive = 0;
@@ -59,6 +60,7 @@ void DynaMesh::CapHoles()
 
 void DynaMesh::CapLoop(const BoundaryLoop& loop)
 {
+    m_ListsExact = false;
     const int32_t n = int32_t(loop.halfEdges.size());
     if (n < 3)
         return;
@@ -107,6 +109,7 @@ void DynaMesh::CapLoop(const BoundaryLoop& loop)
 
 void DynaMesh::JoinHoles()
 {
+    m_ListsExact = false;
     BoundaryLoopList loops;
     FindBoundaryLoops(loops);
     EnableMask();
@@ -152,6 +155,7 @@ void DynaMesh::ClosestLoopVertices(const BoundaryLoop& a, const BoundaryLoop& b,
 
 void DynaMesh::JoinLoops(const BoundaryLoop& A, const BoundaryLoop& B, bool mask)
 {
+    m_ListsExact = false;
     const int32_t nA = int32_t(A.halfEdges.size()), nB = int32_t(B.halfEdges.size());
     if (nA < 1 || nB < 1)
         return;
@@ -328,6 +332,7 @@ BoundaryLoop MirroredLoop(const BoundaryLoop& a, int32_t H)
 
 void DynaMesh::MirrorAndJoinLoops(BoundaryLoopList& loops, const CVec3& normal, float gap)
 {
+    m_ListsExact = false;
     if (loops.empty())
         return;
     int32_t V, T, H, U;
@@ -353,6 +358,7 @@ void DynaMesh::MirrorAndJoinLoops(BoundaryLoopList& loops, const CVec3& normal, 
 
 void DynaMesh::MirrorAndJoinLoop(BoundaryLoop& loop, const CVec3& normal, float gap)
 {
+    m_ListsExact = false;
     int32_t V, T, H, U;
     MirrorCopy(*this, normal, gap, loop.centre, V, T, H, U);
     for (int32_t i = 0; i < m_VertCount; ++i)

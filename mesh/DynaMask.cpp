@@ -30,6 +30,7 @@ int32_t DynaMesh::FirstLiveHalfEdge(int32_t v) const
 
 void DynaMesh::DeleteMasked()
 {
+    m_ListsExact = false;
     if (!m_MaskActive)
         return;
     // 1.
@@ -148,6 +149,7 @@ void DynaMesh::DeleteMasked()
 
 void DynaMesh::MaskSmooth()
 {
+    m_ListsExact = false;
     EnableMask();
     std::vector<MaskAccumulator> acc(size_t(m_VertCount), MaskAccumulator{0, 0.0f});
     for (int32_t t = 0; t < m_TriCount; ++t) {
@@ -168,6 +170,7 @@ void DynaMesh::MaskSmooth()
 
 void DynaMesh::MaskBoundary()
 {
+    m_ListsExact = false;
     BoundaryLoopList loops;
     FindBoundaryLoops(loops);
     EnableMask();
@@ -179,6 +182,7 @@ void DynaMesh::MaskBoundary()
 
 void DynaMesh::MaskCurvature()
 {
+    m_ListsExact = false;
     m_Curvature = 1;
     std::vector<float> k(static_cast<size_t>(m_VertCount));
     float largest = 0;
@@ -200,6 +204,7 @@ void DynaMesh::MaskCurvature()
 
 void DynaMesh::MaskInterior()
 {
+    m_ListsExact = false;
     if (!m_SpatialIndex)
         RebuildSpatialIndex();
     EnableMask();
@@ -213,6 +218,7 @@ void DynaMesh::MaskInterior()
 
 void DynaMesh::MaskFromChildren()
 {
+    m_ListsExact = false;
     EnableMask();
     const MeshItemHooks& hooks = GetMeshItemHooks();
     for (int32_t i = 0; i < m_VertCount; ++i) {
@@ -234,6 +240,7 @@ void DynaMesh::MaskFromChildren()
 
 void DynaMesh::CleanMaskSpecks()
 {
+    m_ListsExact = false;
     for (int32_t i = 0; i < m_VertCount; ++i) {
         int32_t masked = 0, open = 0;
         WalkRing(i, m_HECount + 1, [&](int32_t h) {
@@ -253,6 +260,7 @@ void DynaMesh::CleanMaskSpecks()
 
 void DynaMesh::PropagateDistance(int32_t v, float x, bool weighted)
 {
+    m_ListsExact = false;
     if (!ValidVertex(v) || m_Verts[v].mask <= x)
         return;
     m_Verts[v].mask = x;
@@ -285,6 +293,7 @@ int32_t DynaMesh::NextFrontVertex(int32_t h) const
 
 void DynaMesh::MaskGeodesic(int32_t s, bool weighted)
 {
+    m_ListsExact = false;
     if (!ValidVertex(s))
         return;
     EnableMask();
@@ -328,6 +337,7 @@ void DynaMesh::MaskGeodesic(int32_t s, bool weighted)
 
 void DynaMesh::MaskFacing(const float* direction)
 {
+    m_ListsExact = false;
     EnableMask();
     CVec3 d(direction[0], direction[1], direction[2]);
     for (int32_t i = 0; i < m_VertCount; ++i)

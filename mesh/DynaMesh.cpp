@@ -29,6 +29,7 @@ DynaMesh::~DynaMesh() { FreeArrays(); }
 
 void DynaMesh::FreeArrays()
 {
+    m_ListsExact = false;
     std::free(m_Verts);
     std::free(m_Tris);
     std::free(m_HE);
@@ -40,6 +41,7 @@ void DynaMesh::FreeArrays()
 
 void DynaMesh::SetCounts(int32_t vertices, int32_t triangles, int32_t halfEdges)
 {
+    m_ListsExact = false;
     Reserve(vertices, triangles, halfEdges);
     m_VertCount = vertices;
     m_TriCount = triangles;
@@ -99,6 +101,7 @@ void DynaMesh::Assign(const DynaMesh& src)
     m_Quadrics.clear();
     m_ValencesLive = false;
     FreeArrays();
+    m_ListsExact = false;
     Reserve(src.m_VertCap, src.m_TriCap, src.m_HECap);
     m_VertCount = src.m_VertCount;
     m_TriCount = src.m_TriCount;
@@ -127,6 +130,7 @@ void DynaMesh::WriteHalfEdge(int32_t h, int32_t origin, int32_t tri, int32_t nex
 
 int32_t DynaMesh::AppendVertex(const CVec3& pos, const CVec3& normal, float mask, int32_t he)
 {
+    m_ListsExact = false;
     ReserveVertices(m_VertCount + 1);
     DynaVertex& v = m_Verts[m_VertCount];
     v.pos = pos;
@@ -232,6 +236,7 @@ void DynaMesh::DrawEdgesDebug()
 void DynaMesh::Compact()
 {
     m_ValencesLive = false;
+    m_ListsExact = false;
     // 1-2: UV points used by live triangles survive.
     for (int32_t i = 0; i < m_UVPoints.count; ++i)
         m_UVPoints[i].flags = 1;
@@ -451,6 +456,7 @@ bool DynaMesh::VertexRing(int32_t v, int32_t* count) const
 
 void DynaMesh::UpdateManifoldWeights()
 {
+    m_ListsExact = false;
     std::vector<int32_t> outgoing(size_t(m_VertCount), 0);
     for (int32_t h = 0; h < m_HECount; ++h)
         if (m_HE[h].twin >= 0 && ValidVertex(m_HE[h].origin))
@@ -490,18 +496,18 @@ void DynaMesh::TriangleNeighbours(int32_t t, int32_t* out) const
 void DynaMesh::MoveFlaggedVertices(const CVec3& c)
 {
     float r = GetWarpCursorSize();
-    for (int32_t i = 0; i < m_VertCount; ++i) {
+    ForFlaggedVertices([&](int32_t i) {
         DynaVertex& v = m_Verts[i];
         if (!v.flags)
-            continue;
+            return;
         float d = Distance(v.pos, c);
         if (!(d < r))
-            continue;
+            return;
         if (d < 1e-9f)
             v.pos = (v.pos + c + v.normal * r) * 0.5f;
         else
             v.pos = (v.pos + c + (v.pos - c) * (r / d)) * 0.5f;
-    }
+    });
 }
 
 int32_t DynaMesh::Valence(int32_t v) const
@@ -528,6 +534,278 @@ float DynaMesh::TriangleQueryDistance(int32_t t, SpatialVisitorBase* visitor)
     int32_t a, b, c, d;
     FaceVertices(t, a, b, c, d);
     return visitor->DistanceToTriangle(m_Verts[a].pos, m_Verts[b].pos, m_Verts[c].pos);
+}
+
+// ---- Dab work lists ----
+
+bool& DynaMesh::IncrementalPaths()
+{
+    static bool on = true;
+    return on;
+}
+
+const std::vector<int32_t>* DynaMesh::FlaggedVertexList()
+{
+    if (!m_ListsExact)
+        return nullptr;
+    SortFlagLists();
+    return &m_FlagVerts;
+}
+
+const std::vector<int32_t>* DynaMesh::FlaggedFaceList()
+{
+    if (!m_ListsExact)
+        return nullptr;
+    SortFlagLists();
+    return &m_FlagTris;
+}
+
+void DynaMesh::ClearFlagLists()
+{
+    for (int32_t v : m_FlagVerts)
+        m_VertMark[size_t(v)] = 0;
+    for (int32_t t : m_FlagTris)
+        m_TriMark[size_t(t)] = 0;
+    m_FlagVerts.clear();
+    m_FlagTris.clear();
+    m_ListsSorted = true;
+}
+
+void DynaMesh::SortFlagLists()
+{
+    if (m_ListsSorted)
+        return;
+    auto tidy = [](std::vector<int32_t>& v) {
+        if (!std::is_sorted(v.begin(), v.end()))
+            std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    tidy(m_FlagVerts);
+    tidy(m_FlagTris);
+    m_ListsSorted = true;
+}
+
+void DynaMesh::ArmFlagLists()
+{
+    m_ListsExact = false;
+    if (!CleanManifold())
+        return;
+    m_FlagVerts.clear();
+    m_FlagTris.clear();
+    m_WeightVerts.clear();
+    m_VertMark.assign(size_t(m_VertCap), 0);
+    m_TriMark.assign(size_t(m_TriCap), 0);
+    for (int32_t i = 0; i < m_VertCount; ++i) {
+        if (m_Verts[i].flags)
+            ListVert(i);
+        else if (m_Verts[i].weight != 0)
+            m_WeightVerts.push_back(i);
+    }
+    for (int32_t t = 0; t < m_TriCount; ++t)
+        if (m_Tris[t].flags)
+            ListTri(t);
+    ++m_ArmEpoch;
+    m_HasBorder = false;
+    for (int32_t h = 0; h < m_HECount && !m_HasBorder; ++h)
+        m_HasBorder = m_HE[h].twin >= 0 && m_HE[h].tri == -1;
+    m_ListsSorted = true;
+    m_ListsExact = true;
+}
+
+void DynaMesh::LogListsForConsumers()
+{
+    for (ChangeLog& log : m_Logs) {
+        if (log.epoch != m_ArmEpoch)
+            continue;
+        log.verts.insert(log.verts.end(), m_FlagVerts.begin(), m_FlagVerts.end());
+        log.tris.insert(log.tris.end(), m_FlagTris.begin(), m_FlagTris.end());
+        // A consumer that stopped looking would hold more than the mesh.
+        if (log.verts.size() > size_t(m_VertCount) + 4096 || log.tris.size() > size_t(m_TriCount) + 4096) {
+            log.epoch = -1;
+            log.verts.clear();
+            log.tris.clear();
+        }
+    }
+}
+
+bool DynaMesh::ChangesSince(ChangeConsumer who, std::vector<int32_t>& verts, std::vector<int32_t>& tris)
+{
+    const ChangeLog& log = m_Logs[who];
+    if (!m_ListsExact || log.epoch != m_ArmEpoch)
+        return false;
+    SortFlagLists();
+    auto merge = [](const std::vector<int32_t>& a, const std::vector<int32_t>& b, std::vector<int32_t>& out) {
+        out.assign(a.begin(), a.end());
+        out.insert(out.end(), b.begin(), b.end());
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    };
+    merge(log.verts, m_FlagVerts, verts);
+    merge(log.tris, m_FlagTris, tris);
+    return true;
+}
+
+void DynaMesh::MarkSeen(ChangeConsumer who)
+{
+    ChangeLog& log = m_Logs[who];
+    log.verts.clear();
+    log.tris.clear();
+    log.epoch = m_ListsExact ? m_ArmEpoch : -1;
+}
+
+bool DynaMesh::PrepareUVLinks()
+{
+    if (!m_ListsExact)
+        return false;
+    if (m_UVLinkEpoch == m_ArmEpoch)
+        return true;
+    m_UVHead.assign(size_t(m_VertCount), -1);
+    m_UVNext.assign(size_t(m_UVPoints.count), -1);
+    for (int32_t k = m_UVPoints.count - 1; k >= 0; --k) {
+        int32_t v = m_UVPoints[k].vertex;
+        if (!ValidVertex(v))
+            continue;
+        m_UVNext[size_t(k)] = m_UVHead[size_t(v)];
+        m_UVHead[size_t(v)] = k;
+    }
+    m_UVLinkEpoch = m_ArmEpoch;
+    return true;
+}
+
+void DynaMesh::LinkNewUVPoint(int32_t k, int32_t v)
+{
+    if (!m_ListsExact || m_UVLinkEpoch != m_ArmEpoch)
+        return;
+    if (v < 0 || k < 0 || size_t(k) != m_UVNext.size()) {
+        m_UVLinkEpoch = -1;
+        return;
+    }
+    if (m_UVHead.size() <= size_t(v))
+        m_UVHead.resize(size_t(v) + 1, -1);
+    m_UVNext.push_back(m_UVHead[size_t(v)]);
+    m_UVHead[size_t(v)] = k;
+}
+
+void DynaMesh::TrackedBounds(float* box)
+{
+    static thread_local std::vector<int32_t> verts, tris;
+    bool known = ChangesSince(kBoundsChanges, verts, tris);
+    for (int i = 0; known && i < 6; ++i)
+        known = m_BoundsSupport[i] < m_VertCount;
+    // A vertex holding a bound that moved inward may shrink it: look at all
+    // then. Moved outward or not at all, it still holds the bound.
+    auto coord = [&](int32_t v, int i) {
+        const CVec3& p = m_Verts[v].pos;
+        return i == 0 ? p.x : (i == 1 ? p.y : p.z);
+    };
+    for (int i = 0; i < 3 && known; ++i) {
+        int32_t lo = m_BoundsSupport[i], hi = m_BoundsSupport[i + 3];
+        if (lo >= 0)
+            known = coord(lo, i) <= m_Bounds[i];
+        if (known && hi >= 0)
+            known = coord(hi, i) >= m_Bounds[i + 3];
+    }
+    auto take = [&](int32_t v) {
+        const CVec3& p = m_Verts[v].pos;
+        const float c[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; ++i) {
+            if (c[i] < m_Bounds[i])
+                m_Bounds[i] = c[i], m_BoundsSupport[i] = v;
+            if (m_Bounds[i + 3] < c[i])
+                m_Bounds[i + 3] = c[i], m_BoundsSupport[i + 3] = v;
+        }
+    };
+    if (known) {
+        for (int32_t v : verts)
+            if (v < m_VertCount)
+                take(v);
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            m_Bounds[i] = 3.4028235e38f, m_Bounds[i + 3] = -3.4028235e38f;
+            m_BoundsSupport[i] = m_BoundsSupport[i + 3] = -1;
+        }
+        for (int32_t v = 0; v < m_VertCount; ++v)
+            take(v);
+    }
+    MarkSeen(kBoundsChanges);
+    for (int i = 0; i < 3; ++i) {
+        if (m_BoundsSupport[i] >= 0)
+            box[i] = std::min(box[i], m_Bounds[i]);
+        if (m_BoundsSupport[i + 3] >= 0)
+            box[i + 3] = std::max(box[i + 3], m_Bounds[i + 3]);
+    }
+}
+
+// Every live triangle is a closed cycle of three live half-edges naming it,
+// every live half-edge lies in its triangle's cycle or on a border, and the
+// outgoing half-edges of each vertex form one ring: the fan walk of a vertex
+// then meets every triangle with that corner.
+bool DynaMesh::CleanManifold() const
+{
+    for (int32_t t = 0; t < m_TriCount; ++t) {
+        int32_t h0 = m_Tris[t].first;
+        if (h0 < 0)
+            continue;
+        if (!ValidHE(h0))
+            return false;
+        int32_t h1 = m_HE[h0].next;
+        if (!ValidHE(h1))
+            return false;
+        int32_t h2 = m_HE[h1].next;
+        if (!ValidHE(h2) || m_HE[h2].next != h0)
+            return false;
+        for (int32_t h : {h0, h1, h2})
+            if (m_HE[h].tri != t || !ValidHE(m_HE[h].twin))
+                return false;
+    }
+    std::vector<int32_t> outgoing(size_t(m_VertCount), 0);
+    for (int32_t h = 0; h < m_HECount; ++h) {
+        const DynaHalfEdge& e = m_HE[h];
+        if (e.twin < 0)
+            continue;
+        if (!ValidHE(e.twin) || m_HE[e.twin].twin != h || !ValidVertex(e.origin) || !ValidHE(e.next))
+            return false;
+        // It ends where its next starts.
+        if (m_HE[e.next].origin != m_HE[e.twin].origin)
+            return false;
+        if (e.tri >= 0) {
+            if (!ValidTri(e.tri))
+                return false;
+            int32_t f = m_Tris[e.tri].first;
+            if (f < 0 || (h != f && h != m_HE[f].next && h != m_HE[m_HE[f].next].next))
+                return false;
+        } else if (e.tri != -1) {
+            return false;
+        }
+        ++outgoing[size_t(e.origin)];
+    }
+    for (int32_t v = 0; v < m_VertCount; ++v) {
+        int32_t n = 0;
+        bool ok = true;
+        if (m_Verts[v].he < 0) {
+            if (outgoing[size_t(v)] != 0)
+                return false;
+            continue;
+        }
+        int r = WalkRing(v, outgoing[size_t(v)] + 1, [&](int32_t h) {
+            ++n;
+            ok = m_HE[h].origin == v && m_HE[h].twin >= 0;
+            return ok;
+        });
+        if (r != 1 || !ok || n != outgoing[size_t(v)])
+            return false;
+    }
+    return true;
+}
+
+bool DynaMesh::IsBorderVertex(int32_t v) const
+{
+    bool border = false;
+    WalkRing(v, m_HECount + 1, [&](int32_t h) {
+        border = m_HE[h].tri == -1 || m_HE[m_HE[h].twin].tri == -1;
+        return !border;
+    });
+    return border;
 }
 
 // ---- EdgeHeap ----

@@ -1,5 +1,6 @@
 #pragma once
 #include "mesh/PureMesh.h"
+#include <algorithm>
 #include <vector>
 
 // Vertex of the adaptive mesh: the common vertex fields, then its own.
@@ -160,6 +161,53 @@ public:
     SpatialVisitorBase* SphereQuery(const CVec3& centre, float radius) override;
     SpatialVisitorBase* PillQuery(const CVec3& p0, const CVec3& p1, float radius) override;
     DynaMesh* AsDynaMesh() override { return this; }
+    const std::vector<int32_t>* FlaggedVertexList() override;
+    const std::vector<int32_t>* FlaggedFaceList() override;
+    void FlagsChangedEverywhere() override { m_ListsExact = false; }
+
+    // Dab work lists. While they are exact, every vertex and triangle whose
+    // flags are not zero is listed, so the loops a dab makes walk the lists
+    // (in ascending order, so sums and ties come out as a whole-mesh loop's)
+    // instead of the whole mesh. The marking visitor makes them exact on a
+    // clean manifold; anything that sets flags or changes the mesh otherwise
+    // drops them until the next marking.
+    bool FlagListsExact() const { return m_ListsExact; }
+    // Notes elements a visitor flagged; ignored unless the lists are exact.
+    void NoteFlaggedTriangle(int32_t t, int32_t a, int32_t b, int32_t c)
+    {
+        if (!m_ListsExact)
+            return;
+        ListTri(t);
+        ListVert(a);
+        ListVert(b);
+        ListVert(c);
+    }
+    // Off, every loop looks at the whole mesh (the sameness tests compare both).
+    static bool& IncrementalPaths();
+
+    // What changed since a consumer last looked (the render buffers, the
+    // bounds): the vertices and triangles listed since, ascending. False
+    // when that is unknown and the consumer must look at everything.
+    enum ChangeConsumer
+    {
+        kFillChanges,
+        kBoundsChanges,
+        kChangeConsumers
+    };
+    bool ChangesSince(ChangeConsumer who, std::vector<int32_t>& verts, std::vector<int32_t>& tris);
+    // The consumer has looked at everything now.
+    void MarkSeen(ChangeConsumer who);
+    // The UV points of vertex v, through links kept while the lists are exact.
+    template <class F>
+    void ForVertexUVPoints(int32_t v, F&& f)
+    {
+        for (int32_t k = v < int32_t(m_UVHead.size()) ? m_UVHead[size_t(v)] : -1; k >= 0; k = m_UVNext[size_t(k)])
+            f(k);
+    }
+    bool PrepareUVLinks();
+    // Bounds of the vertices, grown into box; with the lists exact, from the
+    // last bounds and what moved since.
+    void TrackedBounds(float* box);
 
     // Working stores of this mesh's operations: the edge heap and the
     // quadrics of reduction (kept in step with the vertices by Compact).
@@ -271,6 +319,33 @@ public:
 
 private:
     friend class EdgeHeap;
+    // Adds an element to its list once: the marks say which are listed.
+    void ListVert(int32_t v)
+    {
+        if (size_t(v) >= m_VertMark.size())
+            m_VertMark.resize(std::max(size_t(v) + 1, size_t(m_VertCap)), 0);
+        if (!m_VertMark[size_t(v)]) {
+            m_VertMark[size_t(v)] = 1;
+            m_FlagVerts.push_back(v);
+            m_ListsSorted = false;
+        }
+    }
+    void ListTri(int32_t t)
+    {
+        if (size_t(t) >= m_TriMark.size())
+            m_TriMark.resize(std::max(size_t(t) + 1, size_t(m_TriCap)), 0);
+        if (!m_TriMark[size_t(t)]) {
+            m_TriMark[size_t(t)] = 1;
+            m_FlagTris.push_back(t);
+            m_ListsSorted = false;
+        }
+    }
+    void ClearFlagLists();
+    void SortFlagLists();
+    void ArmFlagLists();
+    bool CleanManifold() const;
+    bool IsBorderVertex(int32_t v) const;
+    void MarkFacesWholeMesh(SpatialVisitorBase* visitor);
     void WriteHalfEdge(int32_t h, int32_t origin, int32_t tri, int32_t next, int32_t twin);
     // Visits the outgoing half-edges of v (next of the twin) until the walk
     // returns to the start (1), the callback stops it (-1), or it is cut off
@@ -293,6 +368,36 @@ private:
     // PrepareReduction and the next renumbering.
     std::vector<int32_t> m_Valences;
     bool m_ValencesLive = false;
+
+    // Dab work lists (see FlagListsExact). m_WeightVerts holds the vertices
+    // off the lists whose scratch weight may not be zero.
+    std::vector<int32_t> m_FlagVerts;
+    std::vector<int32_t> m_FlagTris;
+    std::vector<int32_t> m_WeightVerts;
+    std::vector<int32_t> m_FlipQueue;
+    std::vector<uint8_t> m_VertMark;
+    std::vector<uint8_t> m_TriMark;
+    bool m_ListsExact = false;
+    bool m_ListsSorted = true;
+    bool m_HasBorder = true;
+    // Each arming starts a new epoch; a consumer's log is good while it was
+    // started in the current one.
+    int64_t m_ArmEpoch = 0;
+    struct ChangeLog
+    {
+        int64_t epoch = -1;
+        std::vector<int32_t> verts;
+        std::vector<int32_t> tris;
+    } m_Logs[kChangeConsumers];
+    void LogListsForConsumers();
+    // UV points by vertex: first and next links, for the epoch m_UVLinkEpoch.
+    std::vector<int32_t> m_UVHead;
+    std::vector<int32_t> m_UVNext;
+    int64_t m_UVLinkEpoch = -1;
+    void LinkNewUVPoint(int32_t k, int32_t v);
+    // Bounds of the last look and the vertices on them (min x, y, z, max x, y, z).
+    float m_Bounds[6] = {0, 0, 0, 0, 0, 0};
+    int32_t m_BoundsSupport[6] = {-1, -1, -1, -1, -1, -1};
 
     DynaVertex* m_Verts = nullptr;
     int32_t m_VertCap = 0;

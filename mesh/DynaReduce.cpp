@@ -147,6 +147,7 @@ double DynaMesh::CollapseCost(int32_t j) const
 
 void DynaMesh::PrepareReduction()
 {
+    m_ListsExact = false;
     for (int32_t i = 0; i < m_VertCount; ++i)
         m_Verts[i].flags = 0;
     for (int32_t t = 0; t < m_TriCount; ++t)
@@ -167,6 +168,7 @@ void DynaMesh::PrepareReduction()
 
 void DynaMesh::MarkAroundFlagged()
 {
+    m_ListsExact = false;
     for (int32_t t = 0; t < m_TriCount; ++t) {
         if (!(m_Tris[t].flags & 1) || m_Tris[t].first < 0)
             continue;
@@ -199,6 +201,7 @@ int32_t LoopSize(const DynaMesh& m, int32_t h, int32_t cap)
 
 bool DynaMesh::CollapseEdge(int32_t h, bool testOnly)
 {
+    m_ListsExact = false;
     if (!ValidHE(h) || !ValidHE(m_HE[h].twin))
         return false;
     const int32_t t = m_HE[h].twin;
@@ -407,6 +410,7 @@ void Attempt(DynaMesh& m, EdgeHeap& heap)
 
 void DynaMesh::Reduce(int percent)
 {
+    m_ListsExact = false;
     // 0 keeps the fewest edges; asking for all of them collapses nothing but
     // still compacts and marks the mesh.
     percent = std::clamp(percent, 0, 100);
@@ -440,6 +444,7 @@ void DynaMesh::Reduce(int percent)
 
 void DynaMesh::ReduceStep()
 {
+    m_ListsExact = false;
     UpdateManifoldWeights();
     if (m_Heap.Count() == m_HECount / 2 && !m_Heap.Empty())
         Attempt(*this, m_Heap);

@@ -80,6 +80,7 @@ void DynaMesh::SplitEdge(int32_t a, int32_t b, int32_t c, int32_t& splits, int32
     uv.vertex = vertexCount;
     uv.flags = 0;
     m_UVPoints.Append(uv);
+    LinkNewUVPoint(m_UVPoints.count - 1, vertexCount);
 
     ReserveVertices(vertexCount + 1);
     int32_t n = vertexCount;
@@ -222,6 +223,8 @@ void DynaMesh::FinishSplits(int32_t& vertexCount, int32_t& halfEdgeCount, int32_
         for (int i = 0; i < nOut; ++i) {
             DynaTriangle& tri = m_Tris[out[i].idx];
             tri.flags = 1;
+            if (m_ListsExact)
+                ListTri(out[i].idx);
             tri.first = out[i].first;
             tri.uv[0] = uvs[i][0], tri.uv[1] = uvs[i][1], tri.uv[2] = uvs[i][2];
             if (out[i].idx != T) {
@@ -242,6 +245,11 @@ void DynaMesh::FinishSplits(int32_t& vertexCount, int32_t& halfEdgeCount, int32_
     }
     int32_t oldVerts = m_VertCount;
     halfEdgeCount = q;
+    if (m_ListsExact) {
+        // New vertices keep whatever flags their slots held: all are listed.
+        for (int32_t v = oldVerts; v < vertexCount; ++v)
+            ListVert(v);
+    }
     // The counts are published before polishing so that its ring walks see
     // the new elements.
     m_VertCount = vertexCount;
@@ -252,9 +260,10 @@ void DynaMesh::FinishSplits(int32_t& vertexCount, int32_t& halfEdgeCount, int32_
     if (CMisc::Option(OPT_AUTO_POLISH)) {
         for (int32_t v = oldVerts; v < m_VertCount; ++v)
             m_Verts[v].pos += m_Verts[v].normal * (0.75f * FairOffset(v));
-        for (int32_t v = 0; v < oldVerts; ++v)
-            if (m_Verts[v].flags)
+        ForFlaggedVertices([&](int32_t v) {
+            if (v < oldVerts && m_Verts[v].flags)
                 m_Verts[v].pos += m_Verts[v].normal * (0.5f * FairOffset(v));
+        });
     }
 }
 
@@ -361,10 +370,10 @@ int32_t DynaMesh::Divide(SpatialVisitorBase* query, float L)
     float warp = WarpCursorSize();
     int32_t vc = m_VertCount, hc = m_HECount, uvStart = m_UVPoints.count, splits = 0;
     int32_t nt = m_TriCount;
-    for (int32_t ti = 0; ti < nt; ++ti) {
+    auto divide = [&](int32_t ti) {
         const DynaTriangle& tri = m_Tris[ti];
-        if (!(tri.flags & 1) || tri.first < 0 || !(tri.queryDist < R))
-            continue;
+        if (ti >= nt || !(tri.flags & 1) || tri.first < 0 || !(tri.queryDist < R))
+            return;
         int32_t h = tri.first;
         for (int k = 0; k < 3; ++k, h = m_HE[h].next) {
             if (m_HE[h].split >= 0)
@@ -385,7 +394,8 @@ int32_t DynaMesh::Divide(SpatialVisitorBase* query, float L)
             if (t * t <= e)
                 SplitEdge(h, a, b, splits, vc, hc);
         }
-    }
+    };
+    ForFlaggedFaces(divide);
     FinishSplits(vc, hc, uvStart, query);
     return splits;
 }
@@ -408,13 +418,16 @@ void DynaMesh::DivideRelaxAt(const CVec3& p)
     }
     Relax(0.1f);
     DelaunayFlip();
-    for (int32_t t = 0; t < m_TriCount; ++t) {
+    ForFlaggedFaces([&](int32_t t) {
         if (!(m_Tris[t].flags & 1) || m_Tris[t].first < 0)
-            continue;
+            return;
         int32_t a, b, c, d;
         FaceVertices(t, a, b, c, d);
         m_Verts[a].flags |= 1, m_Verts[b].flags |= 1, m_Verts[c].flags |= 1;
-    }
+        if (m_ListsExact) {
+            ListVert(a), ListVert(b), ListVert(c);
+        }
+    });
 }
 
 float DynaMesh::AngleMeasure(const CVec3& P, const CVec3& Q, const CVec3& R, const CVec3& S)
@@ -430,29 +443,30 @@ float DynaMesh::AngleMeasure(const CVec3& P, const CVec3& Q, const CVec3& R, con
 
 void DynaMesh::DelaunayFlip()
 {
-    for (int32_t j = 0; j < m_HECount; ++j) {
+    // Flips edge j (the lower half-edge of its pair); answers whether it did.
+    auto flip = [&](int32_t j, int32_t* moved) {
         int32_t t = m_HE[j].twin;
         if (t < j || !ValidHE(t))
-            continue;
+            return false;
         int32_t T1 = m_HE[j].tri, T2 = m_HE[t].tri;
         if (!ValidTri(T1) || !ValidTri(T2))
-            continue;
+            return false;
         if (!m_Tris[T1].flags && !m_Tris[T2].flags)
-            continue;
+            return false;
         int32_t a = m_HE[j].origin, b = m_HE[t].origin;
         int32_t d = m_HE[j].next, e = m_HE[d].next, c = m_HE[e].origin;
         int32_t f = m_HE[t].next, g = m_HE[f].next, o = m_HE[g].origin;
         if (a == b || c == o)
-            continue;
+            return false;
         if (Dot(m_Verts[o].normal, m_Verts[c].normal) < 0.6f)
-            continue;
+            return false;
         const CVec3 &pa = m_Verts[a].pos, &pb = m_Verts[b].pos, &pc = m_Verts[c].pos, &po = m_Verts[o].pos;
         if (!(AngleMeasure(pa, po, pb, pc) < AngleMeasure(pc, pa, po, pb)))
-            continue;
+            return false;
         if (!(Dot(Cross(pa - pc, pb - pc), Cross(pb - po, pa - po)) > 0))
-            continue;
+            return false;
         if (FindHalfEdge(c, o))
-            continue;
+            return false;
         int32_t uA = TriangleUV(T1, a, m_UVPoints.count), uB = TriangleUV(T1, b, m_UVPoints.count);
         int32_t uC = TriangleUV(T1, c, m_UVPoints.count), uO = TriangleUV(T2, o, m_UVPoints.count);
         m_HE[j].origin = c;
@@ -469,5 +483,55 @@ void DynaMesh::DelaunayFlip()
         m_HE[d].next = j, m_HE[j].next = g, m_HE[g].next = d;
         m_HE[e].tri = m_HE[f].tri = m_HE[t].tri = T1;
         m_HE[g].tri = m_HE[d].tri = m_HE[j].tri = T2;
+        if (m_ListsExact) {
+            // Both triangles changed: the lists name them for what reads changes.
+            ListTri(T1), ListTri(T2);
+        }
+        moved[0] = d, moved[1] = e, moved[2] = f, moved[3] = g;
+        return true;
+    };
+    int32_t moved[4];
+    const std::vector<int32_t>* tris = FlaggedFaceList();
+    if (!tris) {
+        for (int32_t j = 0; j < m_HECount; ++j)
+            flip(j, moved);
+        return;
+    }
+    // Only edges beside a flagged triangle can flip. They are taken in
+    // ascending order from a min-heap; a flip moves the four outer edges of
+    // its pair into the other triangle, so those join the queue when they
+    // come later in the order, as a whole-mesh scan would meet them.
+    std::vector<int32_t>& queue = m_FlipQueue;
+    queue.clear();
+    auto edgeOf = [&](int32_t h) {
+        int32_t t = m_HE[h].twin;
+        return ValidHE(t) && t < h ? t : h;
+    };
+    for (int32_t T : *tris) {
+        if (!m_Tris[T].flags || !ValidHE(m_Tris[T].first))
+            continue;
+        int32_t h = m_Tris[T].first;
+        for (int k = 0; k < 3 && ValidHE(h); ++k, h = m_HE[h].next)
+            queue.push_back(edgeOf(h));
+    }
+    std::greater<int32_t> later;
+    std::make_heap(queue.begin(), queue.end(), later);
+    int32_t last = -1;
+    while (!queue.empty()) {
+        std::pop_heap(queue.begin(), queue.end(), later);
+        int32_t j = queue.back();
+        queue.pop_back();
+        if (j <= last)
+            continue;
+        last = j;
+        if (!flip(j, moved))
+            continue;
+        for (int32_t h : moved) {
+            int32_t e = edgeOf(h);
+            if (e > j) {
+                queue.push_back(e);
+                std::push_heap(queue.begin(), queue.end(), later);
+            }
+        }
     }
 }

@@ -23,11 +23,9 @@ void ZeroBorderWeights(DynaMesh& m)
 namespace {
 // Pulls every corner of each chosen triangle toward the triangle's centroid,
 // weighted by twice its area, into the vertex accumulators and weights.
-void AccumulateCentroidPulls(DynaMesh& m, bool flaggedOnly)
+void PullToCentroid(DynaMesh& m, int32_t t)
 {
-    for (int32_t t = 0, n = m.FaceCount(); t < n; ++t) {
-        if ((flaggedOnly && !m.T(t).flags) || m.T(t).first < 0)
-            continue;
+    {
         int32_t i[3], d;
         m.FaceVertices(t, i[0], i[1], i[2], d);
         const CVec3 &p = m.V(i[0]).pos, &q = m.V(i[1]).pos, &r = m.V(i[2]).pos;
@@ -39,12 +37,65 @@ void AccumulateCentroidPulls(DynaMesh& m, bool flaggedOnly)
             v.weight += w;
         }
     }
+}
+
+void AccumulateCentroidPulls(DynaMesh& m, bool flaggedOnly)
+{
+    for (int32_t t = 0, n = m.FaceCount(); t < n; ++t) {
+        if ((flaggedOnly && !m.T(t).flags) || m.T(t).first < 0)
+            continue;
+        PullToCentroid(m, t);
+    }
     ZeroBorderWeights(m);
 }
 } // namespace
 
 void DynaMesh::Relax(float x)
 {
+    const std::vector<int32_t>* verts = FlaggedVertexList();
+    if (verts) {
+        const std::vector<int32_t>& tris = m_FlagTris;
+        // The same steps as below, on the listed elements; vertices off the
+        // lists end with a zero weight as there.
+        for (int32_t i : m_WeightVerts)
+            if (i < m_VertCount)
+                m_Verts[i].weight = 0;
+        m_WeightVerts.clear();
+        for (int32_t i : *verts) {
+            DynaVertex& v = m_Verts[i];
+            v.weight = 0;
+            if (v.flags)
+                v.normalAcc = CVec3(0, 0, 0);
+        }
+        for (int32_t t : tris)
+            if (m_Tris[t].flags && m_Tris[t].first >= 0)
+                PullToCentroid(*this, t);
+        for (int32_t i : *verts) {
+            DynaVertex& v = m_Verts[i];
+            if (!v.flags || (m_HasBorder && IsBorderVertex(i))) {
+                v.weight = 0;
+                continue;
+            }
+            if (!(v.weight > 0))
+                continue;
+            CVec3 d = v.normalAcc / v.weight;
+            d = d - v.normal * Dot(v.normal, d);
+            if (m_MaskActive)
+                d *= v.mask;
+            v.pos += d * x;
+        }
+        // Unflagged corners of flagged triangles took weight too.
+        for (int32_t t : tris) {
+            if (!m_Tris[t].flags || m_Tris[t].first < 0)
+                continue;
+            int32_t a, b, c, d;
+            FaceVertices(t, a, b, c, d);
+            for (int32_t k : {a, b, c})
+                if (!m_Verts[k].flags)
+                    m_Verts[k].weight = 0;
+        }
+        return;
+    }
     for (int32_t i = 0; i < m_VertCount; ++i) {
         DynaVertex& v = m_Verts[i];
         v.weight = 0;
@@ -70,6 +121,7 @@ void DynaMesh::Relax(float x)
 
 void DynaMesh::RelaxUmbrella(float x)
 {
+    m_ListsExact = false;
     for (int32_t i = 0; i < m_VertCount; ++i) {
         m_Verts[i].weight = 0;
         m_Verts[i].normalAcc = CVec3(0, 0, 0);
@@ -84,6 +136,7 @@ void DynaMesh::RelaxUmbrella(float x)
 
 void DynaMesh::RelaxUVs(float x)
 {
+    m_ListsExact = false;
     for (int32_t i = 0; i < m_VertCount; ++i)
         m_Verts[i].flags = 0;
     std::vector<int32_t> uvCount(size_t(m_VertCount), 0);
@@ -135,6 +188,7 @@ void DynaMesh::RelaxUVs(float x)
 
 void DynaMesh::NormaliseUVs()
 {
+    m_ListsExact = false;
     float u0 = 1e14f, v0 = 1e14f, u1 = -1e14f, v1 = -1e14f;
     for (int32_t i = 0; i < m_UVPoints.count; ++i) {
         u0 = std::min(u0, m_UVPoints[i].u), u1 = std::max(u1, m_UVPoints[i].u);
@@ -239,6 +293,7 @@ float DynaMesh::FairOffset(int32_t v) { return CurvatureOffset(v, RingCurvatureM
 
 void DynaMesh::Fair()
 {
+    m_ListsExact = false;
     std::vector<float> weights(static_cast<size_t>(m_VertCount));
     for (int32_t i = 0; i < m_VertCount; ++i) {
         float w = m_MaskActive ? std::trunc(m_Verts[i].mask) : 1.0f;

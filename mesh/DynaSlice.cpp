@@ -2,6 +2,7 @@
 #include "mesh/DynaMesh.h"
 #include "foundation/VecMath.h"
 #include <cmath>
+#include <vector>
 
 float SliceLineSearch(const CVec3& A, const CVec3& B, const DynaField& f)
 {
@@ -33,6 +34,7 @@ void ProjectToZeroSet(CVec3& out, const CVec3& p, const DynaField& f)
 
 int32_t DynaMesh::Slice(DynaSliceField field)
 {
+    m_ListsExact = false;
     DynaField f;
     f.ctx = reinterpret_cast<void*>(field);
     f.fn = [](void* ctx, const CVec3& p) { return reinterpret_cast<DynaSliceField>(ctx)(p); };
@@ -41,8 +43,24 @@ int32_t DynaMesh::Slice(DynaSliceField field)
 
 int32_t DynaMesh::Slice(const DynaField& f)
 {
+    m_ListsExact = false;
     int32_t vc = m_VertCount, hc = m_HECount, uvStart = m_UVPoints.count, splits = 0;
     const int32_t n = m_HECount;
+    // The field at each vertex there was before the pass, taken once: those
+    // do not move while it runs. New midpoints are asked afresh.
+    const int32_t before = m_VertCount;
+    const bool cache = IncrementalPaths();
+    std::vector<float> value(cache ? size_t(before) : 0);
+    std::vector<uint8_t> known(cache ? size_t(before) : 0, 0);
+    auto fieldAt = [&](int32_t v, const CVec3& p) {
+        if (!cache || v >= before)
+            return f(p);
+        if (!known[size_t(v)]) {
+            value[size_t(v)] = f(p);
+            known[size_t(v)] = 1;
+        }
+        return value[size_t(v)];
+    };
     for (int32_t i = 0; i < n; ++i) {
         int32_t tw = m_HE[i].twin;
         if (tw < 0 || m_HE[i].split >= 0)
@@ -51,7 +69,7 @@ int32_t DynaMesh::Slice(const DynaField& f)
         if (a < b)
             continue;
         const CVec3 pa = m_Verts[a].pos, pb = m_Verts[b].pos;
-        float fa = f(pa), fb = f(pb);
+        float fa = fieldAt(a, pa), fb = fieldAt(b, pb);
         bool negA = fa < 0, negB = fb < 0;
         bool onA = std::fabs(fa) < 1e-5f, onB = std::fabs(fb) < 1e-5f;
         float len = Distance(pa, pb);

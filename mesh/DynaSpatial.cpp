@@ -32,6 +32,7 @@ void SpatialVisitorDyna::MarkTriangle(int32_t t, bool within, float distSq)
     int32_t a, b, c, e;
     m.FaceVertices(t, a, b, c, e);
     m.V(a).flags = m.V(b).flags = m.V(c).flags = 1;
+    m.NoteFlaggedTriangle(t, a, b, c);
 }
 
 void DynaSpatialVisitor::SetQuery(PureMesh* mesh, const CVec3& centre, float radius)
@@ -144,8 +145,9 @@ SpatialVisitorBase* DynaMesh::PillQuery(const CVec3& p0, const CVec3& p1, float 
     return &v;
 }
 
-void DynaMesh::MarkFacesByVisitor(SpatialVisitorBase* visitor)
+void DynaMesh::MarkFacesWholeMesh(SpatialVisitorBase* visitor)
 {
+    m_ListsExact = false;
     for (int32_t i = 0; i < m_VertCount; ++i)
         m_Verts[i].flags = 0;
     for (int32_t t = 0; t < m_TriCount; ++t)
@@ -160,4 +162,47 @@ void DynaMesh::MarkFacesByVisitor(SpatialVisitorBase* visitor)
         if ((m_Verts[a].flags | m_Verts[b].flags | m_Verts[c].flags) & 1)
             m_Tris[t].flags |= 2;
     }
+}
+
+void DynaMesh::MarkFacesByVisitor(SpatialVisitorBase* visitor)
+{
+    // Only the adaptive mesh's own visitors report what they flag.
+    const bool reports = !visitor || dynamic_cast<SpatialVisitorDyna*>(visitor) != nullptr;
+    if (!m_ListsExact || !reports || !IncrementalPaths()) {
+        MarkFacesWholeMesh(visitor);
+        if (reports && IncrementalPaths())
+            ArmFlagLists();
+        return;
+    }
+    SortFlagLists();
+    LogListsForConsumers();
+    // The weights of the old list stay until the next relaxation clears them.
+    m_WeightVerts.insert(m_WeightVerts.end(), m_FlagVerts.begin(), m_FlagVerts.end());
+    if (m_WeightVerts.size() > 4 * m_FlagVerts.size() + 4096) {
+        std::sort(m_WeightVerts.begin(), m_WeightVerts.end());
+        m_WeightVerts.erase(std::unique(m_WeightVerts.begin(), m_WeightVerts.end()), m_WeightVerts.end());
+    }
+    for (int32_t v : m_FlagVerts)
+        m_Verts[v].flags = 0;
+    for (int32_t t : m_FlagTris)
+        m_Tris[t].flags = 0;
+    ClearFlagLists();
+    if (visitor)
+        visitor->Run();
+    SortFlagLists();
+    // Triangles with a flagged corner: on a clean manifold, the fans of the
+    // flagged vertices.
+    for (int32_t v : m_FlagVerts) {
+        if (!(m_Verts[v].flags & 1))
+            continue;
+        WalkRing(v, m_HECount + 1, [&](int32_t h) {
+            int32_t t = m_HE[h].tri;
+            if (t >= 0 && m_Tris[t].first >= 0) {
+                m_Tris[t].flags |= 2;
+                ListTri(t);
+            }
+            return true;
+        });
+    }
+    SortFlagLists();
 }

@@ -32,6 +32,7 @@ PureMesh& PureMesh::operator=(const PureMesh& src)
 
 void PureMesh::Clear()
 {
+    FlagsChangedEverywhere();
     m_UVPoints.Free();
     m_Colours.Free();
 }
@@ -44,6 +45,7 @@ void PureMesh::DeleteSpatialIndex()
 
 void PureMesh::MarkAllDirty()
 {
+    FlagsChangedEverywhere();
     for (int32_t f = 0, n = FaceCount(); f < n; ++f)
         Face(f)->flags = 1;
     for (int32_t i = 0, n = VertexCount(); i < n; ++i)
@@ -52,6 +54,36 @@ void PureMesh::MarkAllDirty()
 
 void PureMesh::ComputeNormals(CEditItem*, bool all)
 {
+    if (all)
+        FlagsChangedEverywhere();
+    if (!all && !AsQuadMesh() && FlaggedVertexList()) {
+        // Only flagged faces and vertices take part: walk the lists.
+        ForFlaggedVertices([&](int32_t i) {
+            QPoint* p = Vertex(i);
+            if (p->flags)
+                p->normalAcc = CVec3(0, 0, 0);
+        });
+        ForFlaggedFaces([&](int32_t f) {
+            if (!Face(f)->flags)
+                return;
+            int32_t idx[4];
+            int n = FaceVertices(f, idx[0], idx[1], idx[2], idx[3]) + 2;
+            CVec3 pos[4];
+            for (int k = 0; k < n; ++k)
+                pos[k] = Vertex(idx[k])->pos;
+            CVec3 sum = CornerNormalSum(pos, n);
+            for (int k = 0; k < n; ++k)
+                Vertex(idx[k])->normalAcc += sum;
+        });
+        ForFlaggedVertices([&](int32_t i) {
+            QPoint* p = Vertex(i);
+            if (p->flags) {
+                Vec3Normalize(p->normalAcc);
+                p->normal = p->normalAcc;
+            }
+        });
+        return;
+    }
     int32_t nv = VertexCount();
     for (int32_t i = 0; i < nv; ++i) {
         QPoint* p = Vertex(i);
@@ -124,6 +156,7 @@ void PureMesh::ReserveColours()
 
 void PureMesh::MaskToColours()
 {
+    FlagsChangedEverywhere();
     ReserveColours();
     for (int32_t i = 0, n = VertexCount(); i < n; ++i) {
         float w = Vertex(i)->mask * 255.0f;
@@ -134,6 +167,7 @@ void PureMesh::MaskToColours()
 
 void PureMesh::SetColourBits(DWORD mask, DWORD values)
 {
+    FlagsChangedEverywhere();
     ReserveColours();
     for (int32_t i = 0, n = VertexCount(); i < n; ++i)
         m_Colours[i] = (mask & values) | (~mask & m_Colours[i]);
@@ -186,6 +220,7 @@ DWORD ClampByte(float v)
 
 void PureMesh::SkinWeightsToColours()
 {
+    FlagsChangedEverywhere();
     ReserveColours();
     const MeshItemHooks& hooks = GetMeshItemHooks();
     for (int32_t i = 0, n = VertexCount(); i < n; ++i) {

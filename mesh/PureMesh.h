@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 class CEditItem;
 class PureMesh;
@@ -66,6 +67,35 @@ public:
     virtual SpatialVisitorBase* SphereQuery(const CVec3& centre, float radius);
     virtual SpatialVisitorBase* PillQuery(const CVec3& p0, const CVec3& p1, float radius);
     virtual DynaMesh* AsDynaMesh() { return nullptr; }
+    // The vertices (faces) whose flags may be set, ascending; null when every
+    // one must be looked at.
+    virtual const std::vector<int32_t>* FlaggedVertexList() { return nullptr; }
+    virtual const std::vector<int32_t>* FlaggedFaceList() { return nullptr; }
+    // Flags or the shape changed outside the flag lists' knowledge.
+    virtual void FlagsChangedEverywhere() {}
+    // Calls f(i) for every vertex (face) whose flags may be set, ascending.
+    template <class F>
+    void ForFlaggedVertices(F&& f)
+    {
+        if (const std::vector<int32_t>* list = FlaggedVertexList()) {
+            for (int32_t i : *list)
+                f(i);
+        } else {
+            for (int32_t i = 0, n = VertexCount(); i < n; ++i)
+                f(i);
+        }
+    }
+    template <class F>
+    void ForFlaggedFaces(F&& f)
+    {
+        if (const std::vector<int32_t>* list = FlaggedFaceList()) {
+            for (int32_t i : *list)
+                f(i);
+        } else {
+            for (int32_t i = 0, n = FaceCount(); i < n; ++i)
+                f(i);
+        }
+    }
     virtual QuadMesh* AsQuadMesh() { return nullptr; }
 
     // Shared operations.

@@ -292,6 +292,7 @@ void Blend(CVec3& v, const CVec3& t, float w, bool blend) { v = blend ? v * (1 -
 
 void PureMesh::TransformMasked(const float* m, const float* n)
 {
+    FlagsChangedEverywhere();
     DeleteSpatialIndex();
     int32_t nv = VertexCount();
     bool blend = m_MaskActive != 0;

@@ -192,6 +192,7 @@ void MoveWeighted(PureMesh* mesh, Target target)
 
 void PureMesh::FitPlane()
 {
+    FlagsChangedEverywhere();
     float pl[4];
     if (!RobustFit(pl, PlaneModelFromPoints, PlaneModelError, 4, 3))
         return;
@@ -209,6 +210,7 @@ CVec3 PureMesh::FitVector()
 
 void PureMesh::FitPlaneOrtho()
 {
+    FlagsChangedEverywhere();
     double W = 0, S[3] = {0, 0, 0};
     int32_t n = VertexCount();
     for (int32_t i = 0; i < n; ++i) {
@@ -247,6 +249,7 @@ void PureMesh::FitPlaneOrtho()
 
 void PureMesh::FitSphere()
 {
+    FlagsChangedEverywhere();
     float s[4];
     if (!RobustFit(s, SphereModelFromPoints, SphereModelError, 4, 4))
         return;
@@ -262,6 +265,7 @@ void PureMesh::FitSphere()
 
 void PureMesh::FitQuadric()
 {
+    FlagsChangedEverywhere();
     int32_t n = VertexCount();
     if (n < 10)
         return;
@@ -285,6 +289,7 @@ CVec3 SurfaceOffsetPoint(CEditItem* surface, const CVec3& p)
 
 void PureMesh::FitSurface(CEditItem* surface)
 {
+    FlagsChangedEverywhere();
     if (!surface)
         return;
     MoveWeighted(this, [&](const CVec3& p) { return SurfaceOffsetPoint(surface, p); });

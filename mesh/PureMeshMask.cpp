@@ -6,6 +6,7 @@ void PureMesh::EnableMask()
 {
     if (m_MaskActive)
         return;
+    FlagsChangedEverywhere();
     m_MaskActive = 1;
     for (int32_t i = 0, n = VertexCount(); i < n; ++i)
         Vertex(i)->mask = 0;
@@ -13,6 +14,7 @@ void PureMesh::EnableMask()
 
 void PureMesh::ReshapeMask(float (*f)(float), bool clamp)
 {
+    FlagsChangedEverywhere();
     EnableMask();
     for (int32_t i = 0, n = VertexCount(); i < n; ++i) {
         float w = f(Vertex(i)->mask);
@@ -28,36 +30,43 @@ void PureMesh::ReshapeMask(float (*f)(float), bool clamp)
 
 void PureMesh::MaskBell()
 {
+    FlagsChangedEverywhere();
     ReshapeMask([](float w) { return 3 * w * w - 2 * w * w * w; }, true);
 }
 
 void PureMesh::MaskDome()
 {
+    FlagsChangedEverywhere();
     ReshapeMask([](float w) { return 1 - (1 - w) * (1 - w); }, true);
 }
 
 void PureMesh::MaskInvert()
 {
+    FlagsChangedEverywhere();
     ReshapeMask([](float w) { return 1 - w; }, true);
 }
 
 void PureMesh::MaskSolarise()
 {
+    FlagsChangedEverywhere();
     ReshapeMask([](float w) { return w < 0.5f ? 2 * w : 2 * (1 - w); }, true);
 }
 
 void PureMesh::MaskSpike()
 {
+    FlagsChangedEverywhere();
     ReshapeMask([](float w) { return w * w; }, true);
 }
 
 void PureMesh::MaskSaturate()
 {
+    FlagsChangedEverywhere();
     ReshapeMask([](float w) { return w <= 0 ? 0.0f : 1.0f; }, false);
 }
 
 void PureMesh::MaskThreshold(float t)
 {
+    FlagsChangedEverywhere();
     EnableMask();
     if (1 - t <= 1e-9f)
         return;
@@ -69,6 +78,7 @@ void PureMesh::MaskThreshold(float t)
 
 void PureMesh::MaskExpand()
 {
+    FlagsChangedEverywhere();
     EnableMask();
     int32_t nv = VertexCount();
     std::vector<unsigned char> mark(static_cast<size_t>(nv > 0 ? nv : 0), 0);

@@ -75,6 +75,13 @@ void PureMesh::UpdateSpatialIndex()
 {
     if (!m_SpatialIndex)
         return;
+    if (const std::vector<int32_t>* list = FlaggedFaceList()) {
+        // A rebuild from within InsertFace holds every face: stop there.
+        for (int32_t f : *list)
+            if (Face(f)->flags && InsertFace(f, true))
+                return;
+        return;
+    }
     for (int32_t f = 0, n = FaceCount(); f < n; ++f)
         if (Face(f)->flags && InsertFace(f, true))
             return;
@@ -106,6 +113,7 @@ SpatialVisitorBase* PureMesh::PillQuery(const CVec3& p0, const CVec3& p1, float 
 
 void PureMesh::MarkFacesByVisitor(SpatialVisitorBase* visitor)
 {
+    FlagsChangedEverywhere();
     for (int32_t i = 0, n = VertexCount(); i < n; ++i)
         Vertex(i)->flags = 0;
     for (int32_t f = 0, n = FaceCount(); f < n; ++f)

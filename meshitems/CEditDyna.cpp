@@ -467,6 +467,7 @@ void CEditDyna::FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVer
 }
 
 void CEditDyna::Rebuild(CEditItem* requester, bool full) {
+  m_RefillListed = false;
   RecalcBounds();
   CEditItem* source = requester ? requester : this;
   m_Mesh.ComputeNormals(source, full);

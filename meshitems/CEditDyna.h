@@ -105,6 +105,25 @@ class CEditDyna : public CEditPure {
   // Slices along the first curve of the parent item, seen from the main camera.
   void CurveSliceCommand();
 
+  // Rewrites only the corners and triangles changed since the last fill;
+  // false when that is not known to give what a whole fill gives.
+  bool RefillChanged(const MeshFillContext& c, CEditItem* drawingItem);
+
   DynaMesh m_Mesh;
   ExportFilter* m_ExportFilter = nullptr;
+  // What the last whole or partial fill was made for; a partial fill needs
+  // all of it unchanged.
+  struct FillState {
+    bool valid = false;
+    CEditItem* drawer = nullptr;
+    bool maskDisplay = false, shaders = false, colours = false;
+    TextureMapping map;
+    IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+    IDirect3DIndexBuffer9* indexBuffer = nullptr;
+    uint64_t creations = 0;
+    int32_t vertexCapacity = 0, indexCapacity = 0;
+    bool wide = false;
+    int32_t vertices = 0, triangles = 0;
+  } m_LastFill;
+  std::vector<int32_t> m_RefillVerts, m_RefillTris, m_RefillCorners;
 };

@@ -13,25 +13,25 @@ void OffsetBrush(DynaMesh& m, const CVec3& q, const CVec3& direction, Offset off
   const float R = WarpCursorSize();
   if (R <= 0) return;
   const bool masked = m.m_MaskActive != 0;
-  for (int32_t i = 0; i < m.VertexCount(); ++i) {
+  m.ForFlaggedVertices([&](int32_t i) {
     DynaVertex& v = m.V(i);
-    if (!(v.flags & 1)) continue;
+    if (!(v.flags & 1)) return;
     const float g = masked ? v.mask : 1.0f;
     v.weight = g > 1e-9f ? offset(i) : 0.0f;
-  }
+  });
   float record[4];
   BrushRecord(record);
   SetBrushFalloff(record[0], record[2]);
   DabDistance dist = SetDabCentre(q, &direction);
-  for (int32_t i = 0; i < m.VertexCount(); ++i) {
+  m.ForFlaggedVertices([&](int32_t i) {
     DynaVertex& v = m.V(i);
-    if (!(v.flags & 1) || v.weight == 0) continue;
+    if (!(v.flags & 1) || v.weight == 0) return;
     const float d = dist(v.pos);
-    if (!(d < R * R)) continue;
+    if (!(d < R * R)) return;
     float w = Falloff(std::sqrt(d) / R);
     if (masked) w *= v.mask;
     v.pos += v.normal * (w * v.weight);
-  }
+  });
 }
 
 }  // namespace

@@ -186,11 +186,15 @@ void CEditPure::RecalcBounds() {
     return;
   }
   float box[6] = {1e14f, 1e14f, 1e14f, -1e14f, -1e14f, -1e14f};
-  mesh->GetBounds(box);
+  if (DynaMesh* dyna = mesh->AsDynaMesh())
+    dyna->TrackedBounds(box);
+  else
+    mesh->GetBounds(box);
   SetBounds(CVec3(box[0], box[1], box[2]), CVec3(box[3], box[4], box[5]));
 }
 
 void CEditPure::Rebuild(CEditItem* requester, bool full) {
+  m_RefillListed = false;
   CEditItem* source = requester ? requester : this;
   PureMesh* mesh = GetPureMesh();
   RecalcBounds();

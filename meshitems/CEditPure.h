@@ -130,6 +130,7 @@ class CEditPure : public CEditItem {
   void ReleaseRenderBuffers() {
     m_Buffers.ReleaseBuffers();
     needsRebuild = 1;
+    m_RefillListed = false;
   }
   MeshFillContext MakeFillContext(CEditItem* drawingItem, bool adaptive);
 
@@ -141,6 +142,9 @@ class CEditPure : public CEditItem {
   float m_StrokeDistance = 0;
   int32_t m_DabCount = 0;
   CVec3 m_LastStrokePoint{0, 0, 0};
+  // Set by a dab when the buffers were up to date before it and it changed
+  // only what the mesh's flag lists name: the next fill may rewrite just that.
+  bool m_RefillListed = false;
 
   // Sculpt strokes.
   // One point of a sculpt drag (and the final call when the drag ends):

@@ -75,6 +75,8 @@ int32_t& CEditPure::ForcedFrameThreshold() {
 }
 
 void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
+  // The buffers hold the mesh but for what earlier dabs listed.
+  const bool buffersCurrent = !needsRebuild || m_RefillListed;
   PureMesh* mesh = GetPureMesh();
   if (!mesh || !Finite(X)) return;
   m_LastStrokePoint = X;
@@ -126,8 +128,10 @@ void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
     divide.edgeLength = DivideLengthFromBrushImage;
     if (!final) return;
     if (dyna) {
-      if (!mesh->m_MaskActive)
+      if (!mesh->m_MaskActive) {
+        mesh->FlagsChangedEverywhere();
         for (int32_t i = 0; i < mesh->VertexCount(); ++i) mesh->Vertex(i)->mask = 0;
+      }
       mesh->m_MaskActive = 0;
     }
   }
@@ -189,9 +193,11 @@ void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
   }
   if (update) {
     Rebuild(this, false);
+    m_RefillListed = buffersCurrent;
   } else {
     needsRebuild = 1;
     MarkBuffersStale();
+    m_RefillListed = buffersCurrent;
     GetViewRedrawMask().MarkAllViews();
     AppService::RequestRedraw(2);
   }

@@ -45,6 +45,7 @@ HRESULT CMeshChunk::Prepare(IDirect3DDevice9* device, const D3DCAPS9& caps, UINT
     if (vertexBuffer) vertexBuffer->Release();
     vertexBuffer = nullptr;
     vertexCapacity = static_cast<int32_t>(wanted);
+    ++creations;
     const HRESULT hr = device->CreateVertexBuffer(wanted * GetVertexStride(), 0, GetFVF(), D3DPOOL_MANAGED,
                                                   &vertexBuffer, nullptr);
     if (FAILED(hr)) {
@@ -56,6 +57,7 @@ HRESULT CMeshChunk::Prepare(IDirect3DDevice9* device, const D3DCAPS9& caps, UINT
     if (indexBuffer) indexBuffer->Release();
     indexBuffer = nullptr;
     indexCapacity = indexCount;
+    ++creations;
     if (indexCount > 0) {
       // Four bytes an index for both widths.
       const HRESULT hr = device->CreateIndexBuffer(4u * static_cast<UINT>(indexCount), 0,

@@ -91,6 +91,8 @@ class CMeshChunk {
   int32_t vertexCapacity = 0;
   int32_t indexCapacity = 0;
   int32_t edgeIndexCapacity = 0;
+  // Counts the buffers made: a new buffer at an old address is still new.
+  uint64_t creations = 0;
   bool edgeIndices32 = false;  // width the edge buffer was made with
   int32_t edgeCount = 0;
 };

@@ -2,6 +2,8 @@
 // the capacities of the mesh's arrays, which grow geometrically, so sculpting
 // that adds vertices one by one seldom makes new buffers.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "meshitems/CEditDyna.h"
 #include "meshitems/MeshFillDetail.h"
@@ -59,15 +61,127 @@ bool FillFlat(DynaMesh& m, CMeshChunk& b, const MeshFillContext& c) {
   return true;
 }
 
+// Locks the byte range of elements [first, last] of the given size, lets
+// write fill it, and unlocks, so that only that range is uploaded.
+template <class Buffer, class Write>
+bool WriteRange(Buffer* buffer, int32_t first, int32_t last, UINT size, Write write) {
+  void* data = nullptr;
+  if (FAILED(buffer->Lock(UINT(first) * size, UINT(last - first + 1) * size, &data, 0)) || !data) return false;
+  write(static_cast<uint8_t*>(data));
+  buffer->Unlock();
+  return true;
+}
+
+// Calls range(first, last, begin, end) for runs of the ascending list whose
+// members lie close together; [begin, end) indexes the list.
+template <class Range>
+bool ForRuns(const std::vector<int32_t>& list, Range range) {
+  constexpr int32_t kGap = 32;
+  for (size_t i = 0; i < list.size();) {
+    size_t j = i + 1;
+    while (j < list.size() && list[j] - list[j - 1] <= kGap) ++j;
+    if (!range(list[i], list[j - 1], i, j)) return false;
+    i = j;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool CEditDyna::RefillChanged(const MeshFillContext& c, CEditItem* d) {
+  CMeshChunk& b = m_Buffers;
+  const FillState& last = m_LastFill;
+  const bool colours = m_Mesh.m_Colours.count > 0;
+  if (!last.valid || c.tangents || c.derived || last.drawer != d || last.maskDisplay != c.maskDisplay ||
+      last.shaders != c.shaders || last.colours != colours || std::memcmp(&last.map, &c.map, sizeof c.map) != 0 ||
+      !b.valid || last.vertexBuffer != b.vertexBuffer || last.indexBuffer != b.indexBuffer ||
+      last.creations != b.creations ||
+      last.vertexCapacity != b.vertexCapacity || last.indexCapacity != b.indexCapacity ||
+      last.wide != b.use32BitIndices || b.tangentFormat)
+    return false;
+  const int32_t vertices = std::min(b.vertexCapacity, m_Mesh.m_UVPoints.count);
+  const int32_t triangles = std::min(b.indexCapacity / 3, m_Mesh.FaceCount());
+  if (vertices < last.vertices || triangles < last.triangles) return false;
+  if (!m_Mesh.ChangesSince(DynaMesh::kFillChanges, m_RefillVerts, m_RefillTris) || !m_Mesh.PrepareUVLinks())
+    return false;
+  // The corners of the changed vertices, and all past the old count.
+  std::vector<int32_t>& corners = m_RefillCorners;
+  corners.clear();
+  for (int32_t v : m_RefillVerts)
+    m_Mesh.ForVertexUVPoints(v, [&](int32_t k) {
+      if (k < last.vertices) corners.push_back(k);
+    });
+  std::sort(corners.begin(), corners.end());
+  corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+  for (int32_t k = last.vertices; k < vertices; ++k) corners.push_back(k);
+  std::vector<int32_t>& tris = m_RefillTris;
+  tris.erase(std::lower_bound(tris.begin(), tris.end(), last.triangles), tris.end());
+  for (int32_t t = last.triangles; t < triangles; ++t) tris.push_back(t);
+
+  const UINT stride = b.GetVertexStride();
+  const bool ok = ForRuns(corners, [&](int32_t first, int32_t lastK, size_t i, size_t j) {
+    return WriteRange(b.vertexBuffer, first, lastK, stride, [&](uint8_t* data) {
+      for (size_t n = i; n < j; ++n) {
+        auto* out = reinterpret_cast<MeshDrawVertex*>(data + size_t(corners[n] - first) * stride);
+        WriteCorner(*out, m_Mesh, c, corners[n], false);
+      }
+    });
+  });
+  if (!ok) return false;
+  const UINT triangleBytes = b.use32BitIndices ? 12u : 6u;
+  const bool indices = ForRuns(tris, [&](int32_t first, int32_t lastT, size_t i, size_t j) {
+    return WriteRange(b.indexBuffer, first, lastT, triangleBytes, [&](uint8_t* data) {
+      for (size_t n = i; n < j; ++n) {
+        const DynaTriangle& t = m_Mesh.T(tris[n]);
+        b.WriteTriangle(data, tris[n] - first, uint32_t(t.uv[0]), uint32_t(t.uv[1]), uint32_t(t.uv[2]));
+      }
+    });
+  });
+  if (!indices) return false;
+  b.drawVertexCount = vertices;
+  b.drawTriangleCount = triangles;
+  return true;
+}
 
 bool CEditDyna::FillRenderBuffers(CEditItem* drawingItem) {
   CEditItem* d = drawingItem ? drawingItem : this;
   const MeshFillContext c = MakeFillContext(d, true);
-  if (d->properties.flags & OPF_FLAT_SHADED)
+  const bool listed = m_RefillListed && DynaMesh::IncrementalPaths();
+  m_RefillListed = false;
+  FillState& last = m_LastFill;
+  if (d->properties.flags & OPF_FLAT_SHADED) {
+    last.valid = false;
     return c.tangents ? FillFlat<MeshDrawVertexBump>(m_Mesh, m_Buffers, c) : FillFlat<MeshDrawVertex>(m_Mesh, m_Buffers, c);
-  const bool vertices = c.tangents ? FillSmoothVertices<MeshDrawVertexBump>(m_Mesh, m_Buffers, c)
-                                   : FillSmoothVertices<MeshDrawVertex>(m_Mesh, m_Buffers, c);
-  if (!vertices) return false;
-  return FillSmoothIndices(m_Mesh, m_Buffers);
+  }
+  const int32_t capacity = m_Mesh.TriangleCapacity();
+  bool filled = false;
+  if (listed && capacity > 0) {
+    m_Buffers.Prepare(static_cast<UINT>(std::max(m_Mesh.m_UVPoints.capacity, 0)), 3 * capacity, c.tangents);
+    filled = RefillChanged(c, d);
+  }
+  if (!filled) {
+    const bool vertices = c.tangents ? FillSmoothVertices<MeshDrawVertexBump>(m_Mesh, m_Buffers, c)
+                                     : FillSmoothVertices<MeshDrawVertex>(m_Mesh, m_Buffers, c);
+    if (!vertices || !FillSmoothIndices(m_Mesh, m_Buffers)) {
+      last.valid = false;
+      return false;
+    }
+  }
+  const CMeshChunk& b = m_Buffers;
+  last.valid = b.valid;
+  last.drawer = d;
+  last.maskDisplay = c.maskDisplay;
+  last.shaders = c.shaders;
+  last.colours = m_Mesh.m_Colours.count > 0;
+  last.map = c.map;
+  last.vertexBuffer = b.vertexBuffer;
+  last.indexBuffer = b.indexBuffer;
+  last.creations = b.creations;
+  last.vertexCapacity = b.vertexCapacity;
+  last.indexCapacity = b.indexCapacity;
+  last.wide = b.use32BitIndices;
+  last.vertices = b.drawVertexCount;
+  last.triangles = b.drawTriangleCount;
+  m_Mesh.MarkSeen(DynaMesh::kFillChanges);
+  return true;
 }

@@ -39,16 +39,16 @@ template <typename F>
 void ForEachInDab(PureMesh* mesh, DabDistance dist, float r, F&& visit) {
   const bool masked = mesh->m_MaskActive != 0;
   const float rsq = r * r;
-  for (int32_t i = 0, n = mesh->VertexCount(); i < n; ++i) {
+  mesh->ForFlaggedVertices([&](int32_t i) {
     QPoint* v = mesh->Vertex(i);
-    if (!(v->flags & 1)) continue;
-    if (masked && !(v->mask > 1e-9f)) continue;
+    if (!(v->flags & 1)) return;
+    if (masked && !(v->mask > 1e-9f)) return;
     const float d = dist(v->pos);
-    if (!(d < rsq)) continue;
+    if (!(d < rsq)) return;
     float w = Falloff(std::sqrt(d) / r);
     if (masked) w *= v->mask;
     visit(i, *v, w, d);
-  }
+  });
 }
 
 // Mean of the centroids of the faces around each vertex.
@@ -186,15 +186,15 @@ void RelaxDab(PureMesh* mesh, const BrushDab& dab) {
   FaceCentroids c;
   c.Gather(mesh);
   const bool masked = mesh->m_MaskActive != 0;
-  for (int32_t i = 0, n = mesh->VertexCount(); i < n; ++i) {
+  mesh->ForFlaggedVertices([&](int32_t i) {
     QPoint* v = mesh->Vertex(i);
-    if (!(v->flags & 1) || (masked && !(v->mask > 1e-9f)) || c.count[size_t(i)] == 0) continue;
+    if (!(v->flags & 1) || (masked && !(v->mask > 1e-9f)) || c.count[size_t(i)] == 0) return;
     const float d = dab.distance(v->pos);
-    if (!(d < dab.radiusSquared)) continue;
+    if (!(d < dab.radiusSquared)) return;
     const float u = 0.8f * Falloff(std::sqrt(d) * dab.inverseRadius) + 0.2f;
     const CVec3 mean = c.sum[size_t(i)] / float(c.count[size_t(i)]);
     v->pos = v->pos * (1 - u) + mean * u;
-  }
+  });
 }
 
 void ClayPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal) {
@@ -316,14 +316,14 @@ void PaintMask(PureMesh* mesh, const CVec3& q, const CVec3& direction, float sig
   Record rec;
   SetBrushFalloff(rec.v[0], rec.v[2]);
   DabDistance dist = SetDabCentre(q, &direction);
-  for (int32_t i = 0, n = mesh->VertexCount(); i < n; ++i) {
+  mesh->ForFlaggedVertices([&](int32_t i) {
     QPoint* v = mesh->Vertex(i);
-    if (!(v->flags & 1)) continue;
+    if (!(v->flags & 1)) return;
     const float d = dist(v->pos);
-    if (!(d < R * R)) continue;
+    if (!(d < R * R)) return;
     const float u = Falloff(std::sqrt(d) / R);
     if (u * strength > 0) v->mask = std::clamp(v->mask + u * strength * sign, 0.0f, 1.0f);
-  }
+  });
 }
 
 namespace {

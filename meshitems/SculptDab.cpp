@@ -128,11 +128,11 @@ void LocalDabPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& nor
   if (l > 0) n /= l;
   const float quarter = 0.25f * Sculpt::WarpCursorSize();
   float h = 0;
-  for (int32_t i = 0; i < mesh->VertexCount(); ++i) {
+  mesh->ForFlaggedVertices([&](int32_t i) {
     const QPoint& v = *mesh->Vertex(i);
-    if (!v.flags || dab.distance(v.pos) >= quarter * quarter) continue;
+    if (!v.flags || dab.distance(v.pos) >= quarter * quarter) return;
     h = std::min(h, Dot(v.pos - dab.centre, n));
-  }
+  });
   point = dab.centre + n * h;
   normal = n;
 }
@@ -143,15 +143,15 @@ namespace {
 // within the dab, with its falloff weight (times its mask weight).
 template <class Move>
 void ForDabVertices(PureMesh* mesh, const BrushDab& dab, Move move) {
-  for (int32_t i = 0; i < mesh->VertexCount(); ++i) {
+  mesh->ForFlaggedVertices([&](int32_t i) {
     QPoint& v = *mesh->Vertex(i);
-    if (!TakesPart(mesh, v)) continue;
+    if (!TakesPart(mesh, v)) return;
     const float d2 = dab.distance(v.pos);
-    if (d2 >= dab.radiusSquared) continue;
+    if (d2 >= dab.radiusSquared) return;
     float w = dab.Weight(d2);
     if (mesh->m_MaskActive) w *= v.mask;
     move(v, w);
-  }
+  });
 }
 
 }  // namespace
@@ -189,16 +189,16 @@ CVec3 ProjectStrokePoint(CEditPure* item, const CVec3& s) {
 
 CVec3 NearestNormal(const CVec3& point, PureMesh* mesh, float limit) {
   CVec3 sum(0, 0, 0);
-  for (int32_t i = 0; i < mesh->VertexCount(); ++i) {
+  mesh->ForFlaggedVertices([&](int32_t i) {
     const QPoint& v = *mesh->Vertex(i);
-    if (!TakesPart(mesh, v)) continue;
+    if (!TakesPart(mesh, v)) return;
     const CVec3 d = v.pos - point;
     const float d2 = Dot(d, d);
     if (d2 < limit) {
       sum += v.normal;
       limit = d2;
     }
-  }
+  });
   const float l = sum.Length();
   if (l > 0) sum /= l;
   return sum;

@@ -124,15 +124,18 @@ void CCmdOptionRadio::UpdateCommandUI(CCmdUI* ui) {
 
 void CCmdProperty::Execute() {
   RunPreExecute();
-  // The per-object property switches are not wired yet; nothing changes.
+  if (CMisc* misc = GetMisc()) misc->ApplyProperty(static_cast<UINT>(commandId));
 }
 
 bool CCmdProperty::IsEnabled() {
-  CScene* scene = GetScene();
-  return scene && scene->HasSelection();
+  CMisc* misc = GetMisc();
+  return misc && misc->IsPropertyEnabled(static_cast<UINT>(commandId));
 }
 
-bool CCmdProperty::IsChecked() { return false; }
+bool CCmdProperty::IsChecked() {
+  CMisc* misc = GetMisc();
+  return misc && misc->GetPropertyState(static_cast<UINT>(commandId));
+}
 
 void CCmdProperty::UpdateCommandUI(CCmdUI* ui) {
   if (!ui) return;
@@ -239,9 +242,11 @@ void ObjectNameCtrl::StringValue(std::string& value, bool get) {
 }
 
 void ObjectSearchCtrl::StringValue(std::string& value, bool get) {
+  CMisc* misc = GetMisc();
   if (!get) {
     ObjectSearchText() = value;
+    if (misc) misc->SearchObjects(value);
     return;
   }
-  value = ObjectSearchText();
+  value = misc ? misc->GetSearchPattern() : ObjectSearchText();
 }

@@ -13,6 +13,7 @@
 #include "render/Lighting.h"
 #include "render/RenderSwitches.h"
 #include "render/SCamera.h"
+#include "exchange/CMisc.h"
 
 namespace {
 
@@ -86,7 +87,40 @@ HRESULT CShadowMap::CreateResources() {
   return S_OK;
 }
 
+bool& CShadowMap::KeepUnchangedMap() {
+  static bool keep = true;
+  return keep;
+}
+
+std::vector<uint8_t> CShadowMap::SceneSignature(const D3DXMATRIX& viewProjection) {
+  std::vector<uint8_t> out;
+  auto add = [&](const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+  };
+  const void* handles[4] = {g_pDevice, GetEffect(), shadowTexture, shadowDepth};
+  add(handles, sizeof handles);
+  add(&viewProjection, sizeof viewProjection);
+  if (CMisc* misc = GetMisc()) add(misc->OptionBytes(), CMisc::kOptionCount);
+  CEditor* editor = GetEditor();
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->items) {
+      const bool visible = editor ? editor->IsItemVisible(item) : !item->TestFlag(kItemHidden);
+      add(&item, sizeof item);
+      add(&visible, sizeof visible);
+      if (!visible) continue;
+      add(&item->worldMatrix, sizeof item->worldMatrix);
+      add(&item->localMatrix, sizeof item->localMatrix);
+      add(&item->flags, sizeof item->flags);
+      add(&item->needsRebuild, sizeof item->needsRebuild);
+      add(&item->properties.flags, sizeof item->properties.flags);
+      add(item->properties.params, sizeof item->properties.params);
+    }
+  return out;
+}
+
 void CShadowMap::ReleaseResources() {
+  m_lastValid = false;
   if (shadowDepth) shadowDepth->Release();
   shadowDepth = nullptr;
   if (shadowTexture) shadowTexture->Release();
@@ -113,6 +147,21 @@ void CShadowMap::RenderDepth() {
   effect->SetVector("g_vLightPos", &pos);
   effect->SetVector("g_vLightDir", &dir);
 
+  const D3DXMATRIX viewProjection = lightView * lightProjection;
+  // A still scene under a still light draws the same map: keep it.
+  std::vector<uint8_t> signature = SceneSignature(viewProjection);
+  if (KeepUnchangedMap() && m_lastValid && signature == m_lastSignature && D3D9DrawLogCurrent(m_lastBuffers)) {
+    g_pDevice->SetTransform(D3DTS_VIEW, &lightView);
+    g_pDevice->SetTransform(D3DTS_PROJECTION, &lightProjection);
+    effect->SetMatrix("g_mWVP", &viewProjection);
+    CurrentCameraMatrices().worldViewProjection = viewProjection;
+    g_shadowPassActive = false;
+    effect->SetTexture("g_txShadow", shadowTexture);
+    effect->SetMatrix("g_mWorldToLightProj", &viewProjection);
+    ++passesKept;
+    return;
+  }
+
   IDirect3DSurface9* keptTarget = nullptr;
   IDirect3DSurface9* keptDepth = nullptr;
   IDirect3DSurface9* level = nullptr;
@@ -124,15 +173,20 @@ void CShadowMap::RenderDepth() {
 
   g_pDevice->SetTransform(D3DTS_VIEW, &lightView);
   g_pDevice->SetTransform(D3DTS_PROJECTION, &lightProjection);
-  const D3DXMATRIX viewProjection = lightView * lightProjection;
   effect->SetMatrix("g_mWVP", &viewProjection);
   CurrentCameraMatrices().worldViewProjection = viewProjection;
   g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
 
+  D3D9BeginDrawLog(g_pDevice, &m_lastBuffers);
   CEditor* editor = GetEditor();
   if (CScene* scene = GetScene())
     for (CEditItem* item : scene->items)
       if (editor ? editor->IsItemVisible(item) : !item->TestFlag(kItemHidden)) item->Draw(0, nullptr);
+  // Drawing may have refilled buffers or changed the items: the signature
+  // is taken after it, as the next frame will see them.
+  m_lastValid = D3D9EndDrawLog(g_pDevice) && D3D9DrawLogCurrent(m_lastBuffers);
+  m_lastSignature = SceneSignature(viewProjection);
+  ++passesDrawn;
 
   g_pDevice->SetDepthStencilSurface(keptDepth);
   g_pDevice->SetRenderTarget(0, keptTarget);

@@ -1,16 +1,20 @@
 // A sculpt stroke of 50 dabs on an adaptive mesh item of 1.3M triangles: each
-// dab queries, refines, brushes and refills the render buffers. Beside it the
-// octree sphere queries alone for the same dabs. The goal is a dab within one
-// 60 Hz frame (16.7 ms).
+// dab queries, refines, brushes and refills the render buffers of the item on
+// an offscreen device. Beside it the same stroke with the dab's flag lists off
+// (every loop over the whole mesh), and the octree sphere queries alone for
+// the same dabs. The goal is a dab within one 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "DynaTestUtil.h"
 #include "exchange/CMisc.h"
 #include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
+#include "platform/d3d9/d3d9.h"
+#include "render/CD3DApplication.h"
 #include "tools/Cursor3D.h"
 
 namespace {
@@ -35,6 +39,27 @@ void InstallBrush() {
     v[0] = 0.6f, v[1] = 0, v[2] = 0.5f, v[3] = 0;
     return true;
   };
+}
+
+// The offscreen device the item's buffers live on; null when none can be made.
+IDirect3DDevice9* Device() {
+  static IDirect3DDevice9* dev = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    HWND wnd = D3D9CreateHiddenWindow(64, 64);
+    IDirect3DDevice9* out = nullptr;
+    if (!d3d || !wnd) return out;
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = pp.BackBufferHeight = 64;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = wnd;
+    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, wnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &out))) out = nullptr;
+    g_pDevice = out;
+    return out;
+  }();
+  return dev;
 }
 
 // Lives until the process ends.
@@ -67,7 +92,9 @@ CVec3 DabPoint(int k, int i) {
 void BM_StrokeOf50Dabs(benchmark::State& state) {
   Misc();
   InstallBrush();
+  if (!Device()) state.SkipWithError("no offscreen device: the buffer refill would not be counted");
   CEditDyna& item = Item();
+  DynaMesh::IncrementalPaths() = state.range(0) != 0;
   CEditPure::ForcedFrameThreshold() = 1 << 30;
   int k = 0;
   for (auto _ : state) {
@@ -79,12 +106,14 @@ void BM_StrokeOf50Dabs(benchmark::State& state) {
     }
     ++k;
   }
+  DynaMesh::IncrementalPaths() = true;
   state.counters["triangles"] = double(item.GetDynaMesh()->FaceCount());
   // Seconds per dab: the stroke's time over its dabs.
   state.counters["per_dab"] =
       benchmark::Counter(double(state.iterations()) * kDabs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_StrokeOf50Dabs)->Unit(benchmark::kMillisecond)->Iterations(12);
+// Argument 1: the flag lists on; 0: every loop over the whole mesh.
+BENCHMARK(BM_StrokeOf50Dabs)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 void BM_SphereQueriesOf50Dabs(benchmark::State& state) {
   Misc();

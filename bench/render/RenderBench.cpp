@@ -197,6 +197,8 @@ void BM_EditorFrame_1MTriangles_AllPassesShadows(benchmark::State& state) {
   World* w = Setup();
   if (!w->ok) return state.SkipWithError("no OpenGL 4.5 context or no effect");
   SDL_GL_MakeCurrent(w->devWindow, w->devContext);
+  // Argument 1: a still scene keeps its shadow map; 0: every frame draws it.
+  CShadowMap::KeepUnchangedMap() = state.range(0) != 0;
   for (auto _ : state) {
     w->editor.BeginFrame();
     g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF404040, 1.0f, 0);
@@ -208,6 +210,7 @@ void BM_EditorFrame_1MTriangles_AllPassesShadows(benchmark::State& state) {
     g_pDevice->EndScene();
     Finish();
   }
+  CShadowMap::KeepUnchangedMap() = true;
   state.SetItemsProcessed(state.iterations() * w->item->triangleCount);
 }
 
@@ -238,8 +241,8 @@ void BM_PlainGL_Draw_1MTriangles(benchmark::State& state) {
   SDL_GL_MakeCurrent(w->devWindow, w->devContext);
 }
 
-BENCHMARK(BM_EditorFrame_1MTriangles_AllPassesShadows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainGL_Draw_1MTriangles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrame_1MTriangles_AllPassesShadows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainGL_Draw_1MTriangles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -2,14 +2,33 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
 #include "platform/d3d9/D3D9Device.h"
 
+namespace {
+// Live buffer stores by id, for the draw logs.
+std::unordered_map<unsigned long long, const CD3D9BufferStore*>& Stores() {
+  static std::unordered_map<unsigned long long, const CD3D9BufferStore*> stores;
+  return stores;
+}
+unsigned long long g_nextStoreId = 1;
+}  // namespace
+
+bool D3D9DrawLogCurrent(const std::vector<unsigned long long>& log) {
+  for (size_t i = 0; i + 1 < log.size(); i += 2) {
+    auto it = Stores().find(log[i]);
+    if (it == Stores().end() || it->second->Writes() != log[i + 1]) return false;
+  }
+  return true;
+}
+
 CD3D9BufferStore::CD3D9BufferStore(CD3D9Device* device, UINT size, DWORD usage, D3DPOOL pool)
-    : m_device(device), m_data(size, 0), m_usage(usage), m_pool(pool) {
+    : m_device(device), m_data(size, 0), m_usage(usage), m_pool(pool), m_id(g_nextStoreId++) {
+  Stores()[m_id] = this;
   m_device->AddRef();
   m_device->MakeCurrent();
   glCreateBuffers(1, &m_gl);
@@ -24,6 +43,7 @@ CD3D9BufferStore::CD3D9BufferStore(CD3D9Device* device, UINT size, DWORD usage, 
 }
 
 CD3D9BufferStore::~CD3D9BufferStore() {
+  Stores().erase(m_id);
   if (m_pool == D3DPOOL_DEFAULT) m_device->AddDefaultPoolResource(-1);
   if (m_gl) {
     m_device->MakeCurrent();
@@ -58,6 +78,7 @@ HRESULT CD3D9BufferStore::Lock(UINT offset, UINT size, void** ppData, DWORD flag
 HRESULT CD3D9BufferStore::Unlock() {
   if (m_lockDepth == 0) return D3DERR_INVALIDCALL;
   if (--m_lockDepth > 0 || m_dirtyEnd <= m_dirtyBegin) return D3D_OK;
+  ++m_writes;
   m_device->MakeCurrent();
   // A discarding lock lets the driver give the buffer fresh storage rather
   // than wait for draws that still read the old contents.

@@ -19,6 +19,9 @@ class CD3D9BufferStore {
   UINT Size() const { return (UINT)m_data.size(); }
   const uint8_t* Data() const { return m_data.data(); }
   CD3D9Device* Device() const { return m_device; }
+  // A number no other buffer of this run bears, and how often it was written.
+  unsigned long long Id() const { return m_id; }
+  unsigned long long Writes() const { return m_writes; }
 
  private:
   CD3D9Device* m_device;
@@ -29,6 +32,8 @@ class CD3D9BufferStore {
   int m_lockDepth = 0;
   UINT m_dirtyBegin = 0, m_dirtyEnd = 0;
   bool m_discard = false;
+  unsigned long long m_id = 0;
+  unsigned long long m_writes = 0;
 };
 
 class CD3D9VertexBuffer : public CD3D9Unknown<IDirect3DVertexBuffer9> {

@@ -1367,9 +1367,33 @@ bool CD3D9Device::BeginLastPixels(unsigned glMode, UINT n) {
 
 void CD3D9Device::EndLastPixels() { glPointSize(PointSize(m_state.rs)); }
 
+void CD3D9Device::LogDraw(bool indexed) {
+  if (!m_drawLog) return;
+  for (UINT s = 0; s < D3D9_MAX_STREAMS; ++s)
+    if (auto* vb = static_cast<CD3D9VertexBuffer*>(m_state.streams[s].buffer)) {
+      m_drawLog->push_back(vb->Store().Id());
+      m_drawLog->push_back(vb->Store().Writes());
+    }
+  if (indexed)
+    if (auto* ib = static_cast<CD3D9IndexBuffer*>(m_state.indices)) {
+      m_drawLog->push_back(ib->Store().Id());
+      m_drawLog->push_back(ib->Store().Writes());
+    }
+}
+
+void D3D9BeginDrawLog(IDirect3DDevice9* device, std::vector<unsigned long long>* log) {
+  if (auto* d = dynamic_cast<CD3D9Device*>(device)) d->BeginDrawLog(log);
+}
+
+bool D3D9EndDrawLog(IDirect3DDevice9* device) {
+  auto* d = dynamic_cast<CD3D9Device*>(device);
+  return d && d->EndDrawLog();
+}
+
 HRESULT CD3D9Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) {
   GLuint mode, n;
   if (!m_state.streams[0].buffer) return D3DERR_INVALIDCALL;
+  LogDraw(false);
   if (!PrepareDraw(PrimitiveType, PrimitiveCount, nullptr, 0, 0, &mode, &n)) return D3DERR_INVALIDCALL;
   glDrawArrays(mode, (GLint)StartVertex, (GLsizei)n);
   if (BeginLastPixels(mode, n)) {
@@ -1384,6 +1408,7 @@ HRESULT CD3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexI
                                           UINT primCount) {
   auto* ib = static_cast<CD3D9IndexBuffer*>(m_state.indices);
   if (!ib || !m_state.streams[0].buffer) return D3DERR_INVALIDCALL;
+  LogDraw(true);
   GLuint mode, n;
   if (!PrepareDraw(Type, primCount, nullptr, 0, 0, &mode, &n)) return D3DERR_INVALIDCALL;
   UINT isz = ib->Format() == D3DFMT_INDEX32 ? 4 : 2;
@@ -1407,6 +1432,7 @@ HRESULT CD3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexI
 HRESULT CD3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pData,
                                      UINT Stride) {
   if (!pData || Stride == 0) return D3DERR_INVALIDCALL;
+  m_drawLogUser = m_drawLogUser || m_drawLog != nullptr;
   GLenum mode;
   UINT n;
   if (!Primitive(PrimitiveType, PrimitiveCount, &mode, &n)) return D3DERR_INVALIDCALL;
@@ -1426,6 +1452,7 @@ HRESULT CD3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primit
 HRESULT CD3D9Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
                                             UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
                                             const void* pVertexData, UINT Stride) {
+  m_drawLogUser = m_drawLogUser || m_drawLog != nullptr;
   if (!pIndexData || !pVertexData || Stride == 0 ||
       (IndexDataFormat != D3DFMT_INDEX16 && IndexDataFormat != D3DFMT_INDEX32))
     return D3DERR_INVALIDCALL;

@@ -125,8 +125,21 @@ class CD3D9Device : public CD3D9Unknown<IDirect3DDevice9> {
   const D3D9State& State() const { return m_state; }
   bool Recording() const { return m_isRecording; }
   SDL_Window* Window() const { return m_window; }
+  // See D3D9BeginDrawLog.
+  void BeginDrawLog(std::vector<unsigned long long>* log) {
+    m_drawLog = log;
+    m_drawLogUser = false;
+    if (log) log->clear();
+  }
+  bool EndDrawLog() {
+    m_drawLog = nullptr;
+    return !m_drawLogUser;
+  }
 
  private:
+  void LogDraw(bool indexed);
+  std::vector<unsigned long long>* m_drawLog = nullptr;
+  bool m_drawLogUser = false;
   HRESULT CreateSwapBuffers();
   void DestroySwapBuffers();
   void SetDefaultState();

@@ -2,6 +2,7 @@
 // The device renders into an off-screen back buffer whose row 0 is the top
 // row, as in Direct3D; Present shows it in the device window.
 #pragma once
+#include <vector>
 #include "platform/com/com.h"
 #include "platform/d3d9/d3d9types.h"
 
@@ -313,3 +314,13 @@ void D3D9SetWindowLookup(D3D9WindowLookup lookup);
 // the handle follows the default lookup. Destroy it with D3D9DestroyHiddenWindow.
 HWND D3D9CreateHiddenWindow(int width, int height);
 void D3D9DestroyHiddenWindow(HWND hWnd);
+
+// ---- Draw logs ----
+// While a log runs, each draw from vertex and index buffers notes the
+// buffers it read with their write counts, so a caller can tell later that
+// repeating the same draws would read the same bytes. Ending the log answers
+// false when a draw read user memory, which no log can vouch for.
+void D3D9BeginDrawLog(IDirect3DDevice9* device, std::vector<unsigned long long>* log);
+bool D3D9EndDrawLog(IDirect3DDevice9* device);
+// True while every buffer of the log lives and has not been written since.
+bool D3D9DrawLogCurrent(const std::vector<unsigned long long>& log);

@@ -454,7 +454,7 @@ TEST_F(ItemCommandTest, HooksSkipTheFirstGroupOnly) {
 TEST_F(ItemCommandTest, PasteNeedsAClipboardItem) {
   box->OnMessage("Paste", "Material");
   EXPECT_EQ(box->rebuilds, 0);
-  BoxItem clip;
+  BoxItem& clip = *AddBox(9, -1, "Clip");
   clip.material.textureSlots[0] = 40;
   clip.material.textureSlots[3] = 41;  // painted: not pasted
   clip.material.textureSlots[10] = 42;
@@ -464,7 +464,10 @@ TEST_F(ItemCommandTest, PasteNeedsAClipboardItem) {
   clip.properties.SetParam(7, 0.3f);  // not pasted
   clip.properties.flags = 0x100;
   clip.properties.name = "Clip";
-  GetSceneServices().clipboardItem = [&]() -> CEditItem* { return &clip; };
+  // The "Misc" clipboard holds a copy of the selected clip.
+  scene.SelectOnly(&clip);
+  misc.CopySelectionToClipboard();
+  scene.SelectOnly(nullptr);
   const int32_t layer3 = box->material.textureSlots[3];
   box->OnMessage("Paste", "Material");
   EXPECT_EQ(box->material.textureSlots[0], 40);

@@ -440,20 +440,20 @@ TEST_F(ModelFileTest, ClearEmptiesTheSceneButKeepsThePath) {
   EXPECT_EQ(CRecentPaths::GetPath(0), "x.vrl");
 }
 
-TEST_F(ModelFileTest, ExportsSetTheSelectedOnlyFlagAndAnimWordsAreHandedOver) {
-  std::vector<std::string> handed;
-  GetSceneServices().handOver = [&](const std::string& c, const std::string& a) {
-    handed.push_back(c + ":" + a + ":" + std::to_string(scene.selectedOnly));
-  };
+TEST_F(ModelFileTest, ExportWordsSetTheSelectedOnlyFlagAndAnimWordsReachTheClipTable) {
   Send("!Scene:File:ExportSelected");
   EXPECT_EQ(scene.selectedOnly, 1);
   Send("!Scene:File:ExportClayling");
   EXPECT_EQ(scene.selectedOnly, 1);
   Send("!Scene:File:Export");
   EXPECT_EQ(scene.selectedOnly, 0);
-  Send("!Scene:Anim:MarkFrame");
   Send("!Scene:Anim:Other");
-  EXPECT_EQ(handed, (std::vector<std::string>{"Anim:MarkFrame:0"}));
+  EXPECT_TRUE(misc.GetClips().empty());
+  Send("!Scene:Anim:RebuildIK");
+  EXPECT_EQ(misc.GetClips().size(), 12u);
+  misc.SetCurrentFrame(7);
+  Send("!Scene:Anim:MarkFrame");
+  EXPECT_EQ(misc.GetMarkedFrame(), 7);
 }
 
 // Every cut of a saved file either reads or leaves the scene untouched.

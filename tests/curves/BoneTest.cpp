@@ -320,30 +320,27 @@ TEST_F(BoneTest, ChildWithoutPoseFlagKeepsItsMatrix) {
 TEST_F(BoneTest, ChildWithoutACurveIsNotTurnedButRecordsItsKeyframe) {
   AddBone(1, -1, CVec3(0, 0, 0), CVec3(0, 1, 0));
   auto* empty = AddItem(new CEditBone(), 2, 1);
-  GetBoneServices().currentFrame = [] { return 4; };
-  GetBoneServices().findClipAtFrame = [](int frame, std::string* name) {
-    *name = "Walk";
-    return frame == 4;
-  };
+  // Frame 12 is the first frame of the clip "Idle".
+  misc.RegisterAnimationClips();
+  misc.SetCurrentFrame(12);
   empty->localMatrix = Counting(1);
   const D3DXMATRIX flag = Identity();
   empty->MultiplyMatrix(RotZ(1), &flag);
   ExpectMatrixNear(empty->localMatrix, Counting(1), 0);
-  ASSERT_EQ(empty->keyframes.size(), 5u);
-  ExpectMatrixNear(empty->keyframes[4], Counting(1), 0);
+  ASSERT_EQ(empty->keyframes.size(), 13u);
+  ExpectMatrixNear(empty->keyframes[12], Counting(1), 0);
 }
 
 TEST_F(BoneTest, PoseIsRecordedOnlyAtAClipsFirstOrLastFrame) {
   CEditBone* root = AddBone(1, -1, CVec3(0, 0, 0), CVec3(0, 1, 0));
-  int frame = 3;
-  GetBoneServices().currentFrame = [&] { return frame; };
-  GetBoneServices().findClipAtFrame = [](int f, std::string*) { return f == 0 || f == 8; };
+  misc.RegisterAnimationClips();
+  misc.SetCurrentFrame(13);  // inside "Idle" (12 to 14)
   Pose(root, RotZ(0.5f));
   EXPECT_TRUE(root->keyframes.empty());
-  frame = 8;
+  misc.SetCurrentFrame(14);
   Pose(root, RotZ(0.25f));
-  ASSERT_EQ(root->keyframes.size(), 9u);
-  ExpectMatrixNear(root->keyframes[8], RotZ(0.75f), 1e-6f);
+  ASSERT_EQ(root->keyframes.size(), 15u);
+  ExpectMatrixNear(root->keyframes[14], RotZ(0.75f), 1e-6f);
 }
 
 TEST_F(BoneTest, CloneKeepsThePoseButNotTheKeyframes) {

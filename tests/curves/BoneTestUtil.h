@@ -20,7 +20,6 @@ class BoneSceneFixture : public CurveServicesFixture {
   }
   void TearDown() override {
     GetAppServices() = SAppServices();
-    GetBoneServices() = SBoneServices();
     CurveServicesFixture::TearDown();
   }
 

@@ -960,12 +960,15 @@ TEST_F(CurveSetFixture, WidgitDragShowsTheFalloffAroundThePickedNode) {
 }
 
 TEST_F(CurveSetFixture, PasteReplaceNodeAndDropCommands) {
-  auto* source = new CEditSketch();
+  auto* source = Add(new CEditSketch());
   CEditCurve c;
   c.points = MakeLine({CVec3(5, 5, 5), CVec3(6, 5, 5)});
   source->AddCurve(&c);
   source->current = 0;
-  GetSceneServices().clipboardItem = [source] { return source; };
+  router.Execute("!Misc:Edit:Copy");
+  // The clipboard keeps its own copy; the source leaves the scene.
+  scene.items.erase(std::find(scene.items.begin(), scene.items.end(), source));
+  scene.SelectOnly(nullptr);
   auto* sketch = Add(new CEditSketch());
   // Nothing current: "CurveReplace" changes nothing.
   router.Execute("!?SelectedObject:Clone:CurveReplace");

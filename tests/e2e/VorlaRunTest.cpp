@@ -304,6 +304,31 @@ TEST_F(VorlaRunTest, ASculptStrokeInAScriptChangesTheMesh) {
   ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
 }
 
+// The editing commands of the "Misc" listener in the running program: a
+// cube is copied and pasted mirrored, mirrored back, aligned, converted to a
+// polygon mesh, duplicated as a proxy and grouped; one undo takes the group
+// back out.
+TEST_F(VorlaRunTest, EditingCommandsCopyMirrorConvertProxyGroupAndUndo) {
+  const fs::path script = home / "edit.txt";
+  std::ofstream(script) << "SetListener:Misc\nCreate:Cube\nEdit:Copy\nEdit:MirrorPaste\nMirror:X\nAlign:Y\n"
+                           "Mesh:Convert\nEdit:ProxyDuplicate\nGroup:Group\n"
+                           "SetListener:Scene\nFile:Save\n"
+                           "SetListener:Misc\nEdit:Undo\nSetListener:Scene\nFile:Save\n";
+  const fs::path grouped = home / "grouped.vrl";
+  const fs::path undone = home / "undone.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {grouped.string(), undone.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(undone, 60s, run)) << run.Log();
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(grouped))),
+            (std::vector<uint32_t>{0xED170011u, 0xED17000Eu, 0xED170012u, 0xED170014u}))
+      << run.Log();
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(undone))), (std::vector<uint32_t>{0xED170011u, 0xED17000Eu, 0xED170012u}))
+      << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+}
+
 TEST_F(VorlaRunTest, ACancelledSaveOnExitKeepsTheProgramOpen) {
   VorlaRun run(home);
   const fs::path script = home / "one.txt";

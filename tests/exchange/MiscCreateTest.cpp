@@ -31,6 +31,8 @@ struct CreateCase {
   DWORD chunkId;  // 0: nothing is made
 };
 
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.kind << c.strokePoints; }
+
 class MiscCreateKindTest : public MiscCreateTest, public ::testing::WithParamInterface<CreateCase> {};
 
 TEST_P(MiscCreateKindTest, MakesTheKindSelectsItAndRecordsItsCreation) {
@@ -98,3 +100,10 @@ TEST_F(MiscCreateTest, InBezierModeTheFirstCurveIsTheScratchBezier) {
 }
 
 }  // namespace
+
+TEST_F(MiscCreateTest, TheCreateLabelIsTheCurrentItemsTitleOrCreateLathe) {
+  EXPECT_EQ(misc.GetCreateMenuLabel(), "Create Lathe");
+  Stroke(4);
+  Send("!Misc:Create:Lathe");
+  EXPECT_EQ(misc.GetCreateMenuLabel(), scene.GetSelectedItem()->GetEditTitle());
+}

@@ -2,6 +2,7 @@
 #include "DynaTestUtil.h"
 #include "foundation/VecMath.h"
 #include <cmath>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,4 +109,55 @@ TEST(DynaSlice, LineSearchAndProjection)
     DynaField flat = Field([](const CVec3&) { return 3.0f; });
     ProjectToZeroSet(out, CVec3(1, 2, 3), flat);
     EXPECT_EQ(out, CVec3(1, 2, 3));
+}
+
+// The field is taken once per vertex of the mesh before the pass (and once
+// per new midpoint in the line search); the mesh comes out as when every edge
+// asks for both its ends.
+TEST(DynaSlice, TheFieldOncePerVertexGivesTheSameMeshAsOncePerEdgeEnd)
+{
+    struct Counted
+    {
+        int64_t calls = 0;
+        static float Wave(void* ctx, const CVec3& p)
+        {
+            ++static_cast<Counted*>(ctx)->calls;
+            return p.y - 0.2f * std::sin(4 * p.x) + 0.1f * p.z;
+        }
+    };
+    auto run = [](bool once, Counted& c) {
+        DynaMesh::IncrementalPaths() = once;
+        auto m = std::make_unique<DynaMesh>();
+        MakeDynaIcosphere(*m, 3);
+        DynaField f;
+        f.fn = Counted::Wave;
+        f.ctx = &c;
+        m->Slice(f);
+        DynaMesh::IncrementalPaths() = true;
+        return m;
+    };
+    Counted perEdge, perVertex;
+    std::unique_ptr<DynaMesh> a = run(false, perEdge), b = run(true, perVertex);
+    ASSERT_EQ(a->VertexCount(), b->VertexCount());
+    ASSERT_EQ(a->FaceCount(), b->FaceCount());
+    ASSERT_EQ(a->HalfEdgeCount(), b->HalfEdgeCount());
+    EXPECT_GT(a->VertexCount(), 642) << "the wave cuts the sphere";
+    for (int32_t i = 0; i < a->VertexCount(); ++i) {
+        EXPECT_EQ(a->V(i).pos, b->V(i).pos) << i;
+        EXPECT_EQ(a->V(i).mask, b->V(i).mask) << i;
+        EXPECT_EQ(a->V(i).he, b->V(i).he) << i;
+    }
+    for (int32_t i = 0; i < a->HalfEdgeCount(); ++i) {
+        EXPECT_EQ(a->H(i).origin, b->H(i).origin) << i;
+        EXPECT_EQ(a->H(i).next, b->H(i).next) << i;
+        EXPECT_EQ(a->H(i).twin, b->H(i).twin) << i;
+        EXPECT_EQ(a->H(i).tri, b->H(i).tri) << i;
+    }
+    for (int32_t i = 0; i < a->FaceCount(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(a->T(i).uv[k], b->T(i).uv[k]) << i;
+    // An icosphere of level 3 has 642 vertices and 1920 edges: per edge end
+    // asks 3840 times before the line searches, per vertex 642.
+    const int64_t searches = perVertex.calls - 642;
+    EXPECT_EQ(perEdge.calls - searches, 3840);
 }

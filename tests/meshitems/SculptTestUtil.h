@@ -81,6 +81,7 @@ inline void MakeGrid(CEditDyna& item, int n) {
 
 // Flags every vertex, as the stroke's region query does under the brush.
 inline void FlagAll(DynaMesh& m) {
+  m.FlagsChangedEverywhere();
   for (int32_t i = 0; i < m.VertexCount(); ++i) m.V(i).flags = 1;
 }
 

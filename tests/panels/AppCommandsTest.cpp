@@ -11,6 +11,7 @@
 #include "app/CSMessageListener.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
+#include "exchange/CMisc.h"
 #include "panels/BuiltinCommands.h"
 #include "panels/CommandHandlers.h"
 #include "platform/win32/Keys.h"
@@ -125,10 +126,13 @@ TEST(BuiltinTable, RowsCarryTheirConstants) {
     EXPECT_EQ(c->mode, l.mode) << l.id;
   }
   EXPECT_EQ(commands.Find("UNDO")->preExecute, nullptr);
-  EXPECT_EQ(commands.Find("CUT")->preExecute, &SaveSelectionUndo);
-  for (const char* id : {"JOIN", "WELD_TO_PARENT", "CUT_FROM_PARENT", "EXTRACT_BOUNDARY", "VOXEL_MERGE_ALL",
-                         "VOXEL_MERGE_GROUP", "VOXEL_INTERSECT_GROUP", "VOXEL_SUBTRACT_CHILDREN"})
+  EXPECT_EQ(commands.Find("COPY")->preExecute, &SaveSelectionUndo);
+  for (const char* id : {"VOXEL_MERGE_GROUP", "VOXEL_INTERSECT_GROUP", "VOXEL_SUBTRACT_CHILDREN"})
     EXPECT_EQ(commands.Find(id)->preExecute, &SaveGroupEditUndo) << id;
+  // The "Misc" edit commands record their own undo state, once.
+  for (const char* id : {"CUT", "PASTE", "DUPLICATE", "JOIN", "WELD_TO_PARENT", "CUT_FROM_PARENT", "EXTRACT_BOUNDARY",
+                         "VOXEL_MERGE_ALL", "MIRROR_X", "ALIGN_Y", "GROUP", "REDUCE_50", "EXPLODE"})
+    EXPECT_EQ(commands.Find(id)->preExecute, nullptr) << id;
   EXPECT_EQ(commands.Find("EVP_MAP_DETAIL")->GetIndex(), 20);
   EXPECT_EQ(commands.Find("ACI_PAINT_COLOUR")->GetIndex(), 4);
   EXPECT_NE(dynamic_cast<CCurveMsg*>(commands.Find("OBJ_SMOOTH")), nullptr);
@@ -269,8 +273,12 @@ TEST_F(CommandsFixture, MessageCommandsSendTheirLinesAfterTheUndoRecord) {
   EXPECT_EQ(log, (std::vector<std::string>{"Misc:Dyna:Convert", "UndoManager:SaveSelection:Relax",
                                            "item:Smooth:Relax"}));
   log.clear();
+  commands.Find("VOXEL_MERGE_GROUP")->Execute();
+  EXPECT_EQ(log, (std::vector<std::string>{"UndoManager:SaveGroupEdit:", "item:Mesh:SMerge"}));
+  log.clear();
+  // The join records its own undo state.
   commands.Find("JOIN")->Execute();
-  EXPECT_EQ(log, (std::vector<std::string>{"UndoManager:SaveGroupEdit:", "Misc:Mesh:Join"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Misc:Mesh:Join"}));
   log.clear();
   commands.Find("UNDO")->Execute();
   EXPECT_EQ(log, (std::vector<std::string>{"Misc:Edit:Undo"}));
@@ -281,6 +289,40 @@ TEST_F(CommandsFixture, MessageCommandsSendTheirLinesAfterTheUndoRecord) {
   scene.selection.Clear();
   commands.Find("CUT")->Execute();
   EXPECT_EQ(log, (std::vector<std::string>{"Misc:Edit:Cut"})) << "no undo record without a selection";
+}
+
+// The property switches, the object search and the map reload reach the
+// "Misc" object; a switch goes to every selected item over the bus.
+TEST_F(CommandsFixture, PropertySwitchesSearchAndReloadReachTheMiscObject) {
+  commands.RegisterBuiltinCommands();
+  CScene scene;
+  scene.Register();
+  CMisc misc;
+  auto* item = new SceneItem(&log);
+  item->properties.name = "Item1";
+  scene.AppendItem(item);
+  auto* glow = commands.Find("GLOW");
+  EXPECT_FALSE(glow->IsEnabled());
+  scene.AddToSelection(item);
+  EXPECT_TRUE(glow->IsEnabled());
+  EXPECT_FALSE(glow->IsChecked());
+  glow->Execute();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "item:SetTMF:1,1");
+  item->properties.flags |= 2;
+  EXPECT_TRUE(glow->IsChecked());
+  commands.Find("TEX_FLIP_U")->Execute();
+  EXPECT_EQ(log.back(), "item:SetTMF:10,1");
+  scene.selection.Clear();
+  std::string pattern = "Item.";
+  commands.Find("OBJECT_SEARCH")->StringValue(pattern, false);
+  EXPECT_EQ(scene.GetSelectedItem(), item);
+  std::string shown;
+  commands.Find("OBJECT_SEARCH")->StringValue(shown, true);
+  EXPECT_EQ(shown, "Item.");
+  frames.clear();
+  commands.Find("RELOAD_MAPS")->Execute();
+  EXPECT_FALSE(frames.empty());
 }
 
 TEST_F(CommandsFixture, ObjectNameShowsTheSelectionCount) {

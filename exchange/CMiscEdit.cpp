@@ -1,0 +1,219 @@
+// "Edit": the listener's own clipboard, pasting (plain and mirrored),
+// duplication, proxies of the selection and their baking back into items.
+#include <functional>
+#include <vector>
+
+#include "app/AppServices.h"
+#include "app/CEditItem.h"
+#include "app/CEditProxy.h"
+#include "app/CEditStub.h"
+#include "app/CScene.h"
+#include "app/CUndoManager.h"
+#include "curves/CEditMultiLineBase.h"
+#include "exchange/CMisc.h"
+#include "platform/d3dx9/d3dx9math.h"
+#include "tools/CToolManager.h"
+
+namespace {
+
+constexpr int kMoveTool = 32;
+constexpr int kRotateTool = 33;
+constexpr int kScaleTool = 34;
+
+// After a paste the move tool is chosen directly, without the bookkeeping
+// of a tool change, so that the pasted items can be dragged at once.
+void ChoosePasteTool() {
+  if (CToolManager* tools = GetToolManager()) tools->selectedTool = tools->pasteTool;
+}
+
+D3DXMATRIX MirrorX() {
+  D3DXMATRIX m;
+  D3DXMatrixScaling(&m, -1, 1, 1);
+  return m;
+}
+
+}  // namespace
+
+void CMisc::PushSceneUndo(const std::string& label) {
+  CUndoManager* undo = GetUndoManager();
+  if (!undo) return;
+  auto* record = new CUndoGroupEdit;
+  record->Capture();
+  undo->Push(record, label);
+}
+
+void CMisc::PushSelectionUndo(const std::string& label) {
+  CUndoManager* undo = GetUndoManager();
+  CScene* scene = GetScene();
+  if (!undo || !scene || !scene->GetSelectedItem()) return;
+  auto* record = new CUndoSelectionModify;
+  record->Capture();
+  undo->Push(record, label);
+}
+
+void CMisc::CopySelectionToClipboard() {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  std::vector<CEditItem*> members;
+  for (CEditItem* item : scene->items) {
+    const bool selected = item->IsSelected();
+    if (!selected && !item->IsInSelectedGroup()) continue;
+    CEditItem* clone = item->Clone();
+    if (!clone) continue;
+    clone->SetFlag(kItemWasSelectedOnCopy, selected);
+    (selected ? m_clipboard : members).push_back(clone);
+  }
+  m_clipboard.insert(m_clipboard.end(), members.begin(), members.end());
+}
+
+void CMisc::PasteItems(const std::function<void(CEditItem*)>& step) {
+  CScene* scene = GetScene();
+  if (!scene || m_clipboard.empty()) return;
+  // One undo step takes the whole paste back.
+  PushSceneUndo("Paste");
+  scene->selection.Clear();
+  scene->MarkItemsBeforeMerge();
+  scene->mergeBaseId = scene->NextItemId();
+  for (CEditItem* entry : m_clipboard) {
+    CEditItem* clone = entry->Clone();
+    if (!clone) continue;
+    if (step) step(clone);
+    clone->needsRebuild = 1;
+    clone->Rebuild(clone, true);
+    const bool select = clone->TestFlag(kItemWasSelectedOnCopy);
+    clone->SetFlag(kItemWasSelectedOnCopy, false);
+    scene->items.push_back(clone);
+    if (select) scene->AddToSelection(clone);
+  }
+  scene->RenumberMergedItems();
+  scene->ClearMergeMarks();
+  RebuildSceneTree();
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("Paste");
+}
+
+void CMisc::Paste() { PasteItems(nullptr); }
+
+void MirrorItem(CEditItem* item, const D3DXMATRIX& mirror) {
+  item->TransformGeometry(mirror, &mirror);
+  // A reflection turns a surface inside out: meshes turn their faces back,
+  // curve-built items build the other way round, and a proxy, which only
+  // mirrors its instance matrix, draws with the other culling.
+  if (item->AsProxy()) {
+    item->SetFlag(kItemFlipped, !item->TestFlag(kItemFlipped));
+  } else {
+    item->FlipFaces();
+    item->SetFlag(kItemReverse, !item->TestFlag(kItemReverse));
+  }
+  item->needsRebuild = 1;
+  item->Rebuild(item, true);
+}
+
+void CMisc::MirrorPaste() {
+  const D3DXMATRIX mirror = MirrorX();
+  PasteItems([&mirror](CEditItem* clone) { MirrorItem(clone, mirror); });
+}
+
+void CMisc::ProxyDuplicate(bool mirror) {
+  CScene* scene = GetScene();
+  if (!scene || !scene->HasSelection()) return;
+  std::vector<CEditItem*> proxies;
+  const D3DXMATRIX flip = MirrorX();
+  for (CEditItem* item : scene->selection.Items()) {
+    CEditItem* proxy = item->CreateProxy();
+    if (!proxy) continue;
+    if (mirror) {
+      proxy->SetFlag(kItemFlipped, !item->TestFlag(kItemFlipped));
+      if (CEditProxy* p = proxy->AsProxy()) p->instanceMatrix = p->instanceMatrix * flip;
+      else proxy->localMatrix = proxy->localMatrix * flip;
+    }
+    proxies.push_back(proxy);
+  }
+  if (proxies.empty()) return;
+  // One undo step removes every proxy of the command.
+  PushSceneUndo("ProxyDuplicate");
+  scene->selection.Clear();
+  for (CEditItem* proxy : proxies) {
+    proxy->group.SetId(scene->NextItemId());
+    scene->items.push_back(proxy);
+    scene->AddToSelection(proxy);
+  }
+  RebuildSceneTree();
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("ProxyDuplicate");
+  if (CToolManager* tools = GetToolManager()) {
+    const int tool = tools->GetSelectedTool();
+    if (tool != kRotateTool && tool != kScaleTool) tools->SelectTool(kMoveTool);
+  }
+}
+
+void CMisc::Unproxy() {
+  CScene* scene = GetScene();
+  if (!scene || !scene->HasSelection()) return;
+  const std::list<CEditItem*> selection = scene->selection.Items();
+  bool anyProxy = false;
+  for (CEditItem* item : selection) {
+    CEditProxy* proxy = item->AsProxy();
+    if (proxy && proxy->GetTarget() != CEditStub::Get()) anyProxy = true;
+  }
+  if (!anyProxy) return;
+  PushSceneUndo("Unproxy");
+  std::vector<CEditItem*> keep;
+  for (CEditItem* item : selection) {
+    CEditProxy* proxy = item->AsProxy();
+    CEditItem* target = proxy ? proxy->GetTarget() : nullptr;
+    if (!proxy || target == CEditStub::Get()) {
+      keep.push_back(item);
+      continue;
+    }
+    CEditItem* clone = target->Clone();
+    if (!clone) {
+      keep.push_back(item);
+      continue;
+    }
+    clone->TransformGeometry(proxy->instanceMatrix, nullptr);
+    if (proxy->TestFlag(kItemFlipped)) clone->FlipFaces();
+    proxy->TransferTo(clone, false);
+    scene->SelectOnly(proxy);
+    if (!ReplaceCurrentItem(clone)) {
+      delete clone;
+      keep.push_back(item);
+      continue;
+    }
+    clone->SetFlag(kItemFlipped, false);
+    keep.push_back(clone);
+  }
+  scene->selection.Clear();
+  for (CEditItem* item : keep) scene->AddToSelection(item);
+  RebuildSceneTree();
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("Unproxy");
+}
+
+void CMisc::EditCommand(const std::string& what) {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  CEditItem* current = scene->GetSelectedItem();
+  if (what == "Copy" || what == "Cut" || what == "Duplicate") {
+    if (!current) return;
+    ClearClipboard();
+    CopySelectionToClipboard();
+    if (what == "Cut") {
+      // The whole scene, so that undo puts the items back in their places.
+      PushSceneUndo("Cut");
+      scene->DeleteSelection(false);
+    } else if (what == "Duplicate") {
+      Paste();
+      ChoosePasteTool();
+    }
+  } else if (what == "Paste" || what == "MirrorPaste") {
+    if (m_clipboard.empty()) return;
+    if (what == "Paste") Paste();
+    else MirrorPaste();
+    ChoosePasteTool();
+  } else if (what == "ProxyDuplicate" || what == "ProxyDuplicateMirror") {
+    ProxyDuplicate(what == "ProxyDuplicateMirror");
+  } else if (what == "Unproxy") {
+    Unproxy();
+  }
+}

@@ -1,0 +1,231 @@
+// Whole-item moves, turns and mirrors of the selection, alignment and even
+// spacing along an axis, the editor's numeric transform, the transform of the
+// move, rotate and scale tools, and framing the 3D views onto the scene.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "app/AppServices.h"
+#include "app/CEditItem.h"
+#include "app/CScene.h"
+#include "app/SceneServices.h"
+#include "exchange/CMisc.h"
+#include "gui/CGuiManager.h"
+#include "gui/CViewLayout.h"
+#include "platform/d3dx9/d3dx9math.h"
+#include "render/CEditor.h"
+#include "tools/CSView.h"
+
+namespace {
+
+constexpr float kOpenBound = 1e14f;
+
+CVec3 BoxCentre(const float* b) { return CVec3((b[0] + b[3]) * 0.5f, (b[1] + b[4]) * 0.5f, (b[2] + b[5]) * 0.5f); }
+
+void Widen(float box[6], const float* b) {
+  for (int i = 0; i < 3; ++i) {
+    box[i] = std::min(box[i], b[i]);
+    box[i + 3] = std::max(box[i + 3], b[i + 3]);
+  }
+}
+
+void EmptyBox(float box[6]) {
+  for (int i = 0; i < 3; ++i) {
+    box[i] = kOpenBound;
+    box[i + 3] = -kOpenBound;
+  }
+}
+
+float Dot(const CVec3& a, const CVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+D3DXMATRIX Translation(const CVec3& t) {
+  D3DXMATRIX m;
+  D3DXMatrixTranslation(&m, t.x, t.y, t.z);
+  return m;
+}
+
+// (key, item) of the selected items, ascending by the key of their box centre.
+std::vector<std::pair<float, CEditItem*>> CollectSelectionAlongAxis(const CVec3& axis) {
+  std::vector<std::pair<float, CEditItem*>> pairs;
+  CScene* scene = GetScene();
+  if (!scene || !scene->GetSelectedItem()) return pairs;
+  for (CEditItem* item : scene->selection.Items()) pairs.emplace_back(Dot(axis, BoxCentre(item->GetBounds())), item);
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return pairs;
+}
+
+// World length of a quarter of the view's width at its centre; 1 when that
+// cannot be worked out.
+float ViewWorldScale(CSMessageListener* listener) {
+  auto* view = dynamic_cast<CS3DView*>(listener);
+  if (!view) return 1;
+  const D3DXMATRIX& p = view->camera.projection;
+  if (!(p._11 > 0) || !std::isfinite(p._11)) return 1;
+  const float depth = p._44 == 0 ? view->camera.GetDistance() : 1.0f;
+  const float scale = 0.5f * depth / p._11;
+  return std::isfinite(scale) && scale > 0 ? scale : 1;
+}
+
+std::string Num(float f) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(f));
+  return text;
+}
+
+}  // namespace
+
+void SelectionBounds(float box[6]) {
+  EmptyBox(box);
+  CScene* scene = GetScene();
+  if (!scene) return;
+  for (CEditItem* item : scene->selection.Items()) Widen(box, item->GetBounds());
+}
+
+void CMisc::AlignSelection(const CVec3& axis) {
+  const auto pairs = CollectSelectionAlongAxis(axis);
+  if (pairs.empty()) return;
+  float target = 0;
+  if (pairs.size() >= 2) {
+    for (const auto& [key, item] : pairs) target += key;
+    target /= static_cast<float>(pairs.size());
+  }
+  PushSelectionUndo("Align");
+  for (const auto& [key, item] : pairs) item->TransformGeometry(Translation(axis * (target - key)), nullptr);
+  AppService::RequestFrame("Align");
+}
+
+void CMisc::DistributeSelection(const CVec3& axis) {
+  const auto pairs = CollectSelectionAlongAxis(axis);
+  if (pairs.size() < 3) return;
+  PushSelectionUndo("Distribute");
+  const size_t n = pairs.size();
+  const float first = pairs.front().first, last = pairs.back().first;
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(n - 1);
+    const float goal = (1 - t) * first + t * last;
+    pairs[i].second->TransformGeometry(Translation(axis * (goal - pairs[i].first)), nullptr);
+  }
+  AppService::RequestFrame("Distribute");
+}
+
+void CMisc::MirrorSelection(const CVec3& axis) {
+  const auto pairs = CollectSelectionAlongAxis(axis);
+  if (pairs.empty()) return;
+  // The whole scene: the mirror also changes flag words, which an item's own
+  // undo record does not give back.
+  PushSceneUndo("Mirror");
+  D3DXMATRIX m;
+  D3DXMatrixScaling(&m, 1 - 2 * axis.x, 1 - 2 * axis.y, 1 - 2 * axis.z);
+  for (const auto& [key, item] : pairs) MirrorItem(item, m);
+  AppService::RequestFrame("Mirror");
+}
+
+void CMisc::RotateSelection(const CVec3& axis) {
+  const auto pairs = CollectSelectionAlongAxis(axis);
+  if (pairs.empty()) return;
+  PushSelectionUndo("Rotate");
+  D3DXMATRIX m;
+  const D3DXVECTOR3 a(axis.x, axis.y, axis.z);
+  D3DXMatrixRotationAxis(&m, &a, static_cast<float>(M_PI / 2));
+  for (const auto& [key, item] : pairs) item->TransformGeometry(m, &m);
+  AppService::RequestFrame("Rotate");
+}
+
+void CMisc::DoTransform(bool rotation) {
+  CScene* scene = GetScene();
+  CEditor* editor = GetEditor();
+  if (!scene || !editor || !scene->HasSelection()) return;
+  float box[6];
+  SelectionBounds(box);
+  if (!rotation) {
+    CVec3 t(editor->translation[0], editor->translation[1], editor->translation[2]);
+    if (editor->translationUnits == 1) {
+      t.x *= box[3] - box[0];
+      t.y *= box[4] - box[1];
+      t.z *= box[5] - box[2];
+    }
+    PushSelectionUndo("Transform");
+    const D3DXMATRIX m = Translation(t);
+    for (CEditItem* item : scene->selection.Items()) item->TransformGeometry(m, nullptr);
+    AppService::RequestFrame("Transform");
+    return;
+  }
+  float factor = 1;
+  if (editor->rotationUnits == 0) factor = 0.017453292f;
+  else if (editor->rotationUnits == 1) factor = 0.06283186f;
+  const float ax = editor->rotation[0] * factor, ay = editor->rotation[1] * factor, az = editor->rotation[2] * factor;
+  CVec3 pivot(0, 0, 0);
+  if (editor->rotationCentre == 1) pivot = BoxCentre(scene->selection.Items().front()->GetBounds());
+  else if (editor->rotationCentre == 0) pivot = BoxCentre(box);
+  D3DXMATRIX rx, ry, rz;
+  D3DXMatrixRotationX(&rx, ax);
+  D3DXMatrixRotationY(&ry, ay);
+  D3DXMatrixRotationZ(&rz, az);
+  const D3DXMATRIX turn = rz * ry * rx;
+  const D3DXMATRIX points = Translation(pivot * -1.0f) * turn * Translation(pivot);
+  PushSelectionUndo("Rotation");
+  for (CEditItem* item : scene->selection.Items()) item->TransformGeometry(points, &turn);
+  AppService::RequestFrame("Rotation");
+}
+
+void CMisc::ApplyTransform(const D3DXMATRIX& points, const D3DXMATRIX* directions) {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  CEditItem* current = scene->GetSelectedItem();
+  if (current && current->HasSubSelection()) {
+    current->TransformGeometry(points, directions);
+  } else if (Option(OPT_POSING) && current) {
+    current->MultiplyMatrix(points, directions);
+  } else {
+    for (CEditItem* item : scene->items)
+      if (item->IsSelected() || item->IsInSelectedGroup()) item->TransformGeometry(points, directions);
+  }
+  if (auto& idle = GetSceneServices().requestIdleFrame) idle();
+}
+
+void CMisc::FrameViews(bool selectedOnly) {
+  CScene* scene = GetScene();
+  selectedOnly = selectedOnly && scene && scene->GetSelectedItem();
+  float box[6];
+  EmptyBox(box);
+  bool any = false;
+  if (scene) {
+    for (CEditItem* item : scene->items) {
+      if (selectedOnly && !item->IsSelected() && !item->IsInSelectedGroup()) continue;
+      Widen(box, item->GetBounds());
+      any = true;
+    }
+  }
+  CVec3 centre(0, 0, 0);
+  float size = 2;
+  if (any) {
+    centre = BoxCentre(box);
+    size = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
+    if (!std::isfinite(size) || size < 0) {
+      // Items without a box contributed nothing usable.
+      centre = CVec3(0, 0, 0);
+      size = 2;
+    }
+  }
+  if (CViewLayout* layout = GetViewLayout()) {
+    for (int slot = 0; slot <= 9; ++slot) {
+      if (slot == 2) continue;
+      CSMessageListener* view = layout->FindViewByName(layout->GetViewName(slot));
+      if (!view) continue;
+      const float s = 3 * ViewWorldScale(view);
+      // Straight to the view: the "Frame" line itself is what a recording
+      // keeps, so a replay frames once.
+      view->Dispatch("START:Pan");
+      view->Dispatch("Pan:" + Num(centre.x) + "," + Num(centre.y) + "," + Num(centre.z));
+      view->Dispatch("END:Pan");
+      view->Dispatch("START:MulZoom");
+      view->Dispatch("MulZoom:" + Num(size / s));
+      view->Dispatch("END:MulZoom");
+    }
+  }
+  AppService::ClearNavigatingView();
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("Frame");
+}

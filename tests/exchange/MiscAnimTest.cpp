@@ -1,0 +1,150 @@
+// Animation clips and frames: the clip table, showing a frame through
+// "SetFrame", the scene's "Anim" words, and the bones' keyframes.
+#include "curves/CBiped.h"
+#include "tests/exchange/MiscSceneSupport.h"
+
+namespace {
+
+D3DXMATRIX Move(float x, float y, float z) {
+  D3DXMATRIX m;
+  D3DXMatrixTranslation(&m, x, y, z);
+  return m;
+}
+
+void ExpectNear(const D3DXMATRIX& a, const D3DXMATRIX& b, float tolerance) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(a.m[r][c], b.m[r][c], tolerance) << r << "," << c;
+}
+
+class MiscAnimTest : public MiscSceneFixture {
+ protected:
+  CEditBone* MakeBone(const CVec3& head, const CVec3& tail, int32_t parent = -1) {
+    Stroke({head, tail});
+    Send("!Misc:Create:Bone");
+    auto* bone = dynamic_cast<CEditBone*>(scene.GetSelectedItem());
+    if (bone && parent != -1) {
+      bone->group.SetParentId(parent);
+      misc.RebuildSceneTree();
+    }
+    return bone;
+  }
+};
+
+TEST_F(MiscAnimTest, TheClipTableHasTwelveClipsOverFiftyNineFrames) {
+  Send("!Scene:Anim:RebuildIK");
+  const auto& clips = misc.GetClips();
+  ASSERT_EQ(clips.size(), 12u);
+  EXPECT_EQ(misc.GetTotalFrames(), 59);
+  struct Row {
+    size_t index;
+    const char* name;
+    int first, last, count;
+    ClipMode mode;
+  };
+  const Row rows[] = {{0, "Walk", 0, 0, 12, ClipMode::Cycle},          {1, "Idle", 12, 14, 3, ClipMode::Interpolate},
+                      {5, "Attack3B", 29, 32, 4, ClipMode::Interpolate}, {6, "Attack3C", 32, 36, 5, ClipMode::Interpolate},
+                      {8, "Fall", 43, 48, 6, ClipMode::Interpolate},     {9, "Recover", 49, 49, 1, ClipMode::Interpolate},
+                      {11, "Die", 55, 58, 4, ClipMode::Interpolate}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(clips[r.index]->name, r.name);
+    EXPECT_EQ(clips[r.index]->first, r.first);
+    EXPECT_EQ(clips[r.index]->last, r.last);
+    EXPECT_EQ(clips[r.index]->count, r.count);
+    EXPECT_EQ(clips[r.index]->mode, r.mode);
+  }
+  std::string name;
+  EXPECT_TRUE(misc.FindClipAtFrame(29, &name));
+  EXPECT_EQ(name, "Attack3A");
+  EXPECT_FALSE(misc.FindClipAtFrame(11, &name));
+  EXPECT_TRUE(misc.FindClipAtFrame(0, &name));
+  EXPECT_EQ(name, "Walk");
+}
+
+TEST_F(MiscAnimTest, AFrameInsideAClipBlendsItsEndKeyframes) {
+  CEditBone* root = MakeBone(CVec3(0, 0, 0), CVec3(0, 1, 0));
+  CEditBone* child = MakeBone(CVec3(0, 1, 0), CVec3(0, 2, 0), root->GetId());
+  Send("!Scene:Anim:RebuildIK");
+  root->GetKeyframe(12) = Move(0, 0, 0);
+  root->GetKeyframe(14) = Move(2, 0, 0);
+  D3DXMATRIX turn;
+  D3DXMatrixRotationZ(&turn, 1.0f);
+  child->GetKeyframe(12) = Move(0, 0, 0);
+  child->GetKeyframe(14) = turn;
+  Send("!Misc:SetFrame:13");
+  EXPECT_EQ(misc.GetCurrentFrame(), 13);
+  ExpectNear(root->GetKeyframe(13), Move(1, 0, 0), 1e-5f);
+  // The child turns halfway about its head (0, 1, 0).
+  D3DXMATRIX half;
+  D3DXMatrixRotationZ(&half, 0.5f);
+  ExpectNear(child->GetKeyframe(13), Move(0, -1, 0) * half * Move(0, 1, 0), 1e-5f);
+  ExpectNear(root->worldMatrix, Move(1, 0, 0), 1e-5f);
+  ExpectNear(child->worldMatrix, child->localMatrix * root->worldMatrix, 1e-5f);
+  EXPECT_EQ(redraws.back(), 7u);
+}
+
+TEST_F(MiscAnimTest, AClipsEndFramesKeepTheirKeyframes) {
+  CEditBone* root = MakeBone(CVec3(0, 0, 0), CVec3(0, 1, 0));
+  Send("!Scene:Anim:RebuildIK");
+  root->GetKeyframe(12) = Move(0, 3, 0);
+  root->GetKeyframe(14) = Move(2, 0, 0);
+  Send("!Misc:SetFrame:12");
+  ExpectNear(root->GetKeyframe(12), Move(0, 3, 0), 0);
+  ExpectNear(root->GetKeyframe(14), Move(2, 0, 0), 0);
+  ExpectNear(root->worldMatrix, Move(0, 3, 0), 1e-6f);
+}
+
+TEST_F(MiscAnimTest, AWalkFramePosesItemsOfTheBipedsJointNames) {
+  PlainItem* leg = Add(500, -1, "LegLT");
+  misc.RebuildSceneTree();
+  Send("!Scene:Anim:RebuildIK");
+  Send("!Misc:SetFrame:5");
+  const D3DXMATRIX atFive = leg->localMatrix;
+  CBipedJoint* joint = GetBiped().FindJoint("LegLT");
+  ASSERT_NE(joint, nullptr);
+  ExpectNear(atFive, joint->PoseRotation(), 1e-6f);
+  Send("!Misc:SetFrame:0");
+  bool moved = false;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) moved = moved || std::fabs(atFive.m[r][c] - leg->localMatrix.m[r][c]) > 1e-4f;
+  EXPECT_TRUE(moved);
+}
+
+TEST_F(MiscAnimTest, CloneMarkedCopiesTheMarkedKeyframeIntoTheCurrentOne) {
+  CEditBone* root = MakeBone(CVec3(0, 0, 0), CVec3(0, 1, 0));
+  Send("!Scene:Anim:RebuildIK");
+  root->GetKeyframe(12) = Move(4, 0, 0);
+  Send("!Misc:SetFrame:12");
+  Send("!Scene:Anim:MarkFrame");
+  EXPECT_EQ(misc.GetMarkedFrame(), 12);
+  Send("!Misc:SetFrame:20");
+  Send("!Scene:Anim:CloneMarked");
+  ExpectNear(root->GetKeyframe(20), Move(4, 0, 0), 0);
+}
+
+TEST_F(MiscAnimTest, FramesOutOfRangeAreRefused) {
+  CEditBone* root = MakeBone(CVec3(0, 0, 0), CVec3(0, 1, 0));
+  Send("!Scene:Anim:RebuildIK");
+  Send("!Misc:SetFrame:3");
+  const size_t keyframes = root->keyframes.size();
+  for (const char* line : {"!Misc:SetFrame:4096", "!Misc:SetFrame:2147483647", "!Misc:SetFrame:-1", "!Misc:SetFrame:x"})
+    Send(line);
+  EXPECT_EQ(misc.GetCurrentFrame(), 3);
+  EXPECT_EQ(root->keyframes.size(), keyframes);
+}
+
+// A bone edited on a clip's first or last frame stores the pose there.
+TEST_F(MiscAnimTest, ABoneEditedOnAClipsEndFrameRecordsItsKeyframe) {
+  CEditBone* root = MakeBone(CVec3(0, 0, 0), CVec3(0, 1, 0));
+  Send("!Scene:Anim:RebuildIK");
+  Send("!Misc:SetFrame:13");
+  root->keyframes.clear();
+  root->MultiplyMatrix(Move(1, 0, 0), nullptr);
+  EXPECT_TRUE(root->keyframes.empty());
+  Send("!Misc:SetFrame:14");
+  root->MultiplyMatrix(Move(1, 0, 0), nullptr);
+  ASSERT_GE(root->keyframes.size(), 15u);
+  ExpectNear(root->keyframes[14], root->localMatrix, 0);
+}
+
+}  // namespace
