@@ -467,7 +467,7 @@ void CMisc::ExportOstraMap(const std::string& path) {
 void CMisc::ExportOstraAnim() {
   const std::string stem = DeveloperFolder() + "OstraAnim";
   for (uint32_t frame = 0; frame < 59; ++frame) {
-    SetFrame(frame);
+    SetAnimationFrame(frame);
     ExportOstraMap(stem + UnsignedToString(frame) + ".BMP");
   }
 }
