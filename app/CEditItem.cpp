@@ -15,6 +15,7 @@
 #include "app/MessageArgs.h"
 #include "app/SceneServices.h"
 #include "exchange/CMisc.h"
+#include "meshitems/CEditQuad.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/win32/MessageBox.h"
@@ -269,18 +270,17 @@ TextureMapping CEditItem::MakeTextureMapping() const {
   return t;
 }
 
-void CEditItem::WriteExportMesh(void* objState) {
-  WriteExportMeshPass(objState, 0);
-  if (TestFlag(kItemSymmetrical)) WriteExportMeshPass(objState, 1);
+void CEditItem::WriteExportMesh(ObjExportState& state) {
+  WriteExportMeshPass(state, 0);
+  if (TestFlag(kItemSymmetrical)) WriteExportMeshPass(state, 1);
 }
 
-void CEditItem::WriteExportMeshPass(void* objState, int pass) {
+void CEditItem::WriteExportMeshPass(ObjExportState& state, int pass) {
   std::unique_ptr<CEditItem> mesh(CreateExportMesh());
   if (!mesh) return;
   // The file shows the material the item is drawn with, which may be another
   // item's; the export mesh only carries the item's own.
-  if (mesh.get() != this) mesh->material.CopyAll(*GetEffectiveMaterial());
-  if (auto& write = GetSceneServices().writeObj) write(mesh.get(), objState, pass);
+  if (CEditQuad* quad = mesh->AsQuad()) quad->WriteObj(state, pass == 1, properties.name, *GetEffectiveMaterial());
   if (mesh.get() == this) mesh.release();
 }
 

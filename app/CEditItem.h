@@ -23,6 +23,7 @@ class CEditQuad;
 class CEditDyna;
 class CEditNode;
 class CVertexFilter;
+struct ObjExportState;
 
 // ItemFlags bits.
 constexpr DWORD kItemSymmetrical = 0x1;
@@ -180,8 +181,8 @@ class CEditItem : public CEditBase {
   TextureMapping MakeTextureMapping() const;
   // Writes the item into the OBJ export in progress (its writer's state),
   // once more mirrored when the item is symmetrical.
-  void WriteExportMesh(void* objState);
-  void WriteExportMeshPass(void* objState, int pass);
+  void WriteExportMesh(ObjExportState& state);
+  void WriteExportMeshPass(ObjExportState& state, int pass);
   bool IsSelected();
   bool IsInSelectedGroup();
   static std::vector<MessageHook>& GetMessageHooks();

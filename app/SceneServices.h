@@ -19,9 +19,6 @@ struct D3DXMATRIX;
 struct IDirect3DTexture9;
 
 struct SSceneServices {
-  // Writes an export mesh into the OBJ export in progress (CEditQuad::WriteObj);
-  // pass 1 is the mirrored copy.
-  std::function<void(CEditItem*, void*, int)> writeObj;
 
   // Renderer, GUI.
   std::function<void()> requestIdleFrame;

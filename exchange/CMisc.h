@@ -185,6 +185,25 @@ class CMisc : public CSMessageListener {
   void SplitObjGroups(MeshArray<QPoint>& points, UVPointStore& uvs, MeshArray<QFace>& faces,
                       std::vector<ObjGroupRecord>& groups);
 
+  // --- export ---
+  // The save dialog; the extension chooses the format.
+  void ExportModel();
+  // Each writer tells the user why it failed and returns false; the scene's
+  // selected-only flag limits every format to the selection.
+  bool WriteObjMtl(const std::string& path);
+  bool Write3ds(const std::string& path);
+  bool WriteMdx(const std::string& path);
+  bool WriteX(const std::string& path);
+  // The dialog, then one sculpt-map picture per item beside the chosen name.
+  void ExportClaylingMaps();
+  // The files written, one per item: the base, the item's name made safe
+  // (equal names numbered) and ".BMP".
+  std::vector<std::string> WriteClaylingMaps(const std::string& path);
+  // Developer pictures of the software rasteriser: one of every item (a
+  // fixed file when no path is given), and one per animation frame.
+  void ExportOstraMap(const std::string& path = std::string());
+  void ExportOstraAnim();
+
   // --- command handlers (the table has checked the argument words) ---
   void CreateItem(const std::string& kind);
   // The current item's edit title, else what "Create" would make.
@@ -253,12 +272,6 @@ class CMisc : public CSMessageListener {
   void RemoveTarget3D(uint32_t slot);
   void LocateTarget3D(uint32_t slot);
   void InflateImage();
-  // The model export by the chosen extension, the sculpt maps, and the
-  // developer raster maps.
-  void ExportModel();
-  void ExportClaylingMaps();
-  void ExportOstraMap();
-  void ExportOstraAnim();
   void ActiveXTest();
   void ImageTest(const std::string& which);
   void HdrTest();
@@ -370,6 +383,9 @@ void SetHiddenRecursive(CEditItem* item, bool hidden);
 void GetUsedLayerFlags(BYTE used[32]);
 // Rebuilds in full every skinned item of the scene tree.
 void RebuildSkinnedItems();
+// The folder of the developer commands' files, under the user data folder
+// (made when missing), with a trailing "/".
+std::string DeveloperFolder();
 // True when the file opens for reading.
 bool FileExists(const std::string& path);
 // Appends first, first + 1, ..., end - 1.

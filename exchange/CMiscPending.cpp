@@ -1,14 +1,6 @@
 // Commands the "Misc" table dispatches whose features live elsewhere and have
-// not landed yet: image inflation, the developer tests and the UV unwrap. Each does nothing until its owner builds it.
 #include "exchange/CMisc.h"
 
-void CMisc::ImageTest(const std::string&) {}
-void CMisc::IsoObjPreview() {}
-void CMisc::ExportModel() {}
-void CMisc::ExportClaylingMaps() {}
-void CMisc::ExportOstraMap() {}
-void CMisc::ExportOstraAnim() {}
-CEditItem* UnwrapToQuadMesh(CEditDyna*) { return nullptr; }
 
 // The developer script host drove a Windows paint program through the
 // Windows script engine; neither exists here, so the command does nothing.

@@ -1,9 +1,11 @@
 #include "exchange/ObjReader.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
-#include "meshitems/CEditQuad.h"
 
 namespace {
 
@@ -74,6 +76,64 @@ void AppendFace(MeshArray<QFace>& faces, const int32_t* v, const int32_t* t) {
   faces.Add(q);
 }
 
+// A float from [p, end): the longest leading part that forms a number, 0
+// when there is none.
+float ParseFloat(const char* p, const char* end) {
+  if (p == end) return 0.0f;
+  bool plain = *p != '+';
+  for (const char* q = p; q < end && plain; ++q) plain = *q != 'x' && *q != 'X';
+  if (plain) {
+    float value = 0;
+    const auto result = std::from_chars(p, end, value);
+    if (result.ec == std::errc()) return value;
+    if (result.ec == std::errc::invalid_argument) return 0.0f;
+  }
+  // Hexadecimal forms, a leading plus and values out of range: the C reader.
+  const std::string token(p, end);
+  return std::strtof(token.c_str(), nullptr);
+}
+
+// Reads one float of the rest of a line at `p` (spaces skipped, the number
+// ends at the next space) and moves `p` on.
+float NextFloat(const char*& p, const char* end) {
+  while (p < end && *p == ' ') ++p;
+  const char* start = p;
+  while (p < end && *p != ' ') ++p;
+  return ParseFloat(start, p);
+}
+
+int32_t ParseInt(const char* p, const char* end) {
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  long long value = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) value = std::min(value * 10 + (*p - '0'), 2000000000LL);
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+bool IsCornerChar(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return c == '-' || (u >= '/' && u < 128);
+}
+
+// One face corner at `p`, as ObjReadIndexTriple reads it.
+bool NextCorner(const char*& p, const char* end, int32_t& v, int32_t& t, int32_t& n) {
+  while (p < end && *p == ' ') ++p;
+  const char* start = p;
+  while (p < end && IsCornerChar(*p)) ++p;
+  const char* stop = p;
+  while (p < end && *p == ' ') ++p;
+  v = t = n = 0;
+  if (start == stop) return false;
+  const char* s1 = std::find(start, stop, '/');
+  v = ParseInt(start, s1);
+  if (s1 != stop) {
+    const char* s2 = std::find(s1 + 1, stop, '/');
+    t = ParseInt(s1 + 1, s2);
+    if (s2 != stop) n = ParseInt(s2 + 1, stop);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ObjNextToken(std::string& text) {
@@ -140,32 +200,40 @@ std::string ReadObjFile(FILE* file, MeshArray<QPoint>& points, UVPointStore& uvs
     ++number;
     if (read == LineRead::kTooLong) return refuse(LineMessage(number, "is too long."));
     if (read == LineRead::kBinary) return refuse(LineMessage(number, "holds bytes that are not text."));
-    const std::string key = ObjNextToken(line);
+    // Tabs count as spaces; the keyword ends at the first space, and a line
+    // without one (or starting with one) has no keyword.
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    const char* p = line.data();
+    const char* end = p + line.size();
+    const char* space = std::find(p, end, ' ');
+    if (space == end || space == p) continue;
+    const std::string_view key(p, size_t(space - p));
+    p = space;
     if (key == "v") {
       if (points.GetSize() >= kMaxEntries) return refuse(LineMessage(number, "adds more vertices than a mesh can hold."));
-      QPoint p{};
-      p.pos.x = ObjReadFloat(line);
-      p.pos.y = ObjReadFloat(line);
-      p.pos.z = -ObjReadFloat(line);
+      QPoint pt{};
+      pt.pos.x = NextFloat(p, end);
+      pt.pos.y = NextFloat(p, end);
+      pt.pos.z = -NextFloat(p, end);
       // Infinite or undefined coordinates would poison every later computation.
-      if (!std::isfinite(p.pos.x) || !std::isfinite(p.pos.y) || !std::isfinite(p.pos.z))
+      if (!std::isfinite(pt.pos.x) || !std::isfinite(pt.pos.y) || !std::isfinite(pt.pos.z))
         return refuse(LineMessage(number, "has a coordinate that is not a finite number."));
-      points.Add(p);
+      points.Add(pt);
     } else if (key == "vt") {
       if (uvs.count >= kMaxEntries)
         return refuse(LineMessage(number, "adds more texture coordinates than a mesh can hold."));
-      const float u = ObjReadFloat(line);
-      const float v = ObjReadFloat(line);
+      const float u = NextFloat(p, end);
+      const float v = NextFloat(p, end);
       if (!std::isfinite(u) || !std::isfinite(v))
         return refuse(LineMessage(number, "has a texture coordinate that is not a finite number."));
       uvs.Append(QUVPoint{u, 1 - v, -1, 0});
     } else if (key == "f") {
-      while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+      while (end > p && end[-1] == ' ') --end;
       int32_t sv[4] = {0, 0, 0, 0}, su[4] = {-1, -1, -1, -1};
       int slot = 0;
       bool fan = false;
       int32_t v, t, n;
-      while (!line.empty() && ObjReadIndexTriple(line, v, t, n)) {
+      while (p < end && NextCorner(p, end, v, t, n)) {
         const int32_t vi = ResolveIndex(v, points.GetSize());
         if (vi < 0)
           return refuse(LineMessage(number, "names vertex " + std::to_string(v) + " of " +
@@ -200,23 +268,35 @@ std::string ReadObjFile(FILE* file, MeshArray<QPoint>& points, UVPointStore& uvs
         AppendFace(faces, sv, su);
       }
     } else if (key == "g" || key == "usemtl") {
-      TrimLeft(line);
-      (key == "g" ? group : material) = line;
+      while (p < end && *p == ' ') ++p;
+      (key == "g" ? group : material).assign(p, size_t(end - p));
       groups.push_back({group, material, faces.GetSize(), 0});
     }
   }
   if (std::ferror(file)) return refuse("The OBJ file could not be read to its end.");
   // Texture coordinates for corners without one, and copies where a
   // coordinate is shared by two points.
+  // The first UV point of each point, kept as points are appended.
+  std::vector<int32_t> firstUV(static_cast<size_t>(points.GetSize()), -1);
+  for (int32_t i = uvs.count - 1; i >= 0; --i)
+    if (uvs[i].vertex >= 0) firstUV[static_cast<size_t>(uvs[i].vertex)] = i;
+  auto append = [&](const QUVPoint& uv) {
+    const int32_t index = uvs.Append(uv);
+    int32_t& first = firstUV[static_cast<size_t>(uv.vertex)];
+    if (first < 0) first = index;
+    return index;
+  };
   for (int32_t f = 0; f < faces.GetSize(); ++f) {
     QFace& q = faces[f];
     const bool triangle = q.v[2] == q.v[3];
     for (int k = 0; k < (triangle ? 3 : 4); ++k) {
       if (q.uv[k] == -1) {
-        q.uv[k] = FindUVPointOfVertex(q.v[k], 0, uvs);
+        // The point's first UV point, or a new one at (0, 0) marked as made up.
+        const int32_t first = firstUV[static_cast<size_t>(q.v[k])];
+        q.uv[k] = first >= 0 ? first : append(QUVPoint{0, 0, q.v[k], 1});
       } else if (q.uv[k] < -1) {
         const QUVPoint source = uvs[q.uv[k] + kCopyMark];
-        q.uv[k] = uvs.Append(QUVPoint{source.u, source.v, q.v[k], 0});
+        q.uv[k] = append(QUVPoint{source.u, source.v, q.v[k], 0});
       }
     }
     if (triangle) q.uv[3] = q.uv[2];

@@ -265,7 +265,7 @@ void CEditDyna::CopyFrom(const CEditItem& other) {
 }
 
 CEditItem* CEditDyna::ConvertToQuadMesh() {
-  if (m_UnwrapFilter) return CEditItem::ConvertToQuadMesh();
+  if (m_ExportFilter) return CEditItem::ConvertToQuadMesh();
   auto* quad = new CEditQuad();
   QuadMesh& q = *quad->GetQuadMesh();
   q.m_Colours.CopyFrom(m_Mesh.m_Colours);
@@ -443,17 +443,17 @@ const char* CEditDyna::GetTechniqueName() {
 }
 
 int CEditDyna::GetTriangleCount() {
-  return m_UnwrapFilter ? m_UnwrapFilter->GetExportFaceCount() : m_Mesh.FaceCount();
+  return m_ExportFilter ? m_ExportFilter->GetTriangleCount() : m_Mesh.FaceCount();
 }
 
 int CEditDyna::GetVertexCount() {
-  return m_UnwrapFilter ? m_UnwrapFilter->GetExportVertexCount() : m_Mesh.m_UVPoints.count;
+  return m_ExportFilter ? m_ExportFilter->GetVertexCount() : m_Mesh.m_UVPoints.count;
 }
 
 void CEditDyna::FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVertex* vertices, int baseIndex,
                                int reserved, DWORD argb) {
-  if (m_UnwrapFilter) {
-    m_UnwrapFilter->FillExportMesh(item, indices, vertices, baseIndex, reserved, argb);
+  if (m_ExportFilter) {
+    m_ExportFilter->CopyBuffers(item, indices, vertices, baseIndex, reserved, argb);
     return;
   }
   for (int32_t t = 0; t < m_Mesh.FaceCount(); ++t) {

@@ -12,12 +12,12 @@ class CEditDyna;
 
 // What the UV unwrap attaches to an item while it converts it: it answers the
 // export counts and the export fill in place of the item's mesh.
-class UnwrapFilter {
+class ExportFilter {
  public:
-  virtual ~UnwrapFilter() = default;
-  virtual int GetExportFaceCount() = 0;
-  virtual int GetExportVertexCount() = 0;
-  virtual void FillExportMesh(CEditItem* item, uint32_t* indices, MeshRenderVertex* vertices, int baseIndex,
+  virtual ~ExportFilter() = default;
+  virtual int GetTriangleCount() = 0;
+  virtual int GetVertexCount() = 0;
+  virtual void CopyBuffers(CEditItem* item, uint32_t* indices, MeshRenderVertex* vertices, int baseIndex,
                               int reserved, DWORD argb) = 0;
 };
 
@@ -104,7 +104,7 @@ class CEditDyna : public CEditPure {
   // position.
   void BuildFromTriangles(TriInds& source);
 
-  void SetUnwrapFilter(UnwrapFilter* filter) { m_UnwrapFilter = filter; }
+  void SetExportFilter(ExportFilter* filter) { m_ExportFilter = filter; }
 
   // Tube anchor: surface point where the current tube drag started.
   CVec3 m_TubeAnchor{0, 0, 0};
@@ -121,7 +121,7 @@ class CEditDyna : public CEditPure {
   bool RefillChanged(const MeshFillContext& c, CEditItem* drawingItem);
 
   DynaMesh m_Mesh;
-  UnwrapFilter* m_UnwrapFilter = nullptr;
+  ExportFilter* m_ExportFilter = nullptr;
   // What the last whole or partial fill was made for; a partial fill needs
   // all of it unchanged.
   struct FillState {

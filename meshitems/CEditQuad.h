@@ -12,6 +12,8 @@
 class CFile;
 
 struct ObjGroupRecord;
+struct ObjExportState;
+class CMaterial;
 
 class CEditQuad : public CEditPure {
  public:
@@ -62,6 +64,9 @@ class CEditQuad : public CEditPure {
   const char* GetTechniqueName() override;
   void FlipFaces() override;
   void WriteClaylingMap(const std::string& fileName) override;
+  // Draws every face into the developer raster map; the conversions of the
+  // other item kinds end here.
+  void AddToOstraMap() override;
   int GetPrimitiveCount() override { return GetExportFaceCount(); }
   // Triangles of the mesh (a quad counts 2) and its UV points.
   int GetExportFaceCount();
@@ -78,6 +83,9 @@ class CEditQuad : public CEditPure {
   // Reads the OBJ text into the mesh and rebuilds. Returns why the file was
   // refused (the mesh is then empty), or an empty text.
   std::string ImportObj(FILE* file, std::vector<ObjGroupRecord>& groups);
+  // Appends one object with its material block to the OBJ export in
+  // progress and advances its index bases; mirrored in x when asked.
+  void WriteObj(ObjExportState& state, bool mirror, const std::string& name, const CMaterial& material);
 
   // UV projections.
   void UVProjectFrontBack();

@@ -228,7 +228,8 @@ void CollectMaskedFaces(MeshArray<QPoint>& points, MeshArray<QFace>& faces) {
     bool seed = false;
     for (int k = 0; k < q.CornerCount(); ++k) {
       facesOf.at(static_cast<size_t>(q.v[k])).push_back(f);
-      seed = seed || points[q.v[k]].mask > 0.1f;
+      // Compared in double: a weight stored as the float nearest 0.1 counts.
+      seed = seed || static_cast<double>(points[q.v[k]].mask) > 0.1;
     }
     if (seed) {
       reached[static_cast<size_t>(f)] = 1;

@@ -273,25 +273,9 @@ TEST_F(ItemTest, ConversionNeedsThreeVerticesAndATriangle) {
   EXPECT_EQ(unregistered.ConvertToDynaMesh(), nullptr);
 }
 
-TEST_F(ItemTest, ExportWritesAMirroredPassForSymmetricalItems) {
-  std::vector<std::pair<size_t, int>> written;
-  GetSceneServices().writeObj = [&](CEditItem* mesh, void*, int pass) {
-    written.push_back({static_cast<MeshSinkItem*>(mesh)->positions.size(), pass});
-  };
-  BoxItem item;
-  item.triangles = 1;
-  item.vertices = 4;
-  item.WriteExportMesh(nullptr);
-  item.SetFlag(kItemSymmetrical, true);
-  item.WriteExportMesh(nullptr);
-  EXPECT_EQ(written, (std::vector<std::pair<size_t, int>>{{4, 0}, {4, 0}, {4, 1}}));
-  BoxItem empty;
-  empty.WriteExportMesh(nullptr);
-  EXPECT_EQ(written.size(), 3u);
-}
-
-// An item whose material name names another item draws and exports with
-// that item's material; its own stays as it was.
+// An item whose material name names another item draws with that item's
+// material; its own stays as it was. (The OBJ export of it is tested with
+// the export.)
 TEST_F(ItemTest, ExportCarriesTheEffectiveMaterial) {
   auto* owned = new BoxItem();
   auto* styled = new BoxItem();
@@ -312,12 +296,7 @@ TEST_F(ItemTest, ExportCarriesTheEffectiveMaterial) {
   item.properties.materialName = "Nobody";
   EXPECT_EQ(item.GetEffectiveMaterial(), &item.material) << "no such item: its own";
   item.OnMessage("SetMaterialName", "Style");
-  std::vector<std::pair<int32_t, float>> written;
-  GetSceneServices().writeObj = [&](CEditItem* mesh, void*, int) {
-    written.push_back({mesh->material.textureSlots[0], mesh->material.colours[1].g});
-  };
-  item.WriteExportMesh(nullptr);
-  EXPECT_EQ(written, (std::vector<std::pair<int32_t, float>>{{9, 0.5f}}));
+  EXPECT_EQ(item.GetEffectiveMaterial(), &styleSource.material);
   EXPECT_EQ(item.material.textureSlots[0], 3);
 }
 

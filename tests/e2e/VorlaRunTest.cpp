@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -507,4 +508,44 @@ TEST_F(VorlaRunTest, AScriptMergesPrimitivesIntoOneMesh) {
   ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
   for (const auto& entry : fs::directory_iterator(home))
     EXPECT_EQ(entry.path().extension().string() == ".obj", false) << entry.path();
+
+namespace {
+
+// The faces that assimp finds in a file, -1 when it cannot read it.
+int AssimpFaces(const fs::path& file) {
+  const std::string command = "assimp info '" + file.string() + "' -r 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  int faces = -1;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe))
+    if (faces < 0 && std::string(line).rfind("Faces:", 0) == 0) faces = std::atoi(line + 6);
+  pclose(pipe);
+  return faces;
+}
+
+}  // namespace
+
+// A built lathe exported in three formats through the scene's "File" words
+// and the save dialog; another program reads every file.
+TEST_F(VorlaRunTest, ABuiltItemIsExportedAndAnotherProgramReadsTheFiles) {
+  std::string text = kBuildScript;
+  text.replace(text.find("File:Save\n"), std::string::npos, "File:Export\nFile:Export\nFile:ExportSelected\nFile:Save\n");
+  const fs::path script = home / "export.txt";
+  std::ofstream(script) << text;
+  const fs::path obj = home / "model.obj", x = home / "model.x", three = home / "model.3ds";
+  const fs::path saved = home / "exported.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {obj.string(), x.string(), three.string(), saved.string(),
+                                            (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  EXPECT_TRUE(fs::exists(home / "model.mtl"));
+  const int faces = AssimpFaces(obj);
+  EXPECT_GT(faces, 0) << run.Log();
+  EXPECT_GT(AssimpFaces(x), 0) << run.Log();
+  // The 3DS file holds the selection only (the line made last is selected).
+  EXPECT_GT(AssimpFaces(three), 0) << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
 }

@@ -1,0 +1,473 @@
+// Model export: the dialog, OBJ with its material file, 3DS, MDX, DirectX
+// ".x" and the sculpt-map pictures.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "app/CEditItem.h"
+#include "app/CScene.h"
+#include "app/CTextureLibrary.h"
+#include "app/SceneServices.h"
+#include "exchange/CChunk3ds.h"
+#include "exchange/CMisc.h"
+#include "exchange/ModelExport.h"
+#include "exchange/ObjWriter.h"
+#include "foundation/StringUtil.h"
+#include "meshitems/CEditQuad.h"
+#include "meshitems/CTriMesh.h"
+#include "platform/mfc/CFile.h"
+#include "platform/mfc/CFileDialog.h"
+#include "platform/win32/MessageBox.h"
+#include "render/CRecentPaths.h"
+#include "render/RasterMap.h"
+
+namespace {
+
+void Tell(const std::string& text) { AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION); }
+
+std::string CannotCreate(const std::string& path) { return "The file \"" + path + "\" could not be created."; }
+
+bool ExportsItem(CScene& scene, CEditItem* item) {
+  return !scene.selectedOnly || item->IsSelected() || item->IsInSelectedGroup();
+}
+
+void SaveModifiedTextures(const std::string& path) {
+  if (auto& save = GetSceneServices().saveModifiedTextures) save(path);
+}
+
+std::string FileNamePart(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::vector<ExportCopy> CollectExportCopies(bool hiddenToo) {
+  std::vector<ExportCopy> copies;
+  CScene* scene = GetScene();
+  if (!scene) return copies;
+  std::vector<CEditItem*> items;
+  if (hiddenToo) {
+    items.assign(scene->items.begin(), scene->items.end());
+  } else {
+    scene->BeginIteration();
+    while (CEditItem* item = scene->NextVisibleItem()) items.push_back(item);
+  }
+  for (CEditItem* item : items) {
+    if (!ExportsItem(*scene, item)) continue;
+    const int32_t t = item->GetTriangleCount(), v = item->GetVertexCount();
+    copies.push_back({item, false, t, v});
+    if (item->TestFlag(kItemSymmetrical)) copies.push_back({item, true, t, v});
+  }
+  return copies;
+}
+
+void FillExportCopy(const ExportCopy& copy, uint32_t* indices, MeshRenderVertex* vertices, uint32_t base) {
+  if (copy.vertices < 1) return;
+  std::fill(vertices, vertices + copy.vertices, MeshRenderVertex{});
+  copy.item->FillRenderMesh(copy.item, indices, vertices, int(base), copy.mirrored ? 1 : 0,
+                            copy.item->GetColourArgb());
+  if (!copy.mirrored) return;
+  for (int32_t i = 0; i < copy.vertices; ++i) {
+    vertices[i].pos.x = -vertices[i].pos.x;
+    vertices[i].normal.x = -vertices[i].normal.x;
+  }
+  // Mirroring turns the facing; reversing the corners turns it back.
+  for (int32_t t = 0; t < copy.triangles; ++t) std::swap(indices[3 * t + 1], indices[3 * t + 2]);
+}
+
+std::string SafeFileNamePart(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+        c == '>' || c == '|')
+      out += '_';
+    else
+      out += char(c);
+  }
+  // A name of dots alone would name a folder.
+  if (!out.empty() && out.find_first_not_of('.') == std::string::npos) out.assign(out.size(), '_');
+  return out;
+}
+
+bool HasExtensionNoCase(const std::string& path, const std::string& extension) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  const std::string ext = path.substr(dot + 1);
+  return ext.size() == extension.size() &&
+         std::equal(ext.begin(), ext.end(), extension.begin(),
+                    [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
+}
+
+void CMisc::ExportModel() {
+  CFileDialog dialog(FALSE, "OBJ", "vorla_default.obj", 6, "OBJ (*.obj) |*.obj|DirectX (*.x) |*.x|All Files (*.*) |*.*||");
+  if (dialog.DoModal() != IDOK) return;
+  const std::string path(dialog.GetPathName());
+  if (HasExtensionNoCase(path, "3ds"))
+    Write3ds(path);
+  else if (HasExtensionNoCase(path, "x"))
+    WriteX(path);
+  else if (HasExtensionNoCase(path, "mdx"))
+    WriteMdx(path);
+  else if (HasExtensionNoCase(path, "obj"))
+    WriteObjMtl(path);
+  else
+    Tell("\"" + FileNamePart(path) + "\" was not written: the extension must be obj, 3ds, mdx or x.");
+}
+
+bool CMisc::WriteObjMtl(const std::string& path) {
+  CScene* scene = GetScene();
+  if (!scene) return false;
+  ObjExportState state;
+  state.obj = std::fopen(path.c_str(), "w");
+  if (!state.obj) {
+    Tell(CannotCreate(path));
+    return false;
+  }
+  std::vector<char> buffer(1 << 20);
+  setvbuf(state.obj, buffer.data(), _IOFBF, buffer.size());
+  SaveModifiedTextures(path);
+  if (!WriteObjHeader(state, path)) {
+    // Without its material file the OBJ would name one that is not there.
+    std::fclose(state.obj);
+    std::remove(path.c_str());
+    Tell("The material file beside \"" + path + "\" could not be created; nothing was written.");
+    return false;
+  }
+  state.vertexBase = state.uvBase = state.normalBase = 1;
+  for (CEditItem* item : std::vector<CEditItem*>(scene->items.begin(), scene->items.end()))
+    if (ExportsItem(*scene, item)) item->WriteExportMesh(state);
+  const bool mtlOk = std::fclose(state.mtl) == 0;
+  const bool objOk = std::fflush(state.obj) == 0 && !std::ferror(state.obj);
+  std::fclose(state.obj);
+  if (!mtlOk || !objOk) {
+    Tell("Writing \"" + path + "\" failed; the file is incomplete.");
+    return false;
+  }
+  return true;
+}
+
+bool CMisc::Write3ds(const std::string& path) {
+  CScene* scene = GetScene();
+  if (!scene) return false;
+  // Each copy becomes one triangle-mesh object; the format's counts are 16-bit.
+  std::vector<ExportCopy> copies = CollectExportCopies(true);
+  std::vector<std::unique_ptr<CTriMesh>> meshes;
+  for (const ExportCopy& copy : copies) {
+    auto mesh = std::make_unique<CTriMesh>();
+    if (copy.vertices >= 1 && copy.triangles >= 1) {
+      std::vector<uint32_t> indices(size_t(copy.triangles) * 3);
+      std::vector<MeshRenderVertex> render(size_t(copy.vertices));
+      // The object writer mirrors by itself.
+      FillExportCopy(ExportCopy{copy.item, false, copy.triangles, copy.vertices}, indices.data(), render.data(), 0);
+      mesh->Allocate(copy.vertices, copy.triangles);
+      for (int32_t i = 0; i < copy.vertices; ++i) {
+        TriMeshVertex& v = mesh->vertices[i];
+        const MeshRenderVertex& r = render[size_t(i)];
+        v.x = r.pos.x, v.y = r.pos.y, v.z = r.pos.z;
+        v.nx = r.normal.x, v.ny = r.normal.y, v.nz = r.normal.z;
+        v.u = r.u, v.v = r.v;
+      }
+      mesh->vertexCount = copy.vertices;
+      int32_t kept = 0;
+      for (int32_t t = 0; t < copy.triangles; ++t) {
+        const uint32_t* c = &indices[size_t(t) * 3];
+        if (c[0] >= uint32_t(copy.vertices) || c[1] >= uint32_t(copy.vertices) || c[2] >= uint32_t(copy.vertices))
+          continue;
+        // The object writer reverses the corners of the file; our triangles
+        // are wound for its convention.
+        mesh->triangles[kept++] = TriMeshTriangle{int32_t(c[0]), int32_t(c[1]), int32_t(c[2])};
+      }
+      mesh->triangleCount = kept;
+      const std::string refusal = mesh->Check3dsLimits();
+      if (!refusal.empty()) {
+        Tell("\"" + copy.item->properties.name + "\": " + refusal);
+        return false;
+      }
+    }
+    meshes.push_back(std::move(mesh));
+  }
+  CFile file;
+  if (!file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite)) {
+    Tell(CannotCreate(path));
+    return false;
+  }
+  try {
+    CChunk3ds main(file, 0x4D4D);
+    {
+      CChunk3ds version(file, 0x0002);
+      Write3dsU32(file, 3);
+      version.Close();
+    }
+    CChunk3ds editor(file, 0x3D3D);
+    {
+      CChunk3ds meshVersion(file, 0x3D3E);
+      Write3dsU32(file, 3);
+      meshVersion.Close();
+    }
+    {
+      CChunk3ds scale(file, 0x0100);
+      Write3dsF32(file, 1.0f);
+      scale.Close();
+    }
+    for (size_t i = 0; i < copies.size(); ++i) {
+      if (!copies[i].mirrored) copies[i].item->Write3dsChunks(&file);
+      meshes[i]->Write3dsObject(file, copies[i].mirrored, copies[i].item->properties.name);
+    }
+    editor.Close();
+    main.Close();
+    file.Close();
+  } catch (...) {
+    Tell("Writing \"" + path + "\" failed; the file is incomplete.");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+void PutU32(std::vector<unsigned char>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back((unsigned char)(v >> (8 * i)));
+}
+void PutF32(std::vector<unsigned char>& out, float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  PutU32(out, bits);
+}
+void PutTag(std::vector<unsigned char>& out, const char* tag) { out.insert(out.end(), tag, tag + 8); }
+
+// The merged triangles of the copies: one vertex array, one index array.
+struct MergedMesh {
+  std::vector<MeshRenderVertex> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<uint32_t> copyOfTriangle;
+};
+
+MergedMesh MergeCopies(const std::vector<ExportCopy>& copies) {
+  MergedMesh m;
+  size_t v = 0, t = 0;
+  for (const ExportCopy& c : copies) v += size_t(c.vertices), t += size_t(c.triangles);
+  m.vertices.resize(v);
+  m.indices.resize(t * 3);
+  m.copyOfTriangle.resize(t);
+  size_t b = 0, offset = 0;
+  for (size_t k = 0; k < copies.size(); ++k) {
+    const ExportCopy& c = copies[k];
+    if (c.vertices < 1) continue;
+    FillExportCopy(c, &m.indices[offset * 3], &m.vertices[b], uint32_t(b));
+    std::fill(m.copyOfTriangle.begin() + long(offset), m.copyOfTriangle.begin() + long(offset) + c.triangles,
+              uint32_t(k));
+    offset += size_t(c.triangles);
+    b += size_t(c.vertices);
+  }
+  return m;
+}
+
+}  // namespace
+
+bool CMisc::WriteMdx(const std::string& path) {
+  const std::vector<ExportCopy> copies = CollectExportCopies(false);
+  const MergedMesh mesh = MergeCopies(copies);
+  const uint32_t V = uint32_t(mesh.vertices.size()), I = uint32_t(mesh.indices.size());
+  std::vector<unsigned char> out;
+  out.reserve(48 + size_t(V) * 36 + size_t(I) * 4);
+  PutTag(out, "[MDX002]");
+  PutU32(out, V);
+  PutU32(out, I);
+  PutU32(out, V * 36);
+  PutU32(out, I * 4);
+  PutTag(out, "[VERTS.]");
+  for (const MeshRenderVertex& r : mesh.vertices) {
+    PutF32(out, r.pos.x), PutF32(out, r.pos.y), PutF32(out, r.pos.z);
+    PutF32(out, r.normal.x), PutF32(out, r.normal.y), PutF32(out, r.normal.z);
+    PutF32(out, r.u), PutF32(out, r.v);
+    PutU32(out, r.colour);
+  }
+  PutTag(out, "[INDS..]");
+  for (uint32_t i : mesh.indices) PutU32(out, i);
+  PutTag(out, "[END...]");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    Tell(CannotCreate(path));
+    return false;
+  }
+  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  if (std::fclose(f) != 0 || !ok) {
+    Tell("Writing \"" + path + "\" failed; the file is incomplete.");
+    return false;
+  }
+  if (mesh.indices.empty()) Tell("There was no visible mesh to export: \"" + FileNamePart(path) + "\" holds no triangles.");
+  return true;
+}
+
+namespace {
+
+std::string XFloat(float f) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.6f", double(f));
+  return b;
+}
+
+std::string XString(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool CMisc::WriteX(const std::string& path) {
+  const std::vector<ExportCopy> copies = CollectExportCopies(false);
+  MergedMesh mesh = MergeCopies(copies);
+  if (mesh.indices.empty()) {
+    Tell("There is no visible mesh to export; \"" + FileNamePart(path) + "\" was not written.");
+    return false;
+  }
+  // Compact: vertices that no triangle uses are dropped, the rest keep their order.
+  std::vector<int32_t> remap(mesh.vertices.size(), -1);
+  std::vector<MeshRenderVertex> used;
+  for (uint32_t& i : mesh.indices) {
+    if (i >= remap.size()) i = 0;
+    if (remap[i] < 0) {
+      remap[i] = int32_t(used.size());
+      used.push_back(mesh.vertices[i]);
+    }
+    i = uint32_t(remap[i]);
+  }
+  // Materials of the copies.
+  std::string materials;
+  for (const ExportCopy& c : copies) {
+    CMaterial material;
+    c.item->CopyEffectiveMaterial(material);
+    const D3DXCOLOR& d = material.GetColour(0);
+    const D3DXCOLOR& s = material.GetColour(1);
+    const std::string texture = FileNamePart(GetTextureLibrary().GetName(material.textureSlots[3]));
+    materials += "  Material {\n   " + XFloat(d.r) + ";" + XFloat(d.g) + ";" + XFloat(d.b) + ";" + XFloat(d.a) +
+                 ";;\n   " + XFloat(0.5f) + ";\n   " + XFloat(s.r) + ";" + XFloat(s.g) + ";" + XFloat(s.b) +
+                 ";;\n   0.000000;0.000000;0.000000;;\n   TextureFilename {\n    \"" + XString(texture) +
+                 "\";\n   }\n  }\n";
+  }
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    Tell(CannotCreate(path));
+    return false;
+  }
+  std::vector<char> buffer(1 << 20);
+  setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+  const size_t V = used.size(), T = mesh.indices.size() / 3;
+  std::fprintf(f, "xof 0303txt 0032\n\nMesh {\n %zu;\n", V);
+  for (size_t i = 0; i < V; ++i)
+    std::fprintf(f, " %.6f;%.6f;%.6f;%s\n", used[i].pos.x, used[i].pos.y, used[i].pos.z, i + 1 < V ? "," : ";");
+  std::fprintf(f, " %zu;\n", T);
+  auto faces = [&] {
+    for (size_t t = 0; t < T; ++t)
+      std::fprintf(f, " 3;%u,%u,%u;%s\n", mesh.indices[3 * t], mesh.indices[3 * t + 1], mesh.indices[3 * t + 2],
+                   t + 1 < T ? "," : ";");
+  };
+  faces();
+  std::fprintf(f, "\n MeshNormals {\n %zu;\n", V);
+  for (size_t i = 0; i < V; ++i)
+    std::fprintf(f, " %.6f;%.6f;%.6f;%s\n", used[i].normal.x, used[i].normal.y, used[i].normal.z,
+                 i + 1 < V ? "," : ";");
+  std::fprintf(f, " %zu;\n", T);
+  faces();
+  std::fprintf(f, " }\n\n MeshTextureCoords {\n %zu;\n", V);
+  for (size_t i = 0; i < V; ++i) std::fprintf(f, " %.6f;%.6f;%s\n", used[i].u, used[i].v, i + 1 < V ? "," : ";");
+  std::fprintf(f, " }\n\n MeshMaterialList {\n  %zu;\n  %zu;\n", copies.size(), T);
+  for (size_t t = 0; t < T; ++t) std::fprintf(f, "  %u%s\n", mesh.copyOfTriangle[t], t + 1 < T ? "," : ";");
+  std::fputs(materials.c_str(), f);
+  std::fputs(" }\n}\n", f);
+  const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+  if (std::fclose(f) != 0 || !ok) {
+    Tell("Writing \"" + path + "\" failed; the file is incomplete.");
+    return false;
+  }
+  return true;
+}
+
+void CMisc::ExportClaylingMaps() {
+  CFileDialog dialog(FALSE, "bmp", "clayling.bmp", 6, "BMP (*.bmp) |*.bmp|All Files (*.*) |*.*||");
+  if (dialog.DoModal() != IDOK) return;
+  const std::string path(dialog.GetPathName());
+  if (!HasExtensionNoCase(path, "bmp")) {
+    Tell("\"" + FileNamePart(path) + "\" was not written: sculpt maps are BMP files.");
+    return;
+  }
+  const BYTE previous = m_options[OPT_CLAYLING_MODE];
+  m_options[OPT_CLAYLING_MODE] = 1;
+  WriteClaylingMaps(path);
+  m_options[OPT_CLAYLING_MODE] = previous;
+}
+
+std::vector<std::string> CMisc::WriteClaylingMaps(const std::string& path) {
+  std::vector<std::string> written;
+  CScene* scene = GetScene();
+  if (!scene) return written;
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of("/\\");
+  const std::string base =
+      (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? path : path.substr(0, dot);
+  SaveModifiedTextures(base);
+  // Equal names get numbers, so no map overwrites another.
+  std::map<std::string, int> taken;
+  for (CEditItem* item : std::vector<CEditItem*>(scene->items.begin(), scene->items.end())) {
+    std::string name = SafeFileNamePart(item->properties.name);
+    std::string key = name;
+    for (char& c : key) c = char(std::tolower((unsigned char)c));
+    int& uses = taken[key];
+    if (uses++ > 0) name += "_" + IntToString(uses);
+    const std::string file = base + name + ".BMP";
+    item->WriteClaylingMap(file);
+    written.push_back(file);
+  }
+  return written;
+}
+
+std::string DeveloperFolder() {
+  const std::string folder = UserDataFolder() + "/developer/";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return folder;
+}
+
+void CEditQuad::AddToOstraMap() {
+  const int32_t count = m_Mesh.m_Points.GetSize();
+  auto corner = [&](int32_t v) {
+    const QPoint& p = m_Mesh.m_Points[v];
+    return ProjectRasterVertex(SRasterVertex{p.pos.x, p.pos.y, p.pos.z, 0, p.normal.x, p.normal.y, p.normal.z});
+  };
+  for (int32_t f = 0; f < m_Mesh.m_Faces.GetSize(); ++f) {
+    const QFace& q = m_Mesh.m_Faces[f];
+    bool inside = true;
+    for (int k = 0; k < 4; ++k) inside = inside && q.v[k] >= 0 && q.v[k] < count;
+    if (!inside) continue;
+    if (q.IsTriangle())
+      RasterTriangle(corner(q.v[0]), corner(q.v[1]), corner(q.v[2]));
+    else
+      RasterQuad(corner(q.v[0]), corner(q.v[1]), corner(q.v[2]), corner(q.v[3]));
+  }
+}
+
+void CMisc::ExportOstraMap(const std::string& path) {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  ClearRasterImage();
+  for (CEditItem* item : std::vector<CEditItem*>(scene->items.begin(), scene->items.end())) item->AddToOstraMap();
+  const std::string file = path.empty() ? DeveloperFolder() + "OstraMap.BMP" : path;
+  if (!SaveRasterImage(file.c_str())) Tell(CannotCreate(file));
+}
+
+void CMisc::ExportOstraAnim() {
+  const std::string stem = DeveloperFolder() + "OstraAnim";
+  for (uint32_t frame = 0; frame < 59; ++frame) {
+    SetAnimationFrame(frame);
+    ExportOstraMap(stem + UnsignedToString(frame) + ".BMP");
+  }
+}

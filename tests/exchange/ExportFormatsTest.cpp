@@ -1,0 +1,187 @@
+// 3DS, MDX and DirectX ".x" exports: hand-written bytes of the small files,
+// the selection and visibility rules, failures reported, and the counts that
+// assimp reads back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "ExportTestSupport.h"
+
+namespace {
+
+// An item whose render mesh is given outright.
+class TriItem : public PlainItem {
+ public:
+  std::vector<MeshRenderVertex> vertices;
+  std::vector<uint32_t> indices;
+  int GetTriangleCount() override { return int(indices.size() / 3); }
+  int GetVertexCount() override { return int(vertices.size()); }
+  void FillRenderMesh(CEditItem*, uint32_t* out, MeshRenderVertex* v, int base, int, DWORD) override {
+    for (size_t i = 0; i < indices.size(); ++i) out[i] = indices[i] + uint32_t(base);
+    std::copy(vertices.begin(), vertices.end(), v);
+  }
+};
+
+class ExportFormats : public MiscFixture {
+ protected:
+  ExportFormats() {
+    setenv("VORLA_NONINTERACTIVE", "1", 1);
+    std::filesystem::create_directories(dir);
+    CEditQuad::RegisterItemClasses();
+  }
+  ~ExportFormats() override { std::filesystem::remove_all(dir); }
+  TriItem* AddTriangle(int32_t id) {
+    TriItem* item = Add<TriItem>(id);
+    item->vertices = {{{1, 0, 0}, {0, 0, 1}, 0, 0, 0xFF00FF00, 0},
+                      {{0, 1, 0}, {0, 0, 1}, 1, 0, 0xFF00FF00, 0},
+                      {{0, 0, 2}, {0, 0, 1}, 0, 1, 0xFF00FF00, 0}};
+    item->indices = {0, 1, 2};
+    return item;
+  }
+  std::string dir = ::testing::TempDir() + "vorla_formats_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+};
+
+const std::string kEmpty3ds(
+    "\x4D\x4D\x2A\x00\x00\x00"
+    "\x02\x00\x0A\x00\x00\x00\x03\x00\x00\x00"
+    "\x3D\x3D\x1A\x00\x00\x00"
+    "\x3E\x3D\x0A\x00\x00\x00\x03\x00\x00\x00"
+    "\x00\x01\x0A\x00\x00\x00\x00\x00\x80\x3F",
+    42);
+
+TEST_F(ExportFormats, AnEmptySceneGivesTheFortyTwoHeaderBytesOf3ds) {
+  const std::string path = dir + "empty.3ds";
+  std::ofstream(path) << "an older file of the same name";
+  ASSERT_TRUE(misc.Write3ds(path));
+  EXPECT_EQ(ReadWholeFile(path), kEmpty3ds);
+}
+
+TEST_F(ExportFormats, MeshesGoInto3dsObjectsThatAssimpReads) {
+  CEditQuad* cube = MakeCubeItem();
+  cube->properties.name = "Cube";
+  cube->SetFlag(kItemSymmetrical, true);
+  scene.AppendItem(cube);
+  const std::string path = dir + "cube.3ds";
+  ASSERT_TRUE(misc.Write3ds(path));
+  const std::string bytes = ReadWholeFile(path);
+  // The header chunks as before; the editor chunk now holds two objects.
+  EXPECT_EQ(bytes.substr(6, 10), kEmpty3ds.substr(6, 10));
+  uint32_t mainLength;
+  std::memcpy(&mainLength, bytes.data() + 2, 4);
+  EXPECT_EQ(mainLength, bytes.size());
+  EXPECT_EQ(bytes.substr(42, 2), std::string("\x00\x40", 2)) << "a named object follows the scale";
+  const AssimpCounts counts = AssimpInfo(path);
+  EXPECT_EQ(counts.meshes, 2) << counts.output;
+  EXPECT_EQ(counts.faces, 24) << counts.output;
+}
+
+TEST_F(ExportFormats, ATooLarge3dsObjectIsReportedAndNothingIsWritten) {
+  TriItem* item = AddTriangle(1);
+  item->vertices.resize(70000, item->vertices[0]);
+  const std::string path = dir + "big.3ds";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(misc.Write3ds(path));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("at most 65535"), std::string::npos);
+  EXPECT_FALSE(PathExists(path));
+}
+
+// Bytes written by hand from the layout: one item of three vertices and one
+// triangle.
+TEST_F(ExportFormats, MdxOfOneTriangleHasTheLayoutsBytes) {
+  AddTriangle(1);
+  const std::string path = dir + "one.mdx";
+  ASSERT_TRUE(misc.WriteMdx(path));
+  const std::string normal("\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x3F", 12);
+  const std::string green("\x00\xFF\x00\xFF", 4);
+  const std::string zero(4, '\0'), one("\x00\x00\x80\x3F", 4), two("\x00\x00\x00\x40", 4);
+  const std::string expected = std::string("[MDX002]") + std::string("\x03\x00\x00\x00", 4) +
+                               std::string("\x03\x00\x00\x00", 4) + std::string("\x6C\x00\x00\x00", 4) +
+                               std::string("\x0C\x00\x00\x00", 4) + "[VERTS.]" +
+                               one + zero + zero + normal + zero + zero + green +  //
+                               zero + one + zero + normal + one + zero + green +   //
+                               zero + zero + two + normal + zero + one + green +   //
+                               "[INDS..]" + std::string("\x00\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00", 12) +
+                               "[END...]";
+  EXPECT_EQ(ReadWholeFile(path), expected);
+}
+
+TEST_F(ExportFormats, AnEmptyMdxIsFortyEightBytesAndSaysSo) {
+  AddTriangle(1)->SetFlag(kItemHidden, true);
+  const std::string path = dir + "empty.mdx";
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(misc.WriteMdx(path));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no visible mesh"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(path), std::string("[MDX002]") + std::string(16, '\0') + "[VERTS.][INDS..][END...]");
+}
+
+uint32_t U32At(const std::string& bytes, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+TEST_F(ExportFormats, MdxOffsetsTheSecondCopyAndMirrorsSymmetricalItems) {
+  AddTriangle(1)->SetFlag(kItemSymmetrical, true);
+  AddTriangle(2);
+  const std::string path = dir + "two.mdx";
+  ASSERT_TRUE(misc.WriteMdx(path));
+  const std::string bytes = ReadWholeFile(path);
+  ASSERT_EQ(U32At(bytes, 8), 9u);
+  ASSERT_EQ(U32At(bytes, 12), 9u);
+  const size_t inds = 40 + 36 * 9;
+  const uint32_t expected[9] = {0, 1, 2, 3, 5, 4, 6, 7, 8};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(U32At(bytes, inds + 4 * size_t(i)), expected[i]) << i;
+  float x;
+  std::memcpy(&x, bytes.data() + 32 + 36 * 3, 4);
+  EXPECT_EQ(x, -1.0f) << "the mirrored copy's first vertex";
+}
+
+TEST_F(ExportFormats, MdxAndXWriteOnlyTheSelectionWhenAsked) {
+  AddTriangle(1);
+  TriItem* second = AddTriangle(2);
+  second->indices = {0, 2, 1};
+  scene.SelectOnly(second);
+  scene.selectedOnly = 1;
+  ASSERT_TRUE(misc.WriteMdx(dir + "sel.mdx"));
+  const std::string bytes = ReadWholeFile(dir + "sel.mdx");
+  EXPECT_EQ(U32At(bytes, 8), 3u);
+  EXPECT_EQ(U32At(bytes, 40 + 36 * 3 + 4), 2u) << "the selected item's corner order";
+  ASSERT_TRUE(misc.WriteX(dir + "sel.x"));
+  EXPECT_EQ(AssimpInfo(dir + "sel.x").faces, 1);
+}
+
+TEST_F(ExportFormats, XIsReadByAssimpWithOneMaterialPerCopy) {
+  CEditQuad* cube = MakeCubeItem();
+  cube->SetFlag(kItemSymmetrical, true);
+  scene.AppendItem(cube);
+  AddTriangle(2);
+  AddTriangle(3)->SetFlag(kItemHidden, true);
+  const std::string path = dir + "scene.x";
+  ASSERT_TRUE(misc.WriteX(path));
+  const AssimpCounts counts = AssimpInfo(path);
+  EXPECT_EQ(counts.faces, 12 + 12 + 1) << counts.output;
+  EXPECT_EQ(counts.materials, 3) << counts.output;
+  EXPECT_EQ(counts.meshes, 3) << "one mesh per material" << counts.output;
+}
+
+TEST_F(ExportFormats, XOfAnEmptySceneSaysSoAndWritesNothing) {
+  const std::string path = dir + "empty.x";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(misc.WriteX(path));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no visible mesh"), std::string::npos);
+  EXPECT_FALSE(PathExists(path));
+}
+
+TEST_F(ExportFormats, UnwritableFilesAreReported) {
+  AddTriangle(1);
+  for (auto write : {&CMisc::WriteMdx, &CMisc::WriteX, &CMisc::Write3ds}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE((misc.*write)(dir + "missing/folder/file"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be created"), std::string::npos);
+  }
+}
+
+}  // namespace
