@@ -32,8 +32,6 @@ struct SAppServices {
   std::function<void(DWORD)> requestRedraw;           // RequestRedraw (mask)
 
   // Neighbours of the GUI front end and the input router.
-  // The widget of a registered command id (CSPanel::AddControl); none for an unknown id.
-  std::function<CSPanel*(const std::string&)> createControlWidget;
 
   // Renderer.
 };

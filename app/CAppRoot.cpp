@@ -18,6 +18,10 @@
 #include "render/CShadowMap.h"
 #include "render/CViewRedrawMask.h"
 #include "render/SCamera.h"
+#include "panels/PanelNeighbours.h"
+#include "procedural/Action.h"
+#include "procedural/ActionPanel.h"
+#include "procedural/CEditAction.h"
 #include "tools/CSView.h"
 #include "tools/CustomBrush.h"
 
@@ -64,6 +68,39 @@ CAppRoot::~CAppRoot() {
   m_effects.reset();
 }
 
+
+namespace {
+
+// The action rows go into the panel's own widgets.
+struct PanelActionRows : ActionPanelRows {
+  explicit PanelActionRows(CSPanel* p) : panel(p) {}
+  void AddControl(const std::string& id) override { last = panel->AddControl(id); }
+  void HideLastChild() override {
+    if (last) last->SetHidden(true);
+  }
+  CSPanel* panel;
+  CSPanel* last = nullptr;
+};
+
+// The panels show the selected action item's chooser and parameter rows.
+void ConnectActionPanel() {
+  SPanelNeighbours& n = GetPanelNeighbours();
+  n.selectedAction = []() -> const void* {
+    CEditAction* item = GetSelectedActionItem();
+    return item ? item->GetAction() : nullptr;
+  };
+  n.selectedActionIsProxy = [] {
+    CEditAction* item = GetSelectedActionItem();
+    return item && item->GetAction() && item->GetAction()->IsProxy();
+  };
+  n.buildActionPanelRows = [](CSPanel* panel) {
+    PanelActionRows rows(panel);
+    BuildActionPanelRows(rows);
+  };
+}
+
+}  // namespace
+
 void CAppRoot::Init() {
   LoadToolTable();
   GetInputManager().InitMouse();  // without it the program runs without the relative mouse
@@ -75,6 +112,7 @@ void CAppRoot::Init() {
   GetCustomBrush();
   m_manipulator.Register();
   m_commands->BuildCommandTable();
+  ConnectActionPanel();
   // The skin, the GUI renderer and its fonts come before the first panel.
   StartGuiDrawing(g_pDevice);
   m_frontEnd->CreateWorkspace();

@@ -11,6 +11,8 @@
 #include "curves/CEditMultiLineBase.h"
 #include "curves/CurveServices.h"
 #include "curves/SvgPathImport.h"
+#include "gui/CGuiManager.h"
+#include "gui/CViewLayout.h"
 #include "foundation/VecMath.h"
 #include "mesh/DropFilter.h"
 #include "mesh/ResampleByTurning.h"
@@ -80,7 +82,7 @@ int CEditMultiLineBase::OnMessage(const std::string& command, const std::string&
         AddDrawnCurve(scratch);
       }
       current = -1;
-      if (auto& reset = GetCurveServices().resetViewLayoutFlag) reset();
+      if (CViewLayout* layout = GetViewLayout()) layout->newCurveFlags = 0;
     } else if (argument == "LoadBezier") {
       ImportSvg();
     } else if (argument == "TestBezier") {

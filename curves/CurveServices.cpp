@@ -10,10 +10,6 @@
 #include "tools/CImagePaintBox.h"
 #include "tools/CToolTransform.h"
 
-SCurveServices& GetCurveServices() {
-  static SCurveServices services;
-  return services;
-}
 
 namespace CurveService {
 
@@ -71,8 +67,8 @@ bool FalloffDisplay() {
   return misc && misc->IsWidgitActive();
 }
 
-void ShowContextMenu(int subMenu) {
-  if (auto& f = GetCurveServices().showContextMenu) f(subMenu);
-}
+// The context menus were a desktop-shell extra whose entries no command
+// handled; the panels and the tool menus carry those commands here.
+void ShowContextMenu(int) {}
 
 }  // namespace CurveService

@@ -1,7 +1,4 @@
-// What the curves ask of the GUI, the tools and the paint box. Those subsystems install their operations here when they start;
-// an operation nobody installed does nothing and queries answer zero, none or
-// the documented start values. The scratch curve is the scene's hook
-// (app/SceneServices.h): the curves use that.
+// What the curves ask of the "Misc" object, the tools and the paint box.
 #pragma once
 #include <functional>
 #include <cstdint>
@@ -18,19 +15,7 @@ class CEditQuad;
 class CPolyLine;
 class QuadMesh;
 
-struct SCurveServices {
-
-  // GUI: the view layout's flag word that a new curve resets.
-  std::function<void()> resetViewLayoutFlag;
-
-
-  // Context menus.
-  std::function<void(int)> showContextMenu;  // pops up a sub-menu of the context-menu resource
-};
-
-SCurveServices& GetCurveServices();
-
-// Null-safe calls of the services above, and direct calls of the "Misc"
+// Direct calls of the "Misc"
 // object (its current item, transform settings and tool parameter).
 namespace CurveService {
 // Sets the modified byte of the scene's current item and returns it.

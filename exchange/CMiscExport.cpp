@@ -23,6 +23,7 @@
 #include "platform/win32/MessageBox.h"
 #include "render/CRecentPaths.h"
 #include "render/RasterMap.h"
+#include "tools/CImagePaintBox.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool ExportsItem(CScene& scene, CEditItem* item) {
 }
 
 void SaveModifiedTextures(const std::string& path) {
-  if (auto& save = GetSceneServices().saveModifiedTextures) save(path);
+  if (CImagePaintBox* box = GetPaintBox()) box->SaveModifiedTextures(path);
 }
 
 std::string FileNamePart(const std::string& path) {

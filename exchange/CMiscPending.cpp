@@ -1,6 +1,4 @@
-// Commands the "Misc" table dispatches whose features live elsewhere and have
 #include "exchange/CMisc.h"
-
 
 // The developer script host drove a Windows paint program through the
 // Windows script engine; neither exists here, so the command does nothing.

@@ -56,6 +56,7 @@ class CViewLayout {
 
   CSView* navigatingView = nullptr;
   int32_t layout = 0;
+  int32_t newCurveFlags = 0;  // cleared whenever a curve item takes a new curve
 
  private:
   CSView* m_active[kMaxActive] = {};

@@ -42,15 +42,6 @@ bool BlockOpen(const char* name) {
   CSMessageRouter* router = GetMessageRouter();
   return router && router->GetBlockName() == name;
 }
-// Pitch and yaw of the main camera to the nearest right angles.
-void SnapMainCameraToRightAngles() {
-  CViewLayout* layout = GetViewLayout();
-  SCamera* camera = layout ? layout->GetMainCamera() : nullptr;
-  if (!camera) return;
-  const float step = static_cast<float>(M_PI / 2);
-  camera->pitch = std::round(camera->pitch / step) * step;
-  camera->yaw = std::round(camera->yaw / step) * step;
-}
 }  // namespace
 
 void CSViewSurfButton::OnLeftDragStart() {
@@ -99,9 +90,8 @@ void CSOrbitButton::OnLeftDrag() {
   CS3DView* view = FindOwning3DView(this);
   CSMessageRouter* router = GetMessageRouter();
   if (!view || !router) return;
-  CSWindowsGUI* gui = GetWindowsGUI();
-  if (gui && gui->IsKeyDown(VK_SHIFT)) SnapMainCameraToRightAngles();
-  router->SendFloatPair(view->camera.pitch + 0.01f * dragStep.y, view->camera.yaw + 0.01f * dragStep.x);
+  // The view snaps to right angles from the Shift state the line carries.
+  view->SendOrbit(view->camera.pitch + 0.01f * dragStep.y, view->camera.yaw + 0.01f * dragStep.x);
   NavigateOnly(view);
 }
 

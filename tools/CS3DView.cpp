@@ -83,10 +83,7 @@ void SnapMainCameraToRightAngles() {
 CS3DView::CS3DView() {
   const float whole[4] = {0, 1, 0, 1};
   camera = SCamera(whole, 20, 0, 0, true, 0, 0);
-  auto& make = GetAppServices().createControlWidget;
-  for (const char* id : {"VIEW_CENTER", "VIEW_ORBIT", "VIEW_ZOOM"})
-    if (make)
-      if (CSPanel* widget = make(id)) headerBottomLeft->AddChild(widget);
+  for (const char* id : {"VIEW_CENTER", "VIEW_ORBIT", "VIEW_ZOOM"}) headerBottomLeft->AddControl(id);
 }
 
 bool CS3DView::WorldPoint(POINT point, CVec3& out, const CVec3* planeNormal, bool noSnap) {

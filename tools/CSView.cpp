@@ -42,11 +42,7 @@ CSLazyContainer* MakeCorner(CSView* view, DWORD corner, int axisFlag) {
 }
 
 // The header buttons come from the command registry's widgets.
-void AddHeaderControl(CSPanel* corner, const char* id) {
-  auto& make = GetAppServices().createControlWidget;
-  if (!make) return;
-  if (CSPanel* widget = make(id)) corner->AddChild(widget);
-}
+void AddHeaderControl(CSPanel* corner, const char* id) { corner->AddControl(id); }
 
 void ClearRect(const RECT& r, DWORD flags, DWORD colour, float depth) {
   if (!g_pDevice || r.right <= r.left || r.bottom <= r.top) return;

@@ -178,6 +178,8 @@ class CS3DView : public CSView, public IEditorView {
   // facing the eye (or the given normal), without snapping.
   bool WorldPoint(POINT point, CVec3& out, const CVec3* planeNormal = nullptr, bool noSnap = true);
   bool RayThrough(const CVec3& worldPoint, SRay& ray) const;
+  // An "Orbit" line to the angles, carrying the Shift state (snap).
+  void SendOrbit(float pitch, float yaw);
 
   SCamera camera;
   CVec3 lastWorldPoint{0, 0, 0};
@@ -190,7 +192,6 @@ class CS3DView : public CSView, public IEditorView {
   // Each step of a drag that the built-in sequences handle.
   void DragStep();
   void DrawBackground(int pass);
-  void SendOrbit(float pitch, float yaw);
 };
 
 class CSPerspective3DView : public CS3DView {

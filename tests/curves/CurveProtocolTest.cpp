@@ -56,7 +56,6 @@ class CurveProtocol : public CurveServicesFixture {
     CurveServicesFixture::SetUp();
     CEditCurve::ResetDrawingState();
     CEditPath::GetHooks().clear();
-    auto& s = GetCurveServices();
     CEditCurve().CopyTo(&scratch);  // the scratch curve lives on: start each test afresh
     TakeSelectedItemRebuildRequest();
     auto& app = GetAppServices();

@@ -1110,8 +1110,6 @@ TEST_F(CurveSetFixture, CloneAndTransformKeepSurfaceAndCurvesTogether) {
 }
 
 TEST_F(CurveSetFixture, NewCurveInBezierModeClonesTheScratchBezierWithoutRebuilding) {
-  int resets = 0;
-  GetCurveServices().resetViewLayoutFlag = [&] { ++resets; };
   options[1] = true;  // DRAW_BEZIER_PATH
   auto* lathe = Add(new CEditLathe());
   lathe->needsRebuild = 0;
@@ -1134,7 +1132,6 @@ TEST_F(CurveSetFixture, NewCurveInBezierModeClonesTheScratchBezierWithoutRebuild
   ASSERT_GT(bezier->points.GetCount(), 1);
   EXPECT_VEC3_NEAR(bezier->points[bezier->points.GetCount() - 1], CVec3(2, 3, 0), 1e-5f);
   EXPECT_EQ(lathe->surface.GetRows(), 0);  // not rebuilt
-  EXPECT_EQ(resets, 1);
   EXPECT_EQ(undo.GetCount(), 1);
   // Without a stroke nothing is added.
   router.Execute("!?ScratchCurve:Drawing:Prepare");

@@ -30,13 +30,11 @@ std::vector<BYTE> ChunkBytes(CChunker& chunk) {
 }
 
 void CurveServicesFixture::SetUp() {
-  GetCurveServices() = SCurveServices();
   COverlayBatch::Clear();
   CurrentOverlayMatrix = nullptr;
 }
 
 void CurveServicesFixture::TearDown() {
-  GetCurveServices() = SCurveServices();
   GetSceneServices() = SSceneServices();
   COverlayBatch::Clear();
 }

@@ -508,6 +508,7 @@ TEST_F(VorlaRunTest, AScriptMergesPrimitivesIntoOneMesh) {
   ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
   for (const auto& entry : fs::directory_iterator(home))
     EXPECT_EQ(entry.path().extension().string() == ".obj", false) << entry.path();
+}
 
 namespace {
 

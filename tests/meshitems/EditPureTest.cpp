@@ -614,7 +614,6 @@ TEST_F(EditPureCommands, WidgetWeightsFallOffFromTheCentre) {
   EXPECT_NEAR(widget[4].weight, 0.0f, 1e-6f);           // beyond
   EXPECT_EQ(widget[0].colour, 0xFF80FFFFu);
   EXPECT_EQ(widget[4].colour, 0x000000FFu);
-  GetCurveServices() = SCurveServices();
 }
 
 TEST_F(EditPureCommands, WidgetDragsMoveByWeightAndRotateFromTheStart) {

@@ -49,7 +49,6 @@ class SculptDab : public ::testing::Test {
   }
   void TearDown() override {
     GetMeshItemHooks() = saved;
-    GetCurveServices() = SCurveServices();
   }
   MeshItemHooks saved;
   CMisc misc;

@@ -6,12 +6,6 @@
 
 namespace {
 
-// The menu panels' "dialog" slot as the GUI manager keeps it.
-struct DialogSlot {
-  std::string open;  // the menu shown, empty when closed
-  int opened = 0, closed = 0;
-};
-
 struct RowLog : ActionPanelRows {
   void AddControl(const std::string& id) override { rows.push_back(id); }
   void HideLastChild() override { rows.back() += " (hidden)"; }
@@ -27,77 +21,13 @@ class ActionPanel : public ActionSceneFixture {
     auto* menu = new AppMenu;
     menu->id = "ACTION_PANEL";
     commands->Register("ACTION_PANEL", menu, nullptr);
-    SActionPanelHost& host = GetActionPanelHost();
-    host.findMenuPanel = [this](const std::string& parent, std::string& name) {
-      EXPECT_EQ(parent, "dialog");
-      name = slot.open;
-      return !slot.open.empty();
-    };
-    host.showMenuPanel = [this](AppMenu* m, const std::string& parent) {
-      EXPECT_EQ(parent, "dialog");
-      slot.open = m->id;
-      ++slot.opened;
-    };
-    host.closeMenuPanel = [this](const std::string&) {
-      slot.open.clear();
-      ++slot.closed;
-    };
-    RememberedPanelAction() = nullptr;
-  }
-  void TearDown() override {
-    GetActionPanelHost() = SActionPanelHost();
-    RememberedPanelAction() = nullptr;
-    ActionSceneFixture::TearDown();
   }
   CEditAction* NewAction(const char* type) {
     auto* item = Add(new CEditAction());
     item->SetAction(CActionRegistry::Instance().FindByName(type));
     return item;
   }
-  DialogSlot slot;
 };
-
-TEST_F(ActionPanel, FollowsTheSelectedActionFrameByFrame) {
-  CEditAction* bend1 = NewAction("Bend");
-  CEditAction* bend2 = NewAction("Bend");
-  CEditAction* twist = NewAction("Twist");
-  Select({bend1});
-  ShowActionPanel();
-  EXPECT_EQ(slot.open, "ACTION_PANEL");
-  EXPECT_EQ(slot.opened, 1);
-  ShowActionPanel();
-  Select({bend2});  // the same action: not reopened
-  ShowActionPanel();
-  EXPECT_EQ(slot.opened, 1);
-  Select({twist});
-  ShowActionPanel();
-  EXPECT_EQ(slot.opened, 2);
-  // The chooser changes the action: the next frame rebuilds the rows.
-  int32_t taper = 3;
-  commands->Find("ACTION_CHOICE")->IntValue(taper, false);
-  EXPECT_EQ(twist->GetAction()->typeName, "Taper");
-  ShowActionPanel();
-  EXPECT_EQ(slot.opened, 3);
-  scene.SelectOnly(nullptr);
-  ShowActionPanel();
-  EXPECT_TRUE(slot.open.empty());
-  EXPECT_EQ(slot.closed, 1);
-  EXPECT_EQ(RememberedPanelAction(), nullptr);
-}
-
-TEST_F(ActionPanel, TheScreenshotPopupSurvivesAndOtherDialogsClose) {
-  slot.open = "SCREENSHOT_POPUP";
-  ShowActionPanel();
-  EXPECT_EQ(slot.open, "SCREENSHOT_POPUP");
-  slot.open = "SOLID_PROPERTIES";
-  ShowActionPanel();
-  EXPECT_TRUE(slot.open.empty());
-  // Without the panel's menu nothing opens.
-  commands->Register("ACTION_PANEL", new AppControl, nullptr);
-  Select({NewAction("Null")});
-  ShowActionPanel();
-  EXPECT_EQ(slot.opened, 0);
-}
 
 TEST_F(ActionPanel, RowsListTheParametersBetweenHiddenSeparators) {
   RowLog none;

@@ -23,6 +23,9 @@
 #include "curves/CEditCurve.h"
 #include "mesh/PureMesh.h"
 #include "meshitems/CEditPure.h"
+#include "panels/AppCommands.h"
+#include "panels/AppControl.h"
+#include "render/CRecentPaths.h"
 #include "exchange/CMisc.h"
 #include "gui/CGUIRectManager.h"
 #include "gui/CGuiFrontEnd.h"
@@ -65,6 +68,12 @@ class ViewDispatch : public ::testing::Test {
     undo.Register();
     scene.Register();
     frontEnd.CreateWorkspace();
+    // The views alone take the mouse: the workspace's panels step aside.
+    std::vector<CSPanel*> panels;
+    GetGuiManager()->CollectPanels(panels, kCollectPanels);
+    for (CSPanel* p : {GetGuiManager()->topMenuPanel, GetGuiManager()->toolbarPanel, GetGuiManager()->statusPanel})
+      if (p) panels.push_back(p);
+    for (CSPanel* p : panels) p->SetHidden(true);
     GetGuiManager()->viewArea = RECT{0, 0, 64, 64};
     const RECT area{0, 0, 64, 64};
     SetViewArea(&area);
@@ -535,15 +544,19 @@ class SquareButton : public CSPanel {
 };
 
 TEST_F(ViewDispatch, TheHeaderButtonsSitInTheViewsFourCorners) {
-  std::vector<std::string> ids;
-  GetAppServices().createControlWidget = [&](const std::string& id) -> CSPanel* {
-    ids.push_back(id);
-    return new SquareButton;
-  };
+  // The header buttons are the command registry's own widgets.
+  SetInstallFolder(VORLA_GENERATED_DATA_DIR);
+  AppCommands commands;
+  commands.BuildCommandTable();
   std::unique_ptr<CSView> view(CreateViewOfKind(0));
-  EXPECT_EQ(ids, (std::vector<std::string>{"MULTI_VIEW_LAYOUT", "VIEWPORT_MENU", "VIEW_TYPES_3D", "VIEW_TYPES_LIGHT",
-                                           "VIEW_TYPES_TEXTURE", "MENU_ACTIVITY", "VIEW_CENTER", "VIEW_ORBIT",
-                                           "VIEW_ZOOM"}));
+  ASSERT_EQ(view->headerBottomLeft->GetChildCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const CSPanel* button = view->headerBottomLeft->GetChild(i);
+    ASSERT_NE(button, nullptr);
+    const AppControl* control = button->GetControl();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->id, std::vector<std::string>({"VIEW_CENTER", "VIEW_ORBIT", "VIEW_ZOOM"})[i]);
+  }
   view->SetFractions(0, 0, 1, 1);
   view->Layout(CSSize{64, 64});
   const CSPanel* topLeft = view->headerTopLeft;
@@ -569,7 +582,7 @@ TEST_F(ViewDispatch, AMapPanDragMovesTheCentreThroughItsBlock) {
   Record();
   Drag({{32, 32}, {40, 32}});
   const std::vector<std::string> lines = Recorded();
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "START:Pan");
   EXPECT_EQ(lines[2], "END:Pan");
   // Eight pixels of a 64-pixel map view are an eighth of the map.
