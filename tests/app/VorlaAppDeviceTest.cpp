@@ -21,6 +21,8 @@
 #include "platform/win32/Keys.h"
 #include "tools/CSView.h"
 #include "platform/d3d9/D3D9Device.h"
+#include "tools/CImagePaintBox.h"
+#include "tools/Cursor3D.h"
 #include "render/CEffectManager.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -251,4 +253,17 @@ TEST_F(VorlaAppDeviceTest, StartUpBuildsTheCommandTableAndShortcutsReachTheScene
   hold(SDL_SCANCODE_LSHIFT, false);
   hold(SDL_SCANCODE_LCTRL, false);
   EXPECT_EQ(GetScene()->GetSelectionCount(), 0) << "Ctrl+Shift+A deselects";
+}
+
+// The paint size cursor of the running program sizes the paint box's brush.
+TEST_F(VorlaAppDeviceTest, ThePaintSizeCursorSizesThePaintBoxBrush) {
+  CursorPaint* cursor = GetPaintCursor();
+  ASSERT_NE(cursor, nullptr);
+  ASSERT_NE(GetPaintBox(), nullptr);
+  cursor->SetTexelScale(0.5f, 100, 100);  // 100 texels per world unit
+  cursor->SetSize(2);
+  EXPECT_FLOAT_EQ(GetPaintBox()->brushes[cursor->brushRecord].size, 200);
+  // Without a selected textured item nothing is bound to measure by.
+  int width = -1, height = -1;
+  EXPECT_FALSE(GetPaintCursorLink().bindActiveTexture(width, height));
 }
