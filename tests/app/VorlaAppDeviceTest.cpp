@@ -23,6 +23,8 @@
 #include "platform/d3d9/D3D9Device.h"
 #include "tools/CImagePaintBox.h"
 #include "tools/Cursor3D.h"
+#include "tools/CustomBrush.h"
+#include "panels/PanelNeighbours.h"
 #include "render/CEffectManager.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -266,4 +268,23 @@ TEST_F(VorlaAppDeviceTest, ThePaintSizeCursorSizesThePaintBoxBrush) {
   // Without a selected textured item nothing is bound to measure by.
   int width = -1, height = -1;
   EXPECT_FALSE(GetPaintCursorLink().bindActiveTexture(width, height));
+}
+
+// The panels of the running program read the paint box and the custom brush.
+TEST_F(VorlaAppDeviceTest, ThePanelsReadThePaintBoxAndTheCustomBrush) {
+  CImagePaintBox* box = GetPaintBox();
+  ASSERT_NE(box, nullptr);
+  SPanelNeighbours& n = GetPanelNeighbours();
+  ASSERT_TRUE(n.brush && n.activeTextureLayer && n.colourOfType && n.brushTextureIndex);
+  box->CurrentBrush().size = 37;
+  SPanelNeighbours::SBrush brush;
+  ASSERT_TRUE(n.brush(brush));
+  EXPECT_FLOAT_EQ(brush.size, 37);
+  EXPECT_EQ(brush.kindName, CImagePaintBox::GetBrushKindName(box->GetBrushKind()));
+  box->activeLayer = 1;
+  EXPECT_EQ(n.activeTextureLayer(), 1);
+  EXPECT_EQ(n.colourOfType(box->colourType), box->GetColourOfType(box->colourType));
+  GetCustomBrush().textureSlot = 5;
+  EXPECT_EQ(n.brushTextureIndex(), 5);
+  GetCustomBrush().textureSlot = -1;
 }
