@@ -39,3 +39,26 @@ void CChunk3ds::Close() {
   Write3dsU32(file, uint32_t(end - start));
   file.Seek(LONGLONG(end), CFile::begin);
 }
+
+void Write3dsScene(CFile& file, const std::function<void()>& writeObjects) {
+  CChunk3ds main(file, 0x4D4D);
+  {
+    CChunk3ds version(file, 0x0002);
+    Write3dsU32(file, 3);
+    version.Close();
+  }
+  CChunk3ds editor(file, 0x3D3D);
+  {
+    CChunk3ds meshVersion(file, 0x3D3E);
+    Write3dsU32(file, 3);
+    meshVersion.Close();
+  }
+  {
+    CChunk3ds scale(file, 0x0100);
+    Write3dsF32(file, 1.0f);
+    scale.Close();
+  }
+  writeObjects();
+  editor.Close();
+  main.Close();
+}

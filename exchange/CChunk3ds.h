@@ -3,6 +3,7 @@
 // header with a placeholder length; closing patches it and returns to the end.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "platform/mfc/CFile.h"
 
@@ -27,3 +28,8 @@ class CChunk3ds {
 void Write3dsU16(CFile& file, uint16_t value);
 void Write3dsU32(CFile& file, uint32_t value);
 void Write3dsF32(CFile& file, float value);
+
+// A whole 3DS file: the main chunk with its version, the editor chunk with
+// its mesh version and unit scale, and the objects that `writeObjects` puts
+// inside the editor chunk.
+void Write3dsScene(CFile& file, const std::function<void()>& writeObjects);

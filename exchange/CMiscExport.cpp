@@ -198,29 +198,12 @@ bool CMisc::Write3ds(const std::string& path) {
     return false;
   }
   try {
-    CChunk3ds main(file, 0x4D4D);
-    {
-      CChunk3ds version(file, 0x0002);
-      Write3dsU32(file, 3);
-      version.Close();
-    }
-    CChunk3ds editor(file, 0x3D3D);
-    {
-      CChunk3ds meshVersion(file, 0x3D3E);
-      Write3dsU32(file, 3);
-      meshVersion.Close();
-    }
-    {
-      CChunk3ds scale(file, 0x0100);
-      Write3dsF32(file, 1.0f);
-      scale.Close();
-    }
-    for (size_t i = 0; i < copies.size(); ++i) {
-      if (!copies[i].mirrored) copies[i].item->Write3dsChunks(&file);
-      meshes[i]->Write3dsObject(file, copies[i].mirrored, copies[i].item->properties.name);
-    }
-    editor.Close();
-    main.Close();
+    Write3dsScene(file, [&] {
+      for (size_t i = 0; i < copies.size(); ++i) {
+        if (!copies[i].mirrored) copies[i].item->Write3dsChunks(&file);
+        meshes[i]->Write3dsObject(file, copies[i].mirrored, copies[i].item->properties.name);
+      }
+    });
     file.Close();
   } catch (...) {
     Tell("Writing \"" + path + "\" failed; the file is incomplete.");

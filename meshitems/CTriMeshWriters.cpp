@@ -61,28 +61,7 @@ bool CTriMesh::Write3ds(const char* path, const std::string& name) const {
   }
   CFile file;
   if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return false;
-  {
-    CChunk3ds main(file, 0x4D4D);
-    {
-      CChunk3ds version(file, 0x0002);
-      Write3dsU32(file, 3);
-      version.Close();
-    }
-    CChunk3ds editor(file, 0x3D3D);
-    {
-      CChunk3ds meshVersion(file, 0x3D3E);
-      Write3dsU32(file, 3);
-      meshVersion.Close();
-    }
-    {
-      CChunk3ds scale(file, 0x0100);
-      Write3dsF32(file, 1.0f);
-      scale.Close();
-    }
-    Write3dsObject(file, false, name);
-    editor.Close();
-    main.Close();
-  }
+  Write3dsScene(file, [&] { Write3dsObject(file, false, name); });
   file.Close();
   return true;
 }
