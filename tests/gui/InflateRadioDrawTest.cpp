@@ -39,6 +39,9 @@ TEST_F(InflateRadioDraw, TheCurrentModeShowsTheCheckedCell) {
   const auto checked = Draw([] { GuiDraw::SkinCell(40, 37, 16, 16, 2, 13, false); });
   const auto empty = Draw([] { GuiDraw::SkinCell(40, 37, 16, 16, 1, 13, false); });
   ASSERT_NE(Block(checked, 40, 37), Block(empty, 40, 37));  // the two cells differ
+  int lit = 0;
+  for (DWORD px : Block(checked, 40, 37)) lit += (px & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, 40);  // the skin has a radio cell there
 
   GetInflateSettings().inflationMode = 0;
   EXPECT_EQ(Block(Draw([&] { relief.Paint(); }), 40, 37), Block(checked, 40, 37));
