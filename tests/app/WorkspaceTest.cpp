@@ -134,9 +134,9 @@ TEST_F(Workspace, TheRightDocksShowTheirPanelsByName) {
   ASSERT_EQ(right->docks.size(), 3u);
   const std::vector<std::vector<std::string>> captions = {
       {"Object", "Material", "Lighting", "Camera", "Texture Placement"},
-      {"Colour", "Colour Mixer"},
+      {"Colour", "Mixer"},
       {"Groups", "Layers"}};
-  const char* active[] = {"Object", "Colour Mixer", "Groups"};
+  const char* active[] = {"Object", "Mixer", "Groups"};
   for (size_t d = 0; d < captions.size(); ++d) {
     UI::TabDock* dock = right->docks[d];
     ASSERT_EQ(dock->tabs.size(), captions[d].size()) << d;
