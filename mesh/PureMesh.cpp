@@ -90,13 +90,11 @@ void PureMesh::ComputeNormals(CEditItem*, bool all)
         if (all || p->flags)
             p->normalAcc = CVec3(0, 0, 0);
     }
-    int32_t total = 0;
     for (int32_t f = 0, nf = FaceCount(); f < nf; ++f) {
-        int32_t idx[4];
-        int n = FaceVertices(f, idx[0], idx[1], idx[2], idx[3]) + 2;
-        total += n - 2;
         if (!all && !Face(f)->flags)
             continue;
+        int32_t idx[4];
+        int n = FaceVertices(f, idx[0], idx[1], idx[2], idx[3]) + 2;
         CVec3 pos[4];
         for (int k = 0; k < n; ++k)
             pos[k] = Vertex(idx[k])->pos;
@@ -111,8 +109,7 @@ void PureMesh::ComputeNormals(CEditItem*, bool all)
             p->normal = p->normalAcc;
         }
     }
-    if (QuadMesh* q = AsQuadMesh())
-        q->m_TriangleCount = total;
+    UpdateTriangleCount();
 }
 
 void PureMesh::GetBounds(float* box)
@@ -178,11 +175,11 @@ void PureMesh::UpdateTriangleCount()
     QuadMesh* q = AsQuadMesh();
     if (!q)
         return;
+    // A quad whose last two corners meet is one triangle.
     int32_t total = 0;
-    for (int32_t f = 0, n = FaceCount(); f < n; ++f) {
-        int32_t a, b, c, d;
-        total += FaceVertices(f, a, b, c, d);
-    }
+    const QFace* faces = q->m_Faces.GetData();
+    for (int32_t f = 0, n = q->m_Faces.GetSize(); f < n; ++f)
+        total += faces[f].v[2] == faces[f].v[3] ? 1 : 2;
     q->m_TriangleCount = total;
 }
 
