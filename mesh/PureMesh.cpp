@@ -52,6 +52,43 @@ void PureMesh::MarkAllDirty()
         Vertex(i)->flags = 1;
 }
 
+namespace {
+// Each flagged face's corner normal sum goes to its corners, and the flagged
+// vertices keep their sums made unit (all: every face and vertex). Answers
+// the triangles of all faces.
+template <class VertexAt, class FaceFlagged, class Corners>
+int32_t WholeMeshNormals(bool all, int32_t nv, int32_t nf, VertexAt vertexAt, FaceFlagged flagged, Corners corners)
+{
+    int32_t total = 0;
+    for (int32_t i = 0; i < nv; ++i) {
+        QPoint* p = vertexAt(i);
+        if (all || p->flags)
+            p->normalAcc = CVec3(0, 0, 0);
+    }
+    for (int32_t f = 0; f < nf; ++f) {
+        int32_t idx[4];
+        const int n = corners(f, idx);
+        total += n - 2;
+        if (!all && !flagged(f))
+            continue;
+        CVec3 pos[4];
+        for (int k = 0; k < n; ++k)
+            pos[k] = vertexAt(idx[k])->pos;
+        CVec3 sum = CornerNormalSum(pos, n);
+        for (int k = 0; k < n; ++k)
+            vertexAt(idx[k])->normalAcc += sum;
+    }
+    for (int32_t i = 0; i < nv; ++i) {
+        QPoint* p = vertexAt(i);
+        if (all || p->flags) {
+            Vec3Normalize(p->normalAcc);
+            p->normal = p->normalAcc;
+        }
+    }
+    return total;
+}
+} // namespace
+
 void PureMesh::ComputeNormals(CEditItem*, bool all)
 {
     if (all)
@@ -84,32 +121,25 @@ void PureMesh::ComputeNormals(CEditItem*, bool all)
         });
         return;
     }
-    int32_t nv = VertexCount();
-    for (int32_t i = 0; i < nv; ++i) {
-        QPoint* p = Vertex(i);
-        if (all || p->flags)
-            p->normalAcc = CVec3(0, 0, 0);
+    if (QuadMesh* q = AsQuadMesh()) {
+        // The records reached directly: a surface rebuild comes here with
+        // every point of its grid.
+        QPoint* points = q->m_Points.GetData();
+        const QFace* faces = q->m_Faces.GetData();
+        q->m_TriangleCount = WholeMeshNormals(
+            all, q->m_Points.GetSize(), q->m_Faces.GetSize(), [points](int32_t i) { return points + i; },
+            [faces](int32_t f) { return faces[f].flags != 0; },
+            [faces](int32_t f, int32_t* idx) {
+                const QFace& face = faces[f];
+                idx[0] = face.v[0], idx[1] = face.v[1], idx[2] = face.v[2], idx[3] = face.v[3];
+                return face.v[2] == face.v[3] ? 3 : 4;
+            });
+    } else {
+        WholeMeshNormals(
+            all, VertexCount(), FaceCount(), [this](int32_t i) { return Vertex(i); },
+            [this](int32_t f) { return Face(f)->flags != 0; },
+            [this](int32_t f, int32_t* idx) { return FaceVertices(f, idx[0], idx[1], idx[2], idx[3]) + 2; });
     }
-    for (int32_t f = 0, nf = FaceCount(); f < nf; ++f) {
-        if (!all && !Face(f)->flags)
-            continue;
-        int32_t idx[4];
-        int n = FaceVertices(f, idx[0], idx[1], idx[2], idx[3]) + 2;
-        CVec3 pos[4];
-        for (int k = 0; k < n; ++k)
-            pos[k] = Vertex(idx[k])->pos;
-        CVec3 sum = CornerNormalSum(pos, n);
-        for (int k = 0; k < n; ++k)
-            Vertex(idx[k])->normalAcc += sum;
-    }
-    for (int32_t i = 0; i < nv; ++i) {
-        QPoint* p = Vertex(i);
-        if (all || p->flags) {
-            Vec3Normalize(p->normalAcc);
-            p->normal = p->normalAcc;
-        }
-    }
-    UpdateTriangleCount();
 }
 
 void PureMesh::GetBounds(float* box)
