@@ -306,8 +306,10 @@ void Delaunay2D::InsertPoint(float x, float y)
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     const DelaunayPoint p = {x, y, x * x + y * y};
-    if (m_Walk && InsertByWalk(p))
+    if (m_Walk && InsertByWalk(p)) {
+        ++m_Walked;
         return;
+    }
     InsertByScan(p);
 }
 

@@ -60,6 +60,8 @@ public:
     // when the triangulation allows it. Both give the same triangles in the
     // same order.
     void EnableWalk(bool on) { m_Walk = on; }
+    // Insertions the walk answered, out of all tried.
+    int64_t Walked() const { return m_Walked; }
 
     DelaunayPoint* m_Points = nullptr;
     DelaunayTriangle* m_Triangles = nullptr;
@@ -89,6 +91,7 @@ private:
     void Relink() { Unlink(), m_Checked = false; }
 
     bool m_Walk = true;
+    int64_t m_Walked = 0;
     bool m_Linked = false;   // m_Adjacent matches the triangles
     bool m_Walkable = false; // and the triangulation suits the walk
     bool m_Checked = false;  // Link found it unsuitable: do not look again

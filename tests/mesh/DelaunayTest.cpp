@@ -322,7 +322,8 @@ TEST(Delaunay2D, TheWalkGivesTheTrianglesAndTheOrderOfTheScan)
 {
     // The same insertions located by walking and by scanning every triangle:
     // random points, whole-number points on shared circles and repeated,
-    // points outside the enclosing triangle, and points on its edges.
+    // points outside the enclosing triangle (after which the scan takes
+    // over), and points on its edges.
     struct Case
     {
         const char* name;
@@ -338,7 +339,7 @@ TEST(Delaunay2D, TheWalkGivesTheTrianglesAndTheOrderOfTheScan)
             float x, y;
             if (c.kind == 1)
                 x = float(whole(rng)), y = float(whole(rng));
-            else if (c.kind == 2 && i % 50 == 0)
+            else if (c.kind == 2 && i >= 2500 && i % 50 == 0)
                 x = float(pos(rng) * 300), y = float(pos(rng) * 300);
             else if (c.kind == 3 && i % 40 == 0)
                 x = float(pos(rng) * 50), y = -1000;
@@ -349,6 +350,9 @@ TEST(Delaunay2D, TheWalkGivesTheTrianglesAndTheOrderOfTheScan)
             ASSERT_EQ(walk.m_TriangleCount, scan.m_TriangleCount) << c.name << " point " << i;
         }
         ASSERT_EQ(walk.m_PointCount, scan.m_PointCount) << c.name;
+        // Most insertions were the walk's, or the comparison says little.
+        EXPECT_GT(walk.Walked(), 2000) << c.name << " walked " << walk.Walked();
+        EXPECT_EQ(scan.Walked(), 0) << c.name;
         for (int32_t i = 0; i < walk.m_TriangleCount; ++i) {
             const DelaunayTriangle &a = walk.m_Triangles[i], &b = scan.m_Triangles[i];
             ASSERT_TRUE(a.a == b.a && a.b == b.b && a.c == b.c) << c.name << " triangle " << i;
