@@ -124,10 +124,11 @@ void PureMesh::ComputeNormals(CEditItem*, bool all)
     if (QuadMesh* q = AsQuadMesh()) {
         // The records reached directly: a surface rebuild comes here with
         // every point of its grid.
-        QPoint* points = q->m_Points.GetData();
+        // Corners go through the checked store: a face may name a point
+        // that is not there.
         const QFace* faces = q->m_Faces.GetData();
         q->m_TriangleCount = WholeMeshNormals(
-            all, q->m_Points.GetSize(), q->m_Faces.GetSize(), [points](int32_t i) { return points + i; },
+            all, q->m_Points.GetSize(), q->m_Faces.GetSize(), [q](int32_t i) { return &q->m_Points[i]; },
             [faces](int32_t f) { return faces[f].flags != 0; },
             [faces](int32_t f, int32_t* idx) {
                 const QFace& face = faces[f];
