@@ -67,14 +67,14 @@ V3<F> Plus(const V3<F>& a, const V3<F>& b) {
 
 // What Unit does, lane by lane.
 template <class F>
-V3<F> UnitOf(const V3<F>& v) {
+[[gnu::always_inline]] inline V3<F> UnitOf(const V3<F>& v) {
   const F len = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   return {ZeroWhere(len, v.x / len), ZeroWhere(len, v.y / len), ZeroWhere(len, v.z / len)};
 }
 
 // The negated unit normal of the triangle (a - o) x (b - o).
 template <class F>
-V3<F> NegatedNormal(const V3<F>& a, const V3<F>& b, const V3<F>& o) {
+[[gnu::always_inline]] inline V3<F> NegatedNormal(const V3<F>& a, const V3<F>& b, const V3<F>& o) {
   const V3<F> u{a.x - o.x, a.y - o.y, a.z - o.z}, w{b.x - o.x, b.y - o.y, b.z - o.z};
   const V3<F> n = UnitOf(V3<F>{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x});
   return {-n.x, -n.y, -n.z};
