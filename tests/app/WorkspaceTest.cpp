@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,15 @@ TEST_F(Workspace, TheToolboxFillsTheLeftSideBarWithItsButtons) {
   EXPECT_LE(r.bottom, static_cast<LONG>(h));
   std::printf("lathe button at (%ld,%ld)-(%ld,%ld) in a %ux%u window\n", static_cast<long>(r.left),
               static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom), w, h);
-  // The toolbox is drawn: its icons differ from the bare dock.
+  // The toolbox is drawn: the lathe button holds an icon of several colours,
+  // not one flat fill.
+  UINT bw = 0, bh = 0;
+  const std::vector<DWORD> px = ReadBackBuffer(bw, bh);
+  ASSERT_EQ(bw, w);
+  std::set<DWORD> colours;
+  for (LONG y = r.top + 4; y < r.bottom - 4; ++y)
+    for (LONG x = r.left + 4; x < r.right - 4; ++x) colours.insert(px[y * bw + x] & 0xFFFFFF);
+  EXPECT_GT(colours.size(), 8u) << "an icon is drawn on the lathe button";
   EXPECT_NE(FindControlWidget(toolbox, "SELECT"), nullptr);
   EXPECT_NE(FindControlWidget(toolbox, "PAINT"), nullptr);
 }
