@@ -233,6 +233,17 @@ TEST_F(Workspace, AShownStripPanelStacksUnderTheToolbar) {
   EXPECT_EQ(r.right, before.right);
   EXPECT_EQ(manager->viewArea.top, r.bottom);
   EXPECT_EQ(manager->viewArea.bottom, before.bottom);
+  // Its frames lie side by side along the strip.
+  EXPECT_EQ(r.bottom - r.top, 2 * GetRowHeight());
+  std::vector<CSPanel*> frames;
+  for (CSPanel* child : anim->children)
+    if (!child->IsDetached()) frames.push_back(child);
+  ASSERT_EQ(frames.size(), 100u);
+  const RECT first = frames.front()->GetScreenRect(), last = frames.back()->GetScreenRect();
+  EXPECT_EQ(first.top, r.top);
+  EXPECT_EQ(last.top, r.top);
+  EXPECT_LT(first.right, last.left);
+  EXPECT_LE(last.right, r.right);
   std::vector<CSPanel*> shown;
   manager->CollectPanels(shown, kCollectPanels | kCollectVisible);
   EXPECT_NE(std::find(shown.begin(), shown.end(), anim), shown.end()) << "drawn and hit-tested";
