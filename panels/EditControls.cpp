@@ -230,10 +230,6 @@ ActionControl::ActionControl() {
 // ---- panel chooser ----
 
 namespace {
-std::string PanelName(CSPanel* panel) {
-  AppControl* c = panel->GetControl();
-  return c ? (c->name.empty() ? c->id : c->name) : std::string();
-}
 bool IsTabPanel(CSPanel* panel) {
   CSDockablePanel* d = panel ? panel->AsDockablePanel() : nullptr;
   return d && d->placement.panel == d && !d->AsMenuPanel();
@@ -246,8 +242,10 @@ AutoPanelChooser::AutoPanelChooser() {
   for (int i = 0; i < table->count; ++i) {
     CSPanel* panel = table->panels[i];
     if (!panel || !panel->GetControl()) continue;
-    const std::string name = PanelName(panel);
-    if (name == "ToolboxA" || name == "ToolboxB" || name == "Anim") continue;
+    // The toolboxes and the animation strip are not offered: they are
+    // known by their ids, so that their names can read well.
+    const std::string& id = panel->GetControl()->id;
+    if (id == "PANEL_TOOLBOX_A" || id == "PANEL_TOOLBOX_B" || id == "PANEL_ANIM") continue;
     AddChild(new CSNamedButtonControl(panel->GetCaption(), panel->GetControl()->id, TogglePanel));
   }
 }

@@ -94,6 +94,7 @@ TEST_F(Workspace, TheToolboxFillsTheLeftSideBarWithItsButtons) {
   CSPanel* toolbox = Named("PANEL_TOOLBOX_A");
   ASSERT_NE(toolbox, nullptr);
   EXPECT_EQ(left->docks[0]->activeTab, toolbox);
+  EXPECT_EQ(toolbox->GetCaption(), "Toolbox");
   EXPECT_FALSE(toolbox->IsHidden());
   EXPECT_EQ(FindMenuPanel("top"), nullptr) << "nothing shares the toolbox's dock";
   // Every tool of "Toolbox.txt" has a button; the lathe's lies in the side bar,
@@ -142,7 +143,7 @@ TEST_F(Workspace, TheRightDocksShowTheirPanelsByName) {
   ASSERT_NE(right, nullptr);
   ASSERT_EQ(right->docks.size(), 3u);
   const std::vector<std::vector<std::string>> captions = {
-      {"Object", "Material", "Lighting", "Camera", "Texture Placement"},
+      {"Object", "Material", "Light", "Camera", "Texture Placement"},
       {"Colour", "Mixer"},
       {"Groups", "Layers"}};
   const char* active[] = {"Object", "Mixer", "Groups"};
@@ -154,11 +155,10 @@ TEST_F(Workspace, TheRightDocksShowTheirPanelsByName) {
     EXPECT_EQ(dock->activeTab->GetCaption(), active[d]);
     for (size_t t = 0; t < captions[d].size(); ++t) {
       EXPECT_EQ(dock->tabs[t]->GetCaption(), captions[d][t]);
-      // Each button shows a start of its name, not a lone letter; two tabs
-      // show whole words.
+      // Each button shows at least the first word of its name.
       const RECT b = dock->tabBar->GetChild(static_cast<int>(t))->GetScreenRect();
       const std::string label = UI::FitTabLabel(captions[d][t], b.right - b.left - 6);
-      EXPECT_GE(label.size(), captions[d].size() > 2 ? 2u : std::min<size_t>(captions[d][t].size(), 6u)) << captions[d][t];
+      EXPECT_GE(label.size(), captions[d][t].substr(0, captions[d][t].find(' ')).size()) << captions[d][t];
     }
   }
   // The colour sliders are labelled with words, not command ids.
