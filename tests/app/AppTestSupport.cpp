@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/AppServices.h"
+#include "app/CVorlaApp.h"
 #include "app/CPlayback.h"
 #include "app/CSMessageRouter.h"
 #include "platform/mfc/CFileDialog.h"
@@ -43,7 +43,7 @@ void ResetProcessState() {
   playback.paused = false;
   playback.speed = 1.0f;
   playback.Show(false);
-  GetAppServices() = SAppServices();
+  GetAppLoopState() = SAppLoopState();
   CFileDialog::ClearQueuedAnswers();
   // No folder switching and no remembered paths carry over between tests.
   static const std::filesystem::path startFolder = std::filesystem::current_path();

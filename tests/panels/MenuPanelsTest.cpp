@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "PanelTestSupport.h"
+#include "app/CScene.h"
+#include "procedural/Action.h"
+#include "procedural/CEditAction.h"
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSGridContainer.h"
 #include "panels/MenuButtons.h"
-#include "panels/PanelNeighbours.h"
 #include "panels/WidgetFactory.h"
 #include "tools/CSView.h"
 #include "tools/CToolManager.h"
@@ -26,10 +28,6 @@ class MenuPanelFixture : public paneltest::BusFixture {
       else menu->AddEntry(commands.Find(s) ? commands.Find(s) : Plain(s));
     }
     return menu;
-  }
-  void TearDown() override {
-    GetPanelNeighbours() = SPanelNeighbours();
-    BusFixture::TearDown();
   }
   AppCommands commands;
 };
@@ -141,12 +139,19 @@ TEST_F(MenuPanelFixture, ActionPanelFollowsTheSelectedAction) {
   CGuiFrontEnd front;
   front.CreateWorkspace();
   Menu("ACTION_PANEL", {"<dialog>", "A1"});
-  int bend = 1, twist = 2;
-  const void* action = nullptr;
-  GetPanelNeighbours().selectedAction = [&] { return action; };
+  // Two action items with different actions; which is selected decides.
+  CScene scene;
+  CActionRegistry& registry = CActionRegistry::Instance();
+  ASSERT_GE(registry.plain.size(), 2u);
+  auto* bend = new CEditAction();
+  auto* twist = new CEditAction();
+  scene.AppendItem(bend);
+  scene.AppendItem(twist);
+  bend->SetAction(registry.plain[0]);
+  twist->SetAction(registry.plain[1]);
   ShowActionPanel();
   EXPECT_EQ(FindMenuPanel("dialog"), nullptr);
-  action = &bend;
+  scene.SelectOnly(bend);
   ShowActionPanel();
   CSMenuPanel* dialog = FindMenuPanel("dialog");
   ASSERT_NE(dialog, nullptr);
@@ -154,12 +159,13 @@ TEST_F(MenuPanelFixture, ActionPanelFollowsTheSelectedAction) {
   dialog->contentContainer->DeleteChildren();
   ShowActionPanel();  // same action: not rebuilt
   EXPECT_EQ(dialog->contentContainer->GetChildCount(), 0);
-  action = &twist;
+  scene.SelectOnly(twist);
   ShowActionPanel();
   EXPECT_EQ(dialog->contentContainer->GetChildCount(), 1);
-  action = nullptr;
+  scene.SelectOnly(nullptr);
   ShowActionPanel();
   EXPECT_TRUE(dialog->IsHidden());
+  scene.DeleteAllItems();
 }
 
 }  // namespace
