@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "PanelTestSupport.h"
 #include "app/CScene.h"
 #include "procedural/Action.h"
@@ -162,9 +164,11 @@ TEST_F(MenuPanelFixture, ActionPanelFollowsTheSelectedAction) {
   scene.SelectOnly(twist);
   ShowActionPanel();
   EXPECT_EQ(dialog->contentContainer->GetChildCount(), 1);
+  // Without a selected action the dialog panel goes away altogether.
   scene.SelectOnly(nullptr);
   ShowActionPanel();
-  EXPECT_TRUE(dialog->IsHidden());
+  EXPECT_EQ(FindMenuPanel("dialog"), nullptr);
+  EXPECT_EQ(std::count(GetFloatingPanels()->begin(), GetFloatingPanels()->end(), dialog), 0);
   scene.DeleteAllItems();
 }
 
