@@ -154,14 +154,7 @@ void CSIntegerEditControl::SetText(const std::string& text) {
 // ---- texture slot ----
 
 namespace {
-std::string TextureLayerName(int layer) {
-  if (auto& f = GetPanelNeighbours().textureLayerName) return f(layer);
-  static const char* const kNames[] = {"Detail Map", "Diffuse Light",     "Highlight", "Diffuse Texture",
-                                       "Vorla Map",  "Bump Map",          "Highlight Texture", "Ambient",
-                                       "Shadow Map", "Ambient Occlusion", "Smoothness"};
-  if (layer == kBrushImageLayer) return "Brush";
-  return layer >= 0 && layer < 11 ? kNames[layer] : "Null";
-}
+std::string TextureLayerName(int layer) { return PanelNeighbours::TextureLayerName(layer); }
 }  // namespace
 
 ImageMapControl::ImageMapControl(int layer, const char* extraId, int sliderParameter) {
@@ -220,11 +213,9 @@ RotationControl::RotationControl() {
 }
 
 ActionControl::ActionControl() {
-  SPanelNeighbours& n = GetPanelNeighbours();
-  const bool hasAction = n.selectedAction && n.selectedAction() != nullptr;
-  const bool proxy = hasAction && n.selectedActionIsProxy && n.selectedActionIsProxy();
+  const bool proxy = PanelNeighbours::SelectedAction() != nullptr && PanelNeighbours::SelectedActionIsProxy();
   AddControl(proxy ? "ACTION_PROXY_CHOICE" : "ACTION_CHOICE");
-  if (n.buildActionPanelRows) n.buildActionPanelRows(this);
+  PanelNeighbours::BuildActionPanelRows(this);
 }
 
 // ---- panel chooser ----

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/AppServices.h"
+#include "app/CVorlaApp.h"
 #include "render/CD3DApplication.h"
 #include "app/CPlayback.h"
 #include "app/CSMessageRouter.h"
@@ -44,7 +45,7 @@ void ResetProcessState() {
   playback.paused = false;
   playback.speed = 1.0f;
   playback.Show(false);
-  GetAppServices() = SAppServices();
+  GetAppLoopState() = SAppLoopState();
   CFileDialog::ClearQueuedAnswers();
   // No folder switching and no remembered paths carry over between tests.
   static const std::filesystem::path startFolder = std::filesystem::current_path();
