@@ -128,20 +128,18 @@ void BM_VorlaGuiFrame_DefaultWorkspace(benchmark::State& state) {
   Report(state);
 }
 
-// The same window every frame: the buttons in rows, the sliders four to a
-// row, and lines of text making up the rest of the characters (without
+// The same window every frame, as large as its content: the buttons 24 to a
+// row, the sliders four to a row, and lines of text making up the rest of the characters (without
 // spaces, which neither side draws). Slider values show as 5 characters
 // ("0.500"); buttons carry no text, as most of the workspace's are icons.
 void ImGuiWindow(const Counts& c, float* values) {
-  const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(io.DisplaySize);
-  ImGui::Begin("Workspace", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize);
+  ImGui::Begin("Workspace", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize);
   for (int i = 0; i < c.buttons; ++i) {
     ImGui::PushID(i);
     ImGui::Button("##b", ImVec2(16, 16));
     ImGui::PopID();
-    if (i % 48 != 47) ImGui::SameLine();
+    if (i % 24 != 23) ImGui::SameLine();
   }
   ImGui::NewLine();
   for (int i = 0; i < c.sliders; ++i) {
@@ -157,7 +155,7 @@ void ImGuiWindow(const Counts& c, float* values) {
       "Pinch,Flatten,Layers,Brushes,Materials,Lighting,Groups,Views,Undo";
   int64_t left = c.characters - (int64_t)c.sliders * 5;
   while (left > 0) {
-    const int n = (int)std::min<int64_t>(left, 150);
+    const int n = (int)std::min<int64_t>(left, 60);
     ImGui::TextUnformatted(kLine, kLine + n);
     left -= n;
   }
@@ -196,6 +194,18 @@ void BM_ImGuiFrame_SameWidgets(benchmark::State& state) {
   state.counters["imgui_vertices"] = (double)drawn;
 }
 
+// What both frames share: the device's clear of the back buffer and the wait
+// for it.
+void BM_ClearOnly(benchmark::State& state) {
+  World* w = Setup();
+  if (!w->ok) return state.SkipWithError("the program could not start on this display");
+  for (auto _ : state) {
+    g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, GetSkinColour(0), 1.0f, 0);
+    glFinish();
+  }
+}
+
+BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_VorlaGuiFrame_DefaultWorkspace)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_ImGuiFrame_SameWidgets)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

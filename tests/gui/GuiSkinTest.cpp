@@ -149,6 +149,38 @@ TEST_F(GuiSkinTest, CellsAndTheirAlternatesComeFromTheTwoHalves) {
   EXPECT_LT(p.Grey(20, 20), 40);
 }
 
+// The bevel draws in one go what a fill, the outline's line strip and a top
+// line draw one after another: the same pixels, blended the same, for the
+// plain and the faint cell and for odd sizes, over a coloured ground.
+TEST_F(GuiSkinTest, TheBevelIsTheFillTheOutlineAndTheTopLine) {
+  if (!dev) GTEST_SKIP();
+  const struct {
+    float x, y, w, h;
+    int cx, cy;
+  } cases[] = {{10, 10, 40, 20, 1, 1}, {60.4f, 10.6f, 33, 17, 9, 1}, {100, 10, 2, 2, 9, 1},
+               {110, 10, 3, 9, 1, 1},  {120, 10, 1, 5, 9, 1},          {130.2f, 40.7f, 120.5f, 90.3f, 9, 1}};
+  auto faint = [](bool f, DWORD c) { return f ? (c & 0xFFFFFF) | 0x88000000 : c; };
+  for (const auto& c : cases) {
+    Clear(0xFF306090);
+    BeginDraw();
+    DrawSkinBevel(c.x, c.y, c.w, c.h, c.cx, c.cy, 32, 0);
+    EndDraw();
+    const Pixels one = Read();
+    Clear(0xFF306090);
+    BeginDraw();
+    const int l = (int)(c.x + 0.5f), t = (int)(c.y + 0.5f), r = (int)(c.x + c.w + 0.5f), b = (int)(c.y + c.h + 0.5f);
+    const bool f = c.cx == 9 && c.cy == 1;
+    DrawFilledRect(l, t, r, b, faint(f, GetSkinColour(30)));
+    DrawRectOutline(l, t, r, b, faint(f, GetSkinColour(31)));
+    DrawFilledRect(l, t, r, t + 1, faint(f, GetSkinColour(32)));
+    EndDraw();
+    const Pixels three = Read();
+    int differ = 0;
+    for (size_t i = 0; i < one.px.size(); ++i) differ += Rgb(one.px[i]) != Rgb(three.px[i]);
+    EXPECT_EQ(differ, 0) << c.x << "," << c.y << " " << c.w << " x " << c.h;
+  }
+}
+
 // The backdrop form of the textured rectangle lies at the far depth and
 // passes only where something nearer is already in the depth buffer. A
 // 2 x 2 texture (red, green over blue, white) over 80 x 80 pixels shows its
