@@ -67,6 +67,7 @@ void DrawGuiPanels() {
   static std::vector<CSPanel*> list;
   list.clear();
   m->CollectPanels(list, kCollectPanels | kCollectVisible);
+  g_pDevice->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   for (auto it = list.rbegin(); it != list.rend(); ++it) (*it)->Paint();
 }
 
