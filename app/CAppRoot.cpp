@@ -101,18 +101,10 @@ struct PanelActionRows : ActionPanelRows {
   CSPanel* last = nullptr;
 };
 
-// The panels show the paint box's colours, layers and brush, the custom
+// The panels show the paint box's layers, the custom
 // brush's texture, and the selected action item's chooser and parameter rows.
 void ConnectPanels() {
   SPanelNeighbours& n = GetPanelNeighbours();
-  n.activeColourType = [] {
-    CImagePaintBox* box = GetPaintBox();
-    return box ? static_cast<int>(box->colourType) : 0;
-  };
-  n.colourOfType = [](int type) -> DWORD {
-    CImagePaintBox* box = GetPaintBox();
-    return box ? box->GetColourOfType(type) : 0;
-  };
   n.textureLayerName = [](int layer) {
     const char* name = CImagePaintBox::GetTextureLayerName(layer);
     return std::string(name ? name : "");
@@ -124,18 +116,6 @@ void ConnectPanels() {
   n.activeTextureFileName = [] {
     CImagePaintBox* box = GetPaintBox();
     return box ? box->GetActiveTextureFileName() : std::string();
-  };
-  n.brush = [](SPanelNeighbours::SBrush& out) {
-    CImagePaintBox* box = GetPaintBox();
-    if (!box) return false;
-    const BrushRecord& b = box->CurrentBrush();
-    const char* name = CImagePaintBox::GetBrushKindName(box->GetBrushKind());
-    out.kindName = name ? name : "";
-    out.intensity = b.intensity, out.size = b.size, out.shape = b.shape, out.pinch = b.pinch;
-    out.limitIntensity = box->brushLimits.intensity;
-    out.limitSize = box->brushLimits.size;
-    out.limitPinch = box->brushLimits.pinch;
-    return true;
   };
   n.brushTextureIndex = [] { return static_cast<int>(GetCustomBrush().textureSlot); };
   n.rebuildBrushMaps = [](int id, int slot) { GetCustomBrush().RebuildMaps(id, slot); };

@@ -23,6 +23,7 @@
 #include "panels/PanelNeighbours.h"
 #include "platform/mfc/CColorDialog.h"
 #include "render/CEditor.h"
+#include "tools/CImagePaintBox.h"
 #include "tools/CSView.h"
 
 SPanelNeighbours& GetPanelNeighbours() {
@@ -187,12 +188,13 @@ void CSCheckButtonControl::OnClick() {
 
 namespace {
 int ActiveColourType() {
-  auto& f = GetPanelNeighbours().activeColourType;
-  return f ? f() : -1;
+  CImagePaintBox* box = GetPaintBox();
+  return box ? box->colourType : -1;
 }
+// Shown opaque, whatever the colour's alpha.
 DWORD ColourOfType(int type) {
-  auto& f = GetPanelNeighbours().colourOfType;
-  return (f ? f(type) : 0) | 0xFF000000u;
+  CImagePaintBox* box = GetPaintBox();
+  return (box ? box->GetColourOfType(type) : 0) | 0xFF000000u;
 }
 }  // namespace
 
@@ -258,7 +260,15 @@ void CSNamedButtonControl::OnClick() {
 
 // ---- frame button ----
 
-void CSFrameButton::Paint() { CSPanel::Paint(); }
+void CSFrameButton::Paint() {
+  CSPanel::Paint();
+  CMisc* misc = GetMisc();
+  if (!misc) return;
+  // A ring where a clip starts or ends, a square on the frame shown.
+  const RECT r = GetScreenRect();
+  if (misc->FindClipAtFrame(frame, nullptr)) DrawPanelIcon(r, kClipEndIcon, false);
+  if (misc->GetCurrentFrame() == frame) DrawPanelIcon(r, kCurrentFrameIcon, false);
+}
 
 void CSFrameButton::OnClick() { RunBusLine("!Misc:SetFrame:" + std::to_string(frame)); }
 

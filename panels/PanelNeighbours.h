@@ -9,18 +9,9 @@ class CSPanel;
 
 struct SPanelNeighbours {
   // Paint box.
-  std::function<int()> activeColourType;               // CImagePaintBox active colour type
-  std::function<DWORD(int)> colourOfType;              // CImagePaintBox::GetColourOfType (ARGB)
   std::function<std::string(int)> textureLayerName;    // CImagePaintBox::GetTextureLayerName
   std::function<int()> activeTextureLayer;             // the paint box's active texture layer
   std::function<std::string()> activeTextureFileName;  // CImagePaintBox::GetActiveTextureFileName
-  // The current brush kind's name, its values and their upper limits.
-  struct SBrush {
-    std::string kindName;
-    float intensity = 0, size = 0, shape = 0, pinch = 0;
-    float limitIntensity = 1, limitSize = 1, limitPinch = 1;
-  };
-  std::function<bool(SBrush&)> brush;  // false without a paint box
   // Custom brush.
   std::function<int()> brushTextureIndex;              // the custom brush's texture index
   std::function<void(int, int)> rebuildBrushMaps;      // CustomBrush::RebuildMaps (image id, texture)

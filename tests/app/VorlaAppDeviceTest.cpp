@@ -275,15 +275,9 @@ TEST_F(VorlaAppDeviceTest, ThePanelsReadThePaintBoxAndTheCustomBrush) {
   CImagePaintBox* box = GetPaintBox();
   ASSERT_NE(box, nullptr);
   SPanelNeighbours& n = GetPanelNeighbours();
-  ASSERT_TRUE(n.brush && n.activeTextureLayer && n.colourOfType && n.brushTextureIndex);
-  box->CurrentBrush().size = 37;
-  SPanelNeighbours::SBrush brush;
-  ASSERT_TRUE(n.brush(brush));
-  EXPECT_FLOAT_EQ(brush.size, 37);
-  EXPECT_EQ(brush.kindName, CImagePaintBox::GetBrushKindName(box->GetBrushKind()));
+  ASSERT_TRUE(n.activeTextureLayer && n.brushTextureIndex);
   box->activeLayer = 1;
   EXPECT_EQ(n.activeTextureLayer(), 1);
-  EXPECT_EQ(n.colourOfType(box->colourType), box->GetColourOfType(box->colourType));
   GetCustomBrush().textureSlot = 5;
   EXPECT_EQ(n.brushTextureIndex(), 5);
   GetCustomBrush().textureSlot = -1;

@@ -8,6 +8,7 @@
 #include "panels/CommandHandlers.h"
 #include "panels/PanelNeighbours.h"
 #include "render/CEditor.h"
+#include "tools/CImagePaintBox.h"
 
 namespace {
 
@@ -84,7 +85,8 @@ TEST_F(MenuFixture, ChoiceKindOnAPlainControlIsAnEmptyList) {
 }
 
 TEST_F(MenuFixture, ColourTypeListPicksThroughThePaintBox) {
-  GetPanelNeighbours().activeColourType = [] { return 2; };
+  CImagePaintBox box;
+  box.colourType = 2;
   CSMultiColourTypeButton types;
   types.rect = {0, 0, 32, 16};
   EXPECT_EQ(types.GetFaceText(), "Specular");
