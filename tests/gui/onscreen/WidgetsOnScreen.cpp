@@ -3,13 +3,13 @@
 // brush size slider opens the text-entry dialog, and typing into it sets the
 // size; a real hover over the main window shows the native tool tip beside
 // the pointer without taking the keyboard.
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/AppServices.h"
@@ -20,15 +20,20 @@
 #include "gui/CSWindowsGUI.h"
 #include "gui/CToolTip2.h"
 #include "gui/UIDocking.h"
+#include "platform/mfc/CFileDialog.h"
 #include "panels/BrushSliders.h"
 #include "platform/win32/ToolkitWindows.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/CImagePaintBox.h"
 
+// From GDK's X11 backend; its header brings Xlib's macros, which clash
+// with the test framework's names.
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
 namespace {
 
 // Runs a shell command to its end; its standard output.
-std::string Run(const std::string& command) {
+std::string Shell(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buffer[256];
@@ -62,6 +67,15 @@ GtkWindow* ShownWindow(const std::string& title) {
   return found;
 }
 
+// Ends the loop: the exit question takes its default (save), and the save
+// goes to a scratch file, with nobody asked.
+void Close(CVorlaApp* app) {
+  setenv("VORLA_NONINTERACTIVE", "1", 1);
+  CFileDialog::QueueAnswer((std::filesystem::temp_directory_path() /
+                            ("vorla-onscreen-" + std::to_string(getpid()) + ".vrl")).string());
+  app->RequestClose();
+}
+
 unsigned long XidOf(GtkWidget* widget) {
   GdkWindow* w = widget ? gtk_widget_get_window(widget) : nullptr;
   return w ? gdk_x11_window_get_xid(w) : 0;
@@ -81,11 +95,14 @@ class WidgetsOnScreen : public ::testing::Test {
     ASSERT_TRUE(app.InitInstance());
     app.StartOnFirstPaint();
     ASSERT_NE(GetGuiManager(), nullptr);
-    window = FirstLine(Run("xdotool search --onlyvisible --name '^Vorla 3D$'"));
+    window = FirstLine(Shell("xdotool search --onlyvisible --name '^Vorla 3D$'"));
     ASSERT_FALSE(window.empty()) << "the main window is on the display";
   }
   void TearDown() override {
     alarm(0);
+    unsetenv("VORLA_NONINTERACTIVE");
+    std::filesystem::remove(std::filesystem::temp_directory_path() /
+                            ("vorla-onscreen-" + std::to_string(getpid()) + ".vrl"));
     ResetProcessState();
   }
   void Draw() {
@@ -101,6 +118,8 @@ class WidgetsOnScreen : public ::testing::Test {
 struct DialogRun {
   CVorlaApp* app;
   CImagePaintBox* box;
+  std::string click;  // the right click on the slider, once the loop runs
+  bool clicked = false;
   bool typed = false;
   std::string shown;
   int ticks = 0;
@@ -113,30 +132,41 @@ TEST_F(WidgetsOnScreen, TypingIntoTheTextEntryDialogSetsTheBrushSize) {
   CSBrushSizeSlider* size = nullptr;
   for (int i = 0; table && i < table->count && !size; ++i)
     if ((size = FindKind<CSBrushSizeSlider>(table->Get(i)))) {
+      // Its tab to the front, in the object panel's dock when the workspace
+      // left it out.
       CSDockablePanel* panel = table->Get(i)->AsDockablePanel();
       panel->SetHidden(false);
-      if (panel->placement.currentDock) panel->placement.currentDock->activeTab = panel;
+      if (!panel->placement.currentDock) {
+        const CDockPlacement& at = table->Get(2)->AsDockablePanel()->placement;
+        panel->MoveTo(at.location, at.sideBar, at.dock);
+      }
+      ASSERT_NE(panel->placement.currentDock, nullptr);
+      panel->placement.currentDock->activeTab = panel;
     }
-  ASSERT_NE(size, nullptr);
   RedrawAllAndWake();
   Draw();
   const RECT r = size->GetScreenRect();
   ASSERT_GT(r.right - r.left, 20);
   box->CurrentBrush().size = 8;
 
-  // The right click waits in the X queue until the loop runs.
   const std::string x = std::to_string((r.left + r.right) / 2), y = std::to_string((r.top + r.bottom) / 2);
-  Run("xdotool mousemove --window " + window + " " + x + " " + y + " sleep 0.2 click 3");
 
   // While the dialog runs its own loop, GTK runs these.
-  DialogRun run{&app, box};
+  DialogRun run{&app, box,
+                "xdotool mousemove --window " + window + " " + x + " " + y +
+                    " sleep 0.2 mousedown 3 sleep 0.1 mouseup 3"};
   g_timeout_add(
       100,
       [](gpointer data) -> gboolean {
         auto* d = static_cast<DialogRun*>(data);
         if (++d->ticks > 300) {  // 30 s without a dialog or a size
-          d->app->RequestClose();
+          Close(d->app);
           return G_SOURCE_REMOVE;
+        }
+        if (!d->clicked) {
+          Shell(d->click);
+          d->clicked = true;
+          return G_SOURCE_CONTINUE;
         }
         if (!d->typed) {
           GtkWindow* dialog = ShownWindow("Edit text");
@@ -146,14 +176,14 @@ TEST_F(WidgetsOnScreen, TypingIntoTheTextEntryDialogSetsTheBrushSize) {
           if (focus && GTK_IS_ENTRY(focus)) d->shown = gtk_entry_get_text(GTK_ENTRY(focus));
           const std::string id = std::to_string(XidOf(GTK_WIDGET(dialog)));
           // The pointer over the dialog, the keyboard to it, then the typing.
-          Run("xdotool mousemove --window " + id + " 30 10 windowfocus --sync " + id +
+          Shell("xdotool mousemove --window " + id + " 30 10 windowfocus --sync " + id +
               " key --clearmodifiers ctrl+a type 64");
-          Run("xdotool key Return");
+          Shell("xdotool key Return");
           d->typed = true;
           return G_SOURCE_CONTINUE;
         }
         if (ShownWindow("Edit text") || d->box->CurrentBrush().size != 64.0f) return G_SOURCE_CONTINUE;
-        d->app->RequestClose();
+        Close(d->app);
         return G_SOURCE_REMOVE;
       },
       &run);
@@ -182,13 +212,13 @@ TEST_F(WidgetsOnScreen, AHoverShowsTheNativeTipBesideThePointer) {
   // A real move of the pointer into the window: the program's router sees
   // it and the hover shows the tip where the pointer rests.
   HoverRun run{&app, &tip, {200, 150}};
-  Run("xdotool mousemove --window " + window + " 20 20 sleep 0.1 mousemove --window " + window + " 200 150");
+  Shell("xdotool mousemove --window " + window + " 20 20 sleep 0.1 mousemove --window " + window + " 200 150");
   g_timeout_add(
       100,
       [](gpointer data) -> gboolean {
         auto* h = static_cast<HoverRun*>(data);
         if (++h->ticks > 200) {
-          h->app->RequestClose();
+          Close(h->app);
           return G_SOURCE_REMOVE;
         }
         CSWindowsGUI* gui = GetWindowsGUI();
@@ -199,7 +229,7 @@ TEST_F(WidgetsOnScreen, AHoverShowsTheNativeTipBesideThePointer) {
         }
         // The tip as the X server has it.
         h->xid = XidOf(static_cast<GtkWidget*>(h->tip->Window().NativeWindow()));
-        const std::string info = Run("xwininfo -id " + std::to_string(h->xid));
+        const std::string info = Shell("xwininfo -id " + std::to_string(h->xid));
         auto field = [&](const std::string& name) {
           const size_t at = info.find(name);
           return at == std::string::npos ? std::string() : FirstLine(info.substr(at + name.size()));
@@ -208,8 +238,8 @@ TEST_F(WidgetsOnScreen, AHoverShowsTheNativeTipBesideThePointer) {
         if (h->mapState != "IsViewable") return G_SOURCE_CONTINUE;
         h->left = std::atoi(field("Absolute upper-left X:").c_str());
         h->top = std::atoi(field("Absolute upper-left Y:").c_str());
-        h->focus = FirstLine(Run("xdotool getwindowfocus"));
-        h->app->RequestClose();
+        h->focus = FirstLine(Shell("xdotool getwindowfocus"));
+        Close(h->app);
         return G_SOURCE_REMOVE;
       },
       &run);
@@ -217,7 +247,7 @@ TEST_F(WidgetsOnScreen, AHoverShowsTheNativeTipBesideThePointer) {
   ASSERT_TRUE(run.shown) << "the pointer's move reached the program";
   EXPECT_EQ(run.mapState, "IsViewable");
   // 13 pixels right of the pointer and one below it, on the screen.
-  const std::string geometry = Run("xdotool getwindowgeometry --shell " + window);
+  const std::string geometry = Shell("xdotool getwindowgeometry --shell " + window);
   auto value = [&](const std::string& name) {
     const size_t at = geometry.find(name + "=");
     return at == std::string::npos ? -99999 : std::atoi(geometry.c_str() + at + name.size() + 1);
