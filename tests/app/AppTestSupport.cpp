@@ -9,7 +9,9 @@
 #include "app/AppServices.h"
 #include "app/CPlayback.h"
 #include "app/CSMessageRouter.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/mfc/CFileDialog.h"
+#include "render/CD3DApplication.h"
 #include "render/CRecentPaths.h"
 
 TempFolder::TempFolder() {
@@ -52,4 +54,30 @@ void ResetProcessState() {
   SetInstallFolder("");
   SetUserDataFolder("");
   for (int slot = 0; slot < CRecentPaths::kSlots; ++slot) CRecentPaths::SetPath(slot, "");
+}
+
+std::vector<DWORD> ReadBackBuffer(UINT& width, UINT& height) {
+  std::vector<DWORD> out;
+  IDirect3DSurface9* back = nullptr;
+  if (!g_pDevice || FAILED(g_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return out;
+  D3DSURFACE_DESC d;
+  back->GetDesc(&d);
+  width = d.Width;
+  height = d.Height;
+  out.assign(static_cast<size_t>(d.Width) * d.Height, 0);
+  IDirect3DSurface9* sys = nullptr;
+  if (SUCCEEDED(g_pDevice->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &sys, nullptr))) {
+    if (SUCCEEDED(g_pDevice->GetRenderTargetData(back, sys))) {
+      D3DLOCKED_RECT lr;
+      if (SUCCEEDED(sys->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+        for (UINT y = 0; y < d.Height; ++y)
+          for (UINT x = 0; x < d.Width; ++x)
+            out[y * d.Width + x] = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch)[x];
+        sys->UnlockRect();
+      }
+    }
+    sys->Release();
+  }
+  back->Release();
+  return out;
 }

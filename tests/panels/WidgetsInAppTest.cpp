@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,29 +68,9 @@ struct Frame {
   }
 };
 
-Frame ReadBackBuffer() {
+Frame ReadFrame() {
   Frame f;
-  IDirect3DSurface9* back = nullptr;
-  if (!g_pDevice || FAILED(g_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return f;
-  D3DSURFACE_DESC d;
-  back->GetDesc(&d);
-  f.width = d.Width;
-  f.height = d.Height;
-  f.px.assign(static_cast<size_t>(d.Width) * d.Height, 0);
-  IDirect3DSurface9* sys = nullptr;
-  if (SUCCEEDED(g_pDevice->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &sys, nullptr))) {
-    if (SUCCEEDED(g_pDevice->GetRenderTargetData(back, sys))) {
-      D3DLOCKED_RECT lr;
-      if (SUCCEEDED(sys->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-        for (UINT y = 0; y < d.Height; ++y)
-          std::memcpy(&f.px[static_cast<size_t>(y) * d.Width], static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch,
-                      d.Width * 4);
-        sys->UnlockRect();
-      }
-    }
-    sys->Release();
-  }
-  back->Release();
+  f.px = ReadBackBuffer(f.width, f.height);
   return f;
 }
 
@@ -211,7 +190,7 @@ TEST_F(WidgetsInApp, BrushSlidersReadAndWriteThePaintBox) {
 
   // The pad draws the profile of that shape in white over black.
   Draw();
-  const Frame f = ReadBackBuffer();
+  const Frame f = ReadFrame();
   ASSERT_FALSE(f.px.empty());
   const RECT inner{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4};
   const LONG mid = (inner.left + inner.right) / 2;
@@ -250,7 +229,7 @@ TEST_F(WidgetsInApp, ColourWheelAndSlidersSetThePaintColour) {
   // The drawn wheel: a third of the way round the ring is green, and the
   // corner button shows the active colour.
   Draw();
-  Frame f = ReadBackBuffer();
+  Frame f = ReadFrame();
   ASSERT_FALSE(f.px.empty());
   const float third = CircleColourSlider::kRingStart + 2.0943951f;
   const LONG gx = static_cast<LONG>(g.cx + 0.45f * g.r * std::sin(third));
@@ -319,7 +298,7 @@ TEST_F(WidgetsInApp, FrameButtonsMarkClipEndsAndTheFrameShown) {
   const RECT r7 = buttons[0]->GetScreenRect();
   ASSERT_GT(r7.right - r7.left, 4) << "the frame buttons are laid out";
   Draw();
-  const Frame f = ReadBackBuffer();
+  const Frame f = ReadFrame();
   ASSERT_FALSE(f.px.empty());
   // Differences between a button's pixels and those of frame 7's.
   auto differs = [&](CSFrameButton* b) {
@@ -337,7 +316,7 @@ TEST_F(WidgetsInApp, FrameButtonsMarkClipEndsAndTheFrameShown) {
   Drag(Centre(buttons[0]), Centre(buttons[0]));
   EXPECT_EQ(misc->GetCurrentFrame(), 7);
   Draw();
-  const Frame g = ReadBackBuffer();
+  const Frame g = ReadFrame();
   const RECT r5 = buttons[3]->GetScreenRect();
   int moved = 0;
   for (LONG y = r7.top; y < r7.bottom; ++y)
