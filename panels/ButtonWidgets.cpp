@@ -26,11 +26,6 @@
 #include "tools/CImagePaintBox.h"
 #include "tools/CSView.h"
 
-SPanelNeighbours& GetPanelNeighbours() {
-  static SPanelNeighbours neighbours;
-  return neighbours;
-}
-
 CSBaseButtonControl* LastClickedButton = nullptr;
 
 void RunBusLine(const std::string& line) {
@@ -187,15 +182,8 @@ void CSCheckButtonControl::OnClick() {
 // ---- colour buttons ----
 
 namespace {
-int ActiveColourType() {
-  CImagePaintBox* box = GetPaintBox();
-  return box ? box->colourType : -1;
-}
-// Shown opaque, whatever the colour's alpha.
-DWORD ColourOfType(int type) {
-  CImagePaintBox* box = GetPaintBox();
-  return (box ? box->GetColourOfType(type) : 0) | 0xFF000000u;
-}
+int ActiveColourType() { return PanelNeighbours::ActiveColourType(); }
+DWORD ColourOfType(int type) { return PanelNeighbours::ColourOfType(type) | 0xFF000000u; }
 }  // namespace
 
 void CSColourButton::Paint() {

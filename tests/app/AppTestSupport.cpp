@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "app/AppServices.h"
+#include "app/CVorlaApp.h"
+#include "render/CD3DApplication.h"
 #include "app/CPlayback.h"
 #include "app/CSMessageRouter.h"
-#include "platform/d3d9/d3d9.h"
 #include "platform/mfc/CFileDialog.h"
-#include "render/CD3DApplication.h"
 #include "render/CRecentPaths.h"
 
 TempFolder::TempFolder() {
@@ -45,7 +45,7 @@ void ResetProcessState() {
   playback.paused = false;
   playback.speed = 1.0f;
   playback.Show(false);
-  GetAppServices() = SAppServices();
+  GetAppLoopState() = SAppLoopState();
   CFileDialog::ClearQueuedAnswers();
   // No folder switching and no remembered paths carry over between tests.
   static const std::filesystem::path startFolder = std::filesystem::current_path();

@@ -7,7 +7,6 @@
 #include "gui/CViewLayout.h"
 #include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
-#include "panels/PanelNeighbours.h"
 #include "tools/CSView.h"
 #include "tools/CToolManager.h"
 #include "tools/ToolTable.h"
@@ -22,10 +21,6 @@ class ListFixture : public paneltest::BusFixture {
     BusFixture::SetUp();
     paneltest::BuildProgramCommands(commands);
     LoadToolTable();
-  }
-  void TearDown() override {
-    GetPanelNeighbours() = SPanelNeighbours();
-    BusFixture::TearDown();
   }
   CToolManager tools;  // before the registry, which adds a control per tool
   AppCommands commands;

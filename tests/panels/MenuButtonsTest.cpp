@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PanelTestSupport.h"
+#include "tools/CImagePaintBox.h"
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
 #include "panels/CommandHandlers.h"
@@ -36,10 +37,6 @@ TEST(MultiButton, ItemsLieRowByRowAndEdgesBelongToNoItem) {
 
 class MenuFixture : public paneltest::BusFixture {
  protected:
-  void TearDown() override {
-    GetPanelNeighbours() = SPanelNeighbours();
-    BusFixture::TearDown();
-  }
 };
 
 TEST_F(MenuFixture, ReleaseOverAnItemPicksItAndOverTheFacePicksTheFirst) {
