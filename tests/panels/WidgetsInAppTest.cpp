@@ -99,21 +99,17 @@ class WidgetsInApp : public ::testing::Test {
     AppService::RequestFrame("test");
     app.IdleStep();
   }
-  // Brings a panel's tab to the front; a panel the workspace did not dock
-  // joins the dock of the object panel first, as a dropped tab would.
+  // Shows a panel of the table as the panel commands do: its tab to the
+  // front of its dock, or a strip panel shown in its strip.
   void Show(CSPanel* panel) {
     ASSERT_NE(panel, nullptr);
-    CSDockablePanel* dockable = panel->AsDockablePanel();
-    ASSERT_NE(dockable, nullptr);
-    dockable->SetHidden(false);
-    if (!dockable->placement.currentDock) {
-      const CDockPlacement& at = GetPanelTable()->Get(2)->AsDockablePanel()->placement;
-      ASSERT_NE(at.currentDock, nullptr);
-      dockable->MoveTo(at.location, at.sideBar, at.dock);
-    }
-    ASSERT_NE(dockable->placement.currentDock, nullptr);
-    dockable->placement.currentDock->activeTab = dockable;
-    RedrawAllAndWake();
+    CPanelTable* table = GetPanelTable();
+    int index = -1;
+    for (int i = 0; i < table->count; ++i)
+      if (table->Get(i) == panel) index = i;
+    ASSERT_GE(index, 0);
+    GetMessageRouter()->Execute("!GUIManager:HidePanel:" + std::to_string(index) + ",0");
+    ASSERT_FALSE(panel->IsHidden());
     Draw();
   }
   void Drag(POINT from, POINT to) {

@@ -14,6 +14,7 @@
 
 #include "app/AppServices.h"
 #include "app/CMainFrame.h"
+#include "app/CSMessageRouter.h"
 #include "app/CVorlaApp.h"
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
@@ -131,18 +132,8 @@ TEST_F(WidgetsOnScreen, TypingIntoTheTextEntryDialogSetsTheBrushSize) {
   CPanelTable* table = GetPanelTable();
   CSBrushSizeSlider* size = nullptr;
   for (int i = 0; table && i < table->count && !size; ++i)
-    if ((size = FindKind<CSBrushSizeSlider>(table->Get(i)))) {
-      // Its tab to the front, in the object panel's dock when the workspace
-      // left it out.
-      CSDockablePanel* panel = table->Get(i)->AsDockablePanel();
-      panel->SetHidden(false);
-      if (!panel->placement.currentDock) {
-        const CDockPlacement& at = table->Get(2)->AsDockablePanel()->placement;
-        panel->MoveTo(at.location, at.sideBar, at.dock);
-      }
-      ASSERT_NE(panel->placement.currentDock, nullptr);
-      panel->placement.currentDock->activeTab = panel;
-    }
+    if ((size = FindKind<CSBrushSizeSlider>(table->Get(i))))  // shown as the panel commands show it
+      GetMessageRouter()->Execute("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
   RedrawAllAndWake();
   Draw();
   const RECT r = size->GetScreenRect();
