@@ -3,18 +3,13 @@
 #include <cmath>
 
 #include "app/CEditItem.h"
-#include "app/CMaterial.h"
 #include "foundation/StringUtil.h"
 #include "gui/GuiDraw.h"
 #include "gui/GuiSkin.h"
 #include "gui/SliderValues.h"
+#include "tools/CImagePaintBox.h"
 
-float CSAlphaSlider::GetValue() {
-  CEditItem* item = SliderSelectedItem();
-  CMaterial material;
-  if (!item || !item->CopyEffectiveMaterial(material)) return 0.0f;
-  return material.GetColour(0).a;
-}
+float CSAlphaSlider::GetValue() { return GetSelectedMaterialAlpha(); }
 
 void CSAlphaSlider::SetValue(float value) {
   SendSliderLine("!PaintBox:SetBaseAlpha:" + FloatToString(ClampSliderValue(value, 0.0f, 1.0f), 3));

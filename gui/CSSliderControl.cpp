@@ -3,14 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/CSMessageRouter.h"
+#include "app/MessageArgs.h"
 #include "foundation/StringUtil.h"
+#include "gui/CEditTextDialog.h"
 #include "gui/GuiDraw.h"
 #include "panels/AppControl.h"
-
-std::function<bool(std::string&)>& SliderTextEntry() {
-  static std::function<bool(std::string&)> entry;
-  return entry;
-}
+#include "tools/CImagePaintBox.h"
 
 float CSSliderControl::ValueUnderMouse() {
   const RECT r = GetScreenRect();
@@ -69,12 +68,22 @@ void CSSliderControl::Paint() {
 }
 
 void CSSliderControl::EditValueAsText() {
-  std::string text = FloatToStringTrimmed(GetDisplayValue());
-  auto& entry = SliderTextEntry();
-  if (!entry || !entry(text)) return;
-  // The leading number of the text; anything else reads as 0.
-  const float typed = std::strtof(text.c_str(), nullptr);
-  SetValue(ValueFromDisplay(typed));
+  // The colour panel mixes from the scratch colour: it starts again from
+  // the current colour, opaque, whichever slider is edited.
+  CImagePaintBox* box = GetPaintBox();
+  CSMessageRouter* router = GetMessageRouter();
+  if (box && router)
+    router->Execute("!PaintBox:SetScratchColour:" +
+                    std::to_string(static_cast<uint32_t>(box->GetColourOfType(box->colourType) | 0xFF000000u)));
+  CEditTextDialog dialog;
+  dialog.text = FloatToStringTrimmed(GetDisplayValue());
+  if (dialog.DoModal() != IDOK) return;
+  // The leading number of the text, with a decimal point in every locale;
+  // anything else reads as 0. "inf" or "nan" would be stored as such: refused.
+  const float typed = ParseFloat(dialog.text.str());
+  if (!std::isfinite(typed)) return;
+  const float value = ValueFromDisplay(typed);
+  if (std::isfinite(value)) SetValue(value);
 }
 
 CSPair CS2DSliderControl::PairUnderMouse() {

@@ -44,14 +44,9 @@ class CSSliderControl : public CSBaseButtonControl {
   POINT KnobPosition();
   // The value text: whole numbers from 10 up, else three significant digits.
   static std::string FormatDisplayValue(float d);
-  // Right-click edit: asks for a number and sets it.
+  // Right-click edit: the text-entry dialog asks for a number and sets it.
   void EditValueAsText();
 };
-
-// Opens the modal text entry with a text and answers true on OK with the
-// text typed. The text-entry dialog installs itself here; without it the
-// entry answers as if cancelled.
-std::function<bool(std::string& text)>& SliderTextEntry();
 
 // The two-dimensional slider: a framed field with a knob at (x, y).
 struct CSPair {

@@ -1,8 +1,9 @@
 // The brush panel's sliders over the paint box's current brush: intensity,
 // warp pinch, size (cube track) and the falloff shape.
 #pragma once
+#include <vector>
+
 #include "gui/CSSliderControl.h"
-#include "panels/PanelNeighbours.h"
 
 class CSBrushIntensitySlider : public CSSliderControl {
  public:
@@ -36,8 +37,11 @@ class CS2DBrushShapeSlider : public CS2DSliderControl {
   CSPair GetValue2() override;
   // The shape is x; y is ignored.
   void SetValue2(CSPair value) override;
-  // A framed black box; the falloff profile comes with the brush falloff.
+  // A framed black box with the brush's falloff profile in white.
   void DrawTrack() override;
   void DrawKnob(POINT) override {}
 };
 
+// The falloff profile of the brush-shape pad inside `box`: 49 samples across,
+// each as a bottom and a top vertex of one triangle strip (x, y pairs).
+std::vector<float> BrushProfileStrip(const RECT& box, float shape);

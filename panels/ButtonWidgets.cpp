@@ -23,6 +23,7 @@
 #include "panels/PanelNeighbours.h"
 #include "platform/mfc/CColorDialog.h"
 #include "render/CEditor.h"
+#include "tools/CImagePaintBox.h"
 #include "tools/CSView.h"
 
 CSBaseButtonControl* LastClickedButton = nullptr;
@@ -247,7 +248,15 @@ void CSNamedButtonControl::OnClick() {
 
 // ---- frame button ----
 
-void CSFrameButton::Paint() { CSPanel::Paint(); }
+void CSFrameButton::Paint() {
+  CSPanel::Paint();
+  CMisc* misc = GetMisc();
+  if (!misc) return;
+  // A ring where a clip starts or ends, a square on the frame shown.
+  const RECT r = GetScreenRect();
+  if (misc->FindClipAtFrame(frame, nullptr)) DrawPanelIcon(r, kClipEndIcon, false);
+  if (misc->GetCurrentFrame() == frame) DrawPanelIcon(r, kCurrentFrameIcon, false);
+}
 
 void CSFrameButton::OnClick() { RunBusLine("!Misc:SetFrame:" + std::to_string(frame)); }
 

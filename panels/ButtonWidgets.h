@@ -44,8 +44,12 @@ class CSNamedButtonControl : public CSGUIButtonControl {
   std::function<void(const std::string&)> callback;
 };
 
+// One frame of the animation panel: marks the ends of clips and the frame
+// shown.
 class CSFrameButton : public CSGUIButtonControl {
  public:
+  static constexpr int kClipEndIcon = 0;         // "CIRCLE"
+  static constexpr int kCurrentFrameIcon = 495;  // "SQUARE"
   explicit CSFrameButton(int32_t frame) : frame(frame) {}
   void Paint() override;
   void OnClick() override;

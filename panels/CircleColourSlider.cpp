@@ -10,17 +10,15 @@
 #include "panels/AppCommands.h"
 #include "panels/ButtonWidgets.h"
 #include "panels/MenuButtons.h"
-#include "panels/PanelNeighbours.h"
+#include "tools/CImagePaintBox.h"
 
 namespace {
 constexpr float kTwoPi = 6.28318530718f;
 
+// The colour of the paint box's current colour type (0xAARRGGBB).
 DWORD CurrentColour() {
-  return PanelNeighbours::ColourOfType(PanelNeighbours::ActiveColourType());
-}
-
-SHsl HslOf(DWORD argb) {
-  return ColourToHsl(((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f);
+  CImagePaintBox* box = GetPaintBox();
+  return box ? box->GetColourOfType(box->colourType) : 0xFF000000u;
 }
 
 DWORD Opaque(const SRgbFraction& c) {
@@ -28,10 +26,19 @@ DWORD Opaque(const SRgbFraction& c) {
   return 0xFF000000u | (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
 }
 
-// Alpha, then blue, green, red: the order the paint box reads.
-uint32_t PackForPaintBox(const SRgbFraction& c) {
-  auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v * 255.0f, 0.0f, 255.0f)); };
-  return 0xFF000000u | (byte(c.b) << 16) | (byte(c.g) << 8) | byte(c.r);
+// Alpha, then blue, green, red: the order in which the paint box reads an
+// active colour.
+uint32_t PackForPaintBox(const SRgbFraction& c, float alpha) {
+  const float bgra[4] = {c.b, c.g, c.r, alpha};
+  return RgbaToArgb(bgra);
+}
+
+void SendActiveColour(const SRgbFraction& c, float alpha) {
+  RunBusLine("!PaintBox:SetActiveColour:" + std::to_string(PackForPaintBox(c, alpha)));
+}
+
+void SendScratchColour(DWORD argb) {
+  RunBusLine("!PaintBox:SetScratchColour:" + std::to_string(static_cast<uint32_t>(argb)));
 }
 
 float Cross(float ax, float ay, float bx, float by, float px, float py) {
@@ -39,27 +46,13 @@ float Cross(float ax, float ay, float bx, float by, float px, float py) {
 }
 }  // namespace
 
-SHsl ColourToHsl(float r, float g, float b) {
-  const float hi = std::max({r, g, b}), lo = std::min({r, g, b});
-  SHsl out;
-  out.l = (hi + lo) / 2;
-  const float d = hi - lo;
-  if (d <= 0) return out;
-  out.s = d / (1 - std::fabs(2 * out.l - 1));
-  float h;
-  if (hi == r) h = std::fmod((g - b) / d, 6.0f);
-  else if (hi == g) h = (b - r) / d + 2;
-  else h = (r - g) / d + 4;
-  h /= 6;
-  if (h < 0) h += 1;
-  out.h = h;
-  out.s = std::clamp(out.s, 0.0f, 1.0f);
-  return out;
-}
-
-SHsl& RememberedHueSaturation() {
-  static SHsl remembered;
-  return remembered;
+SHsl HslOfColour(DWORD argb) {
+  // Blue, green, red, alpha: the packed word's bytes from the lowest.
+  const float bgra[4] = {(argb & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, ((argb >> 16) & 255) / 255.0f,
+                         (argb >> 24) / 255.0f};
+  float hsl[3];
+  ColourToHsl(bgra, hsl);
+  return {hsl[0], hsl[1], hsl[2]};
 }
 
 CircleColourSlider::CircleColourSlider() {
@@ -109,8 +102,8 @@ CircleColourSlider::Part CircleColourSlider::PartAt(POINT p) {
 
 void CircleColourSlider::DrawBackground() {
   const Geometry g = GetGeometry();
-  SHsl current = HslOf(CurrentColour());
-  if (current.s < 0.01f) current.h = RememberedHueSaturation().h;
+  SHsl current = HslOfColour(CurrentColour());
+  if (current.s < 0.01f) current.h = ColourSliderHue();
   // The hue ring.
   std::vector<float> xy;
   std::vector<DWORD> colours;
@@ -140,24 +133,23 @@ void CircleColourSlider::DrawBackground() {
 }
 
 void CircleColourSlider::OnLeftDragStart() {
-  const DWORD colour = CurrentColour();
-  RunBusLine("!PaintBox:SetScratchColour:" + std::to_string(static_cast<uint32_t>(colour)));
-  scratch = HslOf(colour);
-  if (scratch.s < 0.01f) scratch.h = RememberedHueSaturation().h;
+  SendScratchColour(CurrentColour());
   dragPart = PartAt(dragCurrent);
   OnLeftDrag();
 }
 
 void CircleColourSlider::OnLeftDrag() {
-  if (dragPart == kNone) return;
+  CImagePaintBox* box = GetPaintBox();
+  if (dragPart == kNone || !box) return;
   const Geometry g = GetGeometry();
   float x = static_cast<float>(dragCurrent.x), y = static_cast<float>(dragCurrent.y);
-  SHsl& remembered = RememberedHueSaturation();
+  // The scratch colour's HSL with the component under the mouse changed.
+  SHsl hsl{box->scratchHsl[0], box->scratchHsl[1], box->scratchHsl[2]};
   if (dragPart == kRing) {
     float hue = (std::atan2(x - g.cx, y - g.cy) - kRingStart) / kTwoPi;
     for (int i = 0; i < 2 && hue < 0; ++i) hue += 1;
     for (int i = 0; i < 2 && hue > 1; ++i) hue -= 1;
-    scratch.h = remembered.h = hue;
+    hsl.h = ColourSliderHue() = hue;
   } else {
     // Lightness along the edge from black to white; saturation towards the hue.
     const float ex = g.qx - g.ax, ey = g.qy - g.ay;
@@ -168,11 +160,10 @@ void CircleColourSlider::OnLeftDrag() {
     const float divisor = 1 - std::fabs(2 * e - 1);
     float s = 0;
     if (c >= 0.005f) s = divisor <= 0.005f ? 1.0f : std::min(1.0f, c / divisor);
-    scratch.l = e;
-    scratch.s = remembered.s = s;
+    hsl.l = e;
+    hsl.s = ColourSliderSaturation() = s;
   }
-  RunBusLine("!PaintBox:SetActiveColour:" +
-             std::to_string(PackForPaintBox(HslToColour(scratch.h, scratch.s, scratch.l))));
+  SendActiveColour(HslToColour(hsl.h, hsl.s, hsl.l), 1.0f);
 }
 
 void CircleColourSlider::OnLeftDragEnd() {
@@ -202,35 +193,35 @@ float CSColourSlider::GetValue() {
     case 3: return Channel(c, 24);
     default: break;
   }
-  const SHsl hsl = HslOf(c);
-  SHsl& remembered = RememberedHueSaturation();
-  remembered.h = hsl.h;
-  remembered.s = hsl.s;
+  const SHsl hsl = HslOfColour(c);
+  ColourSliderHue() = hsl.h;
+  ColourSliderSaturation() = hsl.s;
   return index == 4 ? hsl.h : index == 5 ? hsl.s : hsl.l;
 }
 
 void CSColourSlider::OnLeftDragStart() {
-  scratch = CurrentColour();
-  RunBusLine("!PaintBox:SetScratchColour:" + std::to_string(static_cast<uint32_t>(scratch)));
+  SendScratchColour(CurrentColour());
   OnLeftDrag();
 }
 
 void CSColourSlider::SetValue(float v) {
-  SRgbFraction rgb{Channel(scratch, 16), Channel(scratch, 8), Channel(scratch, 0)};
-  float alpha = Channel(scratch, 24);
+  CImagePaintBox* box = GetPaintBox();
+  if (!box) return;
+  // The scratch colour is blue, green, red, alpha.
+  const float* scratch = box->scratchColour;
+  SRgbFraction rgb{scratch[2], scratch[1], scratch[0]};
+  float alpha = scratch[3];
   if (index >= 0 && index <= 2) {
     (index == 0 ? rgb.r : index == 1 ? rgb.g : rgb.b) = v;
   } else if (index == 3) {
     alpha = v;
   } else {
-    SHsl hsl = HslOf(scratch);
-    (index == 4 ? hsl.h : index == 5 ? hsl.s : hsl.l) = v;
-    rgb = HslToColour(hsl.h, hsl.s, hsl.l);
+    float hsl[3] = {box->scratchHsl[0], box->scratchHsl[1], box->scratchHsl[2]};
+    hsl[index - 4] = v;
+    rgb = HslToColour(hsl[0], hsl[1], hsl[2]);
     alpha = 1.0f;
   }
-  auto byte = [](float f) { return static_cast<uint32_t>(std::clamp(f * 255.0f, 0.0f, 255.0f)); };
-  const uint32_t packed = (byte(alpha) << 24) | (byte(rgb.b) << 16) | (byte(rgb.g) << 8) | byte(rgb.r);
-  RunBusLine("!PaintBox:SetActiveColour:" + std::to_string(packed));
+  SendActiveColour(rgb, alpha);
 }
 
 void CSColourSlider::DrawTrack() {
@@ -244,7 +235,7 @@ void CSColourSlider::DrawTrack() {
     DrawHorizontalGradientRect(x, y, w, h, kEnds[index][0], kEnds[index][1]);
     return;
   }
-  const SHsl base = HslOf(CurrentColour());
+  const SHsl base = HslOfColour(CurrentColour());
   std::vector<float> xy;
   std::vector<DWORD> colours;
   for (int i = 0; i <= 16; ++i) {

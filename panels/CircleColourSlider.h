@@ -10,10 +10,9 @@
 struct SHsl {
   float h = 0, s = 0, l = 0;
 };
-// Red, green and blue fractions to hue, saturation and lightness fractions.
-SHsl ColourToHsl(float r, float g, float b);
-// The hue and saturation the wheel and the paint box's scratch colour share.
-SHsl& RememberedHueSaturation();
+// A packed 0xAARRGGBB colour as hue, saturation and lightness fractions, on
+// the paint box's scale.
+SHsl HslOfColour(DWORD argb);
 
 class CircleColourSlider : public CSBaseButtonControl {
  public:
@@ -39,8 +38,6 @@ class CircleColourSlider : public CSBaseButtonControl {
   Part PartAt(POINT p);
 
   Part dragPart = kNone;
-  // The colour the drag started from, as hue, saturation and lightness.
-  SHsl scratch;
 };
 
 #include "gui/CSSliderControl.h"
@@ -54,11 +51,10 @@ class CSColourSlider : public CSSliderControl {
   void SetValue(float value) override;
   float GetDisplayValue() override { return std::floor(GetValue() * 255.0f); }
   float ValueFromDisplay(float number) override { return number / 255.0f; }
+  // The scratch colour starts from what the slider shows.
   void OnLeftDragStart() override;
   void DrawTrack() override;
   void DrawFill(const RECT&, POINT) override {}
 
   int32_t index;
-  // The colour the drag started from (0xAARRGGBB).
-  DWORD scratch = 0xFF000000u;
 };

@@ -26,6 +26,9 @@
 #include "render/CEditor.h"
 #include "render/CRecentPaths.h"
 #include "gui/IconNames.h"
+#include "tools/CImagePaintBox.h"
+#include "tools/CToolManager.h"
+#include "tools/ToolTable.h"
 #include "tools/CSView.h"
 
 namespace {
@@ -378,3 +381,62 @@ void CSMultiToolImageButton::OnRightDragEnd() {
   const int slot = library.Load(std::string(dialog.GetPathName().GetString()), GetDefaultPath(5));
   PanelNeighbours::RebuildBrushMaps(kBrushImageLayer, slot);
 }
+
+// ---- tool list ----
+
+CSMultiToolButton::CSMultiToolButton(std::vector<int32_t> toolRows)
+    : CSMultiButtonControl(1, static_cast<int>(toolRows.size()), static_cast<int>(toolRows.size())),
+      rows(std::move(toolRows)) {}
+
+int CSMultiToolButton::GetCurrentIndex() {
+  CToolManager* tools = GetToolManager();
+  if (!tools) return 0;
+  for (int id : {tools->GetCurrentTool(), tools->GetSelectedTool()}) {
+    const auto it = std::find(rows.begin(), rows.end(), id);
+    if (it != rows.end()) return static_cast<int>(it - rows.begin());
+  }
+  return 0;
+}
+
+void CSMultiToolButton::DrawItem(int i, POINT p) {
+  if (i < 0 || i >= static_cast<int>(rows.size())) return;
+  const CToolDesc* row = GetToolRow(rows[i]);
+  const AppControl* command = row ? row->Control : nullptr;
+  const CSSize size = GetItemSize();
+  DrawPanelIcon(RECT{p.x, p.y, p.x + size.w, p.y + size.h}, command ? command->iconIndex : 15, i == hoverIndex);
+}
+
+void CSMultiToolButton::DrawFace(int) {
+  DrawPanelControlIcon(this);
+  DrawPanelIcon(GetScreenRect(), 15, false);  // the drop triangle
+}
+
+void CSMultiToolButton::SelectItem(int i) {
+  if (i < 0 || i >= static_cast<int>(rows.size())) return;
+  if (const CToolDesc* row = GetToolRow(rows[i])) RunBusLine("!ToolManager:SetTool:" + row->ToolID);
+}
+
+// ---- view-type list ----
+
+CSMultiViewTypeButton::CSMultiViewTypeButton(int firstSlot, int lastSlot)
+    : CSTextMenuControl(std::max(0, lastSlot - firstSlot + 1), "Null"), first(firstSlot) {}
+
+int CSMultiViewTypeButton::ParentSlot() {
+  CViewLayout* layout = GetViewLayout();
+  return layout && parent ? layout->IndexOfView(parent) : -1;
+}
+
+int CSMultiViewTypeButton::GetCurrentIndex() { return ParentSlot() - first; }
+
+std::string CSMultiViewTypeButton::GetItemText(int i) {
+  CViewLayout* layout = GetViewLayout();
+  if (!layout || i < 0 || i >= textItemCount) return {};
+  return layout->GetViewName(first + i);
+}
+
+void CSMultiViewTypeButton::ExecuteItem(int i) {
+  RunBusLine("!GUIManager:SwitchViews:" + std::to_string(ParentSlot()) + "," + std::to_string(first + i));
+}
+
+DWORD CSMultiViewTypeButton::GetFaceTextColour() { return GuiDraw::GetSkinColour(2); }
+DWORD CSMultiViewTypeButton::GetFaceAltColour() { return GuiDraw::GetSkinColour(3); }

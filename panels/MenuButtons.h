@@ -3,6 +3,7 @@
 // picks it. Picks go out as bus lines or through the bound control's value.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "panels/CSBaseButtonControl.h"
 
@@ -182,6 +183,38 @@ class CSMultiToolImageButton : public CSMultiImageMapButton {
   void SelectItem(int index) override;
   void OnFaceClick() override {}
   void OnRightDragEnd() override;
+};
+
+// A list of tools (rows of the tool table) in one column of icons; the face
+// shows the bound control's icon with a drop triangle.
+class CSMultiToolButton : public CSMultiButtonControl {
+ public:
+  explicit CSMultiToolButton(std::vector<int32_t> toolRows);
+  POINT GetPopupOffset() override { return {0, 0}; }
+  int GetCurrentIndex() override;
+  void DrawItem(int index, POINT at) override;
+  void DrawFace(int current) override;
+  void SelectItem(int index) override;
+
+  std::vector<int32_t> rows;
+};
+
+// The views of the slots first to last by name; a pick swaps the parent
+// panel's view with the one picked.
+class CSMultiViewTypeButton : public CSTextMenuControl {
+ public:
+  CSMultiViewTypeButton(int firstSlot, int lastSlot);
+  int GetCurrentIndex() override;
+  std::string GetFaceText() override { return GetItemText(GetCurrentIndex()); }
+  std::string GetItemText(int i) override;
+  bool IsItemEnabled(int i) override { return true; }
+  void ExecuteItem(int i) override;
+  DWORD GetFaceTextColour() override;
+  DWORD GetFaceAltColour() override;
+
+  int32_t first;
+  // The parent panel's slot in the view layout; -1 when it holds none.
+  int ParentSlot();
 };
 
 // The layers that hold items, as the layer grid last painted them; the

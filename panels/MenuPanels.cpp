@@ -281,6 +281,12 @@ void CSMenuButtonControl::OnClick() {
     if (CPopupSet* popups = GetPopupSet()) popups->CloseAll();
 }
 
+CSPanelSettingsControl::CSPanelSettingsControl() {
+  if (AppCommands* commands = GetAppCommands()) SetControl(commands->Find("A_OBJECT"));
+}
+
+void CSPanelSettingsControl::Paint() { DrawPanelIcon(GetScreenRect(), kSettingsIcon, false); }
+
 void CSViewPicker::OnClick() {
   CSView* view = FindOwningView(this);
   CViewLayout* layout = GetViewLayout();

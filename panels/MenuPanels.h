@@ -46,6 +46,16 @@ class CSViewPicker : public CSMenuButtonControl {
   void OnClick() override;
 };
 
+// A detached settings button over the object command: the "SETTINGS" icon,
+// and a click runs the command.
+class CSPanelSettingsControl : public CSMenuButtonControl {
+ public:
+  static constexpr int kSettingsIcon = 10;
+  CSPanelSettingsControl();
+  bool IsDetached() override { return true; }
+  void Paint() override;
+};
+
 // A toolbox button for a group of tools: it shows and runs the first.
 class MultiTool : public CSMenuButtonControl {
  public:

@@ -34,19 +34,6 @@ std::string ActiveTextureFileName() {
   return box ? box->GetActiveTextureFileName() : std::string();
 }
 
-bool CurrentBrush(SBrush& out) {
-  CImagePaintBox* box = GetPaintBox();
-  if (!box) return false;
-  const BrushRecord& b = box->CurrentBrush();
-  const char* name = CImagePaintBox::GetBrushKindName(box->GetBrushKind());
-  out.kindName = name ? name : "";
-  out.intensity = b.intensity, out.size = b.size, out.shape = b.shape, out.pinch = b.pinch;
-  out.limitIntensity = box->brushLimits.intensity;
-  out.limitSize = box->brushLimits.size;
-  out.limitPinch = box->brushLimits.pinch;
-  return true;
-}
-
 int BrushTextureIndex() { return static_cast<int>(GetCustomBrush().textureSlot); }
 
 void RebuildBrushMaps(int imageId, int slot) { GetCustomBrush().RebuildMaps(imageId, slot); }

@@ -15,13 +15,6 @@ DWORD ColourOfType(int type);  // ARGB
 std::string TextureLayerName(int layer);
 int ActiveTextureLayer();
 std::string ActiveTextureFileName();
-// The current brush kind's name, its values and their upper limits.
-struct SBrush {
-  std::string kindName;
-  float intensity = 0, size = 0, shape = 0, pinch = 0;
-  float limitIntensity = 1, limitSize = 1, limitPinch = 1;
-};
-bool CurrentBrush(SBrush& brush);  // false without a paint box
 // Custom brush.
 int BrushTextureIndex();
 void RebuildBrushMaps(int imageId, int slot);

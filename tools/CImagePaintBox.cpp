@@ -99,6 +99,11 @@ float& ColourSliderHue() {
   return hue;
 }
 
+float& ColourSliderSaturation() {
+  static float saturation = 0.0f;
+  return saturation;
+}
+
 float GetSelectedMaterialAlpha() {
   CEditItem* item = SelectedItem();
   if (!item) return 0.0f;

@@ -39,8 +39,10 @@ DWORD RgbaToArgb(const float rgba[4]);
 // Hue, saturation and lightness as fractions on the Windows colour dialog's
 // scale; colour in B, G, R, A order.
 void ColourToHsl(const float colour[4], float out[3]);
-// The hue the colour sliders remember, kept when a colour has none to give.
+// The hue and saturation the colour sliders and the colour wheel remember;
+// the hue is kept when a colour has none to give.
 float& ColourSliderHue();
+float& ColourSliderSaturation();
 // The alpha of the selected item's Diffuse colour in 0..1; 0 without one.
 float GetSelectedMaterialAlpha();
 // Writes level 0 of the texture as a 24-bit bottom-up BMP.

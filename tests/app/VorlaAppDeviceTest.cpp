@@ -249,11 +249,6 @@ TEST_F(VorlaAppDeviceTest, ThePaintSizeCursorSizesThePaintBoxBrush) {
 TEST_F(VorlaAppDeviceTest, ThePanelsReadThePaintBoxAndTheCustomBrush) {
   CImagePaintBox* box = GetPaintBox();
   ASSERT_NE(box, nullptr);
-  box->CurrentBrush().size = 37;
-  PanelNeighbours::SBrush brush;
-  ASSERT_TRUE(PanelNeighbours::CurrentBrush(brush));
-  EXPECT_FLOAT_EQ(brush.size, 37);
-  EXPECT_EQ(brush.kindName, CImagePaintBox::GetBrushKindName(box->GetBrushKind()));
   box->activeLayer = 1;
   EXPECT_EQ(PanelNeighbours::ActiveTextureLayer(), 1);
   EXPECT_EQ(PanelNeighbours::ColourOfType(box->colourType), box->GetColourOfType(box->colourType));

@@ -11,6 +11,7 @@
 #include "gui/CSLightFloatVarSlider.h"
 #include "gui/CSObjectFloatVarSlider.h"
 #include "gui/CSResolutionSlider.h"
+#include "gui/CEditTextDialog.h"
 #include "render/SLighting.h"
 #include "tests/app/PlainTestItem.h"
 
@@ -28,9 +29,19 @@ class ValueSlider : public CSSliderControl {
   std::vector<float> sets, commits;
 };
 
+// The next text-entry dialog shows what it was given in `offered`, and the
+// user types `typed` and presses OK (or Cancel).
+void AnswerTextEntry(std::string* offered, const std::string& typed, bool ok = true) {
+  CDialog::QueueDriver([=](CDialog& d) {
+    if (offered) *offered = d.GetDlgItemText(CEditTextDialog::kEditId).GetString();
+    d.UserTypes(CEditTextDialog::kEditId, typed.c_str());
+    d.UserClicks(ok ? IDOK : IDCANCEL);
+  });
+}
+
 struct Slider : ::testing::Test {
   GuiSizes sizes;
-  void TearDown() override { SliderTextEntry() = nullptr; }
+  void TearDown() override { CDialog::ClearQueuedDrivers(); }
 };
 
 TEST_F(Slider, LeftDragSetsTheValueUnderTheMouseWithoutClamping) {
@@ -83,17 +94,14 @@ TEST_F(Slider, RightClickTypesANumber) {
     bool ok;
     const char* typed;
     std::vector<float> sets;
-  } cases[] = {{true, "0.75", {0.75f}}, {true, "2.5kg", {2.5f}}, {true, "abc", {0.0f}}, {false, "0.9", {}}};
+  } cases[] = {{true, "0.75", {0.75f}}, {true, "2.5kg", {2.5f}}, {true, "abc", {0.0f}}, {false, "0.9", {}},
+               {true, "inf", {}}, {true, "nan", {}}, {true, "1e40", {}}};
   for (const Case& c : cases) {
     ValueSlider s;
     s.rect = R(0, 0, 100, 16);
     s.value = 0.125f;
     std::string offered;
-    SliderTextEntry() = [&](std::string& text) {
-      offered = text;
-      text = c.typed;
-      return c.ok;
-    };
+    AnswerTextEntry(&offered, c.typed, c.ok);
     s.MouseDown(1, {10, 5});
     s.MouseUp({10, 5});
     EXPECT_EQ(offered, "0.125");
@@ -152,7 +160,7 @@ struct SliderFamily : ::testing::Test {
     scene->DeleteAllItems();
     scene.reset();
     router.reset();
-    SliderTextEntry() = nullptr;
+    CDialog::ClearQueuedDrivers();
   }
   ResolutionItem* Select() {
     auto* item = new ResolutionItem;
@@ -161,10 +169,7 @@ struct SliderFamily : ::testing::Test {
     return item;
   }
   void Type(CSSliderControl& s, const char* text) {
-    SliderTextEntry() = [text](std::string& t) {
-      t = text;
-      return true;
-    };
+    AnswerTextEntry(nullptr, text);
     s.rect = R(0, 0, 100, 16);
     s.MouseDown(1, {1, 1});
     s.MouseUp({1, 1});

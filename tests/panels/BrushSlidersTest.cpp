@@ -2,29 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "PanelTestSupport.h"
+#include "tools/BrushFalloff.h"
 #include "tools/CImagePaintBox.h"
 
 namespace {
 
+// A paint box holding the brush; its "PaintBox" lines go to the log.
 class BrushFixture : public paneltest::BusFixture {
  protected:
   void SetUp() override {
     BusFixture::SetUp();
-    // The paint box's brush of the current tool and the limits it keeps.
-    BrushRecord& b = box.CurrentBrush();
-    b.intensity = 0.25f;
-    b.size = 64;
-    b.shape = 0.5f;
-    b.pinch = 0.1f;
-    box.brushLimits.intensity = 0.5f;
-    box.brushLimits.size = 1024;
-    box.brushLimits.pinch = 0.4f;
-    ASSERT_EQ(GetPaintBox(), &box);
-    set = std::string("PaintBox:Set") + CImagePaintBox::GetBrushKindName(box.GetBrushKind()) + "Brush:";
+    kind = CImagePaintBox::GetBrushKindName(box.GetBrushKind());
+    box.CurrentBrush() = {0.25f, 64, 0.5f, 0.1f};
+    box.brushLimits = {0.5f, 1024, 1, 0.4f};
   }
   CImagePaintBox box;
-  std::string set;  // the line that sets the current brush
+  std::string kind;
 };
 
 TEST_F(BrushFixture, ValuesAreFractionsOfTheLimits) {
@@ -52,10 +48,10 @@ TEST_F(BrushFixture, SettingSendsTheWholeBrush) {
   pinch.SetValue(0.5f);
   shape.SetValue2({0.75f, 0.3f});
   ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0], set + "0.5,64.,0.5");
-  EXPECT_EQ(log[1], set + "0.25,128.,0.5");
+  EXPECT_EQ(log[0], "PaintBox:Set" + kind + "Brush:0.5,64.,0.5");
+  EXPECT_EQ(log[1], "PaintBox:Set" + kind + "Brush:0.25,128.,0.5");
   EXPECT_EQ(log[2], "PaintBox:SetWarpPinch:0.2");
-  EXPECT_EQ(log[3], set + "0.25,64.,0.75");
+  EXPECT_EQ(log[3], "PaintBox:Set" + kind + "Brush:0.25,64.,0.75");
 }
 
 TEST(BrushSliders, WithoutAPaintBoxTheyShowZeroAndSendNothing) {
@@ -64,6 +60,30 @@ TEST(BrushSliders, WithoutAPaintBoxTheyShowZeroAndSendNothing) {
   EXPECT_EQ(size.GetValue(), 0.0f);
   EXPECT_EQ(size.ValueFromDisplay(10.0f), 0.0f);
   size.SetValue(0.5f);
+}
+
+// The shape pad's profile: the falloff of full intensity and the brush's
+// shape, mirrored about the middle, 0.8 of the pad high at most.
+TEST(BrushProfile, FollowsTheFalloffAcrossThePad) {
+  const RECT box{10, 20, 106, 70};  // 96 x 50
+  for (float shape : {0.0f, 0.5f, 1.0f}) {
+    const std::vector<float> xy = BrushProfileStrip(box, shape);
+    ASSERT_EQ(xy.size(), 49u * 4) << "49 samples, two vertices each";
+    BrushFalloff reference;
+    reference.intensity = 1.0f;
+    reference.shape = shape;
+    for (int i = 0; i <= 48; ++i) {
+      const float* v = &xy[static_cast<size_t>(i) * 4];
+      const float t = i / 48.0f;
+      EXPECT_FLOAT_EQ(v[0], 10 + t * 96) << i;
+      EXPECT_EQ(v[0], v[2]);
+      EXPECT_EQ(v[1], 70.0f) << "on the bottom edge";
+      const float height = 70.0f - v[3];
+      EXPECT_NEAR(height, reference.Evaluate(std::fabs(2 * t - 1)) * 0.8f * 50 + 1, 1.0f) << shape << " " << i;
+      // Symmetric about the middle.
+      EXPECT_NEAR(v[3], xy[static_cast<size_t>(48 - i) * 4 + 3], 1e-3);
+    }
+  }
 }
 
 }  // namespace

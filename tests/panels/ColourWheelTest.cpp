@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -11,16 +10,36 @@
 
 namespace {
 
+// The real paint box answers "PaintBox" lines; the fixture logs them first.
+class PaintBoxLog : public CSMessageListener {
+ public:
+  PaintBoxLog(CImagePaintBox& box, std::vector<std::string>& log) : m_box(box), m_log(log) {}
+  int OnMessage(const std::string& command, const std::string& argument) override {
+    m_log.push_back("PaintBox:" + command + ":" + argument);
+    return m_box.OnMessage(command, argument);
+  }
+  std::string GetName() override { return "PaintBox"; }
+
+ private:
+  CImagePaintBox& m_box;
+  std::vector<std::string>& m_log;
+};
+
 class WheelFixture : public paneltest::BusFixture {
  protected:
   void SetUp() override {
     BusFixture::SetUp();
-    box.colourType = 4;  // the paint colour, blue
+    for (auto& l : listeners)
+      if (l->GetName() == "PaintBox") router.RemoveListener(l.get());
+    router.AddListener("PaintBox", &forward);
+    box.colourType = 4;  // the paint colour: blue
     const float blue[4] = {0, 0, 1, 1};
     std::copy(blue, blue + 4, box.paintColour);
+    // What the colour panel last remembered: blue's hue.
+    ColourSliderHue() = 160.5f / 239;
+    ColourSliderSaturation() = 1;
     wheel.rect = {0, 0, 200, 200};
   }
-  CImagePaintBox box;
   // The last colour sent, as red, green and blue bytes (red is the low byte).
   std::array<int, 3> LastColour() {
     const std::string prefix = "PaintBox:SetActiveColour:";
@@ -36,20 +55,24 @@ class WheelFixture : public paneltest::BusFixture {
     return {static_cast<LONG>(std::lround(100 + distance * std::sin(angle))),
             static_cast<LONG>(std::lround(100 + distance * std::cos(angle)))};
   }
+  CImagePaintBox box;
+  PaintBoxLog forward{box, log};
   CircleColourSlider wheel;
   const std::string scratch = "PaintBox:SetScratchColour:" + std::to_string(0xFF0000FFu);
 };
 
-TEST(ColourToHsl, KnownColours) {
+TEST(HslOfColour, KnownColoursOnThePaintBoxScale) {
   const struct {
-    float r, g, b, h, s, l;
-  } cases[] = {{1, 0, 0, 0, 1, 0.5f}, {0, 0, 1, 2 / 3.0f, 1, 0.5f}, {0.5f, 0.5f, 0.5f, 0, 0, 0.5f},
-               {1, 1, 1, 0, 0, 1}, {0, 1, 0, 1 / 3.0f, 1, 0.5f}, {1, 0, 1, 5 / 6.0f, 1, 0.5f}};
+    DWORD argb;
+    float h, s, l;
+  } cases[] = {{0xFFFF0000, 0.5f / 239, 1, 0.5f},  {0xFF0000FF, 160.5f / 239, 1, 0.5f},
+               {0xFF808080, 160.0f / 239, 0, 0.5f}, {0xFFFFFFFF, 160.0f / 239, 0, 1},
+               {0xFF00FF00, 80.5f / 239, 1, 0.5f}};
   for (const auto& c : cases) {
-    const SHsl hsl = ColourToHsl(c.r, c.g, c.b);
-    EXPECT_NEAR(hsl.h, c.h, 1e-5) << c.r << c.g << c.b;
+    const SHsl hsl = HslOfColour(c.argb);
+    EXPECT_NEAR(hsl.h, c.h, 1e-5) << std::hex << c.argb;
     EXPECT_NEAR(hsl.s, c.s, 1e-5);
-    EXPECT_NEAR(hsl.l, c.l, 1e-5);
+    EXPECT_NEAR(hsl.l, c.l, 0.005);
   }
 }
 
@@ -59,7 +82,11 @@ TEST_F(WheelFixture, TheRingSetsTheHue) {
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0], scratch);
   Near(LastColour(), {255, 0, 0});
-  EXPECT_NEAR(RememberedHueSaturation().h, 0.0f, 0.01f);
+  EXPECT_NEAR(ColourSliderHue(), 0.0f, 0.01f);
+  // The paint box took it.
+  const DWORD painted = box.GetColourOfType(4);
+  EXPECT_NEAR((painted >> 16) & 255, 255, 12) << std::hex << painted;
+  EXPECT_NEAR(painted & 255, 0, 12) << std::hex << painted;
 }
 
 TEST_F(WheelFixture, TheTriangleSetsLightnessAndSaturation) {
@@ -95,8 +122,11 @@ namespace {
 TEST_F(WheelFixture, ChannelSlidersSendTheWholeColour) {
   CSColourSlider red(0), hue(4), alpha(3);
   EXPECT_NEAR(red.GetValue(), 0.0f, 1e-6);
-  EXPECT_NEAR(hue.GetValue(), 2 / 3.0f, 1e-5);
-  red.scratch = hue.scratch = alpha.scratch = 0xFF0000FFu;
+  EXPECT_NEAR(hue.GetValue(), 160.5f / 239, 1e-5);
+  // Each drag starts the scratch colour from what the slider shows.
+  red.rect = {0, 0, 100, 16};
+  paneltest::LeftDrag(red, {{0, 5}});
+  EXPECT_EQ(log.front(), scratch);
   red.SetValue(0.5f);
   Near(LastColour(), {127, 0, 255});
   hue.SetValue(0.0f);

@@ -9,6 +9,7 @@
 #include "panels/CommandHandlers.h"
 #include "panels/PanelNeighbours.h"
 #include "render/CEditor.h"
+#include "tools/CImagePaintBox.h"
 
 namespace {
 

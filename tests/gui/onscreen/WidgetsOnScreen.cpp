@@ -1,0 +1,253 @@
+// The program's native windows on a virtual X display with real X input
+// (xdotool) while the program's own message loop runs: a right click on the
+// brush size slider opens the text-entry dialog, and typing into it sets the
+// size; a real hover over the main window shows the native tool tip beside
+// the pointer without taking the keyboard.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/AppServices.h"
+#include "app/CMainFrame.h"
+#include "app/CSMessageRouter.h"
+#include "app/CVorlaApp.h"
+#include "gui/CGuiFrontEnd.h"
+#include "gui/CGuiManager.h"
+#include "gui/CSWindowsGUI.h"
+#include "gui/CToolTip2.h"
+#include "gui/UIDocking.h"
+#include "platform/mfc/CFileDialog.h"
+#include "panels/BrushSliders.h"
+#include "platform/win32/ToolkitWindows.h"
+#include "tests/app/AppTestSupport.h"
+#include "tools/CImagePaintBox.h"
+
+// From GDK's X11 backend; its header brings Xlib's macros, which clash
+// with the test framework's names.
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+
+namespace {
+
+// Runs a shell command to its end; its standard output.
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+template <class T>
+T* FindKind(CSPanel* panel) {
+  if (!panel) return nullptr;
+  if (auto* t = dynamic_cast<T*>(panel)) return t;
+  for (CSPanel* c : panel->children)
+    if (T* found = FindKind<T>(c)) return found;
+  return nullptr;
+}
+
+// The shown toplevel GTK window with this title.
+GtkWindow* ShownWindow(const std::string& title) {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWindow* found = nullptr;
+  for (GList* w = windows; w && !found; w = w->next) {
+    GtkWindow* window = GTK_WINDOW(w->data);
+    const char* t = gtk_window_get_title(window);
+    if (t && title == t && gtk_widget_get_visible(GTK_WIDGET(window))) found = window;
+  }
+  g_list_free(windows);
+  return found;
+}
+
+// Ends the loop: the exit question takes its default (save), and the save
+// goes to a scratch file, with nobody asked.
+void Close(CVorlaApp* app) {
+  setenv("VORLA_NONINTERACTIVE", "1", 1);
+  CFileDialog::QueueAnswer((std::filesystem::temp_directory_path() /
+                            ("vorla-onscreen-" + std::to_string(getpid()) + ".vrl")).string());
+  app->RequestClose();
+}
+
+unsigned long XidOf(GtkWidget* widget) {
+  GdkWindow* w = widget ? gtk_widget_get_window(widget) : nullptr;
+  return w ? gdk_x11_window_get_xid(w) : 0;
+}
+
+class WidgetsOnScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    ASSERT_TRUE(ToolkitWindowsAvailable()) << "GTK did not start on the virtual display";
+    ResetProcessState();
+    GetAppLoopState() = SAppLoopState();
+    setenv("HOME", home.Root().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.Root() / ".config").c_str(), 1);
+    // A loop that waits for an answer that never comes ends the test.
+    alarm(120);
+    ASSERT_TRUE(app.InitInstance());
+    app.StartOnFirstPaint();
+    ASSERT_NE(GetGuiManager(), nullptr);
+    window = FirstLine(Shell("xdotool search --onlyvisible --name '^Vorla 3D$'"));
+    ASSERT_FALSE(window.empty()) << "the main window is on the display";
+  }
+  void TearDown() override {
+    alarm(0);
+    unsetenv("VORLA_NONINTERACTIVE");
+    std::filesystem::remove(std::filesystem::temp_directory_path() /
+                            ("vorla-onscreen-" + std::to_string(getpid()) + ".vrl"));
+    ResetProcessState();
+  }
+  void Draw() {
+    AppService::RequestFrame("test");
+    app.IdleStep();
+  }
+
+  TempFolder home;
+  CVorlaApp app;
+  std::string window;
+};
+
+struct DialogRun {
+  CVorlaApp* app;
+  CImagePaintBox* box;
+  std::string click;  // the right click on the slider, once the loop runs
+  bool clicked = false;
+  bool typed = false;
+  std::string shown;
+  int ticks = 0;
+};
+
+TEST_F(WidgetsOnScreen, TypingIntoTheTextEntryDialogSetsTheBrushSize) {
+  CImagePaintBox* box = GetPaintBox();
+  ASSERT_NE(box, nullptr);
+  CPanelTable* table = GetPanelTable();
+  CSBrushSizeSlider* size = nullptr;
+  for (int i = 0; table && i < table->count && !size; ++i)
+    if ((size = FindKind<CSBrushSizeSlider>(table->Get(i))))  // shown as the panel commands show it
+      GetMessageRouter()->Execute("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
+  RedrawAllAndWake();
+  Draw();
+  const RECT r = size->GetScreenRect();
+  ASSERT_GT(r.right - r.left, 20);
+  box->CurrentBrush().size = 8;
+
+  const std::string x = std::to_string((r.left + r.right) / 2), y = std::to_string((r.top + r.bottom) / 2);
+
+  // While the dialog runs its own loop, GTK runs these.
+  DialogRun run{&app, box,
+                "xdotool mousemove --window " + window + " " + x + " " + y +
+                    " sleep 0.2 mousedown 3 sleep 0.1 mouseup 3"};
+  g_timeout_add(
+      100,
+      [](gpointer data) -> gboolean {
+        auto* d = static_cast<DialogRun*>(data);
+        if (++d->ticks > 300) {  // 30 s without a dialog or a size
+          Close(d->app);
+          return G_SOURCE_REMOVE;
+        }
+        if (!d->clicked) {
+          Shell(d->click);
+          d->clicked = true;
+          return G_SOURCE_CONTINUE;
+        }
+        if (!d->typed) {
+          GtkWindow* dialog = ShownWindow("Edit text");
+          if (!dialog) return G_SOURCE_CONTINUE;
+          // What the dialog offers: the size shown by the slider.
+          GtkWidget* focus = gtk_window_get_focus(dialog);
+          if (focus && GTK_IS_ENTRY(focus)) d->shown = gtk_entry_get_text(GTK_ENTRY(focus));
+          const std::string id = std::to_string(XidOf(GTK_WIDGET(dialog)));
+          // The pointer over the dialog, the keyboard to it, then the typing.
+          Shell("xdotool mousemove --window " + id + " 30 10 windowfocus --sync " + id +
+              " key --clearmodifiers ctrl+a type 64");
+          Shell("xdotool key Return");
+          d->typed = true;
+          return G_SOURCE_CONTINUE;
+        }
+        if (ShownWindow("Edit text") || d->box->CurrentBrush().size != 64.0f) return G_SOURCE_CONTINUE;
+        Close(d->app);
+        return G_SOURCE_REMOVE;
+      },
+      &run);
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_TRUE(run.typed) << "the right click opened the text-entry dialog";
+  EXPECT_EQ(run.shown, "8");
+  EXPECT_FLOAT_EQ(box->CurrentBrush().size, 64.0f) << "the typed size went to the paint box";
+}
+
+struct HoverRun {
+  CVorlaApp* app;
+  CToolTip2* tip;
+  POINT target;
+  bool shown = false;
+  std::string mapState, focus;
+  int left = 0, top = 0, ticks = 0;
+  unsigned long xid = 0;
+};
+
+TEST_F(WidgetsOnScreen, AHoverShowsTheNativeTipBesideThePointer) {
+  CToolTip2 tip;
+  ASSERT_TRUE(tip.Create(app.GetMainFrame()->GetWindow()));
+  tip.SetText("Brush size   ");
+  EXPECT_EQ(tip.GetText(), "Brush size");
+  Draw();
+  // A real move of the pointer into the window: the program's router sees
+  // it and the hover shows the tip where the pointer rests.
+  HoverRun run{&app, &tip, {200, 150}};
+  Shell("xdotool mousemove --window " + window + " 20 20 sleep 0.1 mousemove --window " + window + " 200 150");
+  g_timeout_add(
+      100,
+      [](gpointer data) -> gboolean {
+        auto* h = static_cast<HoverRun*>(data);
+        if (++h->ticks > 200) {
+          Close(h->app);
+          return G_SOURCE_REMOVE;
+        }
+        CSWindowsGUI* gui = GetWindowsGUI();
+        if (!h->shown) {
+          if (!gui || gui->mousePos.x != h->target.x || gui->mousePos.y != h->target.y) return G_SOURCE_CONTINUE;
+          h->shown = h->tip->Show(gui->mousePos);
+          return G_SOURCE_CONTINUE;
+        }
+        // The tip as the X server has it.
+        h->xid = XidOf(static_cast<GtkWidget*>(h->tip->Window().NativeWindow()));
+        const std::string info = Shell("xwininfo -id " + std::to_string(h->xid));
+        auto field = [&](const std::string& name) {
+          const size_t at = info.find(name);
+          return at == std::string::npos ? std::string() : FirstLine(info.substr(at + name.size()));
+        };
+        h->mapState = field("Map State: ");
+        if (h->mapState != "IsViewable") return G_SOURCE_CONTINUE;
+        h->left = std::atoi(field("Absolute upper-left X:").c_str());
+        h->top = std::atoi(field("Absolute upper-left Y:").c_str());
+        h->focus = FirstLine(Shell("xdotool getwindowfocus"));
+        Close(h->app);
+        return G_SOURCE_REMOVE;
+      },
+      &run);
+  EXPECT_EQ(app.Run(), 0);
+  ASSERT_TRUE(run.shown) << "the pointer's move reached the program";
+  EXPECT_EQ(run.mapState, "IsViewable");
+  // 13 pixels right of the pointer and one below it, on the screen.
+  const std::string geometry = Shell("xdotool getwindowgeometry --shell " + window);
+  auto value = [&](const std::string& name) {
+    const size_t at = geometry.find(name + "=");
+    return at == std::string::npos ? -99999 : std::atoi(geometry.c_str() + at + name.size() + 1);
+  };
+  EXPECT_EQ(run.left, value("X") + 200 + 13);
+  EXPECT_EQ(run.top, value("Y") + 150 + 1);
+  EXPECT_NE(run.focus, std::to_string(run.xid)) << "the tip takes no focus";
+  tip.Hide();
+  EXPECT_FALSE(tip.IsShown());
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// The brush, colour and frame widgets of the running program (application
+// object, root object, workspace, the real paint box and "Misc"), driven
+// through the input router and read back from the frame the program draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/AppServices.h"
+#include "app/CEditItem.h"
+#include "app/CMaterial.h"
+#include "app/CSMessageRouter.h"
+#include "app/CScene.h"
+#include "app/CVorlaApp.h"
+#include "exchange/CMisc.h"
+#include "foundation/StringUtil.h"
+#include "gui/CEditTextDialog.h"
+#include "gui/CGuiFrontEnd.h"
+#include "gui/CGuiManager.h"
+#include "gui/CSAlphaSlider.h"
+#include "gui/CSWindowsGUI.h"
+#include "gui/UIDocking.h"
+#include "panels/AppPanels.h"
+#include "panels/BrushSliders.h"
+#include "panels/ButtonWidgets.h"
+#include "panels/CircleColourSlider.h"
+#include "platform/d3d9/d3d9.h"
+#include "render/CD3DApplication.h"
+#include "tests/app/AppTestSupport.h"
+#include "tools/BrushFalloff.h"
+#include "tools/CImagePaintBox.h"
+
+namespace {
+
+template <class T>
+T* FindKind(CSPanel* panel) {
+  if (!panel) return nullptr;
+  if (auto* t = dynamic_cast<T*>(panel)) return t;
+  for (CSPanel* c : panel->children)
+    if (T* found = FindKind<T>(c)) return found;
+  return nullptr;
+}
+
+// The first panel of the table that holds a widget of that kind.
+template <class T>
+CSPanel* PanelHolding() {
+  CPanelTable* table = GetPanelTable();
+  for (int i = 0; table && i < table->count; ++i)
+    if (FindKind<T>(table->Get(i))) return table->Get(i);
+  return nullptr;
+}
+
+POINT Centre(CSPanel* p) {
+  const RECT r = p->GetScreenRect();
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Pixels of the back buffer as 0xAARRGGBB, row 0 at the top.
+struct Frame {
+  UINT width = 0, height = 0;
+  std::vector<DWORD> px;
+  // Outside the buffer: a colour no drawing gives.
+  DWORD At(LONG x, LONG y) const {
+    if (x < 0 || y < 0 || x >= static_cast<LONG>(width) || y >= static_cast<LONG>(height)) return 0xDEADBEEF;
+    return px[static_cast<size_t>(y) * width + x] & 0xFFFFFF;
+  }
+};
+
+Frame ReadFrame() {
+  Frame f;
+  f.px = ReadBackBuffer(f.width, f.height);
+  return f;
+}
+
+int Red(DWORD c) { return (c >> 16) & 255; }
+int Green(DWORD c) { return (c >> 8) & 255; }
+int Blue(DWORD c) { return c & 255; }
+
+class WidgetsInApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    GetAppLoopState() = SAppLoopState();
+    setenv("HOME", home.Root().c_str(), 1);
+    ASSERT_TRUE(app.InitInstance());
+    app.StartOnFirstPaint();
+    ASSERT_NE(GetGuiManager(), nullptr);
+    box = GetPaintBox();
+    ASSERT_NE(box, nullptr);
+    Draw();
+  }
+  void TearDown() override {
+    CDialog::ClearQueuedDrivers();
+    ResetProcessState();
+  }
+  void Draw() {
+    AppService::RequestFrame("test");
+    app.IdleStep();
+  }
+  // Shows a panel of the table as the panel commands do: its tab to the
+  // front of its dock, or a strip panel shown in its strip.
+  void Show(CSPanel* panel) {
+    ASSERT_NE(panel, nullptr);
+    CPanelTable* table = GetPanelTable();
+    int index = -1;
+    for (int i = 0; i < table->count; ++i)
+      if (table->Get(i) == panel) index = i;
+    ASSERT_GE(index, 0);
+    GetMessageRouter()->Execute("!GUIManager:HidePanel:" + std::to_string(index) + ",0");
+    ASSERT_FALSE(panel->IsHidden());
+    Draw();
+  }
+  void Drag(POINT from, POINT to) {
+    CSWindowsGUI* gui = GetWindowsGUI();
+    gui->OnMouseMove(0, from);
+    gui->OnMouseDown(0, from);
+    gui->OnMouseMove(1, to);
+    gui->OnMouseUp(0, to);
+    Draw();
+  }
+  // A right click that the user answers in the text-entry dialog.
+  void RightClickAndType(POINT at, const std::string& typed, std::string* offered = nullptr) {
+    CDialog::QueueDriver([=](CDialog& d) {
+      if (offered) *offered = d.GetDlgItemText(CEditTextDialog::kEditId).GetString();
+      d.UserTypes(CEditTextDialog::kEditId, typed.c_str());
+      d.UserClicks(IDOK);
+    });
+    CSWindowsGUI* gui = GetWindowsGUI();
+    gui->OnMouseMove(0, at);
+    gui->OnMouseDown(1, at);
+    gui->OnMouseUp(1, at);
+    Draw();
+  }
+
+  TempFolder home;
+  CVorlaApp app;
+  CImagePaintBox* box = nullptr;
+};
+
+TEST_F(WidgetsInApp, BrushSlidersReadAndWriteThePaintBox) {
+  CSPanel* panel = PanelHolding<CSBrushSizeSlider>();
+  Show(panel);
+  auto* size = FindKind<CSBrushSizeSlider>(panel);
+  auto* intensity = FindKind<CSBrushIntensitySlider>(panel);
+  auto* pinch = FindKind<CSBrushPinchSlider>(panel);
+  auto* shape = FindKind<CS2DBrushShapeSlider>(panel);
+  ASSERT_TRUE(size && intensity && pinch && shape);
+  const RECT s = size->GetScreenRect();
+  ASSERT_GT(s.right - s.left, 40) << "the brush panel is laid out";
+  BrushRecord& brush = box->CurrentBrush();
+  const float limit = box->brushLimits.size;
+  EXPECT_FLOAT_EQ(size->GetDisplayValue(), brush.size);
+
+  // Half the size track is an eighth of the largest size.
+  const LONG cy = (s.top + s.bottom) / 2;
+  const LONG half = s.left + (s.right - s.left) / 2;
+  Drag({half, cy}, {half, cy});
+  EXPECT_NEAR(brush.size, 0.125f * limit, 0.01f * limit);
+
+  // Typed into the text-entry dialog: the intensity in percent. The colour
+  // panel's scratch colour starts again from the current colour, opaque.
+  box->scratchColour[3] = 0;
+  std::string offered;
+  const std::string shown = FloatToStringTrimmed(intensity->GetDisplayValue());
+  RightClickAndType(Centre(intensity), "40", &offered);
+  EXPECT_EQ(offered, shown) << "the dialog starts from the value shown";
+  EXPECT_NEAR(brush.intensity, 0.4f * box->brushLimits.intensity, 1e-4);
+  EXPECT_FLOAT_EQ(box->scratchColour[3], 1.0f);
+  // Text that is no number reads as 0; an infinity is refused.
+  RightClickAndType(Centre(intensity), "inf");
+  EXPECT_NEAR(brush.intensity, 0.4f * box->brushLimits.intensity, 1e-4);
+
+  // The pinch at three quarters of its track.
+  const RECT p = pinch->GetScreenRect();
+  const LONG q = p.left + (p.right - p.left) * 3 / 4;
+  Drag({q, (p.top + p.bottom) / 2}, {q, (p.top + p.bottom) / 2});
+  EXPECT_NEAR(brush.pinch, 0.75f * box->brushLimits.pinch, 0.02f);
+
+  // The shape pad: x across its inset field.
+  const RECT r = shape->GetScreenRect();
+  const LONG x = r.left + 4 + (r.right - r.left - 8) / 4;
+  Drag({x, (r.top + r.bottom) / 2}, {x, (r.top + r.bottom) / 2});
+  EXPECT_NEAR(brush.shape, 0.25f, 0.02f);
+
+  // The pad draws the profile of that shape in white over black.
+  Draw();
+  const Frame f = ReadFrame();
+  ASSERT_FALSE(f.px.empty());
+  const RECT inner{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4};
+  const LONG mid = (inner.left + inner.right) / 2;
+  BrushFalloff profile;
+  profile.intensity = 1;
+  profile.shape = brush.shape;
+  const float h = profile.Evaluate(0) * 0.8f * (inner.bottom - inner.top) + 1;
+  ASSERT_GT(h, 6.0f);
+  EXPECT_EQ(f.At(mid, inner.bottom - 2), 0xFFFFFFu) << "the profile's foot";
+  EXPECT_EQ(f.At(mid, static_cast<LONG>(inner.bottom - h + 3)), 0xFFFFFFu) << "just below the profile's top";
+  EXPECT_EQ(f.At(mid, static_cast<LONG>(inner.bottom - h - 3)), 0u) << "black above it";
+  // Near the pad's ends the falloff is small.
+  const LONG edge = inner.left + 2;
+  EXPECT_EQ(f.At(edge, static_cast<LONG>(inner.bottom - h + 3)), 0u);
+}
+
+TEST_F(WidgetsInApp, ColourWheelAndSlidersSetThePaintColour) {
+  CSPanel* panel = PanelHolding<CircleColourSlider>();
+  Show(panel);
+  auto* wheel = FindKind<CircleColourSlider>(panel);
+  ASSERT_NE(wheel, nullptr);
+  box->colourType = 4;  // the paint colour
+  const CircleColourSlider::Geometry g = wheel->GetGeometry();
+  ASSERT_GT(g.r, 40.0f) << "the wheel is laid out";
+  // The ring at hue 0: red at the scratch colour's saturation and lightness.
+  const float a = CircleColourSlider::kRingStart + 0.01f;
+  const POINT ring{static_cast<LONG>(g.cx + 0.45f * g.r * std::sin(a)), static_cast<LONG>(g.cy + 0.45f * g.r * std::cos(a))};
+  const float rgba[4] = {0.8f, 0.2f, 0.2f, 1};  // a strong red to start from
+  std::copy(rgba, rgba + 4, box->paintColour);
+  Drag(ring, ring);
+  DWORD c = box->GetColourOfType(4);
+  EXPECT_GT(Red(c), 150) << std::hex << c;
+  EXPECT_LT(Green(c), 80);
+  EXPECT_LT(Blue(c), 80);
+
+  // The drawn wheel: a third of the way round the ring is green, and the
+  // corner button shows the active colour.
+  Draw();
+  Frame f = ReadFrame();
+  ASSERT_FALSE(f.px.empty());
+  const float third = CircleColourSlider::kRingStart + 2.0943951f;
+  const LONG gx = static_cast<LONG>(g.cx + 0.45f * g.r * std::sin(third));
+  const LONG gy = static_cast<LONG>(g.cy + 0.45f * g.r * std::cos(third));
+  EXPECT_GT(Green(f.At(gx, gy)), 200) << std::hex << f.At(gx, gy);
+  EXPECT_LT(Red(f.At(gx, gy)), 80) << std::hex << f.At(gx, gy);
+  auto* active = FindKind<CSActiveColourButton>(wheel);
+  ASSERT_NE(active, nullptr);
+  const POINT ac = Centre(active);
+  EXPECT_NEAR(Red(f.At(ac.x, ac.y)), Red(c), 2) << std::hex << f.At(ac.x, ac.y);
+  EXPECT_NEAR(Green(f.At(ac.x, ac.y)), Green(c), 2);
+  EXPECT_NEAR(Blue(f.At(ac.x, ac.y)), Blue(c), 2);
+
+  // The green channel slider, typed: 255 is full green.
+  CSPanel* extended = PanelHolding<CSColourSlider>();
+  Show(extended);
+  CSColourSlider* green = nullptr;
+  for (CSPanel* child : extended->children)
+    if (auto* s = dynamic_cast<CSColourSlider*>(child); s && s->index == 1) green = s;
+  ASSERT_NE(green, nullptr);
+  RightClickAndType(Centre(green), "255");
+  c = box->GetColourOfType(4);
+  EXPECT_EQ(Green(c), 255) << std::hex << c;
+  EXPECT_GT(Red(c), 150) << "red kept";
+}
+
+TEST_F(WidgetsInApp, AlphaSliderShowsAndSetsTheSelectedItemsDiffuseAlpha) {
+  CSMessageRouter* router = GetMessageRouter();
+  router->Execute("!?ScratchCurve:Drawing:Prepare");
+  router->Execute("!?ScratchCurve:SetFreeDir:0,0,1");
+  for (const char* p : {"0,-3,0", "2,-1.5,0", "2.5,0,0", "2,1.5,0", "0.2,3,0"})
+    router->Execute(std::string("!?ScratchCurve:AddPoint:") + p);
+  router->Execute("!?ScratchCurve:Drawing:CleanUp");
+  router->Execute("!Misc:Create:Lathe");
+  Draw();
+  CEditItem* item = GetScene()->GetSelectedItem();
+  ASSERT_NE(item, nullptr);
+  CSPanel* panel = PanelHolding<CSAlphaSlider>();
+  Show(panel);
+  auto* alpha = FindKind<CSAlphaSlider>(panel);
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_FLOAT_EQ(alpha->GetValue(), item->GetEffectiveMaterial()->GetColour(1).a);
+  RightClickAndType(Centre(alpha), "51");
+  EXPECT_NEAR(item->GetEffectiveMaterial()->GetColour(1).a, 0.2f, 0.005f);
+  EXPECT_NEAR(alpha->GetDisplayValue(), 51.0f, 1.0f);
+}
+
+TEST_F(WidgetsInApp, FrameButtonsMarkClipEndsAndTheFrameShown) {
+  CSMessageRouter* router = GetMessageRouter();
+  router->Execute("!Scene:Anim:RebuildIK");
+  router->Execute("!Misc:SetFrame:5");
+  CMisc* misc = GetMisc();
+  ASSERT_NE(misc, nullptr);
+  ASSERT_EQ(misc->GetCurrentFrame(), 5);
+  ASSERT_TRUE(misc->FindClipAtFrame(12, nullptr));
+  ASSERT_FALSE(misc->FindClipAtFrame(7, nullptr));
+  ASSERT_FALSE(misc->FindClipAtFrame(8, nullptr));
+  CSPanel* panel = PanelHolding<CSFrameButton>();
+  Show(panel);
+  CSFrameButton* buttons[4] = {};
+  for (CSPanel* child : panel->children)
+    if (auto* b = dynamic_cast<CSFrameButton*>(child))
+      for (auto [slot, frame] : {std::pair{0, 7}, {1, 8}, {2, 12}, {3, 5}})
+        if (b->frame == frame) buttons[slot] = b;
+  for (CSFrameButton* b : buttons) ASSERT_NE(b, nullptr);
+  const RECT r7 = buttons[0]->GetScreenRect();
+  ASSERT_GT(r7.right - r7.left, 4) << "the frame buttons are laid out";
+  Draw();
+  const Frame f = ReadFrame();
+  ASSERT_FALSE(f.px.empty());
+  // Differences between a button's pixels and those of frame 7's.
+  auto differs = [&](CSFrameButton* b) {
+    const RECT r = b->GetScreenRect();
+    int n = 0;
+    for (LONG y = 0; y < r.bottom - r.top; ++y)
+      for (LONG x = 0; x < r.right - r.left; ++x) n += f.At(r.left + x, r.top + y) != f.At(r7.left + x, r7.top + y);
+    return n;
+  };
+  EXPECT_EQ(differs(buttons[1]), 0) << "two plain frames look alike";
+  EXPECT_GT(differs(buttons[2]), 4) << "a clip starts at frame 12";
+  EXPECT_GT(differs(buttons[3]), 4) << "frame 5 is shown";
+
+  // Clicking a frame shows it, and the square moves there.
+  Drag(Centre(buttons[0]), Centre(buttons[0]));
+  EXPECT_EQ(misc->GetCurrentFrame(), 7);
+  Draw();
+  const Frame g = ReadFrame();
+  const RECT r5 = buttons[3]->GetScreenRect();
+  int moved = 0;
+  for (LONG y = r7.top; y < r7.bottom; ++y)
+    for (LONG x = r7.left; x < r7.right; ++x) moved += g.At(x, y) != f.At(x, y);
+  EXPECT_GT(moved, 4);
+  int back = 0;
+  for (LONG y = 0; y < r5.bottom - r5.top; ++y)
+    for (LONG x = 0; x < r5.right - r5.left; ++x) back += g.At(r5.left + x, r5.top + y) != f.At(r7.left + x, r7.top + y);
+  EXPECT_EQ(back, 0) << "frame 5 is plain again";
+}
+
+}  // namespace
