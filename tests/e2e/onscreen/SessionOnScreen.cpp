@@ -91,11 +91,22 @@ class Window {
     return ok;
   }
   void Resize(int w, int h) { Run({"windowsize", m_id, std::to_string(w), std::to_string(h), "sleep", "0.3"}); }
-  // The entry of a main-menu title at (titleX, 8) on the row at rowY.
-  void ChooseMenu(int titleX, int rowX, int rowY) {
+  // The colour of one pixel of the window as drawn now ("#RRGGBB").
+  std::string Pixel(int x, int y) {
+    const std::string text = Command({"import", "-silent", "-window", m_id, "-crop",
+                                      "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "txt:-"});
+    const size_t hash = text.find('#', text.find('\n'));
+    return hash == std::string::npos ? std::string() : text.substr(hash, 7);
+  }
+  // The entry of a main-menu title at (titleX, 8) on the row at rowY: the row
+  // is clicked once the menu is drawn over it (a busy machine may take a
+  // while), so the click never falls through to what lies below.
+  bool ChooseMenu(int titleX, int rowX, int rowY) {
+    const std::string below = Pixel(rowX, rowY);
     Click(titleX, 8);
-    Run({"sleep", "0.4"});
-    Click(rowX, rowY);
+    const bool shown = WaitFor([&] { return Pixel(rowX, rowY) != below; }, 20s);
+    if (shown) Click(rowX, rowY);
+    return shown;
   }
   static void Run(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
@@ -145,12 +156,20 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   ASSERT_GT(window.height, 600);
   const int cx = window.width / 2, cy = window.height / 2;
 
+  // The first frames are drawn: the view is no longer black.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string p = window.Pixel(cx, cy);
+        return !p.empty() && p != "#000000";
+      },
+      60s))
+      << vorla.Log();
+
   // "Script" "Record Script": the recording starts (its file is the first
   // dialog answer). A busy machine may still be drawing the first frames:
   // the menu is tried again until the recording exists.
   for (int attempt = 0; attempt < 6 && !fs::exists(recorded); ++attempt) {
-    window.ChooseMenu(1049, 1070, 61);
-    WaitFor([&] { return fs::exists(recorded); }, 5s);
+    if (window.ChooseMenu(1049, 1070, 61)) WaitFor([&] { return fs::exists(recorded); }, 5s);
   }
   ASSERT_TRUE(fs::exists(recorded)) << vorla.Log();
 
@@ -179,7 +198,7 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   ASSERT_TRUE(WaitForRecorded("END:Orbit")) << Report(vorla);
 
   // "Mesh" "Convert To Adaptive Subdivision Mesh", then Ctrl+S.
-  window.ChooseMenu(369, 450, 93);
+  ASSERT_TRUE(window.ChooseMenu(369, 450, 93)) << Report(vorla);
   ASSERT_TRUE(WaitForRecorded("Dyna:Convert")) << Report(vorla);
   window.MoveTo(cx + 150, cy);
   ASSERT_TRUE(window.WithCtrl("s", [&] { return fs::exists(converted); })) << Report(vorla);
@@ -196,7 +215,7 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   ASSERT_TRUE(WaitForWholeFile(sculpted, 30s));
 
   // "File" "Export...": the OBJ file is the next answer.
-  window.ChooseMenu(27, 45, 157);
+  ASSERT_TRUE(window.ChooseMenu(27, 45, 157)) << Report(vorla);
   ASSERT_TRUE(WaitForWholeFile(obj, 30s)) << Report(vorla);
 
   // Bad input, with the mesh selected and the sculpt tool held: keys that
@@ -233,7 +252,8 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
 
   // "Script" "Stop Recording"; then the program is closed and saves once
   // more on the way out.
-  window.ChooseMenu(1049, 1070, 77);
+  ASSERT_TRUE(window.ChooseMenu(1049, 1070, 77)) << Report(vorla);
+  ASSERT_TRUE(WaitForRecorded("Script:Stop")) << Report(vorla);
   const std::string script = Recorded();
   vorla.Signal(SIGTERM);
   int status = 0;
