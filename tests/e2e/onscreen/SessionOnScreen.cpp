@@ -91,20 +91,22 @@ class Window {
     return ok;
   }
   void Resize(int w, int h) { Run({"windowsize", m_id, std::to_string(w), std::to_string(h), "sleep", "0.3"}); }
-  // The colour of one pixel of the window as drawn now ("#RRGGBB").
-  std::string Pixel(int x, int y) {
-    const std::string text = Command({"import", "-silent", "-window", m_id, "-crop",
-                                      "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "txt:-"});
-    const size_t hash = text.find('#', text.find('\n'));
-    return hash == std::string::npos ? std::string() : text.substr(hash, 7);
+  // The pixels of a small area of the window as drawn now, as text.
+  std::string Area(int x, int y, int w = 1, int h = 1) {
+    const std::string text =
+        Command({"import", "-silent", "-window", m_id, "-crop",
+                 std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y),
+                 "-depth", "8", "txt:-"});
+    const size_t header = text.find('\n');
+    return header == std::string::npos ? std::string() : text.substr(header + 1);
   }
   // The entry of a main-menu title at (titleX, 8) on the row at rowY: the row
   // is clicked once the menu is drawn over it (a busy machine may take a
   // while), so the click never falls through to what lies below.
   bool ChooseMenu(int titleX, int rowX, int rowY) {
-    const std::string below = Pixel(rowX, rowY);
+    const std::string below = Area(rowX - 20, rowY - 5, 40, 10);
     Click(titleX, 8);
-    const bool shown = WaitFor([&] { return Pixel(rowX, rowY) != below; }, 20s);
+    const bool shown = WaitFor([&] { return Area(rowX - 20, rowY - 5, 40, 10) != below; }, 20s);
     if (shown) Click(rowX, rowY);
     return shown;
   }
@@ -159,8 +161,8 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   // The first frames are drawn: the view is no longer black.
   ASSERT_TRUE(WaitFor(
       [&] {
-        const std::string p = window.Pixel(cx, cy);
-        return !p.empty() && p != "#000000";
+        const std::string p = window.Area(cx, cy);
+        return !p.empty() && p.find("#000000") == std::string::npos;
       },
       60s))
       << vorla.Log();
@@ -173,10 +175,16 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   }
   ASSERT_TRUE(fs::exists(recorded)) << vorla.Log();
 
-  // The lathe tool: the select tool's key, then the lathe's.
+  // The select tool by its key, then the lathe tool from the toolbox down
+  // the left side (first in its second row). The toolbox selects the tool
+  // directly; the status strip's hint shows the change.
   window.MoveTo(cx, cy);
-  window.Keys({"s", "l"});
-  ASSERT_TRUE(WaitForRecorded("SetTool:CREATE_LATHE")) << Report(vorla);
+  window.Keys({"s"});
+  ASSERT_TRUE(WaitForRecorded("SetTool:SELECT")) << Report(vorla);
+  const auto hint = [&] { return window.Area(cx - 300, window.height - 9, 200, 3); };
+  const std::string selectHint = hint();
+  window.Click(20, 88);
+  ASSERT_TRUE(WaitFor([&] { return hint() != selectHint; }, 20s)) << "the lathe tool's hint did not show";
 
   // A profile drawn in the main view becomes a lathe.
   const std::vector<std::pair<int, int>> stroke = {{cx - 76, cy - 221}, {cx - 36, cy - 161}, {cx + 4, cy - 91},
@@ -219,13 +227,14 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   ASSERT_TRUE(WaitForWholeFile(obj, 30s)) << Report(vorla);
 
   // Bad input, with the mesh selected and the sculpt tool held: keys that
-  // mean nothing here, clicks on an empty dock, on the window's edges and
+  // mean nothing here, clicks on empty panels, on the window's edges and
   // outside the window, a click into the name field that types nothing, and
   // a resize during a drag.
   window.MoveTo(cx + 150, cy);
   window.Keys({"Escape", "Return", "Home", "End", "Insert", "F9", "q", "w", "Tab", "Tab", "BackSpace"});
   // A click where nothing is sends nothing on the bus.
-  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{window.width - 30, 28},    // a dock's empty tab strip
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{120, 344},                 // the toolbox beside a lone tool
+                                                             {window.width - 30, 28},    // a dock's empty tab strip
                                                              {window.width - 30, 355},   // another one
                                                              {window.width - 1, cy},     // the right edge
                                                              {cx, window.height - 1},    // the bottom edge
@@ -282,7 +291,7 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   EXPECT_TRUE(fs::exists(out / "model.mtl"));
 
   // The recording holds the session.
-  for (const char* line : {"SetTool:CREATE_LATHE", "Create:Lathe", "Edit:Undo", "START:Orbit", "Dyna:Convert",
+  for (const char* line : {"SetTool:SELECT", "Create:Lathe", "Edit:Undo", "START:Orbit", "Dyna:Convert",
                            "START:ADD", "File:Save", "File:Export"})
     EXPECT_NE(script.find(line), std::string::npos) << line << "\n" << script;
 
