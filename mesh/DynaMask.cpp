@@ -1,9 +1,9 @@
 // Masks and masked deletion of the adaptive mesh.
 #include "mesh/DynaMesh.h"
 #include "foundation/VecMath.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
 #include "mesh/MeshSliceDistance.h"
+#include "meshitems/SelectedMeshes.h"
 #include <algorithm>
 #include <cmath>
 
@@ -220,20 +220,16 @@ void DynaMesh::MaskFromChildren()
 {
     m_ListsExact = false;
     EnableMask();
-    const MeshItemHooks& hooks = GetMeshItemHooks();
+    const std::vector<PureMesh*> others = OtherSelectedMeshes();
     for (int32_t i = 0; i < m_VertCount; ++i) {
         DynaVertex& v = m_Verts[i];
         v.flags = 0;
         v.mask = 0;
-        if (!hooks.visitOtherSelectedMeshes)
-            continue;
-        hooks.visitOtherSelectedMeshes(&v, [](void* ctx, PureMesh* mesh) {
-            DynaVertex& x = *static_cast<DynaVertex*>(ctx);
-            if (!mesh || !PointInsideMesh(*mesh, x.pos, x.normal))
-                return true;
-            x.mask = 1.0f;
-            return false; // the remaining items are skipped
-        });
+        for (PureMesh* mesh : others)
+            if (PointInsideMesh(*mesh, v.pos, v.normal)) {
+                v.mask = 1.0f;
+                break;
+            }
     }
     CleanMaskSpecks();
 }
@@ -267,7 +263,7 @@ void DynaMesh::PropagateDistance(int32_t v, float x, bool weighted)
     EdgeHeap& heap = m_Heap;
     WalkRing(v, m_HECount + 1, [&](int32_t h) {
         int32_t e = std::min(h, m_HE[h].twin);
-        if (m_HE[e].heapSlot >= 0)
+        if (heap.SlotOf(e) >= 0)
             return true;
         int32_t a = m_HE[h].origin, b = m_HE[m_HE[h].twin].origin;
         float l = Distance(m_Verts[a].pos, m_Verts[b].pos);
@@ -305,8 +301,6 @@ void DynaMesh::MaskGeodesic(int32_t s, bool weighted)
     for (int pass = 0; pass < (weighted ? 2 : 1); ++pass) {
         bool w = weighted && pass == 1;
         heap.Prepare();
-        for (int32_t h = 0; h < m_HECount; ++h)
-            m_HE[h].heapSlot = -1;
         for (int32_t i = 0; i < m_VertCount; ++i)
             m_Verts[i].mask = 1e14f;
         PropagateDistance(s, 0, w);
