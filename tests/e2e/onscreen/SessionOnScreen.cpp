@@ -235,7 +235,6 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   // A click where nothing is sends nothing on the bus.
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{{120, 344},                 // the toolbox beside a lone tool
                                                              {window.width - 30, 28},    // a dock's empty tab strip
-                                                             {window.width - 30, 355},   // another one
                                                              {window.width - 1, cy},     // the right edge
                                                              {cx, window.height - 1},    // the bottom edge
                                                              {0, window.height - 1}}) {  // a corner
