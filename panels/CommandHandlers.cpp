@@ -250,7 +250,7 @@ void ObjectNameCtrl::StringValue(std::string& value, bool get) {
     if (item) Send("!?SelectedObject:SetName:" + value);
     return;
   }
-  value = item ? item->displayName : std::string();
+  value = item ? item->properties.name : std::string();
   if (scene && scene->GetSelectionCount() > 1)
     value += " [Multi x" + std::to_string(scene->GetSelectionCount()) + "]";
 }

@@ -331,18 +331,30 @@ TEST_F(CommandsFixture, PropertySwitchesSearchAndReloadReachTheMiscObject) {
   EXPECT_GE(probe.Frames(), 1);
 }
 
-TEST_F(CommandsFixture, ObjectNameShowsTheSelectionCount) {
+// The field shows the item's own name, not the tree's decorated one (a
+// field that showed nothing would rename the item to nothing when the user
+// clicked into it and away).
+TEST_F(CommandsFixture, ObjectNameShowsTheNameAndTheSelectionCount) {
   commands.RegisterBuiltinCommands();
   CScene scene;
+  SceneItem* last = nullptr;
   for (int i = 0; i < 3; ++i) {
-    auto* item = new SceneItem(&log);
-    item->displayName = "Item" + std::to_string(i);
-    scene.AppendItem(item);
-    scene.AddToSelection(item);
+    last = new SceneItem(&log);
+    last->properties.name = "Item" + std::to_string(i);
+    scene.AppendItem(last);
+    scene.AddToSelection(last);
   }
+  last->proxyCount = 2;
+  ASSERT_EQ(last->GetDisplayName(), "Item2 [x2]");
   std::string text;
   commands.Find("OBJECT_NAME")->StringValue(text, true);
   EXPECT_EQ(text, "Item2 [Multi x3]");
+  scene.selection.Clear();
+  scene.AddToSelection(last);
+  last->proxyCount = 0;
+  last->GetDisplayName();
+  commands.Find("OBJECT_NAME")->StringValue(text, true);
+  EXPECT_EQ(text, "Item2");
   text = "Renamed";
   commands.Find("OBJECT_NAME")->StringValue(text, false);
   EXPECT_EQ(log, (std::vector<std::string>{"item:SetName:Renamed"}));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/CUndoManager.h"
+#include "app/ItemFactory.h"
 #include "curves/CEditBone.h"
 #include "meshitems/CEditQuad.h"
 #include "exchange/CSceneTree.h"
@@ -473,5 +474,64 @@ TEST(TargetLockTest, AsMadeItLocksNothing) {
   // On, but no key held: the conversion works as usual.
   EXPECT_FALSE(lock.GetLockedPoint(p));
 }
+
+}  // namespace
+
+namespace {
+
+// A 3D view that handles its drags itself, as in the program.
+class DrawingView : public CS3DView {
+ public:
+  DrawingView() {
+    const float whole[4] = {0, 1, 0, 1};
+    camera = SCamera(whole, 20, 0, 0, true, 4, 0);
+    camera.Update();
+  }
+};
+
+struct DrawnItem {
+  const char* tool;
+  DWORD kind;
+  int curvesAfterAdd;  // a line holds one curve: the second stroke leaves it
+};
+
+class DrawingToolStroke : public ToolDrag, public ::testing::WithParamInterface<DrawnItem> {
+ protected:
+  // A stroke of the left button across the view.
+  void Stroke() {
+    world->gui.keys[VK_LBUTTON] = 1;
+    drawing.MouseDown(0, POINT{200, 100});
+    for (int i = 1; i <= 8; ++i) drawing.MouseMove(POINT{200 + 10 * (i % 3), 100 + 25 * i});
+    drawing.MouseUp(POINT{210, 300});
+    world->gui.keys[VK_LBUTTON] = 0;
+  }
+  DrawingView drawing;
+};
+
+// The installation's tool table: a stroke with a creation tool makes its
+// item, selected; the add-curve tool then draws a second curve into it
+// where the item takes more than one.
+TEST_P(DrawingToolStroke, MakesItsItemAndTheAddCurveToolAddsTo) {
+  drawing.camera.Update();
+  world->router.Execute(std::string("!ToolManager:SetTool:") + GetParam().tool);
+  Stroke();
+  ASSERT_EQ(world->scene.items.size(), 1u);
+  CEditItem* item = world->scene.items[0];
+  EXPECT_EQ(item->ChunkId(), GetParam().kind);
+  EXPECT_EQ(world->scene.GetSelectedItem(), item);
+  if (GetParam().kind == kItemPrimitive) return;
+  EXPECT_EQ(item->GetCurveCount(), 1);
+  world->router.Execute("!ToolManager:SetTool:DRAW_CURVE_NEW");
+  Stroke();
+  EXPECT_EQ(world->scene.items.size(), 1u);
+  EXPECT_EQ(item->GetCurveCount(), GetParam().curvesAfterAdd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, DrawingToolStroke,
+                         ::testing::Values(DrawnItem{"CREATE_LATHE", kItemLathe, 2}, DrawnItem{"CREATE_LINE", kItemLine, 1},
+                                           DrawnItem{"CREATE_LOFT", kItemLoft, 2},
+                                           DrawnItem{"CREATE_SKETCH", kItemSketch, 2},
+                                           DrawnItem{"CREATE_CUBE", kItemPrimitive, 0}),
+                         [](const auto& info) { return std::string(info.param.tool); });
 
 }  // namespace

@@ -4,98 +4,11 @@
 // every bus line to a script, which the test reads.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <string>
-#include <thread>
-#include <vector>
-
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-extern "C" char** environ;
+#include "OnScreenSupport.h"
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs a command to its end; its standard output, or "" on failure.
-std::string Command(const std::vector<std::string>& args) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; rc == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  close(out[0]);
-  int status = 0;
-  if (rc == 0) waitpid(pid, &status, 0);
-  return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
-}
-
-class Program {
- public:
-  ~Program() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  bool Start(const fs::path& home, const std::string& script, const std::string& answers) {
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv("VORLA_DIALOG_ANSWERS", answers.c_str(), 1);
-    // No dialog waits for a person; SDL uses the X display.
-    setenv("VORLA_NONINTERACTIVE", "1", 1);
-    unsetenv("SDL_VIDEODRIVER");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = (home / "stderr.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string binary = VORLA_BINARY, arg = script;
-    char* argv[] = {binary.data(), arg.data(), nullptr};
-    const int rc = posix_spawn(&m_pid, VORLA_BINARY, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0;
-  }
-  bool Running() { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
-
- private:
-  pid_t m_pid = -1;
-};
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return done();
-}
+using namespace onscreen;
 
 TEST(XInputOnScreen, AKeyAndAMouseDragReachTheirReceivers) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
@@ -107,7 +20,7 @@ TEST(XInputOnScreen, AKeyAndAMouseDragReachTheirReceivers) {
   std::ofstream(script) << "SetListener:Misc\nScript:Record\n";
 
   Program vorla;
-  ASSERT_TRUE(vorla.Start(home, script.string(), recorded.string() + "\n"));
+  ASSERT_TRUE(vorla.Start(home, {script.string()}, {recorded.string()}));
   std::string window;
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -167,7 +80,7 @@ TEST(XInputOnScreen, TheFileMenuOpensAndItsSaveRowSaves) {
   const fs::path script = home / "start.txt", recorded = home / "recorded.txt", saved = home / "saved.vrl";
   std::ofstream(script) << "SetListener:Misc\nScript:Record\n";
   Program vorla;
-  ASSERT_TRUE(vorla.Start(home, script.string(), recorded.string() + "\n" + saved.string() + "\n"));
+  ASSERT_TRUE(vorla.Start(home, {script.string()}, {recorded.string(), saved.string()}));
   std::string window;
   ASSERT_TRUE(WaitFor(
       [&] {

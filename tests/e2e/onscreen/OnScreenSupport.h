@@ -1,0 +1,229 @@
+// What the on-screen tests share: the real program started with a scratch
+// home and queued file-dialog answers, outside commands (xdotool, assimp),
+// waiting on conditions, and a reader of the model file's chunks.
+#pragma once
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" char** environ;
+
+namespace onscreen {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a command to its end; its standard output, or "" on failure.
+inline std::string Command(const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> argv;
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; rc == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(out[0]);
+  int status = 0;
+  if (rc == 0) waitpid(pid, &status, 0);
+  return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
+}
+
+inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return done();
+}
+
+// The real program with a scratch home. On the X display (headless = false)
+// or on the offscreen driver (headless = true, as a replay runs in CI).
+class Program {
+ public:
+  ~Program() {
+    if (m_pid > 0 && !m_reaped) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  bool Start(const fs::path& home, const std::vector<std::string>& args, const std::vector<std::string>& answers,
+             bool headless = false) {
+    m_home = home;
+    fs::create_directories(home / "Documents");
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name == "HOME" || name.rfind("XDG_", 0) == 0 || name == "SDL_VIDEODRIVER" || name == "VORLA_DIALOG_ANSWERS")
+        continue;
+      env.push_back(entry);
+    }
+    env.push_back("HOME=" + home.string());
+    env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+    env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
+    env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
+    env.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
+    // No dialog waits for a person: file dialogs take the queued answers.
+    env.push_back("VORLA_NONINTERACTIVE=1");
+    if (headless) env.push_back("SDL_VIDEODRIVER=offscreen");
+    std::string joined;
+    for (const std::string& a : answers) joined += a + "\n";
+    env.push_back("VORLA_DIALOG_ANSWERS=" + joined);
+    std::vector<std::string> argv = {VORLA_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv, cenv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = (home / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int rc = posix_spawn(&m_pid, VORLA_BINARY, &actions, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0;
+  }
+  bool Running() {
+    if (m_pid <= 0 || m_reaped) return false;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_reaped = true;
+      m_status = status;
+      return false;
+    }
+    return true;
+  }
+  void Signal(int sig) {
+    if (Running()) kill(m_pid, sig);
+  }
+  // True when the program ended within the time; its wait status in `status`.
+  bool WaitForExit(std::chrono::milliseconds limit, int& status) {
+    const bool ended = WaitFor([&] { return !Running(); }, limit);
+    status = m_status;
+    return ended;
+  }
+  // Waits until the program catches SIGTERM: from then on a signal asks
+  // it to close (SDL turns it into its quit request).
+  bool WaitForQuitHandler(std::chrono::milliseconds limit) {
+    const std::string status = "/proc/" + std::to_string(m_pid) + "/status";
+    return WaitFor(
+        [&] {
+          std::ifstream in(status);
+          for (std::string line; std::getline(in, line);)
+            if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1)
+              return true;
+          return false;
+        },
+        limit);
+  }
+  std::string Log() const { return ReadFile(m_home / "stderr.txt"); }
+
+ private:
+  fs::path m_home;
+  pid_t m_pid = -1;
+  bool m_reaped = false;
+  int m_status = 0;
+};
+
+// Waits until the file exists and its size stayed the same for a moment
+// (the program may still be writing it).
+inline bool WaitForWholeFile(const fs::path& p, std::chrono::milliseconds limit) {
+  std::uintmax_t last = static_cast<std::uintmax_t>(-1);
+  return WaitFor(
+      [&] {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(p, ec);
+        const bool steady = !ec && size > 0 && size == last;
+        last = ec ? static_cast<std::uintmax_t>(-1) : size;
+        return steady;
+      },
+      limit);
+}
+
+inline uint32_t U32(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+// One top-level chunk of a model file: its id and its whole bytes.
+struct Chunk {
+  uint32_t id = 0;
+  std::string bytes;
+};
+
+// The root's children in order; empty when the file is not a whole model
+// file (wrong tag, a size that runs past the end, or bytes left over).
+inline std::vector<Chunk> ModelChunks(const std::string& b) {
+  std::vector<Chunk> out;
+  if (b.size() < 16 || b.compare(0, 4, "Vorl") != 0 || U32(b, 8) != b.size() || U32(b, 12) > b.size()) return {};
+  size_t at = U32(b, 12);
+  while (at + 16 <= b.size()) {
+    const uint32_t size = U32(b, at + 8);
+    if (size < 16 || at + size > b.size()) return {};
+    out.push_back(Chunk{U32(b, at), b.substr(at, size)});
+    at += size;
+  }
+  if (at != b.size()) return {};
+  return out;
+}
+
+// Scene items are the chunks of the 0xED17 family.
+inline bool IsItemChunk(uint32_t id) { return (id >> 16) == 0xED17; }
+
+inline std::vector<uint32_t> ItemKinds(const std::vector<Chunk>& chunks) {
+  std::vector<uint32_t> kinds;
+  for (const Chunk& c : chunks)
+    if (IsItemChunk(c.id)) kinds.push_back(c.id);
+  return kinds;
+}
+
+inline std::vector<std::string> ItemBytes(const std::vector<Chunk>& chunks) {
+  std::vector<std::string> items;
+  for (const Chunk& c : chunks)
+    if (IsItemChunk(c.id)) items.push_back(c.bytes);
+  return items;
+}
+
+// Equal bytes, or where and how they first differ (a whole mesh chunk is
+// too long for a failure message).
+inline std::string FirstDifference(const std::string& a, const std::string& b) {
+  if (a == b) return {};
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte " +
+         std::to_string(at);
+}
+
+}  // namespace onscreen
