@@ -151,9 +151,12 @@ void CEllipseLatheFactory::ComputePoint(CVec3* position, CVec2* uv) {
     sectorA = rowPoint[static_cast<size_t>(i)] - rowCentre;
     sectorB = rowPoint[static_cast<size_t>(j)] - rowCentre;
   }
-  const double theta = static_cast<double>(columnInSector) / static_cast<double>(columns[static_cast<size_t>(i)]) *
-                       3.14159265358979 / 2.0;
-  *position = rowCentre + sectorA * static_cast<float>(std::cos(theta)) + sectorB * static_cast<float>(std::sin(theta));
+  const ColumnTrig& t = TrigOfColumn([&] {
+    const double theta = static_cast<double>(columnInSector) / static_cast<double>(columns[static_cast<size_t>(i)]) *
+                         3.14159265358979 / 2.0;
+    return ColumnTrig{static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta)), 0, 0};
+  });
+  *position = rowCentre + sectorA * t.c0 + sectorB * t.s0;
   if (uv) *uv = GridUV();
   AdvanceColumn(!sectorsRunOn);
 }

@@ -48,6 +48,7 @@ void CGridPointFactory::SetGridSize(int c, int r) {
   currentCol = 0;
   nextRow = 0;
   currentRow = 0;
+  columnTrig.clear();
 }
 
 bool CGridPointFactory::NextRow(CVec3* centre) {

@@ -3,6 +3,7 @@
 // across it, and every point carries (u, v) = (col / cols, row / rows).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "foundation/Vec.h"
 #include "platform/win32/win32.h"
@@ -69,6 +70,20 @@ class CGridPointFactory {
                  static_cast<float>(currentRow) / static_cast<float>(rows));
   }
 
+  // Sines and cosines of a column's angles: the same on every row, so the
+  // first row that reaches a column keeps them until the grid size changes.
+  struct ColumnTrig {
+    float c0, s0, c1, s1;
+  };
+  // The current column's entry, computed by `compute` when not kept yet.
+  template <class Compute>
+  const ColumnTrig& TrigOfColumn(Compute compute) {
+    if (static_cast<size_t>(currentCol) < columnTrig.size()) return columnTrig[static_cast<size_t>(currentCol)];
+    scratchTrig = compute();
+    if (static_cast<size_t>(currentCol) == columnTrig.size()) columnTrig.push_back(scratchTrig);
+    return scratchTrig;
+  }
+
   int32_t cols = 32;
   int32_t rows = 32;
   int32_t currentCol = 0;
@@ -78,4 +93,8 @@ class CGridPointFactory {
   float bevel = 0;
   float bevelRatio = 0;
   bool usable = true;
+
+ private:
+  std::vector<ColumnTrig> columnTrig;
+  ColumnTrig scratchTrig{};
 };

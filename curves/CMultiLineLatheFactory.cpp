@@ -26,10 +26,14 @@ void CMultiLineLatheFactory::ComputePoint(CVec3* position, CVec2* uv) {
   }
   const float f = static_cast<float>(columnInSector) / static_cast<float>(columns[static_cast<size_t>(i)]);
   const float radius = (1.0f - f) * r0 + f * r1;
-  const double e0 = static_cast<double>((a1 - a0) * f);
-  const double e1 = static_cast<double>((a0 - a1) * (1.0f - f));
-  const CVec3 p0 = rowCentre + (u0 * static_cast<float>(std::cos(e0)) + w0 * static_cast<float>(std::sin(e0))) * radius;
-  const CVec3 p1 = rowCentre + (u1 * static_cast<float>(std::cos(e1)) + w1 * static_cast<float>(std::sin(e1))) * radius;
+  const ColumnTrig& t = TrigOfColumn([&] {
+    const double e0 = static_cast<double>((a1 - a0) * f);
+    const double e1 = static_cast<double>((a0 - a1) * (1.0f - f));
+    return ColumnTrig{static_cast<float>(std::cos(e0)), static_cast<float>(std::sin(e0)),
+                      static_cast<float>(std::cos(e1)), static_cast<float>(std::sin(e1))};
+  });
+  const CVec3 p0 = rowCentre + (u0 * t.c0 + w0 * t.s0) * radius;
+  const CVec3 p1 = rowCentre + (u1 * t.c1 + w1 * t.s1) * radius;
   *position = p0 * (1.0f - f) + p1 * f;
   if (uv) *uv = GridUV();
   AdvanceColumn(true);

@@ -26,7 +26,10 @@ void COneLineLatheFactory::BeginRow(CVec3* centre) {
 }
 
 void COneLineLatheFactory::ComputePoint(CVec3* position, CVec2* uv) {
-  const double a = static_cast<double>(currentCol) * 2.0 * 3.14159265358979 / static_cast<double>(cols);
-  *position = rowCentre + radial * static_cast<float>(std::cos(a)) + tangent * static_cast<float>(std::sin(a));
+  const ColumnTrig& t = TrigOfColumn([&] {
+    const double a = static_cast<double>(currentCol) * 2.0 * 3.14159265358979 / static_cast<double>(cols);
+    return ColumnTrig{static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0, 0};
+  });
+  *position = rowCentre + radial * t.c0 + tangent * t.s0;
   if (uv) *uv = GridUV();
 }

@@ -3,18 +3,108 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <type_traits>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "curves/CGridPointFactory.h"
 #include "foundation/VecMath.h"
 
 namespace {
-CVec3 Unit(CVec3 v) {
-  v.Normalise();
-  return v;
+// What Normalise gives, inline: a rebuild takes nine of these a grid point.
+inline CVec3 Unit(const CVec3& v) {
+  const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (len == 0.0f) return CVec3(0, 0, 0);
+  return CVec3(v.x / len, v.y / len, v.z / len);
+}
+
+// The grid's normals, four columns at a time where the machine allows:
+// the same operations in the same order as one at a time, so every lane
+// rounds as a single point would.
+inline float Sqrt(float a) { return std::sqrt(a); }
+inline float ZeroWhere(float len, float q) { return len == 0.0f ? 0.0f : q; }
+
+#if defined(__SSE2__)
+struct Lanes {
+  __m128 v;
+};
+inline Lanes operator+(Lanes a, Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
+inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline Lanes operator/(Lanes a, Lanes b) { return {_mm_div_ps(a.v, b.v)}; }
+inline Lanes operator-(Lanes a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
+inline Lanes Sqrt(Lanes a) { return {_mm_sqrt_ps(a.v)}; }
+inline Lanes ZeroWhere(Lanes len, Lanes q) { return {_mm_andnot_ps(_mm_cmpeq_ps(len.v, _mm_setzero_ps()), q.v)}; }
+#endif
+
+// Positions in three planes, so that neighbouring columns lie side by side.
+struct GridPlanes {
+  std::vector<float> x, y, z;
+};
+
+template <class F>
+struct V3 {
+  F x, y, z;
+};
+
+template <class F>
+V3<F> Load(const GridPlanes& g, int i) {
+  if constexpr (std::is_same_v<F, float>) {
+    return {g.x[size_t(i)], g.y[size_t(i)], g.z[size_t(i)]};
+  } else {
+#if defined(__SSE2__)
+    return {{_mm_loadu_ps(&g.x[size_t(i)])}, {_mm_loadu_ps(&g.y[size_t(i)])}, {_mm_loadu_ps(&g.z[size_t(i)])}};
+#endif
+  }
+}
+
+template <class F>
+V3<F> Plus(const V3<F>& a, const V3<F>& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+// What Unit does, lane by lane.
+template <class F>
+[[gnu::always_inline]] inline V3<F> UnitOf(const V3<F>& v) {
+  const F len = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return {ZeroWhere(len, v.x / len), ZeroWhere(len, v.y / len), ZeroWhere(len, v.z / len)};
 }
 
 // The negated unit normal of the triangle (a - o) x (b - o).
-CVec3 NegatedNormal(const CVec3& a, const CVec3& b, const CVec3& o) { return -Unit(Cross(a - o, b - o)); }
+template <class F>
+[[gnu::always_inline]] inline V3<F> NegatedNormal(const V3<F>& a, const V3<F>& b, const V3<F>& o) {
+  const V3<F> u{a.x - o.x, a.y - o.y, a.z - o.z}, w{b.x - o.x, b.y - o.y, b.z - o.z};
+  const V3<F> n = UnitOf(V3<F>{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x});
+  return {-n.x, -n.y, -n.z};
+}
+
+// The unit sum of the normals of the eight triangles spanned by a grid
+// point's neighbours: row r at column c, its west neighbour at column
+// `west` (a lane's west is its own column less one).
+template <class F>
+V3<F> EightNormal(const GridPlanes& g, int stride, int r, int c, int west) {
+  const int up = (r - 1) * stride, mid = r * stride, down = (r + 1) * stride;
+  const V3<F> n = Load<F>(g, up + c), s = Load<F>(g, down + c);
+  const V3<F> w = Load<F>(g, mid + west), e = Load<F>(g, mid + c + 1);
+  const V3<F> nw = Load<F>(g, up + west), ne = Load<F>(g, up + c + 1);
+  const V3<F> sw = Load<F>(g, down + west), se = Load<F>(g, down + c + 1);
+  V3<F> sum = Plus(NegatedNormal(e, w, n), NegatedNormal(w, e, s));
+  sum = Plus(sum, NegatedNormal(s, n, e));
+  sum = Plus(sum, NegatedNormal(n, s, w));
+  sum = Plus(sum, NegatedNormal(ne, sw, nw));
+  sum = Plus(sum, NegatedNormal(se, sw, ne));
+  sum = Plus(sum, NegatedNormal(sw, nw, se));
+  sum = Plus(sum, NegatedNormal(se, nw, ne));
+  return UnitOf(sum);
+}
+
+// Distance as Distance gives it, inline for the per-point sum.
+inline float DistanceOf(const CVec3& a, const CVec3& b) {
+  const CVec3 d = a - b;
+  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
 
 void GrowBox(float* box, const CVec3& p) {
   box[0] = std::min(box[0], p.x);
@@ -118,7 +208,7 @@ int CVorlaPrimBase::BuildGrid(CGridPointFactory& factory) {
         t.u = uv.x;
         t.v = uv.y;
         t.vertex = i;
-        if (i > rowStart) sum += Distance(m_Mesh.m_Points[i - 1].pos, p);
+        if (i > rowStart) sum += DistanceOf(m_Mesh.m_Points[i - 1].pos, p);
         ++i;
       }
       if (ring && i - rowStart == c + 1) m_Mesh.m_Points[i - 1].pos = m_Mesh.m_Points[rowStart].pos;
@@ -134,7 +224,8 @@ int CVorlaPrimBase::BuildGrid(CGridPointFactory& factory) {
     poleTolerance = 0.02f * sum / static_cast<float>(std::max(walked, 1));
     DetectPoles();
     ComputeNormals();
-    m_Mesh.UpdateTriangleCount();
+    // Every cell is a whole quad.
+    m_Mesh.m_TriangleCount = TriangleCount(c, r);
     return rows;
   } catch (const std::exception&) {
     ClearSurface();
@@ -177,29 +268,30 @@ void CVorlaPrimBase::ComputeNormals() {
   MeshArray<QPoint>& pts = m_Mesh.m_Points;
   if (pts.GetSize() == 0) return;
   const int stride = cols + 1;
-  auto P = [&](int r, int c) -> const CVec3& { return pts[r * stride + c].pos; };
-  auto eightNormal = [&](int r, int c, int west) {
-    const CVec3& n = P(r - 1, c);
-    const CVec3& s = P(r + 1, c);
-    const CVec3& w = P(r, west);
-    const CVec3& e = P(r, c + 1);
-    const CVec3& nw = P(r - 1, west);
-    const CVec3& ne = P(r - 1, c + 1);
-    const CVec3& sw = P(r + 1, west);
-    const CVec3& se = P(r + 1, c + 1);
-    CVec3 sum = NegatedNormal(e, w, n) + NegatedNormal(w, e, s) + NegatedNormal(s, n, e) + NegatedNormal(n, s, w) +
-                NegatedNormal(ne, sw, nw) + NegatedNormal(se, sw, ne) + NegatedNormal(sw, nw, se) +
-                NegatedNormal(se, nw, ne);
-    return Unit(sum);
-  };
-  for (int r = 1; r < rows; ++r)
-    for (int c = 1; c < cols; ++c) pts[r * stride + c].normal = eightNormal(r, c, c - 1);
+  const int count = pts.GetSize();
+  GridPlanes g;
+  g.x.resize(size_t(count)), g.y.resize(size_t(count)), g.z.resize(size_t(count));
+  QPoint* data = pts.GetData();
+  for (int i = 0; i < count; ++i) g.x[size_t(i)] = data[i].pos.x, g.y[size_t(i)] = data[i].pos.y, g.z[size_t(i)] = data[i].pos.z;
+  auto put = [&](int i, const V3<float>& n) { data[i].normal = CVec3(n.x, n.y, n.z); };
+  for (int r = 1; r < rows; ++r) {
+    int c = 1;
+#if defined(__SSE2__)
+    for (; c + 3 < cols; c += 4) {
+      const V3<Lanes> n = EightNormal<Lanes>(g, stride, r, c, c - 1);
+      alignas(16) float x[4], y[4], z[4];
+      _mm_store_ps(x, n.x.v), _mm_store_ps(y, n.y.v), _mm_store_ps(z, n.z.v);
+      for (int k = 0; k < 4; ++k) put(r * stride + c + k, V3<float>{x[k], y[k], z[k]});
+    }
+#endif
+    for (; c < cols; ++c) put(r * stride + c, EightNormal<float>(g, stride, r, c, c - 1));
+  }
   // Seam: column 0 sees column cols - 1 to its west; column cols repeats it.
   if (cols >= 2) {
     for (int r = 1; r < rows; ++r) {
-      const CVec3 n = eightNormal(r, 0, cols - 1);
-      pts[r * stride].normal = n;
-      pts[r * stride + cols].normal = n;
+      const V3<float> n = EightNormal<float>(g, stride, r, 0, cols - 1);
+      put(r * stride, n);
+      put(r * stride + cols, n);
     }
   }
   float first[6] = {1e14f, 1e14f, 1e14f, -1e14f, -1e14f, -1e14f};

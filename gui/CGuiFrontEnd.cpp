@@ -113,7 +113,7 @@ void CGuiWorkspace::OnCommand(const std::string& command, const std::string& arg
     RedrawGui("HideGUI");
   } else if (command == "HidePanel") {
     ParseIntPair(argument, a, b);
-    if (CSPanel* panel = manager->panelTable.Get(a)) panel->SetHidden(b == 1);
+    if (CSPanel* panel = manager->panelTable.Get(a)) manager->ShowTablePanel(panel, b != 1);
     RedrawGui("HideGUI");
   } else if (command == "SetViewLayout") {
     ParseIntPair(argument, a, b);

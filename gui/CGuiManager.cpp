@@ -87,12 +87,13 @@ bool CPanelTable::AddPanel(CSPanel* panel, int location, bool hidden) {
   // The table is fixed: a panel past it would be written beyond the end.
   if (!panel || count >= kCapacity) return false;
   CSDockablePanel* dockable = panel->AsDockablePanel();
-  if (!hidden && dockable) {
-    if (location & (kLocationTop | kLocationBottom)) {
+  if (dockable) {
+    if (!hidden && !(location & (kLocationTop | kLocationBottom)) && manager) {
+      manager->DockPanel(dockable, location, 0, 0);
+    } else {
+      // A hidden panel remembers its side, so that showing it puts it there.
       dockable->placement = CDockPlacement(location, 0, 0);
       dockable->placement.panel = dockable;
-    } else if (manager) {
-      manager->DockPanel(dockable, location, 0, 0);
     }
   }
   panel->SetHidden(hidden);
@@ -217,6 +218,91 @@ void CGuiManager::BuildDefaultLayout() {
   CreateSideBarAt(0, -1);
   CreateSideBarAt(1, -1);
   CreateDefaultPanels();
+  DockListedPanels();
+}
+
+CSPanel* CGuiManager::FindTablePanel(const std::string& id) {
+  for (int i = 0; i < panelTable.count; ++i)
+    if (AppControl* c = panelTable.panels[i]->GetControl(); c && c->id == id) return panelTable.panels[i];
+  return nullptr;
+}
+
+void CGuiManager::DockListedPanels() {
+  AppCommands* commands = GetAppCommands();
+  if (!commands) return;
+  static const struct {
+    const char* menu;
+    int32_t location;
+  } kLists[] = {{"DOCK_LEFT", kLocationLeft}, {"DOCK_RIGHT", kLocationRight}, {"DOCK_BOTTOM", kLocationBottom}};
+  for (const auto& list : kLists) {
+    AppControl* control = commands->Find(list.menu);
+    AppMenu* menu = control ? control->AsMenu() : nullptr;
+    if (!menu) continue;
+    int dock = 0;
+    for (const AppMenu::Entry& entry : menu->entries) {
+      if (!entry.control) continue;
+      if (entry.control->id == "-") {
+        ++dock;
+        continue;
+      }
+      CSPanel* panel = FindTablePanel(entry.control->id);
+      CSDockablePanel* dockable = panel ? panel->AsDockablePanel() : nullptr;
+      // The strips of their own and the panels already docked keep their place.
+      if (!dockable || panel == statusPanel || panel == toolbarPanel || panel == topMenuPanel) continue;
+      if (dockable->placement.currentDock || !(dockable->GetAcceptedLocations() & list.location)) continue;
+      if (list.location == kLocationBottom) {
+        dockable->placement = CDockPlacement(kLocationBottom, 0, 0);
+        dockable->placement.panel = dockable;
+      } else {
+        UI::TabDock* target = GetSidebarDock(list.location, 0, dock);
+        CSDockablePanel* shown = target->activeTab;
+        DockPanel(dockable, list.location, 0, dock);
+        if (shown) target->activeTab = shown;
+      }
+      panel->SetHidden(false);
+    }
+  }
+}
+
+void CGuiManager::ShowTablePanel(CSPanel* panel, bool show) {
+  CSDockablePanel* dockable = panel ? panel->AsDockablePanel() : nullptr;
+  if (!dockable || panel == statusPanel || panel == toolbarPanel || panel == topMenuPanel) {
+    if (panel) panel->SetHidden(!show);
+    return;
+  }
+  CDockPlacement& place = dockable->placement;
+  const bool floating = std::find(floatingPanels.begin(), floatingPanels.end(), dockable) != floatingPanels.end();
+  if (!show) {
+    // A docked tab leaves its dock: a dock always shows its active tab.
+    if (UI::TabDock* dock = place.currentDock) {
+      dock->RemoveTab(dockable);
+      PruneEmptyDocks();
+    }
+    panel->SetHidden(true);
+    return;
+  }
+  panel->SetHidden(false);
+  if (UI::TabDock* dock = place.currentDock) {
+    dock->activeTab = dockable;
+  } else if (!floating && (place.location == kLocationLeft || place.location == kLocationRight)) {
+    DockPanel(dockable, place.location, 0, 0);
+  } else if (!floating && !(place.location & (kLocationTop | kLocationBottom))) {
+    // A panel that never had a place goes where the panel chooser puts it.
+    DockPanel(dockable, kLocationRight, 0, 0);
+  }
+}
+
+void CGuiManager::CloseMenuPanel(const std::string& kind) {
+  CSMenuPanel* panel = FindMenuPanel(kind);
+  if (!panel) return;
+  if (UI::TabDock* dock = panel->placement.currentDock) {
+    dock->RemoveTab(panel);
+    PruneEmptyDocks();
+  }
+  for (CSPanel* p = dragControl; p; p = p->GetParent())
+    if (p == panel) dragControl = nullptr;
+  popupSet.Forget(panel);
+  UI::PanelListDelete(floatingPanels, panel);
 }
 
 void CGuiManager::CreateDefaultPanels() {
@@ -299,6 +385,8 @@ void CGuiManager::UpdateLayout() {
     for (UI::Sidebar* s : sidebars[1]) LayoutSideBar(s, 1);
     if (statusPanel) PlaceStrip(statusPanel, 3);
     if (toolbarPanel) PlaceStrip(toolbarPanel, 2);
+    StackPanels(viewArea, StripPanels(kLocationTop), 2);
+    StackPanels(viewArea, StripPanels(kLocationBottom), 3);
   }
   if (std::memcmp(&viewArea, &previousViewArea, sizeof(RECT)) != 0) {
     AppService::RequestIdleFrame();
@@ -320,6 +408,44 @@ void CGuiManager::PlaceStrip(CSPanel* panel, int side) {
   panel->rect = RECT{corner.x, corner.y, corner.x + width, corner.y + height};
   if (CSDockablePanel* d = panel->AsDockablePanel()) d->floatingRect = panel->rect;
   panel->OnRectChanged();
+}
+
+std::vector<CSPanel*> CGuiManager::StripPanels(int location) {
+  std::vector<CSPanel*> out;
+  for (int i = 0; i < panelTable.count; ++i) {
+    CSPanel* panel = panelTable.panels[i];
+    if (panel == statusPanel || panel == toolbarPanel || panel == topMenuPanel || panel->IsHidden()) continue;
+    CSDockablePanel* dockable = panel->AsDockablePanel();
+    if (!dockable || dockable->placement.currentDock || dockable->placement.location != location) continue;
+    if (std::find(floatingPanels.begin(), floatingPanels.end(), dockable) != floatingPanels.end()) continue;
+    out.push_back(panel);
+  }
+  return out;
+}
+
+void CGuiManager::StackPanels(RECT& area, const std::vector<CSPanel*>& panels, int side) {
+  if (panels.empty() || side < 0 || side > 3) return;
+  const bool across = side >= 2;  // top and bottom strips span the area
+  int width = area.right - area.left;
+  if (!across) {
+    width = 16;
+    for (CSPanel* p : panels) width = std::max({width, p->GetMinExtent(0), static_cast<int>(p->rect.right - p->rect.left)});
+  }
+  int height = 0;
+  for (CSPanel* p : panels) height += std::max<int>(p->rect.bottom - p->rect.top, GetRowHeight() + 2);
+  if (!across) height = area.bottom - area.top;
+  POINT corner = CutStrip(area, CSSize{width, height}, side);
+  const int bottom = corner.y + height;
+  for (size_t i = 0; i < panels.size(); ++i) {
+    CSPanel* p = panels[i];
+    int h = std::max<int>(p->rect.bottom - p->rect.top, GetRowHeight() + 2);
+    if (!across && i + 1 == panels.size()) h = std::max(0, bottom - static_cast<int>(corner.y));
+    p->Layout(CSSize{width, h});
+    p->rect = RECT{corner.x, corner.y, corner.x + width, corner.y + h};
+    if (CSDockablePanel* d = p->AsDockablePanel()) d->floatingRect = p->rect;
+    p->OnRectChanged();
+    corner.y += h;
+  }
 }
 
 void CGuiManager::LayoutSideBar(UI::Sidebar* bar, int side) {
@@ -363,6 +489,8 @@ void CGuiManager::CollectPanels(std::vector<CSPanel*>& out, uint32_t mask) {
         if (group == 3) {
           if (statusPanel) out.push_back(statusPanel);
           if (toolbarPanel) out.push_back(toolbarPanel);
+          for (int location : {kLocationTop, kLocationBottom})
+            for (CSPanel* p : StripPanels(location)) out.push_back(p);
         }
       }
       for (auto& list : sidebars)

@@ -86,9 +86,23 @@ class CGuiManager : public UI::DockHost {
   CGuiManager(const CGuiManager&) = delete;
   CGuiManager& operator=(const CGuiManager&) = delete;
 
-  // The 23 views, an empty side bar on each side, the default panels.
+  // The 23 views, an empty side bar on each side, the default panels, then
+  // the panels that "Docks.txt" shows at start.
   void BuildDefaultLayout();
   void CreateDefaultPanels();
+  // Shows the panels that the definition menus "DOCK_LEFT", "DOCK_RIGHT" and
+  // "DOCK_BOTTOM" name. A side menu's "-" entries step to the next dock of
+  // the side's first side bar; a panel already docked stays where it is, and
+  // a dock keeps the tab it showed.
+  void DockListedPanels();
+  // The table's panel bound to that command id, or null.
+  CSPanel* FindTablePanel(const std::string& id);
+  // "HidePanel" on a table panel: a shown panel that lies nowhere goes back
+  // to the side it belongs to, a docked one becomes its dock's shown tab; a
+  // hidden docked panel leaves its dock.
+  void ShowTablePanel(CSPanel* panel, bool show);
+  // Deletes the free menu panel of that panel kind, docked or floating.
+  void CloseMenuPanel(const std::string& kind);
   UI::TabDock* GetSidebarDock(int location, int sidebarIndex, int dockIndex);
   // Makes the panel a tab of that dock (out of the dock it was in).
   void DockPanel(CSDockablePanel* panel, int location, int sidebarIndex, int dockIndex);
@@ -103,6 +117,13 @@ class CGuiManager : public UI::DockHost {
 
   // Cuts a strip off the view area for the panel (side 2 top, 3 bottom).
   void PlaceStrip(CSPanel* panel, int side);
+  // Stacks the panels in one strip cut from the area on a side (0 left,
+  // 1 right, 2 top, 3 bottom), each at its own height; a side strip is as
+  // wide as its widest panel and its last panel reaches the area's bottom.
+  void StackPanels(RECT& area, const std::vector<CSPanel*>& panels, int side);
+  // The visible panels of the table that sit in the top (4) or bottom (8)
+  // strips besides the menu, toolbar and status strips, in table order.
+  std::vector<CSPanel*> StripPanels(int location);
   void LayoutSideBar(UI::Sidebar* sidebar, int side);
 
   // DockHost.

@@ -88,6 +88,31 @@ bool CViewLayout::SwitchViews(int a, int b) {
   return true;
 }
 
+bool CViewLayout::IsShown(int kind) const {
+  CSView* view = GetView(kind);
+  for (int i = 0; view && i < m_count; ++i)
+    if (m_active[i] == view) return true;
+  return false;
+}
+
+void CViewLayout::ShowMapView(int layer) {
+  CSView* firstMap = nullptr;
+  for (int i = 0; i < m_count; ++i)
+    if (CSMap2DView* map = m_active[i] ? m_active[i]->AsMap2DView() : nullptr) {
+      if (map->layer == layer) return;
+      if (!firstMap) firstMap = m_active[i];
+    }
+  int found = -1;
+  for (int kind = 0; kind < kViewCount; ++kind)
+    if (CSMap2DView* map = m_views[kind] ? m_views[kind]->AsMap2DView() : nullptr)
+      if (map->layer == layer) found = m_views[kind]->GetViewType();
+  if (found < 0) return;
+  // The map takes the place of the map shown, else of a side view.
+  if (firstMap) SwitchViews(firstMap->GetViewType(), found);
+  else if (IsShown(8)) SwitchViews(8, found);
+  else if (IsShown(6)) SwitchViews(6, found);
+}
+
 void CViewLayout::ResetViews() {
   for (int kind = 0; kind <= 9; ++kind)
     if (m_views[kind]) m_views[kind]->SetViewType(kind);

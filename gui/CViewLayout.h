@@ -38,6 +38,11 @@ class CViewLayout {
   bool SwitchViews(int a, int b);
   // Views of kinds 0 to 9 get the defaults of their kind again.
   void ResetViews();
+  // Shows the texture-map view of a texture layer in place of the map view
+  // shown, else of the side view of kind 8, else of kind 6; nothing when
+  // neither is shown or a map of that layer already is.
+  void ShowMapView(int layer);
+  bool IsShown(int kind) const;
 
   // The camera of the view of kind 0; null before the views exist.
   SCamera* GetMainCamera();

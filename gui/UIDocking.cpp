@@ -80,11 +80,16 @@ void TabBar::RebuildButtons() {
   if (!dock) return;
   const int barHeight = rect.bottom - rect.top;
   const int c = std::max(GetRowHeight(), barHeight);
+  // The tabs share the bar, so that each can show its name; a crowded bar
+  // falls back to narrow buttons.
+  const int count = static_cast<int>(dock->tabs.size());
+  const int share = count > 0 ? (rect.right - rect.left - GetRowHeight()) / count : 0;
+  const int width = std::max(static_cast<int>(1.25f * c), share);
   int x = 0;
   for (CSDockablePanel* tab : dock->tabs) {
     auto* button = new TabButton(tab);
     AddChild(button);
-    const int next = x + static_cast<int>(1.25f * c);
+    const int next = x + width;
     button->rect = {x, 0, next, barHeight};
     button->OnRectChanged();
     x = next;
@@ -94,6 +99,17 @@ void TabBar::RebuildButtons() {
 TabDock* TabButton::GetDock() {
   auto* bar = dynamic_cast<TabBar*>(parent);
   return bar ? bar->GetDock() : nullptr;
+}
+
+std::string FitTabLabel(const std::string& caption, int width) {
+  if (caption.empty() || GuiDraw::MeasureText(caption) <= width) return caption;
+  // Whole words first; else as many letters as fit, at least one.
+  const size_t space = caption.find(' ');
+  if (space != std::string::npos && GuiDraw::MeasureText(caption.substr(0, space)) <= width)
+    return caption.substr(0, space);
+  size_t n = 1;
+  while (n < caption.size() && GuiDraw::MeasureText(caption.substr(0, n + 1)) <= width) ++n;
+  return caption.substr(0, n);
 }
 
 void TabButton::Paint() {
@@ -108,7 +124,7 @@ void TabButton::Paint() {
     rect.right = (dock->rect.right - dock->rect.left) - GetRowHeight();
     OnRectChanged();
   } else {
-    label = panel->GetCaption().substr(0, 1);
+    label = FitTabLabel(panel->GetCaption(), r.right - r.left - 6);
   }
   if (!label.empty())
     GuiDraw::Text(r.left + 4, r.top + GetRowHeight() / 2, active ? 0xFFAAAAAA : 0xFF222222, label);

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "gui/CSMouseMessageGenerator.h"
@@ -42,6 +43,10 @@ class TabBar : public CSPanel {
   void RebuildButtons();
   TabDock* GetDock();
 };
+
+// The longest start of a caption that fits a tab button's width: the whole
+// caption, else its first word, else its first letters (at least one).
+std::string FitTabLabel(const std::string& caption, int width);
 
 class TabButton : public CSPanel, public CSMouseMessageGenerator {
  public:

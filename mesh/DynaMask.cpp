@@ -267,7 +267,7 @@ void DynaMesh::PropagateDistance(int32_t v, float x, bool weighted)
     EdgeHeap& heap = m_Heap;
     WalkRing(v, m_HECount + 1, [&](int32_t h) {
         int32_t e = std::min(h, m_HE[h].twin);
-        if (m_HE[e].heapSlot >= 0)
+        if (heap.SlotOf(e) >= 0)
             return true;
         int32_t a = m_HE[h].origin, b = m_HE[m_HE[h].twin].origin;
         float l = Distance(m_Verts[a].pos, m_Verts[b].pos);
@@ -305,8 +305,6 @@ void DynaMesh::MaskGeodesic(int32_t s, bool weighted)
     for (int pass = 0; pass < (weighted ? 2 : 1); ++pass) {
         bool w = weighted && pass == 1;
         heap.Prepare();
-        for (int32_t h = 0; h < m_HECount; ++h)
-            m_HE[h].heapSlot = -1;
         for (int32_t i = 0; i < m_VertCount; ++i)
             m_Verts[i].mask = 1e14f;
         PropagateDistance(s, 0, w);

@@ -333,6 +333,8 @@ void DynaMesh::Compact()
         m_SpatialIndex->RemapElements(tMap.data());
     for (int32_t s = 1; s <= m_Heap.Count(); ++s)
         m_Heap.At(s).he = mapOf(hMap, m_Heap.At(s).he);
+    if (m_Heap.Count() > 0)
+        m_Heap.RecordAllSlots();
     (void)oldV;
     (void)oldH;
 }
@@ -822,6 +824,7 @@ int EdgeHeapEntryCompare(const EdgeHeap::Entry& a, const EdgeHeap::Entry& b)
 void EdgeHeap::Prepare()
 {
     m_Count = 0;
+    ResetSlots();
     size_t need = size_t(m_Mesh->HalfEdgeCount() / 2 + 1);
     if (m_Entries.size() < need) {
         m_Entries.resize(need);
@@ -831,9 +834,19 @@ void EdgeHeap::Prepare()
 
 void EdgeHeap::Record(int32_t slot)
 {
-    int32_t he = m_Entries[size_t(slot)].he;
-    if (he >= 0 && he < m_Mesh->m_HECap)
-        m_Mesh->m_HE[he].heapSlot = slot;
+    SetSlot(m_Entries[size_t(slot)].he, slot);
+}
+
+void EdgeHeap::ResetSlots()
+{
+    m_Slots.assign(size_t(std::max(m_Mesh->m_HECap, 0)), -1);
+}
+
+void EdgeHeap::RecordAllSlots()
+{
+    ResetSlots();
+    for (int32_t s = 1; s <= m_Count; ++s)
+        Record(s);
 }
 
 void EdgeHeap::SiftUp(int32_t he, double key, int32_t slot)
@@ -892,7 +905,7 @@ void EdgeHeap::Remove(int32_t he)
 {
     if (he < 0 || he >= m_Mesh->m_HECap)
         return;
-    int32_t slot = m_Mesh->m_HE[he].heapSlot;
+    int32_t slot = SlotOf(he);
     if (slot < 1 || slot > m_Count || m_Entries[size_t(slot)].he != he)
         return;
     m_Entries[size_t(slot)] = m_Entries[size_t(m_Count)];

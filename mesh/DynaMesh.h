@@ -69,6 +69,21 @@ public:
     void SiftUp(int32_t he, double key, int32_t slot);
     void SiftDown(int32_t slot);
 
+    // The slot of an edge's entry, by its half-edge: dense beside the heap
+    // instead of in the half-edge records, which sifting would write all
+    // over memory. A slot stays behind when its entry leaves; -1 for a
+    // half-edge never pushed since the last reset.
+    int32_t SlotOf(int32_t he) const { return he >= 0 && size_t(he) < m_Slots.size() ? m_Slots[size_t(he)] : -1; }
+    void SetSlot(int32_t he, int32_t slot)
+    {
+        if (he >= 0 && size_t(he) < m_Slots.size())
+            m_Slots[size_t(he)] = slot;
+    }
+    // Every half-edge of the owner back to never pushed.
+    void ResetSlots();
+    // After the owner renumbered its half-edges and the entries with them.
+    void RecordAllSlots();
+
     int32_t Count() const { return m_Count; }
     void SetCount(int32_t n) { m_Count = n; }
     bool Empty() const { return m_Count == 0; }
@@ -80,6 +95,7 @@ private:
     void Record(int32_t slot);
 
     std::vector<Entry> m_Entries{Entry{-1, -1.7976931348623157e308}};
+    std::vector<int32_t> m_Slots;
     int32_t m_Count = 0;
     DynaMesh* m_Mesh = nullptr;
 };

@@ -282,7 +282,7 @@ bool DynaMesh::CollapseEdge(int32_t h, bool testOnly)
     EdgeHeap& heap = m_Heap;
     auto entryOf = [&](int32_t a, int32_t b) {
         int32_t e = std::min(a, b);
-        int32_t s = m_HE[e].heapSlot;
+        int32_t s = heap.SlotOf(e);
         return (s >= 1 && s <= heap.Count() && heap.At(s).he == e) ? e : -1;
     };
     // 1: v's UV points give way to u's.
@@ -327,12 +327,12 @@ bool DynaMesh::CollapseEdge(int32_t h, bool testOnly)
         int32_t ek = entryOf(kept, keptTwin);
         int32_t lo = std::min(a, b), hi = std::max(a, b);
         if (ek >= 0) {
-            int32_t slot = m_HE[ek].heapSlot;
+            int32_t slot = heap.SlotOf(ek);
             heap.At(slot).he = lo;
-            m_HE[lo].heapSlot = slot;
+            heap.SetSlot(lo, slot);
         } else
-            m_HE[lo].heapSlot = -1;
-        m_HE[hi].heapSlot = -1;
+            heap.SetSlot(lo, -1);
+        heap.SetSlot(hi, -1);
     };
     auto dropTriangle = [&](int32_t tri, int32_t mark) {
         if (m_SpatialIndex && m_Tris[tri].leaf)
@@ -356,16 +356,29 @@ bool DynaMesh::CollapseEdge(int32_t h, bool testOnly)
     }
     // 5.
     int32_t eh = std::min(h, t);
-    if (m_HE[eh].heapSlot >= 1 && m_HE[eh].heapSlot <= heap.Count() && heap.At(m_HE[eh].heapSlot).he == eh)
+    if (heap.SlotOf(eh) >= 1 && heap.SlotOf(eh) <= heap.Count() && heap.At(heap.SlotOf(eh)).he == eh)
         heap.Remove(eh);
     m_HE[h].twin = -308;
     m_HE[t].twin = -309;
     if (m_ValencesLive && m_Valences.size() >= size_t(m_VertCount)) {
-        m_Valences[size_t(u)] = Valence(u);
-        if (w >= 0)
-            m_Valences[size_t(w)] = Valence(w);
-        if (x >= 0)
-            m_Valences[size_t(x)] = Valence(x);
+        // Inside the mesh the fans join: u keeps its edges and v's but the two
+        // between them and the two v had to the apexes, which each lose one.
+        // Border edges, and valences near the cap of a walk, walk again.
+        int32_t& vu = m_Valences[size_t(u)];
+        const int32_t vv = m_Valences[size_t(v)];
+        const bool arithmetic = T1 >= 0 && T2 >= 0 && vu + vv - 4 < 60 && m_Valences[size_t(w)] < 60 &&
+                                m_Valences[size_t(x)] < 60;
+        if (arithmetic) {
+            vu += vv - 4;
+            --m_Valences[size_t(w)];
+            --m_Valences[size_t(x)];
+        } else {
+            vu = Valence(u);
+            if (w >= 0)
+                m_Valences[size_t(w)] = Valence(w);
+            if (x >= 0)
+                m_Valences[size_t(x)] = Valence(x);
+        }
     }
     // 6.
     std::vector<DynaQuadric>& store = m_Quadrics;
@@ -377,7 +390,7 @@ bool DynaMesh::CollapseEdge(int32_t h, bool testOnly)
             m_Tris[m_HE[k].tri].flags |= 1;
         int32_t e = entryOf(k, m_HE[k].twin);
         if (e >= 0) {
-            int32_t slot = m_HE[e].heapSlot;
+            int32_t slot = heap.SlotOf(e);
             heap.At(slot).key = CollapseCost(e);
             heap.Update(slot);
         }

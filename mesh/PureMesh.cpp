@@ -52,6 +52,43 @@ void PureMesh::MarkAllDirty()
         Vertex(i)->flags = 1;
 }
 
+namespace {
+// Each flagged face's corner normal sum goes to its corners, and the flagged
+// vertices keep their sums made unit (all: every face and vertex). Answers
+// the triangles of all faces.
+template <class VertexAt, class FaceFlagged, class Corners>
+int32_t WholeMeshNormals(bool all, int32_t nv, int32_t nf, VertexAt vertexAt, FaceFlagged flagged, Corners corners)
+{
+    int32_t total = 0;
+    for (int32_t i = 0; i < nv; ++i) {
+        QPoint* p = vertexAt(i);
+        if (all || p->flags)
+            p->normalAcc = CVec3(0, 0, 0);
+    }
+    for (int32_t f = 0; f < nf; ++f) {
+        int32_t idx[4];
+        const int n = corners(f, idx);
+        total += n - 2;
+        if (!all && !flagged(f))
+            continue;
+        CVec3 pos[4];
+        for (int k = 0; k < n; ++k)
+            pos[k] = vertexAt(idx[k])->pos;
+        CVec3 sum = CornerNormalSum(pos, n);
+        for (int k = 0; k < n; ++k)
+            vertexAt(idx[k])->normalAcc += sum;
+    }
+    for (int32_t i = 0; i < nv; ++i) {
+        QPoint* p = vertexAt(i);
+        if (all || p->flags) {
+            Vec3Normalize(p->normalAcc);
+            p->normal = p->normalAcc;
+        }
+    }
+    return total;
+}
+} // namespace
+
 void PureMesh::ComputeNormals(CEditItem*, bool all)
 {
     if (all)
@@ -84,35 +121,26 @@ void PureMesh::ComputeNormals(CEditItem*, bool all)
         });
         return;
     }
-    int32_t nv = VertexCount();
-    for (int32_t i = 0; i < nv; ++i) {
-        QPoint* p = Vertex(i);
-        if (all || p->flags)
-            p->normalAcc = CVec3(0, 0, 0);
+    if (QuadMesh* q = AsQuadMesh()) {
+        // The records reached directly: a surface rebuild comes here with
+        // every point of its grid.
+        // Corners go through the checked store: a face may name a point
+        // that is not there.
+        const QFace* faces = q->m_Faces.GetData();
+        q->m_TriangleCount = WholeMeshNormals(
+            all, q->m_Points.GetSize(), q->m_Faces.GetSize(), [q](int32_t i) { return &q->m_Points[i]; },
+            [faces](int32_t f) { return faces[f].flags != 0; },
+            [faces](int32_t f, int32_t* idx) {
+                const QFace& face = faces[f];
+                idx[0] = face.v[0], idx[1] = face.v[1], idx[2] = face.v[2], idx[3] = face.v[3];
+                return face.v[2] == face.v[3] ? 3 : 4;
+            });
+    } else {
+        WholeMeshNormals(
+            all, VertexCount(), FaceCount(), [this](int32_t i) { return Vertex(i); },
+            [this](int32_t f) { return Face(f)->flags != 0; },
+            [this](int32_t f, int32_t* idx) { return FaceVertices(f, idx[0], idx[1], idx[2], idx[3]) + 2; });
     }
-    int32_t total = 0;
-    for (int32_t f = 0, nf = FaceCount(); f < nf; ++f) {
-        int32_t idx[4];
-        int n = FaceVertices(f, idx[0], idx[1], idx[2], idx[3]) + 2;
-        total += n - 2;
-        if (!all && !Face(f)->flags)
-            continue;
-        CVec3 pos[4];
-        for (int k = 0; k < n; ++k)
-            pos[k] = Vertex(idx[k])->pos;
-        CVec3 sum = CornerNormalSum(pos, n);
-        for (int k = 0; k < n; ++k)
-            Vertex(idx[k])->normalAcc += sum;
-    }
-    for (int32_t i = 0; i < nv; ++i) {
-        QPoint* p = Vertex(i);
-        if (all || p->flags) {
-            Vec3Normalize(p->normalAcc);
-            p->normal = p->normalAcc;
-        }
-    }
-    if (QuadMesh* q = AsQuadMesh())
-        q->m_TriangleCount = total;
 }
 
 void PureMesh::GetBounds(float* box)
@@ -178,11 +206,11 @@ void PureMesh::UpdateTriangleCount()
     QuadMesh* q = AsQuadMesh();
     if (!q)
         return;
+    // A quad whose last two corners meet is one triangle.
     int32_t total = 0;
-    for (int32_t f = 0, n = FaceCount(); f < n; ++f) {
-        int32_t a, b, c, d;
-        total += FaceVertices(f, a, b, c, d);
-    }
+    const QFace* faces = q->m_Faces.GetData();
+    for (int32_t f = 0, n = q->m_Faces.GetSize(); f < n; ++f)
+        total += faces[f].v[2] == faces[f].v[3] ? 1 : 2;
     q->m_TriangleCount = total;
 }
 

@@ -349,6 +349,8 @@ void CSMultiImageMapButton::OnFaceClick() {
     router->SetListener("PaintBox");
     router->Execute("SetActiveTexture:" + std::to_string(textureLayer));
   }
+  // With several views shown, the texture about to be painted shows as its map.
+  if (CViewLayout* views = GetViewLayout()) views->ShowMapView(static_cast<int>(textureLayer));
 }
 
 void CSMultiImageMapButton::OnRightDragEnd() {

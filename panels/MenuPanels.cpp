@@ -212,10 +212,6 @@ bool IsInOpenPopup(CSPanel* panel) {
   return false;
 }
 
-void CloseMenuPanel(const std::string& kind) {
-  if (CSMenuPanel* panel = FindMenuPanel(kind)) panel->SetHidden(true);
-}
-
 void ShowTopMenuPanel() {
   AppCommands* commands = GetAppCommands();
   AppControl* top = commands ? commands->Find("PANEL_TOP") : nullptr;
@@ -239,7 +235,7 @@ void ShowActionPanel() {
   remembered = nullptr;
   CSMenuPanel* open = FindMenuPanel("dialog");
   if (open && !open->IsHidden() && open->GetControl() && open->GetControl()->id == "SCREENSHOT_POPUP") return;
-  CloseMenuPanel("dialog");
+  if (CGuiManager* manager = GetGuiManager()) manager->CloseMenuPanel("dialog");
 }
 
 // ---- menu buttons ----

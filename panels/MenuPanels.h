@@ -63,8 +63,6 @@ void ShowMenuPanel(AppMenu* menu, const std::string& kind);
 void OpenSubmenu(CSPanel* button, AppMenu* menu);
 void OpenPopupMenu(CSPanel* button, AppMenu* menu);
 bool IsInOpenPopup(CSPanel* panel);
-// Hides the open menu panel of that kind.
-void CloseMenuPanel(const std::string& kind);
 // Deletes the children of the panel's content and lays its menu out again.
 void RebuildPanelFromSource(CSPanel* panel);
 

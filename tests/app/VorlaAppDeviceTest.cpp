@@ -226,8 +226,8 @@ TEST_F(VorlaAppDeviceTest, StartUpBuildsTheCommandTableAndShortcutsReachTheScene
   // The installed descriptions and definition files were applied.
   ASSERT_NE(commands->Find("UNDO"), nullptr);
   EXPECT_EQ(commands->Find("UNDO")->name, "Undo");
-  ASSERT_NE(commands->Find("PANEL_TOP"), nullptr);
-  EXPECT_NE(commands->Find("PANEL_TOP")->AsMenu(), nullptr);
+  ASSERT_NE(commands->Find("DOCK_LEFT"), nullptr);
+  EXPECT_NE(commands->Find("DOCK_LEFT")->AsMenu(), nullptr);
 
   Stroke("Lathe");
   Stroke("Lathe");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "gui/GuiDraw.h"
+
 #include <memory>
 
 #include "GuiTestSupport.h"
@@ -11,6 +13,7 @@ namespace {
 using UI::DropTarget;
 using UI::Sidebar;
 using UI::TabDock;
+using UI::FitTabLabel;
 
 // Stands where the GUI manager keeps its side bars, built from the same list
 // operations the manager uses.
@@ -132,7 +135,7 @@ TEST_F(Docking, ADeletedDockForgetsItsTabs) {
   EXPECT_EQ(P(0)->placement.location, 0);
 }
 
-TEST_F(Docking, TabButtonsShowOneLetterEachOrTheWholeCaption) {
+TEST_F(Docking, TabButtonsShareTheBarOrShowTheWholeCaption) {
   Sidebar* bar = AddSidebar(1, R(800, 0, 1000, 800));
   TabDock* dock = bar->InsertDock(-1);
   dock->AddTab(P(0), -1);
@@ -140,8 +143,9 @@ TEST_F(Docking, TabButtonsShowOneLetterEachOrTheWholeCaption) {
   Place(bar, R(800, 0, 1000, 800));
   ASSERT_EQ(dock->tabBar->GetChildCount(), 2);
   EXPECT_EQ(Str(dock->tabBar->rect), "0,0,196,16");
-  EXPECT_EQ(Str(dock->tabBar->GetChild(0)->rect), "0,0,20,16");  // 1.25 x 16
-  EXPECT_EQ(Str(dock->tabBar->GetChild(1)->rect), "20,0,40,16");
+  // (196 - row height 16) / 2 each.
+  EXPECT_EQ(Str(dock->tabBar->GetChild(0)->rect), "0,0,90,16");
+  EXPECT_EQ(Str(dock->tabBar->GetChild(1)->rect), "90,0,180,16");
   // The inactive tab is hidden, the active one laid out under the tab bar.
   EXPECT_TRUE(P(0)->IsHidden());
   EXPECT_FALSE(P(1)->IsHidden());
@@ -152,6 +156,31 @@ TEST_F(Docking, TabButtonsShowOneLetterEachOrTheWholeCaption) {
   ASSERT_EQ(dock->tabBar->GetChildCount(), 1);
   dock->tabBar->GetChild(0)->Paint();
   EXPECT_EQ(dock->tabBar->GetChild(0)->rect.right, 196 - GetRowHeight());
+}
+
+TEST_F(Docking, ACrowdedTabBarFallsBackToNarrowButtons) {
+  Sidebar* bar = AddSidebar(1, R(800, 0, 1000, 800));
+  TabDock* dock = bar->InsertDock(-1);
+  std::vector<std::unique_ptr<CSDockablePanel>> tabs;
+  for (int i = 0; i < 12; ++i) {
+    tabs.push_back(std::make_unique<CSDockablePanel>());
+    dock->AddTab(tabs.back().get(), -1);
+  }
+  Place(bar, R(800, 0, 1000, 800));
+  ASSERT_EQ(dock->tabBar->GetChildCount(), 12);
+  EXPECT_EQ(Str(dock->tabBar->GetChild(1)->rect), "20,0,40,16");  // 1.25 x 16, more than 180 / 12
+  for (auto& tab : tabs) dock->RemoveTab(tab.get());
+}
+
+TEST(TabLabels, TheLongestStartOfTheCaptionThatFits) {
+  const int letter = GuiDraw::MeasureText("M");
+  ASSERT_GT(letter, 0);
+  const std::string caption = "Texture Placement";
+  EXPECT_EQ(FitTabLabel(caption, GuiDraw::MeasureText(caption)), caption);
+  EXPECT_EQ(FitTabLabel(caption, GuiDraw::MeasureText("Texture") + 1), "Texture");
+  EXPECT_EQ(FitTabLabel("Colour", GuiDraw::MeasureText("Col")), "Col");
+  EXPECT_EQ(FitTabLabel("Colour", 1), "C");  // never empty
+  EXPECT_EQ(FitTabLabel("", 100), "");
 }
 
 // ---- side bars ----
@@ -283,11 +312,11 @@ TEST_F(Docking, LastTargetWins) {
       {{170, 400}, 1, 1, nullptr},  // outer strip of the second: the same place
       {{3, 400}, 1, 0, nullptr},    // outer strip of the first: at the screen edge
       {{100, 1}, 2, 0, first},      // top seam above the first dock: a new first dock
-      {{100, 3}, 3, -1, dock},      // where it meets the tab bar, the bar comes later and wins
+      {{155, 3}, 3, -1, dock},      // where it meets the tab bar, the bar comes later and wins
       {{100, 797}, 2, 1, first},    // seam under the dock
-      {{100, 10}, 3, -1, dock},     // the tab bar's free part appends
+      {{155, 10}, 3, -1, dock},     // the tab bar's free part, right of the buttons, appends
       {{5, 10}, 3, 0, dock},        // a tab button wins over its bar
-      {{25, 10}, 3, 1, dock},
+      {{100, 10}, 3, 1, dock},      // the buttons share (164 - 16) / 2 each
   };
   for (const Case& c : cases) {
     const DropTarget t = TargetAt(c.p);
@@ -357,12 +386,12 @@ TEST_F(Dropping, OnATabButtonBeforeThatTabOnTheBarAtTheEnd) {
   other->AddTab(P(3), -1);
   Place(right, R(800, 0, 1000, 800));
   overlay.SetDraggedPanel(P(0));
-  overlay.Drop({825, 10});  // Delta's button
+  overlay.Drop({900, 10});  // Delta's button: the second half of the bar
   EXPECT_EQ(other->tabs, (std::vector<CSDockablePanel*>{P(2), P(0), P(3)}));
   EXPECT_EQ(other->activeTab, P(0));
   Place(right, R(800, 0, 1000, 800));
   overlay.SetDraggedPanel(P(1));
-  overlay.Drop({950, 10});
+  overlay.Drop({990, 10});  // right of the three buttons
   EXPECT_EQ(other->tabs, (std::vector<CSDockablePanel*>{P(2), P(0), P(3), P(1)}));
   // Alpha's and Beta's dock emptied: it went, and its side bar with it.
   EXPECT_TRUE(host.lists[0].empty());

@@ -2,6 +2,8 @@
 // commands, the panel table, the hit-test groups, strips and popups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tools/CImagePaintBox.h"
 #include "tools/BrushFalloff.h"
 #include "GuiTestSupport.h"
@@ -260,6 +262,68 @@ TEST_F(GuiManagerTest, StripsAreCutFromEachSide) {
     EXPECT_EQ(corner.y, c.corner.y) << c.side;
     EXPECT_TRUE(SameRect(area, c.after)) << c.side;
   }
+}
+
+TEST_F(GuiManagerTest, StackedPanelsFollowEachOtherInAStripCutFromTheArea) {
+  // Two panels 30 and 50 pixels tall, 40 and 70 wide, stacked on each side of
+  // the area (10, 20)-(300, 200).
+  struct Case {
+    int side;
+    RECT first, second, after;
+  } cases[] = {
+      {2, R(10, 20, 300, 50), R(10, 50, 300, 100), R(10, 100, 300, 200)},
+      {3, R(10, 120, 300, 150), R(10, 150, 300, 200), R(10, 20, 300, 120)},
+      {0, R(10, 20, 80, 50), R(10, 50, 80, 200), R(80, 20, 300, 200)},   // the last reaches the bottom
+      {1, R(230, 20, 300, 50), R(230, 50, 300, 200), R(10, 20, 230, 200)},
+  };
+  for (const Case& c : cases) {
+    CSPanel a, b;
+    a.rect = R(0, 0, 40, 30);
+    b.rect = R(0, 0, 70, 50);
+    RECT area = R(10, 20, 300, 200);
+    M().StackPanels(area, {&a, &b}, c.side);
+    EXPECT_TRUE(SameRect(a.GetScreenRect(), c.first)) << c.side;
+    EXPECT_TRUE(SameRect(b.GetScreenRect(), c.second)) << c.side;
+    EXPECT_TRUE(SameRect(area, c.after)) << c.side;
+  }
+  // No panels, or no side: the area stays whole.
+  RECT area = R(10, 20, 300, 200);
+  M().StackPanels(area, {}, 2);
+  CSPanel a;
+  M().StackPanels(area, {&a}, 5);
+  EXPECT_TRUE(SameRect(area, R(10, 20, 300, 200)));
+}
+
+TEST_F(GuiManagerTest, AMapViewTakesThePlaceOfTheShownMapOrASideView) {
+  CSMap2DView* diffuse = nullptr;
+  int diffuseKind = -1;
+  for (int kind = 15; kind < CViewLayout::kViewCount; ++kind)
+    if (CSMap2DView* map = L().GetView(kind)->AsMap2DView(); map && !diffuse) {
+      diffuse = map;
+      diffuseKind = kind;
+    }
+  ASSERT_NE(diffuse, nullptr);
+  const int layer = diffuse->layer;
+  // Layout 0 shows neither kind 8 nor kind 6: nothing changes.
+  L().SetLayout(0);
+  L().ShowMapView(layer);
+  EXPECT_EQ(ActiveKinds(), std::vector<int>{0});
+  // Layout 1 shows kind 6 beside the perspective.
+  L().SetLayout(1);
+  L().ShowMapView(layer);
+  EXPECT_EQ(ActiveKinds(), (std::vector<int>{0, diffuseKind}));
+  // Layout 5 shows maps already (kinds 16, 20, 22, 18, 21): the first of them
+  // makes way for the map of kind 15; asked again, nothing moves.
+  ASSERT_EQ(diffuseKind, 15);
+  L().SetLayout(5);
+  L().ShowMapView(layer);
+  EXPECT_EQ(ActiveKinds(), (std::vector<int>{0, 8, 15, 6, 4, 20, 22, 18, 21}));
+  L().ShowMapView(layer);
+  EXPECT_EQ(ActiveKinds(), (std::vector<int>{0, 8, 15, 6, 4, 20, 22, 18, 21}));
+  // A layer no map shows changes nothing.
+  L().SetLayout(3);
+  L().ShowMapView(12345);
+  EXPECT_EQ(ActiveKinds(), (std::vector<int>{0, 8, 6, 4}));
 }
 
 TEST_F(GuiManagerTest, PopupsCloseWhenTheMouseIsMoreThan64PixelsAway) {

@@ -247,3 +247,115 @@ TEST(Delaunay2D, RepeatedAndNaNPointsAreNotAdded)
     d.AddTriangle(-1, 1, 2);
     EXPECT_EQ(d.m_TriangleCount, triangles);
 }
+
+namespace {
+DelaunayPoint Lifted(double x, double y)
+{
+    return {float(x), float(y), float(x * x + y * y)};
+}
+} // namespace
+
+TEST(Delaunay2D, ExactSignsAgreeWithWholeNumberArithmetic)
+{
+    // Whole numbers scaled by 2^-20 are exact in single precision, so the
+    // 128-bit determinant of the whole numbers has the sign the predicate
+    // must give. Corners on one circle of radius 5·2^k, and the fourth point
+    // on it or one step off, make the fast filter undecided.
+    std::mt19937 rng(7);
+    const DelaunayPoint onCircle[] = {Lifted(3, 4), Lifted(-4, 3), Lifted(5, 0), Lifted(0, -5), Lifted(-3, -4),
+                                      Lifted(4, -3)};
+    int zeros = 0, checked = 0;
+    for (int scale : {1, 1000, 100000}) {
+        for (int i = 0; i < 400; ++i) {
+            std::uniform_int_distribution<int> pick(0, 5), step(-1, 1);
+            DelaunayPoint q[4];
+            for (int k = 0; k < 4; ++k) {
+                const DelaunayPoint& o = onCircle[pick(rng)];
+                q[k] = Lifted(o.x * scale + (k == 3 ? step(rng) : 0), o.y * scale + (k == 3 ? step(rng) : 0));
+            }
+            const double f = 1.0 / (1 << 20);
+            DelaunayPoint s[4];
+            for (int k = 0; k < 4; ++k)
+                s[k] = Lifted(q[k].x * f, q[k].y * f);
+            const double o = Orient(q[0], q[1], q[2]);
+            const int orient = OrientSign(s[0], s[1], s[2]);
+            ASSERT_EQ(orient, (o > 0) - (o < 0)) << i;
+            if (orient <= 0)
+                continue;
+            const __int128 exact = InCircleExact(q[0], q[1], q[2], q[3]);
+            ASSERT_EQ(InCircleSign(s[0], s[1], s[2], s[3]), (exact > 0) - (exact < 0)) << scale << " " << i;
+            zeros += exact == 0;
+            ++checked;
+        }
+    }
+    EXPECT_GT(zeros, 20);
+    EXPECT_GT(checked - zeros, 50);
+}
+
+TEST(Delaunay2D, RandomPointsLeaveEveryCircumcircleEmpty)
+{
+    // Single-precision points far apart and a cluster of near ones, whose
+    // triangles are too small for their lifted planes to be told from flat,
+    // checked against every triangle by the exact predicate.
+    Enclosed d;
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> pos(-10, 10), tiny(-1e-3, 1e-3);
+    for (int i = 0; i < 2500; ++i) {
+        double x = pos(rng), y = pos(rng);
+        if (i % 5 == 0)
+            x = tiny(rng), y = tiny(rng);
+        d.InsertPoint(float(x), float(y));
+    }
+    EXPECT_EQ(d.m_PointCount, 3 + 2500);
+    EXPECT_EQ(d.m_TriangleCount, 2 * d.m_PointCount - 5);
+    EXPECT_NEAR(TotalArea(d), 2000.0 * 2000.0 / 2, 1.0);
+    for (int32_t i = 0; i < d.m_TriangleCount; ++i) {
+        const DelaunayTriangle& t = d.m_Triangles[i];
+        const DelaunayPoint &a = d.m_Points[t.a], &b = d.m_Points[t.b], &c = d.m_Points[t.c];
+        ASSERT_EQ(OrientSign(a, b, c), 1) << i;
+        for (int32_t p = 0; p < d.m_PointCount; ++p)
+            ASSERT_LE(InCircleSign(a, b, c, d.m_Points[p]), 0) << "triangle " << i << " point " << p;
+    }
+}
+
+TEST(Delaunay2D, TheWalkGivesTheTrianglesAndTheOrderOfTheScan)
+{
+    // The same insertions located by walking and by scanning every triangle:
+    // random points, whole-number points on shared circles and repeated,
+    // points outside the enclosing triangle (after which the scan takes
+    // over), and points on its edges.
+    struct Case
+    {
+        const char* name;
+        int kind;
+    } cases[] = {{"random", 0}, {"grid", 1}, {"outside", 2}, {"onEdges", 3}};
+    for (const Case& c : cases) {
+        Enclosed walk, scan;
+        scan.EnableWalk(false);
+        std::mt19937 rng(31);
+        std::uniform_real_distribution<double> pos(-10, 10);
+        std::uniform_int_distribution<int> whole(-8, 8);
+        for (int i = 0; i < 3000; ++i) {
+            float x, y;
+            if (c.kind == 1)
+                x = float(whole(rng)), y = float(whole(rng));
+            else if (c.kind == 2 && i >= 2500 && i % 50 == 0)
+                x = float(pos(rng) * 300), y = float(pos(rng) * 300);
+            else if (c.kind == 3 && i % 40 == 0)
+                x = float(pos(rng) * 50), y = -1000;
+            else
+                x = float(pos(rng)), y = float(pos(rng));
+            walk.InsertPoint(x, y);
+            scan.InsertPoint(x, y);
+            ASSERT_EQ(walk.m_TriangleCount, scan.m_TriangleCount) << c.name << " point " << i;
+        }
+        ASSERT_EQ(walk.m_PointCount, scan.m_PointCount) << c.name;
+        // Most insertions were the walk's, or the comparison says little.
+        EXPECT_GT(walk.Walked(), 2000) << c.name << " walked " << walk.Walked();
+        EXPECT_EQ(scan.Walked(), 0) << c.name;
+        for (int32_t i = 0; i < walk.m_TriangleCount; ++i) {
+            const DelaunayTriangle &a = walk.m_Triangles[i], &b = scan.m_Triangles[i];
+            ASSERT_TRUE(a.a == b.a && a.b == b.b && a.c == b.c) << c.name << " triangle " << i;
+        }
+    }
+}

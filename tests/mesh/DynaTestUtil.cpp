@@ -320,7 +320,7 @@ std::string CheckDyna(DynaMesh& m, DynaCheckOptions opt)
         const EdgeHeap& heap = m.Heap();
         for (int32_t s = 1; s <= heap.Count(); ++s) {
             int32_t h = heap.At(s).he;
-            if (!liveH(h) || m.H(h).heapSlot != s)
+            if (!liveH(h) || heap.SlotOf(h) != s)
                 return err << "heap slot " << s << " and its half-edge disagree", err.str();
             if (s > 1 && heap.At(s / 2).key > heap.At(s).key)
                 return err << "heap order broken at slot " << s, err.str();

@@ -92,11 +92,13 @@ TEST_F(AppPanelsFixture, DefaultWorkspaceShowsFilledPanels) {
   auto* toolbar = dynamic_cast<CSToolbarPanel*>(manager->toolbarPanel);
   ASSERT_NE(toolbar, nullptr);
   EXPECT_GT(toolbar->row->GetChildCount(), 5);
-  // "PANEL_TOP" opened as the "top" panel, docked on the left.
-  CSMenuPanel* top = FindMenuPanel("top");
-  ASSERT_NE(top, nullptr);
-  EXPECT_EQ(top->GetControl()->id, "PANEL_TOP");
-  EXPECT_NE(top->placement.currentDock, nullptr);
+  // "Docks.txt" shows the toolbox as the left side bar's first dock, with
+  // no top menu panel beside it.
+  EXPECT_EQ(FindMenuPanel("top"), nullptr);
+  ASSERT_EQ(manager->sidebars[0].size(), 1u);
+  ASSERT_FALSE(manager->sidebars[0][0]->docks.empty());
+  EXPECT_EQ(manager->sidebars[0][0]->docks[0]->activeTab, table->Get(0));
+  EXPECT_FALSE(table->IsPanelHidden(0));
 }
 
 TEST_F(AppPanelsFixture, ColourPanelsAndToolbox) {

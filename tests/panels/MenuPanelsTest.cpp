@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "PanelTestSupport.h"
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
@@ -157,9 +159,11 @@ TEST_F(MenuPanelFixture, ActionPanelFollowsTheSelectedAction) {
   action = &twist;
   ShowActionPanel();
   EXPECT_EQ(dialog->contentContainer->GetChildCount(), 1);
+  // Without a selected action the dialog panel goes away altogether.
   action = nullptr;
   ShowActionPanel();
-  EXPECT_TRUE(dialog->IsHidden());
+  EXPECT_EQ(FindMenuPanel("dialog"), nullptr);
+  EXPECT_EQ(std::count(GetFloatingPanels()->begin(), GetFloatingPanels()->end(), dialog), 0);
 }
 
 }  // namespace

@@ -1,0 +1,280 @@
+// The workspace the running program shows when it opens, and the GUI
+// manager's commands on it, through the application object, its frame's
+// mouse path and the "GUIManager" bus lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/AppServices.h"
+#include "app/CMainFrame.h"
+#include "app/CSMessageRouter.h"
+#include "app/CScene.h"
+#include "app/CVorlaApp.h"
+#include "gui/CGuiManager.h"
+#include "gui/GuiDraw.h"
+#include "gui/UIDocking.h"
+#include "panels/AppCommands.h"
+#include "panels/AppPanels.h"
+#include "panels/MenuButtons.h"
+#include "panels/MenuPanels.h"
+#include "platform/d3d9/D3D9Device.h"
+#include "platform/win32/InputMessages.h"
+#include "render/CD3DApplication.h"
+#include "tests/app/AppTestSupport.h"
+#include "tools/CSView.h"
+#include "tools/CToolManager.h"
+#include "tools/ToolTable.h"
+
+namespace {
+
+CSPanel* FindControlWidget(CSPanel* root, const std::string& id) {
+  if (!root) return nullptr;
+  if (root->GetControl() && root->GetControl()->id == id && !root->AsDockablePanel()) return root;
+  for (CSPanel* child : root->children)
+    if (CSPanel* found = FindControlWidget(child, id)) return found;
+  return nullptr;
+}
+
+template <class T>
+T* FindWidget(CSPanel* root) {
+  if (!root) return nullptr;
+  if (auto* found = dynamic_cast<T*>(root)) return found;
+  for (CSPanel* child : root->children)
+    if (T* found = FindWidget<T>(child)) return found;
+  return nullptr;
+}
+
+POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+class Workspace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    GetAppLoopState() = SAppLoopState();
+    ASSERT_TRUE(app.InitInstance());
+    app.StartOnFirstPaint();
+    ASSERT_NE(g_pDevice, nullptr) << "no device on the offscreen driver";
+    Frame();
+    manager = GetGuiManager();
+    ASSERT_NE(manager, nullptr);
+    table = &manager->panelTable;
+  }
+  void Frame() {
+    AppService::RequestFrame("test");
+    app.IdleStep();
+  }
+  void Send(const std::string& line) { GetMessageRouter()->Execute(line); }
+  // A left click as the window delivers it: a move there, press, release.
+  void Click(POINT p) {
+    CMainFrame* frame = app.GetMainFrame();
+    const LPARAM at = static_cast<LPARAM>((p.y << 16) | (p.x & 0xFFFF));
+    frame->OnInputMessage(MSG{frame->GetWindow(), WM_MOUSEMOVE, 0, at});
+    frame->OnInputMessage(MSG{frame->GetWindow(), WM_LBUTTONDOWN, MK_LBUTTON, at});
+    frame->OnInputMessage(MSG{frame->GetWindow(), WM_LBUTTONUP, 0, at});
+  }
+  CSPanel* Named(const char* id) { return manager->FindTablePanel(id); }
+  UI::Sidebar* Left() { return manager->sidebars[0].empty() ? nullptr : manager->sidebars[0][0]; }
+  UI::Sidebar* Right() { return manager->sidebars[1].empty() ? nullptr : manager->sidebars[1][0]; }
+
+  TempFolder folder;
+  CVorlaApp app;
+  CGuiManager* manager = nullptr;
+  CPanelTable* table = nullptr;
+};
+
+TEST_F(Workspace, TheToolboxFillsTheLeftSideBarWithItsButtons) {
+  UI::Sidebar* left = Left();
+  ASSERT_NE(left, nullptr);
+  ASSERT_EQ(left->docks.size(), 1u);
+  CSPanel* toolbox = Named("PANEL_TOOLBOX_A");
+  ASSERT_NE(toolbox, nullptr);
+  EXPECT_EQ(left->docks[0]->activeTab, toolbox);
+  EXPECT_FALSE(toolbox->IsHidden());
+  EXPECT_EQ(FindMenuPanel("top"), nullptr) << "nothing shares the toolbox's dock";
+  // Every tool of "Toolbox.txt" has a button; the lathe's lies in the side bar,
+  // left of the views.
+  CSPanel* lathe = FindControlWidget(toolbox, "CREATE_LATHE");
+  ASSERT_NE(lathe, nullptr);
+  const RECT r = lathe->GetScreenRect(), bar = left->GetScreenRect();
+  EXPECT_GE(r.left, bar.left);
+  EXPECT_LE(r.right, bar.right);
+  EXPECT_GT(r.right - r.left, 8);
+  EXPECT_LE(r.right, manager->viewArea.left);
+  UINT w = 0, h = 0;
+  GetBackBufferSize(w, h);
+  EXPECT_LE(r.bottom, static_cast<LONG>(h));
+  std::printf("lathe button at (%ld,%ld)-(%ld,%ld) in a %ux%u window\n", static_cast<long>(r.left),
+              static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom), w, h);
+  // The toolbox is drawn: its icons differ from the bare dock.
+  EXPECT_NE(FindControlWidget(toolbox, "SELECT"), nullptr);
+  EXPECT_NE(FindControlWidget(toolbox, "PAINT"), nullptr);
+}
+
+TEST_F(Workspace, AClickOnAToolboxButtonSelectsItsTool) {
+  CSPanel* toolbox = Named("PANEL_TOOLBOX_A");
+  CSPanel* select = FindControlWidget(toolbox, "SELECT");
+  CSPanel* lathe = FindControlWidget(toolbox, "CREATE_LATHE");
+  ASSERT_NE(select, nullptr);
+  ASSERT_NE(lathe, nullptr);
+  CToolManager* tools = GetToolManager();
+  Click(Centre(select->GetScreenRect()));
+  EXPECT_EQ(tools->GetSelectedTool(), TOOL_SELECT);
+  Frame();
+  Click(Centre(lathe->GetScreenRect()));
+  EXPECT_EQ(tools->GetSelectedTool(), TOOL_CREATE_LATHE);
+}
+
+TEST_F(Workspace, TheRightDocksShowTheirPanelsByName) {
+  UI::Sidebar* right = Right();
+  ASSERT_NE(right, nullptr);
+  ASSERT_EQ(right->docks.size(), 3u);
+  const std::vector<std::vector<std::string>> captions = {
+      {"Object", "Material", "Lighting", "Camera", "Texture Placement"},
+      {"Colour", "Mixer"},
+      {"Groups", "Layers"}};
+  const char* active[] = {"Object", "Mixer", "Groups"};
+  for (size_t d = 0; d < captions.size(); ++d) {
+    UI::TabDock* dock = right->docks[d];
+    ASSERT_EQ(dock->tabs.size(), captions[d].size()) << d;
+    ASSERT_EQ(dock->tabBar->GetChildCount(), static_cast<int>(captions[d].size())) << d;
+    ASSERT_NE(dock->activeTab, nullptr);
+    EXPECT_EQ(dock->activeTab->GetCaption(), active[d]);
+    for (size_t t = 0; t < captions[d].size(); ++t) {
+      EXPECT_EQ(dock->tabs[t]->GetCaption(), captions[d][t]);
+      // Each button shows a start of its name, not a lone letter; two tabs
+      // show whole words.
+      const RECT b = dock->tabBar->GetChild(static_cast<int>(t))->GetScreenRect();
+      const std::string label = UI::FitTabLabel(captions[d][t], b.right - b.left - 6);
+      EXPECT_GE(label.size(), captions[d].size() > 2 ? 2u : std::min<size_t>(captions[d][t].size(), 6u)) << captions[d][t];
+    }
+  }
+  // The colour sliders are labelled with words, not command ids.
+  CSPanel* mixer = Named("PANEL_COLOUR_EXTENDED");
+  for (const auto& [id, label] : std::vector<std::pair<const char*, const char*>>{
+           {"SLIDER_R", "Red"}, {"SLIDER_S", "Saturation"}, {"ALPHA_SLIDER", "Opacity"}}) {
+    CSPanel* slider = FindControlWidget(mixer, id);
+    ASSERT_NE(slider, nullptr) << id;
+    EXPECT_EQ(slider->GetCaption(), label);
+  }
+}
+
+TEST_F(Workspace, TheStripsFrameTheViews) {
+  UINT w = 0, h = 0;
+  GetBackBufferSize(w, h);
+  ASSERT_NE(manager->topMenuPanel, nullptr);
+  ASSERT_NE(manager->toolbarPanel, nullptr);
+  ASSERT_NE(manager->statusPanel, nullptr);
+  const RECT menu = manager->topMenuPanel->GetScreenRect(), tools = manager->toolbarPanel->GetScreenRect();
+  const RECT status = manager->statusPanel->GetScreenRect(), views = manager->viewArea;
+  EXPECT_EQ(menu.top, 0);
+  EXPECT_EQ(menu.right - menu.left, static_cast<LONG>(w)) << "the menu strip spans the window";
+  EXPECT_EQ(tools.top, menu.bottom);
+  EXPECT_EQ(views.top, tools.bottom);
+  EXPECT_EQ(status.bottom, static_cast<LONG>(h));
+  EXPECT_EQ(views.bottom, status.top);
+  EXPECT_EQ(views.left, Left()->GetScreenRect().right);
+  EXPECT_EQ(views.right, Right()->GetScreenRect().left);
+  EXPECT_FALSE(manager->statusPanel->IsHidden());
+}
+
+// "HidePanel" takes a panel out of its dock and puts it back where it
+// belongs; the side bar it emptied goes and the views take its room.
+TEST_F(Workspace, HidingAndShowingAPanelMovesItOutOfAndIntoItsDock) {
+  const LONG left = manager->viewArea.left;
+  Send("!GUIManager:HidePanel:0,1");
+  Frame();
+  EXPECT_TRUE(manager->sidebars[0].empty());
+  EXPECT_LT(manager->viewArea.left, left);
+  Send("!GUIManager:HidePanel:0,0");
+  Frame();
+  ASSERT_NE(Left(), nullptr);
+  EXPECT_EQ(Left()->docks[0]->activeTab, Named("PANEL_TOOLBOX_A"));
+  EXPECT_EQ(manager->viewArea.left, left);
+  // A panel hidden at start appears on its own side when shown.
+  Send("!GUIManager:HidePanel:15,0");
+  Frame();
+  ASSERT_NE(Named("PANEL_BACKDROP")->AsDockablePanel()->placement.currentDock, nullptr);
+  EXPECT_EQ(Left()->docks[0]->activeTab, Named("PANEL_BACKDROP"));
+  // Showing a docked tab brings it to the front of its dock.
+  Send("!GUIManager:HidePanel:11,0");
+  Frame();
+  EXPECT_EQ(Right()->docks[2]->activeTab, Named("PANEL_LAYERS"));
+  // Out of range: nothing changes.
+  Send("!GUIManager:HidePanel:40,0");
+  Frame();
+  EXPECT_EQ(Right()->docks[2]->activeTab, Named("PANEL_LAYERS"));
+}
+
+// A panel that sits in the top strips, shown, is stacked under the toolbar
+// across the views' width.
+TEST_F(Workspace, AShownStripPanelStacksUnderTheToolbar) {
+  const RECT before = manager->viewArea;
+  CSPanel* anim = Named("PANEL_ANIM");
+  ASSERT_NE(anim, nullptr);
+  ASSERT_TRUE(anim->IsHidden());
+  Send("!GUIManager:HidePanel:16,0");
+  Frame();
+  const RECT r = anim->GetScreenRect();
+  EXPECT_EQ(r.top, before.top);
+  EXPECT_EQ(r.left, before.left);
+  EXPECT_EQ(r.right, before.right);
+  EXPECT_EQ(manager->viewArea.top, r.bottom);
+  EXPECT_EQ(manager->viewArea.bottom, before.bottom);
+  std::vector<CSPanel*> shown;
+  manager->CollectPanels(shown, kCollectPanels | kCollectVisible);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), anim), shown.end()) << "drawn and hit-tested";
+  Send("!GUIManager:HidePanel:16,1");
+  Frame();
+  EXPECT_EQ(manager->viewArea.top, before.top);
+}
+
+// Picking a texture to paint on shows its map in place of a side view.
+TEST_F(Workspace, PickingATextureShowsItsMapBesideThePerspective) {
+  Send("!GUIManager:SetViewLayout:3,0");
+  Frame();
+  CViewLayout* views = GetViewLayout();
+  ASSERT_TRUE(views->IsShown(8));
+  auto* picker = FindWidget<CSMultiImageMapButton>(Named("PANEL_OBJECT_PROPERTIES"));
+  ASSERT_NE(picker, nullptr);
+  int mapKind = -1;
+  for (int kind = 0; kind < CViewLayout::kViewCount; ++kind)
+    if (CSMap2DView* map = views->GetView(kind)->AsMap2DView(); map && map->layer == picker->textureLayer) mapKind = kind;
+  ASSERT_GE(mapKind, 0);
+  const RECT face = picker->GetScreenRect();
+  Click(POINT{face.left + 3, face.top + 3});
+  Frame();
+  EXPECT_TRUE(views->IsShown(mapKind));
+  EXPECT_FALSE(views->IsShown(8)) << "the map took the top-left view's place";
+  EXPECT_TRUE(views->IsShown(0));
+  // Picked again: the map is already there.
+  Click(POINT{face.left + 3, face.top + 3});
+  EXPECT_TRUE(views->IsShown(mapKind));
+  EXPECT_TRUE(views->IsShown(0));
+  // With the single view nothing is replaced.
+  Send("!GUIManager:SetViewLayout:0,0");
+  Click(POINT{face.left + 3, face.top + 3});
+  EXPECT_EQ(views->GetActiveCount(), 1);
+  EXPECT_TRUE(views->IsShown(0));
+}
+
+// The dialog menu panel of a selected action goes away with the selection.
+TEST_F(Workspace, TheActionDialogIsDeletedWhenNoActionIsSelected) {
+  GetMessageRouter()->Execute("!?ScratchCurve:Drawing:Prepare");
+  for (const char* p : {"0,-3,0", "2,0,0", "0,3,0"}) GetMessageRouter()->Execute(std::string("!?ScratchCurve:AddPoint:") + p);
+  GetMessageRouter()->Execute("!?ScratchCurve:Drawing:CleanUp");
+  Send("!Misc:Create:Action");
+  Frame();
+  CSMenuPanel* dialog = FindMenuPanel("dialog");
+  ASSERT_NE(dialog, nullptr) << "a selected action shows its panel";
+  const size_t floating = manager->floatingPanels.size();
+  Send("!Scene:Select:None");
+  Frame();
+  EXPECT_EQ(FindMenuPanel("dialog"), nullptr);
+  EXPECT_EQ(manager->floatingPanels.size(), floating - 1);
+}
+
+}  // namespace

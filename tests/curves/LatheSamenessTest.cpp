@@ -1,0 +1,81 @@
+// The lathe's grid, uv points and normals, hashed field by field, against the
+// values the rebuild gave before its trigonometry was kept per column and its
+// normals were computed inline: a faster rebuild must make the same surface.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "curves/CVorlaLathe.h"
+#include "mesh/QuadMesh.h"
+
+namespace {
+
+// A wavy profile of n points rising along y at radius about r, placed at angle a.
+CPolyLine Profile(double a, float r, int n, float wave) {
+  CPolyLine line;
+  for (int i = 0; i < n; ++i) {
+    const float y = 4.0f * i / (n - 1);
+    const float rr = r * (1.0f + 0.2f * std::sin(wave * y));
+    line.AddPoint(CVec3(rr * float(std::cos(a)), y, rr * float(std::sin(a))));
+  }
+  return line;
+}
+
+// FNV-1a over the bytes of every point, normal, uv point and face.
+uint64_t HashSurface(const QuadMesh& m) {
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&h](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (int32_t i = 0; i < m.m_Points.GetSize(); ++i) {
+    add(&m.m_Points[i].pos, sizeof(CVec3));
+    add(&m.m_Points[i].normal, sizeof(CVec3));
+  }
+  for (int32_t i = 0; i < m.m_UVPoints.count; ++i) {
+    add(&m.m_UVPoints[i].u, sizeof(float));
+    add(&m.m_UVPoints[i].v, sizeof(float));
+    add(&m.m_UVPoints[i].vertex, sizeof(int32_t));
+  }
+  for (int32_t i = 0; i < m.m_Faces.GetSize(); ++i) add(m.m_Faces[i].v, sizeof(m.m_Faces[i].v));
+  return h;
+}
+
+struct Case {
+  const char* name;
+  int profiles;  // 1: one-line lathe, 2: blended profiles, 4: quarter ellipses
+  int resolution;
+  bool closed, mirrored, reverse;
+  uint64_t hash;
+};
+
+class LatheSameness : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LatheSameness, GridUVsAndNormalsAreTheSameAsBefore) {
+  const Case& c = GetParam();
+  std::vector<CPolyLine> profiles;
+  for (int k = 0; k < c.profiles; ++k)
+    profiles.push_back(Profile(2 * 3.14159265358979 * k / c.profiles + 0.3 * k * k, 1.0f + 0.1f * k, 150, 3.0f + k));
+  CVorlaLathe lathe;
+  ASSERT_GT(lathe.BuildFromProfiles(profiles, 0, c.closed, c.resolution, c.mirrored, c.reverse, CVec3(0, 1, 0),
+                                    CVec3(0, 2, 0)),
+            0);
+  const QuadMesh& m = *lathe.GetQuadMesh();
+  EXPECT_GT(m.m_Points.GetSize(), 100);
+  EXPECT_EQ(HashSurface(m), c.hash) << HashSurface(m);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lathes, LatheSameness,
+    ::testing::Values(Case{"OneProfile", 1, 64, false, false, false, 5307939669330325376ull},
+                      Case{"OneProfileClosedReversed", 1, 200, true, false, true, 4557915372134986988ull},
+                      Case{"TwoProfiles", 2, 256, false, false, false, 17075992299769763992ull},
+                      Case{"ThreeProfilesMirrored", 3, 100, false, true, false, 2564314906421369421ull},
+                      Case{"FourProfiles", 4, 256, false, false, false, 18417652384112375496ull},
+                      Case{"FourProfilesClosed", 4, 90, true, false, true, 9234047263508636495ull}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
