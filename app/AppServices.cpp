@@ -5,23 +5,13 @@
 #include "gui/CGUIRectManager.h"
 #include "gui/CGuiManager.h"
 
-SAppServices& GetAppServices() {
-  static SAppServices services;
-  return services;
-}
-
 namespace AppService {
 
-// The application object when there is one; the hooks serve programs without it.
 void DrawFrame() {
   if (CVorlaApp* app = GetVorlaApp()) app->DrawFrame();
-  else if (auto& f = GetAppServices().drawFrame) f();
 }
 
-void RequestFrame(const char* reason) {
-  if (CVorlaApp* app = GetVorlaApp()) app->RequestFrame(reason);
-  else if (auto& f = GetAppServices().requestFrame) f(reason);
-}
+void RequestFrame(const char* reason) { GetAppLoopState().RequestFrame(reason); }
 
 void WantMoreIdle() { GetAppLoopState().moreIdleWanted = true; }
 
@@ -30,9 +20,19 @@ void RequestIdleFrame() {
   else WantMoreIdle();
 }
 
-void RequestRedraw(DWORD mask) {
-  ::RequestRedraw(mask);
-  if (auto& f = GetAppServices().requestRedraw) f(mask);
+void RequestRedraw(DWORD mask) { ::RequestRedraw(mask); }
+
+void IdleStep() {
+  if (CVorlaApp* app = GetVorlaApp()) app->IdleStep();
+}
+
+UINT_PTR SetViewTimer(UINT_PTR id, UINT period) {
+  CVorlaApp* app = GetVorlaApp();
+  return app ? app->SetViewTimer(id, period) : 0;
+}
+
+void KillViewTimer(UINT_PTR id) {
+  if (CVorlaApp* app = GetVorlaApp()) app->KillViewTimer(id);
 }
 
 void ClearNavigatingView() {

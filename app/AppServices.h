@@ -1,44 +1,12 @@
-// Services of the application object, the renderer, the GUI and the paint
-// box that the command bus, the undo manager and the texture library call. Those subsystems install their operations here when
-// they start; an operation nobody installed does nothing (queries answer
-// none, false or empty).
+// Calls of the application object, the GUI's redraw word and the "Misc"
+// object that the lower folders make: each goes to its owner when there is
+// one and does nothing while there is none (a program or test without the
+// application object still records its frame requests in the loop state).
 #pragma once
-#include <functional>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/win32/win32.h"
 
-class AppControl;
-class CS3DView;
-class CSMessageListener;
-class CSPanel;
-class CEditItem;
-class CVec3;
-struct IDirect3DDevice9;
 
-struct SAppServices {
-  // Application object.
-  std::function<void()> drawFrame;                    // CVorlaApp::DrawFrame
-  std::function<void(const char*)> requestFrame;      // CVorlaApp::RequestFrame (reason)
-  std::function<void()> idleStep;                     // CVorlaApp::IdleStep
-  // A window timer on the view that hosts the device (id, period in ms); the
-  // id Windows returns. Each tick calls CMisc::OptionTimerProc with the id.
-  std::function<UINT_PTR(UINT_PTR, UINT)> setViewTimer;
-  std::function<void(UINT_PTR)> killViewTimer;
-
-  // GUI toolkit.
-  std::function<void(DWORD)> requestRedraw;           // RequestRedraw (mask)
-
-  // Neighbours of the GUI front end and the input router.
-
-  // Renderer.
-};
-
-SAppServices& GetAppServices();
-
-// Null-safe calls of the services above.
 namespace AppService {
 void DrawFrame();
 void RequestFrame(const char* reason);
@@ -46,6 +14,13 @@ void RequestRedraw(DWORD mask);
 // The idle handler is called again even while no message arrives.
 void WantMoreIdle();
 void RequestIdleFrame();
+// The application object's idle step (nothing without one).
+void IdleStep();
+// A window timer on the view that hosts the device (id, period in ms); the
+// id the window gives, 0 without a main window. Each tick calls
+// CMisc::OptionTimerProc with the id.
+UINT_PTR SetViewTimer(UINT_PTR id, UINT period);
+void KillViewTimer(UINT_PTR id);
 // The view layout's navigating view becomes none: every view may repaint.
 void ClearNavigatingView();
 // Direct calls of the "Misc" object (nothing while there is none).

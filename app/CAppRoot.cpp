@@ -1,4 +1,6 @@
 #include "app/CAppRoot.h"
+#include "render/SLighting.h"
+#include "app/CTextureLibrary.h"
 
 #include "app/AppServices.h"
 #include "app/CInputManager.h"
@@ -18,7 +20,6 @@
 #include "render/CShadowMap.h"
 #include "render/CViewRedrawMask.h"
 #include "render/SCamera.h"
-#include "panels/PanelNeighbours.h"
 #include "procedural/Action.h"
 #include "procedural/ActionPanel.h"
 #include "procedural/CEditAction.h"
@@ -87,74 +88,6 @@ CAppRoot::~CAppRoot() {
   m_effects.reset();
 }
 
-
-namespace {
-
-// The action rows go into the panel's own widgets.
-struct PanelActionRows : ActionPanelRows {
-  explicit PanelActionRows(CSPanel* p) : panel(p) {}
-  void AddControl(const std::string& id) override { last = panel->AddControl(id); }
-  void HideLastChild() override {
-    if (last) last->SetHidden(true);
-  }
-  CSPanel* panel;
-  CSPanel* last = nullptr;
-};
-
-// The panels show the paint box's colours, layers and brush, the custom
-// brush's texture, and the selected action item's chooser and parameter rows.
-void ConnectPanels() {
-  SPanelNeighbours& n = GetPanelNeighbours();
-  n.activeColourType = [] {
-    CImagePaintBox* box = GetPaintBox();
-    return box ? static_cast<int>(box->colourType) : 0;
-  };
-  n.colourOfType = [](int type) -> DWORD {
-    CImagePaintBox* box = GetPaintBox();
-    return box ? box->GetColourOfType(type) : 0;
-  };
-  n.textureLayerName = [](int layer) {
-    const char* name = CImagePaintBox::GetTextureLayerName(layer);
-    return std::string(name ? name : "");
-  };
-  n.activeTextureLayer = [] {
-    CImagePaintBox* box = GetPaintBox();
-    return box ? static_cast<int>(box->activeLayer) : 0;
-  };
-  n.activeTextureFileName = [] {
-    CImagePaintBox* box = GetPaintBox();
-    return box ? box->GetActiveTextureFileName() : std::string();
-  };
-  n.brush = [](SPanelNeighbours::SBrush& out) {
-    CImagePaintBox* box = GetPaintBox();
-    if (!box) return false;
-    const BrushRecord& b = box->CurrentBrush();
-    const char* name = CImagePaintBox::GetBrushKindName(box->GetBrushKind());
-    out.kindName = name ? name : "";
-    out.intensity = b.intensity, out.size = b.size, out.shape = b.shape, out.pinch = b.pinch;
-    out.limitIntensity = box->brushLimits.intensity;
-    out.limitSize = box->brushLimits.size;
-    out.limitPinch = box->brushLimits.pinch;
-    return true;
-  };
-  n.brushTextureIndex = [] { return static_cast<int>(GetCustomBrush().textureSlot); };
-  n.rebuildBrushMaps = [](int id, int slot) { GetCustomBrush().RebuildMaps(id, slot); };
-  n.selectedAction = []() -> const void* {
-    CEditAction* item = GetSelectedActionItem();
-    return item ? item->GetAction() : nullptr;
-  };
-  n.selectedActionIsProxy = [] {
-    CEditAction* item = GetSelectedActionItem();
-    return item && item->GetAction() && item->GetAction()->IsProxy();
-  };
-  n.buildActionPanelRows = [](CSPanel* panel) {
-    PanelActionRows rows(panel);
-    BuildActionPanelRows(rows);
-  };
-}
-
-}  // namespace
-
 void CAppRoot::Init() {
   LoadToolTable();
   GetInputManager().InitMouse();  // without it the program runs without the relative mouse
@@ -166,7 +99,6 @@ void CAppRoot::Init() {
   GetCustomBrush();
   m_manipulator.Register();
   m_commands->BuildCommandTable();
-  ConnectPanels();
   ConnectPaintSizeTools();
   // The skin, the GUI renderer and its fonts come before the first panel.
   StartGuiDrawing(g_pDevice);
@@ -197,6 +129,20 @@ void CAppRoot::OnDeviceLost() {
   InvalidateGuiDrawing();
   if (ID3DXEffect* effect = GetEffect()) effect->OnLostDevice();
   if (CShadowMap* shadow = GetShadowMap()) shadow->ReleaseResources();
+}
+
+void CAppRoot::OnDeviceDeleted() {
+  // The paint box reaches its texture through the library again on its next stroke.
+  m_paintBox.texture = nullptr;
+  GetTextureLibrary().ReleaseDeviceTextures();
+  GetLighting().ReleaseEnvironmentTextures();
+  ReleaseGuiDevice();
+}
+
+void CAppRoot::OnDeviceRecreated() {
+  RestoreGuiDevice(g_pDevice);
+  GetTextureLibrary().RestoreDeviceTextures();
+  GetLighting().LoadEnvironmentTextures();
 }
 
 HRESULT CAppRoot::OnDeviceReset() {

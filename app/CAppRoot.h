@@ -35,6 +35,10 @@ class CAppRoot : public CGUIRectManager {
   void Render();
   void OnDeviceLost();
   HRESULT OnDeviceReset();
+  // The device is deleted and a new one made in its place (a reset that
+  // failed): every texture leaves the old device and comes back on the new.
+  void OnDeviceDeleted();
+  void OnDeviceRecreated();
 
   CSWindowsGUI& InputRouter() { return m_gui; }
   CSMessageRouter& Router() { return m_router; }

@@ -25,6 +25,7 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/FilePath.h"
+#include "platform/win32/InputMessages.h"
 #include "platform/win32/MessageBox.h"
 #include "render/BackdropChunk.h"
 #include "render/CBackdrop.h"
@@ -39,19 +40,24 @@ CScene* g_scene = nullptr;
 const char kVersionText[] = "Vorla3D4.0";
 const char kModelFilter[] = "VRL (*.vrl) |*.VRL|All Files (*.*) |*.*||";
 
-uint64_t ClockMs() {
-  if (auto& f = GetSceneServices().clockMs) return f();
+bool MouseButtonHeld() {
+  return (GetAsyncKeyState(VK_LBUTTON) | GetAsyncKeyState(VK_RBUTTON) | GetAsyncKeyState(VK_MBUTTON)) & 0x8000;
+}
+
+}  // namespace
+
+uint64_t CScene::ClockMs() {
   using namespace std::chrono;
   return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
+
+namespace {
 
 void ClearUndoHistory() {
   if (CUndoManager* undo = GetUndoManager()) undo->Clear();
 }
 
-void RequestIdleFrame() {
-  if (auto& f = GetSceneServices().requestIdleFrame) f();
-}
+void RequestIdleFrame() { AppService::RequestIdleFrame(); }
 
 // Every view repaints again, not only the one last navigated.
 void ClearLastDragView() { AppService::ClearNavigatingView(); }
@@ -923,7 +929,7 @@ void CScene::SaveIncrement() {
   WriteModelFile(path);
 }
 
-void CScene::Autosave() {
+void CScene::Autosave(uint64_t nowMs) {
   ChangeToUserDataFolder();
   const std::string path = CurrentPath();
   if (path == kDefaultPath) return;
@@ -932,15 +938,14 @@ void CScene::Autosave() {
   selectedOnly = 0;
   const bool ok = WriteModelFile(AutosavePathFor(path));
   selectedOnly = keep;
-  if (ok) lastAutosave = ClockMs();
+  if (ok) lastAutosave = nowMs;
 }
 
-void CScene::AutosaveTick() {
+void CScene::AutosaveTick(uint64_t nowMs) {
   if (!IsAutosavePending()) return;
-  if (ClockMs() - lastAutosave <= kAutosaveIntervalMs) return;
-  auto& buttons = GetSceneServices().mouseButtonDown;
-  if (buttons && buttons()) return;
-  Autosave();
+  if (nowMs - lastAutosave <= kAutosaveIntervalMs) return;
+  if (MouseButtonHeld()) return;
+  Autosave(nowMs);
   SetAutosavePending(false);
 }
 

@@ -114,8 +114,13 @@ class CScene : public CChunker, public CSMessageListener {
   // True when the file was written.
   bool SaveWithDialog();
   void SaveIncrement();
-  void Autosave();
-  void AutosaveTick();
+  void Autosave() { Autosave(ClockMs()); }
+  void AutosaveTick() { AutosaveTick(ClockMs()); }
+  // The same at a given time of the steady clock.
+  void Autosave(uint64_t nowMs);
+  void AutosaveTick(uint64_t nowMs);
+  // The steady clock in milliseconds, which the autosave times by.
+  static uint64_t ClockMs();
   void ClearWithConfirm();
   void MarkItemsBeforeMerge();
   void RenumberMergedItems();

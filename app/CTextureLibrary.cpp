@@ -1,5 +1,7 @@
 #include "app/CTextureLibrary.h"
 
+#include <cstring>
+
 #include "app/AppServices.h"
 #include "platform/win32/FilePath.h"
 #include "render/CD3DApplication.h"
@@ -63,6 +65,72 @@ void CTextureLibrary::Reset() {
   m_readAnswers.clear();
   m_readResults.clear();
   m_cloneCounter = 0;
+  m_kept.clear();
+}
+
+bool CTextureLibrary::KeepPixels(IDirect3DTexture9* texture, SKeptTexture& kept) {
+  D3DSURFACE_DESC desc{};
+  if (FAILED(texture->GetLevelDesc(0, &desc))) return false;
+  if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) return false;
+  kept.format = desc.Format;
+  const DWORD levelCount = texture->GetLevelCount();
+  for (DWORD level = 0; level < levelCount; ++level) {
+    if (FAILED(texture->GetLevelDesc(level, &desc))) return false;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY)) || !locked.pBits) return false;
+    std::vector<DWORD> texels(static_cast<size_t>(desc.Width) * desc.Height);
+    for (UINT y = 0; y < desc.Height; ++y)
+      std::memcpy(&texels[static_cast<size_t>(y) * desc.Width], static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch,
+                  desc.Width * 4);
+    texture->UnlockRect(level);
+    kept.widths.push_back(desc.Width);
+    kept.heights.push_back(desc.Height);
+    kept.levels.push_back(std::move(texels));
+  }
+  return !kept.levels.empty();
+}
+
+IDirect3DTexture9* CTextureLibrary::MakeFromPixels(const SKeptTexture& kept) {
+  IDirect3DTexture9* texture = nullptr;
+  if (!g_pDevice || FAILED(g_pDevice->CreateTexture(kept.widths[0], kept.heights[0], static_cast<UINT>(kept.levels.size()),
+                                                    0, kept.format, D3DPOOL_MANAGED, &texture, nullptr)) ||
+      !texture)
+    return nullptr;
+  for (size_t level = 0; level < kept.levels.size(); ++level) {
+    D3DLOCKED_RECT locked{};
+    if (FAILED(texture->LockRect(static_cast<UINT>(level), &locked, nullptr, 0)) || !locked.pBits) continue;
+    for (UINT y = 0; y < kept.heights[level]; ++y)
+      std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch,
+                  &kept.levels[level][static_cast<size_t>(y) * kept.widths[level]], kept.widths[level] * 4);
+    texture->UnlockRect(static_cast<UINT>(level));
+  }
+  return texture;
+}
+
+void CTextureLibrary::ReleaseDeviceTextures() {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    // Normal maps are made again from their texture when next asked for.
+    SafeRelease(normalMaps[slot]);
+    if (!textures[slot]) continue;
+    SKeptTexture kept;
+    if (KeepPixels(textures[slot], kept)) m_kept[slot] = std::move(kept);
+    else m_kept[slot] = SKeptTexture();
+    SafeRelease(textures[slot]);
+  }
+}
+
+void CTextureLibrary::RestoreDeviceTextures() {
+  for (auto& [slot, kept] : m_kept) {
+    if (textures[slot]) continue;
+    if (!kept.levels.empty()) {
+      textures[slot] = MakeFromPixels(kept);
+    } else if (!names[slot].empty() && names[slot][0] != '?') {
+      D3DXIMAGE_INFO info{};
+      if (SUCCEEDED(CreateTexture(names[slot], 0, D3DFMT_UNKNOWN, &info, &textures[slot])) && textures[slot])
+        imageInfos[slot] = info;
+    }
+  }
+  m_kept.clear();
 }
 
 const std::string& CTextureLibrary::GetName(int slot) const {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9.h"
@@ -66,6 +67,12 @@ class CTextureLibrary {
   };
   // Releases everything and starts empty again.
   void Reset();
+  // Around a change of device: every texture goes with the old device while
+  // its pixels stay in memory (a painted, unsaved one exists nowhere else),
+  // and comes back on the new device as it was. A texture whose pixels
+  // cannot be kept is read again from its file.
+  void ReleaseDeviceTextures();
+  void RestoreDeviceTextures();
 
   IDirect3DTexture9* textures[kSlots] = {};
   IDirect3DTexture9* normalMaps[kSlots] = {};
@@ -88,6 +95,16 @@ class CTextureLibrary {
   // 1 found, 0 missing, -1 not asked yet.
   int ReadAnswer(const std::string& key) const;
   void KeepReadAnswer(const std::string& key, bool found);
+
+  // Pixels of a released texture, every level, 4 bytes a texel.
+  struct SKeptTexture {
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    std::vector<UINT> widths, heights;
+    std::vector<std::vector<DWORD>> levels;
+  };
+  std::unordered_map<int, SKeptTexture> m_kept;
+  static bool KeepPixels(IDirect3DTexture9* texture, SKeptTexture& kept);
+  static IDirect3DTexture9* MakeFromPixels(const SKeptTexture& kept);
 
   Loader m_loader;
   int m_cloneCounter = 0;

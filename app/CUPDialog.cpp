@@ -133,7 +133,7 @@ int CUPDialog::Run() {
       if (percentChanged) {
         window.SetProgress(percent);
         // Lets the main window draw while the job runs.
-        if (GetAppServices().idleStep) GetAppServices().idleStep();
+        AppService::IdleStep();
       }
     }
     if (done) break;

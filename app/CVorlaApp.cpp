@@ -55,32 +55,11 @@ CVorlaApp::CVorlaApp() {
   g_app = this;
   m_root = std::make_unique<CAppRoot>();
   m_misc = std::make_unique<CMisc>();
-
-  SAppServices& app = GetAppServices();
-  app.idleStep = [this] { IdleStep(); };
-  app.setViewTimer = [this](UINT_PTR id, UINT period) -> UINT_PTR {
-    if (!m_frame) return 0;
-    return m_frame->SetTimer(id, period, [](UINT_PTR tick) { CMisc::OptionTimerProc(tick); });
-  };
-  app.killViewTimer = [this](UINT_PTR id) {
-    if (m_frame) m_frame->KillTimer(id);
-  };
-  SSceneServices& scene = GetSceneServices();
-  scene.requestIdleFrame = [this] { RequestIdleFrame(); };
-  scene.mouseButtonDown = [] {
-    return (SDL_GetMouseState(nullptr, nullptr) & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)) != 0;
-  };
+  GetAppLoopState().frameRequested = true;
 }
 
 CVorlaApp::~CVorlaApp() {
   ExitInstance();
-  SAppServices& app = GetAppServices();
-  app.idleStep = nullptr;
-  app.setViewTimer = nullptr;
-  app.killViewTimer = nullptr;
-  SSceneServices& scene = GetSceneServices();
-  scene.requestIdleFrame = nullptr;
-  scene.mouseButtonDown = nullptr;
   if (g_app == this) g_app = nullptr;
 }
 
@@ -147,8 +126,10 @@ void CVorlaApp::OpenCommandLine() {
 
 HRESULT CVorlaApp::OnDeviceCreated() {
   if (m_initialised) {
-    // A device made again after a failed reset: only the effect is new.
+    // A device made again after a failed reset: the effect is new, and the
+    // textures come back from what the old device held.
     if (CEffectManager* effects = GetEffectManager()) effects->Load();
+    if (m_root) m_root->OnDeviceRecreated();
     return S_OK;
   }
   if (m_misc) m_misc->InitEnvironment();
@@ -176,6 +157,7 @@ HRESULT CVorlaApp::OnDeviceInvalidated() {
 }
 
 HRESULT CVorlaApp::OnDeviceDeleted() {
+  if (m_root) m_root->OnDeviceDeleted();
   // Buffers made on the old device mean nothing to a new one: each mesh
   // item refills its own on the next frame.
   if (CScene* scene = GetScene())
@@ -196,7 +178,7 @@ HRESULT CVorlaApp::OnRender() {
 
 // ---- frame services ----
 
-void CVorlaApp::RequestFrame(const char*) { m_redrawRequested = true; }
+void CVorlaApp::RequestFrame(const char* reason) { GetAppLoopState().RequestFrame(reason); }
 
 void CVorlaApp::RequestIdleFrame() {
   m_idleFrameRequested = true;
@@ -204,7 +186,7 @@ void CVorlaApp::RequestIdleFrame() {
 }
 
 void CVorlaApp::DrawFrame() {
-  m_redrawRequested = false;
+  GetAppLoopState().frameRequested = false;
   ++m_framesDrawn;
   RenderFrame();
   if (CGUIRectManager* rects = GetGUIRectManager()) rects->ClearRedraw();
@@ -214,6 +196,15 @@ void CVorlaApp::RenderFrame() {
   if (m_root) m_root->FrameMove();
   if (CEditor* editor = GetEditor()) editor->frameRepaintMask = 7;
   if (device) RenderAndPresent();
+}
+
+UINT_PTR CVorlaApp::SetViewTimer(UINT_PTR id, UINT period) {
+  if (!m_frame) return 0;
+  return m_frame->SetTimer(id, period, [](UINT_PTR tick) { CMisc::OptionTimerProc(tick); });
+}
+
+void CVorlaApp::KillViewTimer(UINT_PTR id) {
+  if (m_frame) m_frame->KillTimer(id);
 }
 
 void CVorlaApp::GetClientScale(float& x, float& y) {
@@ -251,6 +242,7 @@ void CVorlaApp::CheckDevice() {
 
 bool CVorlaApp::IdleStep() {
   SAppLoopState& loop = GetAppLoopState();
+  ++loop.idlePasses;
   CheckDevice();
   if (GetReplayState().replaying) {
     CSMessageRouter* router = GetMessageRouter();
@@ -262,7 +254,7 @@ bool CVorlaApp::IdleStep() {
   loop.moreIdleWanted = false;
   if (m_frame && m_frame->IsMinimised()) return false;
   if (CSWindowsGUI* gui = GetWindowsGUI()) gui->OnIdle();
-  if (m_redrawRequested) {
+  if (loop.frameRequested) {
     DrawFrame();
     if (TakeSelectedItemRebuildRequest()) {
       RequestSelectedItemRebuild();  // stays set for the next pass

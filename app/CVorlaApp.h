@@ -28,6 +28,18 @@ struct SAppLoopState {
   // 2 resets even when the size did not change.
   int32_t pendingDeviceCheck = 0;
   bool moreIdleWanted = false;
+  // Whether the next idle pass draws a frame; the first one always does.
+  bool frameRequested = true;
+  // Frame requests since start and the reason of the last one.
+  int frameRequests = 0;
+  // Idle passes run since start.
+  int idlePasses = 0;
+  std::string lastFrameReason;
+  void RequestFrame(const char* reason) {
+    frameRequested = true;
+    ++frameRequests;
+    lastFrameReason = reason ? reason : "";
+  }
 };
 SAppLoopState& GetAppLoopState();
 
@@ -73,6 +85,10 @@ class CVorlaApp : public CD3DApplication {
   bool OnIdle() { return IdleStep(); }
   bool IdleStep();
   void GetClientScale(float& x, float& y);
+  // A timer on the main window (id, period in ms); the id it gives, 0
+  // without a window.
+  UINT_PTR SetViewTimer(UINT_PTR id, UINT period);
+  void KillViewTimer(UINT_PTR id);
 
   // Menu commands.
   void OnAbout();
@@ -85,7 +101,7 @@ class CVorlaApp : public CD3DApplication {
   // message saying why the words could not be opened.
   void OpenCommandLine();
 
-  bool IsRedrawRequested() const { return m_redrawRequested; }
+  bool IsRedrawRequested() const { return GetAppLoopState().frameRequested; }
   bool IsIdleFrameRequested() const { return m_idleFrameRequested; }
   // Frames drawn since start (DrawFrame calls).
   int FramesDrawn() const { return m_framesDrawn; }
@@ -108,7 +124,6 @@ class CVorlaApp : public CD3DApplication {
   std::unique_ptr<CAppRoot> m_root;
   std::unique_ptr<CMisc> m_misc;
   std::vector<std::string> m_args;
-  bool m_redrawRequested = true;
   bool m_idleFrameRequested = false;
   bool m_quit = false;
   bool m_initialised = false;

@@ -97,7 +97,7 @@ int CEditMultiLineBase::OnMessage(const std::string& command, const std::string&
   if (command == "Trans") {
     if (argument == "Update") {
       Rebuild(this, true);
-      if (auto& idle = GetSceneServices().requestIdleFrame) idle();
+      AppService::RequestIdleFrame();
     }
     return 1;
   }

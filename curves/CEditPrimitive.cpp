@@ -59,7 +59,7 @@ CEditPrimitive::CEditPrimitive(int32_t kind, CEditBase* outline) : kind(kind) {
   if (kind < 0 || !path) return;
   FitToCurve(path->GetPolyLine());
   Rebuild(this, true);
-  if (auto& idle = GetSceneServices().requestIdleFrame) idle();
+  AppService::RequestIdleFrame();
   AppService::RequestRedraw(7);
   GetViewRedrawMask().MarkAllViews();
 }

@@ -9,7 +9,6 @@
 #include "app/SceneServices.h"
 #include "curves/CEditBone.h"
 #include "foundation/Geometry.h"
-#include "mesh/MeshItemHooks.h"
 
 namespace {
 
@@ -121,19 +120,11 @@ void CSkinBinding::Deform(CEditItem*, float* first, int32_t count, int32_t strid
   }
 }
 
-void CSkinBinding::InstallMeshHooks() {
-  MeshItemHooks& h = GetMeshItemHooks();
-  h.isSkinned = [](const CEditItem* item) { return item && (item->properties.flags & OPF_SKINNED) != 0; };
-  h.createSkin = [] { return new CSkinBinding(); };
-  h.deleteSkin = [](CSkinBinding* skin) { delete skin; };
-  h.skinRefreshBones = [](CSkinBinding* skin, CEditItem* item, float* first, int32_t count, int32_t stride) {
-    if (skin) skin->RefreshBones(item, first, count, stride);
-  };
-  h.skinDeform = [](CSkinBinding* skin, CEditItem* item, float* first, int32_t count, int32_t stride) {
-    if (skin) skin->Deform(item, first, count, stride);
-  };
-  h.skinVertexBones = [](CSkinBinding* skin, int32_t vertex, void* ctx, void (*visit)(void*, DWORD, float)) {
-    if (!skin || !visit || vertex < 0 || static_cast<size_t>(vertex) >= skin->weights.size()) return;
-    for (const Influence& w : skin->weights[static_cast<size_t>(vertex)]) visit(ctx, w.first->GetColourArgb(), w.second);
-  };
+bool CSkinBinding::IsSkinned(const CEditItem* item) {
+  return item && (item->properties.flags & OPF_SKINNED) != 0;
+}
+
+void CSkinBinding::VisitVertexBones(int32_t vertex, void* ctx, void (*visit)(void*, DWORD, float)) const {
+  if (!visit || vertex < 0 || static_cast<size_t>(vertex) >= weights.size()) return;
+  for (const Influence& w : weights[static_cast<size_t>(vertex)]) visit(ctx, w.first->GetColourArgb(), w.second);
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/win32.h"
+
 class CEditItem;
 class CEditBone;
 
@@ -26,9 +28,10 @@ class CSkinBinding {
   // The item of the group-tree node one of whose children holds the item.
   static CEditItem* FindParentNode(CEditItem* item);
 
-  // The mesh kernels' skin hooks (creation, deletion, refresh, deformation,
-  // weights per vertex, and the item's SKINNED bit).
-  static void InstallMeshHooks();
+  // Whether the item's mesh follows its skeleton (its SKINNED bit).
+  static bool IsSkinned(const CEditItem* item);
+  // Visits each (bone colour as packed ARGB, weight) pair bound to a vertex.
+  void VisitVertexBones(int32_t vertex, void* ctx, void (*visit)(void* ctx, DWORD boneArgb, float weight)) const;
 
   bool valid = false;
   std::vector<CEditBone*> bones;

@@ -25,7 +25,6 @@ void CEditMultiLineBase::RegisterItemClasses() {
   RegisterItemClass(kItemSlab, [] { return new CEditSlab(); });
   RegisterItemClass(kItemSketch, [] { return new CEditSketch(); });
   CEditBone::RegisterItemClass();
-  CSkinBinding::InstallMeshHooks();
   // The kind and frame come from the primitive's own chunk.
   RegisterItemClass(kItemPrimitive, [] { return new CEditPrimitive(); });
 }

@@ -200,7 +200,7 @@ CMisc::~CMisc() {
   ClearClipboard();
   DeleteBackdrops();
   if (m_optionTimer) {
-    if (auto& kill = GetAppServices().killViewTimer) kill(m_optionTimer);
+    AppService::KillViewTimer(m_optionTimer);
     m_optionTimer = 0;
   }
   if (g_misc == this) {

@@ -26,7 +26,7 @@ void RedrawAll(const char* reason) {
 
 // After a target changed: one more idle frame, no cursor view, every view.
 void RefreshViews() {
-  if (auto& f = GetSceneServices().requestIdleFrame) f();
+  AppService::RequestIdleFrame();
   AppService::ClearNavigatingView();
   AppService::RequestRedraw(1);
   GetViewRedrawMask().MarkAllViews();

@@ -20,7 +20,7 @@ constexpr BYTE kDefaults[CMisc::kOptionCount] = {
 };
 
 void RequestIdleFrame() {
-  if (auto& f = GetSceneServices().requestIdleFrame) f();
+  AppService::RequestIdleFrame();
 }
 
 void RebuildSelectedAndGrouped() {
@@ -47,7 +47,6 @@ void CMisc::WriteOptionDefaults(BYTE options[kOptionCount]) { std::memcpy(option
 void CMisc::ToggleOption(int index) {
   if (index < 0 || index >= kOptionCount) return;
   m_options[index] = m_options[index] ? 0 : 1;
-  SAppServices& app = GetAppServices();
   switch (index) {
     case OPT_POSING: {
       CScene* scene = GetScene();
@@ -71,9 +70,9 @@ void CMisc::ToggleOption(int index) {
       break;
     case OPT_WINE_COMPATIBILITY_MODE:
       if (m_options[index]) {
-        if (app.setViewTimer) m_optionTimer = app.setViewTimer(kOptionTimerId, kOptionTimerPeriodMs);
+        m_optionTimer = AppService::SetViewTimer(kOptionTimerId, kOptionTimerPeriodMs);
       } else {
-        if (m_optionTimer && app.killViewTimer) app.killViewTimer(m_optionTimer);
+        if (m_optionTimer) AppService::KillViewTimer(m_optionTimer);
         m_optionTimer = 0;
       }
       break;
@@ -93,7 +92,7 @@ void CMisc::SetOption(int index, BYTE value) {
 
 void CMisc::OptionTimerProc(UINT_PTR id) {
   if (id != kOptionTimerId) return;
-  if (auto& idle = GetAppServices().idleStep) idle();
+  AppService::IdleStep();
 }
 
 void RebuildSkinnedItems() {

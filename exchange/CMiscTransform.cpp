@@ -182,7 +182,7 @@ void CMisc::ApplyTransform(const D3DXMATRIX& points, const D3DXMATRIX* direction
     for (CEditItem* item : scene->items)
       if (item->IsSelected() || item->IsInSelectedGroup()) item->TransformGeometry(points, directions);
   }
-  if (auto& idle = GetSceneServices().requestIdleFrame) idle();
+  AppService::RequestIdleFrame();
 }
 
 void CMisc::FrameViews(bool selectedOnly) {

@@ -60,6 +60,10 @@ void CGuiFont::RestoreDeviceObjects() {
   if (FontSlot()) FontSlot()->ResetDeviceObjects();
 }
 
+void CGuiFont::ReleaseDevice() {
+  if (FontSlot()) FontSlot()->Shutdown();
+}
+
 void CGuiFont::Destroy() {
   if (!FontSlot()) return;
   FontSlot()->Shutdown();

@@ -26,6 +26,8 @@ class CGuiFont {
   static void InvalidateDeviceObjects();
   static void RestoreDeviceObjects();
   static void Destroy();
+  // Releases the atlas and its buffer, keeping the font for a new device.
+  static void ReleaseDevice();
   static float GetTextWidth(const char* text);
   static CAtlasFont* Drawer();
 };

@@ -1,5 +1,8 @@
 #include "gui/GuiSkin.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -106,6 +109,15 @@ CGuiSkin::~CGuiSkin() { Release(); }
 void CGuiSkin::Release() {
   if (m_texture) m_texture->Release();
   m_texture = nullptr;
+}
+
+bool CGuiSkin::Reload(const char* skinName, const char* alphaName) {
+  DWORD palette[33];
+  std::copy(std::begin(m_palette), std::end(m_palette), palette);
+  Release();
+  const bool ok = Load(skinName, alphaName);
+  std::copy(std::begin(palette), std::end(palette), m_palette);
+  return ok;
 }
 
 bool CGuiSkin::Load(const char* skinName, const char* alphaName) {

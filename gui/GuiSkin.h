@@ -29,6 +29,9 @@ class CGuiSkin {
   void DrawCell(float x, float y, int cw, int ch, int cx, int cy, bool flag) const;
   void DrawLabelBox(const char* text, float x, float y, float w, float h) const;
 
+  // Reads the skin again (a new device) keeping the palette as it is now.
+  bool Reload(const char* skinName, const char* alphaName);
+
   IDirect3DTexture9* Texture() const { return m_texture; }
   int Width() const { return m_width; }
   int Height() const { return m_height; }

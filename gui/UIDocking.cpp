@@ -74,26 +74,56 @@ void ResizeControl::OnLeftDrag() {
 
 TabDock* TabBar::GetDock() { return dynamic_cast<TabDock*>(parent); }
 
+namespace {
+// How many buttons the first of two rows holds: it keeps room for the header
+// corner, so it takes the smaller half.
+int FirstRowCount(int count, int rows) { return rows > 1 ? count / 2 : count; }
+
+// The width a tab asks for: its name's first word and the label's margins.
+int TabWant(CSDockablePanel* tab) {
+  const std::string caption = tab ? tab->GetCaption() : std::string();
+  return GuiDraw::MeasureText(caption.substr(0, caption.find(' '))) + 8;
+}
+}  // namespace
+
+int TabBar::RowsFor(int width) {
+  TabDock* dock = GetDock();
+  const int count = dock ? static_cast<int>(dock->tabs.size()) : 0;
+  if (count < 2) return 1;
+  // One row while it holds the first word of every tab.
+  int wanted = 0;
+  for (CSDockablePanel* tab : dock->tabs) wanted += TabWant(tab);
+  return wanted <= width - GetRowHeight() ? 1 : 2;
+}
+
 void TabBar::RebuildButtons() {
   DeleteChildren();
   TabDock* dock = GetDock();
   if (!dock) return;
-  const int barHeight = rect.bottom - rect.top;
-  const int c = std::max(GetRowHeight(), barHeight);
-  // The tabs share the bar, so that each can show its name; a crowded bar
-  // falls back to narrow buttons.
+  const int barWidth = rect.right - rect.left, barHeight = rect.bottom - rect.top;
   const int count = static_cast<int>(dock->tabs.size());
-  const int share = count > 0 ? (rect.right - rect.left - GetRowHeight()) / count : 0;
-  const int width = std::max(static_cast<int>(1.25f * c), share);
-  int x = 0;
-  for (CSDockablePanel* tab : dock->tabs) {
-    auto* button = new TabButton(tab);
-    AddChild(button);
-    const int next = x + width;
-    button->rect = {x, 0, next, barHeight};
-    button->OnRectChanged();
-    x = next;
+  const int rows = std::max(1, rows_);
+  const int rowHeight = barHeight / rows;
+  const int narrow = static_cast<int>(1.25f * std::max(GetRowHeight(), rowHeight));
+  // The tabs share their row by the length of their names, so that each can
+  // show its name; a crowded row falls back to narrow buttons.
+  const int first = FirstRowCount(count, rows);
+  for (int row = 0; row < rows; ++row) {
+    const int begin = row == 0 ? 0 : first, end = row == 0 ? first : count;
+    const int room = row == 0 ? barWidth - GetRowHeight() : barWidth;
+    int wanted = 0;
+    for (int i = begin; i < end; ++i) wanted += TabWant(dock->tabs[i]);
+    int x = 0;
+    for (int i = begin; i < end; ++i) {
+      const int width = std::max(narrow, wanted > 0 ? room * TabWant(dock->tabs[i]) / wanted : 0);
+      auto* button = new TabButton(dock->tabs[i]);
+      AddChild(button);
+      button->rect = {x, row * rowHeight, x + width, (row + 1) * rowHeight};
+      button->OnRectChanged();
+      x += width;
+    }
   }
+  builtWidth = barWidth;
 }
 
 TabDock* TabButton::GetDock() {
@@ -203,18 +233,22 @@ void TabDock::RemoveTab(CSDockablePanel* panel) {
 }
 
 int TabDock::GetMinHeight() {
+  // A second row of tab buttons adds its height.
+  const int extra = (tabBar->RowsFor(rect.right - rect.left) - 1) * GetRowHeight();
   if (activeTab && activeTab->GetChildCount() > 0) {
     activeTab->Layout({activeTab->rect.right - activeTab->rect.left, 0});
-    return activeTab->children.back()->rect.bottom + GetRowHeight();
+    return activeTab->children.back()->rect.bottom + GetRowHeight() + extra;
   }
-  return GetRowHeight() + static_cast<int>(GetLargeButtonSize());
+  return GetRowHeight() + static_cast<int>(GetLargeButtonSize()) + extra;
 }
 
 void TabDock::LayoutContents(int w, int h) {
-  const int r = GetRowHeight();
+  const int rows = tabBar->RowsFor(w);
+  const int r = GetRowHeight() * rows;
   tabBar->rect = {0, 0, w, r};
   tabBar->OnRectChanged();
-  if (tabsChanged) {
+  if (tabsChanged || rows != tabBar->rows_ || w != tabBar->builtWidth) {
+    tabBar->rows_ = rows;
     tabBar->RebuildButtons();
     tabsChanged = false;
   }

@@ -39,9 +39,14 @@ class ResizeControl : public CSPanel, public CSMouseMessageGenerator {
 
 class TabBar : public CSPanel {
  public:
-  // One button per tab of the parent dock.
+  // One button per tab of the parent dock, in one row or two.
   void RebuildButtons();
   TabDock* GetDock();
+  // Two rows when a single row cannot show the first word of every tab.
+  int RowsFor(int width);
+
+  int rows_ = 1;       // rows of the last rebuild
+  int builtWidth = -1;  // bar width of the last rebuild
 };
 
 // The longest start of a caption that fits a tab button's width: the whole

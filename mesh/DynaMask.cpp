@@ -1,9 +1,9 @@
 // Masks and masked deletion of the adaptive mesh.
 #include "mesh/DynaMesh.h"
 #include "foundation/VecMath.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
 #include "mesh/MeshSliceDistance.h"
+#include "meshitems/SelectedMeshes.h"
 #include <algorithm>
 #include <cmath>
 
@@ -220,20 +220,16 @@ void DynaMesh::MaskFromChildren()
 {
     m_ListsExact = false;
     EnableMask();
-    const MeshItemHooks& hooks = GetMeshItemHooks();
+    const std::vector<PureMesh*> others = OtherSelectedMeshes();
     for (int32_t i = 0; i < m_VertCount; ++i) {
         DynaVertex& v = m_Verts[i];
         v.flags = 0;
         v.mask = 0;
-        if (!hooks.visitOtherSelectedMeshes)
-            continue;
-        hooks.visitOtherSelectedMeshes(&v, [](void* ctx, PureMesh* mesh) {
-            DynaVertex& x = *static_cast<DynaVertex*>(ctx);
-            if (!mesh || !PointInsideMesh(*mesh, x.pos, x.normal))
-                return true;
-            x.mask = 1.0f;
-            return false; // the remaining items are skipped
-        });
+        for (PureMesh* mesh : others)
+            if (PointInsideMesh(*mesh, v.pos, v.normal)) {
+                v.mask = 1.0f;
+                break;
+            }
     }
     CleanMaskSpecks();
 }

@@ -2,7 +2,6 @@
 #include "render/COverlayBatch.h"
 #include "mesh/DynaMesh.h"
 #include "foundation/VecMath.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
 #include <algorithm>
 #include <cmath>

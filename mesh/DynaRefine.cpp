@@ -4,7 +4,6 @@
 #include "app/CEditItem.h"
 #include "exchange/CMisc.h"
 #include "mesh/DynaMesh.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
 #include "foundation/VecMath.h"
 #include <algorithm>

@@ -48,6 +48,19 @@ void AccumulateCentroidPulls(DynaMesh& m, bool flaggedOnly)
     }
     ZeroBorderWeights(m);
 }
+
+// Moves a vertex by its accumulated pull, less the part along its normal, so
+// relaxing slides vertices over the surface instead of shrinking it.
+void MoveAlongSurface(DynaVertex& v, float x, bool masked)
+{
+    if (!(v.weight > 0))
+        return;
+    CVec3 d = v.normalAcc / v.weight;
+    d = d - v.normal * Dot(v.normal, d);
+    if (masked)
+        d *= v.mask;
+    v.pos += d * x;
+}
 } // namespace
 
 void DynaMesh::Relax(float x)
@@ -76,13 +89,7 @@ void DynaMesh::Relax(float x)
                 v.weight = 0;
                 continue;
             }
-            if (!(v.weight > 0))
-                continue;
-            CVec3 d = v.normalAcc / v.weight;
-            d = d - v.normal * Dot(v.normal, d);
-            if (m_MaskActive)
-                d *= v.mask;
-            v.pos += d * x;
+            MoveAlongSurface(v, x, m_MaskActive);
         }
         // Unflagged corners of flagged triangles took weight too.
         for (int32_t t : tris) {
@@ -109,13 +116,7 @@ void DynaMesh::Relax(float x)
             v.weight = 0;
             continue;
         }
-        if (!(v.weight > 0))
-            continue;
-        CVec3 d = v.normalAcc / v.weight;
-        d = d - v.normal * Dot(v.normal, d);
-        if (m_MaskActive)
-            d *= v.mask;
-        v.pos += d * x;
+        MoveAlongSurface(v, x, m_MaskActive);
     }
 }
 

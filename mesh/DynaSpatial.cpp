@@ -2,7 +2,6 @@
 #include "mesh/DynaMesh.h"
 #include "exchange/CMisc.h"
 #include "mesh/DynaSpatialVisitor.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
 #include "mesh/TriangleDistance.h"
 #include <algorithm>

@@ -1,6 +1,5 @@
 #include "render/COverlayBatch.h"
 #include "mesh/MeshOctreeNode.h"
-#include "mesh/MeshItemHooks.h"
 #include "foundation/SizeClassPool.h"
 #include "mesh/DVisitor.h"
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "mesh/MeshSliceDistance.h"
 #include "foundation/Geometry.h"
-#include "mesh/MeshItemHooks.h"
+#include "meshitems/SelectedMeshes.h"
 #include "mesh/MeshOctreeNode.h"
 #include "mesh/PureMesh.h"
 #include "mesh/TriangleDistance.h"
@@ -125,25 +125,14 @@ bool PointInsideMesh(PureMesh& mesh, const CVec3& origin, const CVec3& direction
 
 float MeshSliceDistance(const CVec3& p)
 {
-    struct Ctx
-    {
-        CVec3 p;
-        float result = 1.0f;
-    } ctx{p};
-    const MeshItemHooks& hooks = GetMeshItemHooks();
-    if (!hooks.visitOtherSelectedMeshes)
-        return ctx.result;
-    hooks.visitOtherSelectedMeshes(&ctx, [](void* c, PureMesh* mesh) {
-        Ctx& x = *static_cast<Ctx*>(c);
-        if (!mesh)
-            return true;
-        bool inside = PointInsideMesh(*mesh, x.p, CVec3(0, 1, 0));
-        DistanceVisitor dist(x.p, 1.0f, *mesh);
-        mesh->SpatialIndex()->QuerySphere(&dist, x.p, 1.0f);
+    float result = 1.0f;
+    for (PureMesh* mesh : OtherSelectedMeshes()) {
+        bool inside = PointInsideMesh(*mesh, p, CVec3(0, 1, 0));
+        DistanceVisitor dist(p, 1.0f, *mesh);
+        mesh->SpatialIndex()->QuerySphere(&dist, p, 1.0f);
         float d = inside ? -dist.m_Best : dist.m_Best;
-        if (!(d > x.result))
-            x.result = d;
-        return true;
-    });
-    return ctx.result;
+        if (!(d > result))
+            result = d;
+    }
+    return result;
 }

@@ -1,6 +1,6 @@
 #include "mesh/PureMesh.h"
 #include "mesh/DVisitor.h"
-#include "mesh/MeshItemHooks.h"
+#include "curves/CSkinBinding.h"
 #include "mesh/MeshOctreeNode.h"
 #include "foundation/VecMath.h"
 #include "mesh/MeshVec.h"
@@ -13,8 +13,7 @@ PureMesh::PureMesh() = default;
 PureMesh::~PureMesh()
 {
     DeleteSpatialIndex();
-    if (m_Skin && GetMeshItemHooks().deleteSkin)
-        GetMeshItemHooks().deleteSkin(m_Skin);
+    delete m_Skin;
     m_Skin = nullptr;
 }
 
@@ -250,11 +249,10 @@ void PureMesh::SkinWeightsToColours()
 {
     FlagsChangedEverywhere();
     ReserveColours();
-    const MeshItemHooks& hooks = GetMeshItemHooks();
     for (int32_t i = 0, n = VertexCount(); i < n; ++i) {
         SkinColourSum sum;
-        if (m_Skin && hooks.skinVertexBones)
-            hooks.skinVertexBones(m_Skin, i, &sum, AddBoneColour);
+        if (m_Skin)
+            m_Skin->VisitVertexBones(i, &sum, AddBoneColour);
         m_Colours[i] = 0xFF000000u | (ClampByte(sum.r) << 16) | (ClampByte(sum.g) << 8) | ClampByte(sum.b);
     }
 }

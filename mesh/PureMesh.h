@@ -108,6 +108,8 @@ public:
     void UpdateTriangleCount();
     CVec3 Centroid();
     void SkinWeightsToColours();
+    // The binding of the vertices to the bones; none unless skinned.
+    CSkinBinding* Skin() const { return m_Skin; }
     void Unused(int32_t) {}
 
     // Spatial index.

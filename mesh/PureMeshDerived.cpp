@@ -2,7 +2,7 @@
 #include "app/CEditItem.h"
 #include "app/CTextureLibrary.h"
 #include "exchange/CMisc.h"
-#include "mesh/MeshItemHooks.h"
+#include "curves/CSkinBinding.h"
 #include "mesh/MeshOctreeNode.h"
 #include "foundation/VecMath.h"
 #include "mesh/MeshVec.h"
@@ -64,8 +64,7 @@ bool PureMesh::HasDisplacementMap(const CEditItem* item) const { return LayerMap
 
 bool PureMesh::IsSkinned(const CEditItem* item) const
 {
-    const MeshItemHooks& h = GetMeshItemHooks();
-    return item && h.isSkinned && h.isSkinned(item);
+    return CSkinBinding::IsSkinned(item);
 }
 
 bool PureMesh::NeedsDerivedVertices(const CEditItem* item) const { return HasDisplacementMap(item) || IsSkinned(item); }
@@ -200,10 +199,8 @@ void PureMesh::ComputeDerivedNormals()
 
 void PureMesh::UpdateSkinnedVertices(CEditItem* item)
 {
-    const MeshItemHooks& h = GetMeshItemHooks();
     if (!IsSkinned(item)) {
-        if (m_Skin && h.deleteSkin)
-            h.deleteSkin(m_Skin);
+        delete m_Skin;
         m_Skin = nullptr;
         return;
     }
@@ -216,16 +213,13 @@ void PureMesh::UpdateSkinnedVertices(CEditItem* item)
 
 void PureMesh::ApplySkin(CEditItem* item)
 {
-    const MeshItemHooks& h = GetMeshItemHooks();
-    if (!m_Skin && h.createSkin)
-        m_Skin = h.createSkin();
-    if (!m_Skin || m_Derived.count < VertexCount() || VertexCount() == 0)
+    if (!m_Skin)
+        m_Skin = new CSkinBinding();
+    if (m_Derived.count < VertexCount() || VertexCount() == 0)
         return;
     float* first = &m_Derived[0].pos.x;
-    if (h.skinRefreshBones)
-        h.skinRefreshBones(m_Skin, item, first, VertexCount(), int32_t(sizeof(DerivedVertex)));
-    if (h.skinDeform)
-        h.skinDeform(m_Skin, item, first, VertexCount(), int32_t(sizeof(DerivedVertex)));
+    m_Skin->RefreshBones(item, first, VertexCount(), int32_t(sizeof(DerivedVertex)));
+    m_Skin->Deform(item, first, VertexCount(), int32_t(sizeof(DerivedVertex)));
     ComputeDerivedNormals();
 }
 

@@ -12,7 +12,6 @@
 #include "app/SceneServices.h"
 #include "curves/ChunkBody.h"
 #include "exchange/CMisc.h"
-#include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditQuad.h"
 #include "meshitems/TriInds.h"
 #include "platform/mfc/CArchive.h"

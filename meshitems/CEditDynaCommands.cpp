@@ -11,7 +11,6 @@
 #include "foundation/CImageF.h"
 #include "foundation/CImageRGB.h"
 #include "foundation/VecMath.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/MeshSliceDistance.h"
 #include "meshitems/CEditDyna.h"
 #include "meshitems/DynaSliceFields.h"

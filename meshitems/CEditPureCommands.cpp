@@ -15,7 +15,6 @@
 #include "mesh/DropFilter.h"
 #include "mesh/DynaMesh.h"
 #include "mesh/GuidedDropFilter.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
 #include "mesh/PureMesh.h"
 #include "mesh/RailFilter.h"

@@ -9,7 +9,6 @@
 #include "exchange/CMisc.h"
 #include "foundation/VecMath.h"
 #include "mesh/DynaMesh.h"
-#include "mesh/MeshItemHooks.h"
 #include "render/CEditor.h"
 #include "meshitems/CEditPure.h"
 #include "meshitems/SculptBrushes.h"

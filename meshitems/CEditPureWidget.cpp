@@ -7,7 +7,6 @@
 #include "exchange/CMisc.h"
 #include "foundation/VecMath.h"
 #include "mesh/DynaMesh.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/PureMesh.h"
 #include "mesh/SpatialVisitor.h"
 #include "meshitems/CEditPure.h"

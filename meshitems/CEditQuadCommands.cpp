@@ -13,7 +13,6 @@
 #include "app/CScene.h"
 #include "exchange/ObjReader.h"
 #include "meshitems/CEditQuad.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/MeshVec.h"
 #include "tools/Cursor3D.h"
 

@@ -8,7 +8,6 @@
 #include "app/SceneServices.h"
 #include "exchange/CMisc.h"
 #include "foundation/VecMath.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/PureMesh.h"
 #include "meshitems/CEditPure.h"
 #include "platform/win32/CRand.h"

@@ -1,5 +1,8 @@
 #include "panels/AppPanels.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/win32/Keys.h"
 #include "app//CScene.h"
 #include "gui/CGUIRectManager.h"
@@ -138,6 +141,22 @@ CSBackdropPanel::CSBackdropPanel() {
 CSAnimPanel::CSAnimPanel() {
   for (int frame = 0; frame < 100; ++frame) AddChild(new CSFrameButton(frame));
   SetHidden(true);
+}
+
+void CSAnimPanel::Layout(CSSize available) {
+  const int height = 2 * GetRowHeight();
+  const int width = std::max(available.w, 1);
+  std::vector<CSPanel*> frames;
+  for (CSPanel* child : children)
+    if (!child->IsDetached()) frames.push_back(child);
+  const int count = static_cast<int>(frames.size());
+  for (int i = 0; i < count; ++i) {
+    frames[i]->rect = {i * width / count, 0, (i + 1) * width / count, height};
+    frames[i]->OnRectChanged();
+  }
+  rect = {rect.left, rect.top, rect.left + width, rect.top + height};
+  OnRectChanged();
+  LayoutHeaderButtons();
 }
 
 CSToolboxPanel::CSToolboxPanel(bool grid) {

@@ -86,6 +86,8 @@ class CSAnimPanel : public UI::TabPanel {
  public:
   CSAnimPanel();
   int GetAcceptedLocations() override { return 12; }
+  // A strip: the frames side by side over the whole width, two rows tall.
+  void Layout(CSSize available) override;
 };
 
 class CSToolboxPanel : public UI::TabPanel {

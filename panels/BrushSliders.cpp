@@ -8,48 +8,43 @@
 #include "gui/GuiDraw.h"
 #include "panels/ButtonWidgets.h"
 
-bool CurrentBrush(SPanelNeighbours::SBrush& brush) {
-  auto& f = GetPanelNeighbours().brush;
-  return f && f(brush);
-}
-
 namespace {
 float Ratio(float value, float limit) { return limit != 0 ? value / limit : 0.0f; }
-void SendBrush(const SPanelNeighbours::SBrush& b, float intensity, float size, float shape) {
+void SendBrush(const PanelNeighbours::SBrush& b, float intensity, float size, float shape) {
   RunBusLine("!PaintBox:Set" + b.kindName + "Brush:" + FormatVector(CVec3(intensity, size, shape), 3));
 }
 }  // namespace
 
 float CSBrushIntensitySlider::GetValue() {
-  SPanelNeighbours::SBrush b;
-  return CurrentBrush(b) ? Ratio(b.intensity, b.limitIntensity) : 0.0f;
+  PanelNeighbours::SBrush b;
+  return PanelNeighbours::CurrentBrush(b) ? Ratio(b.intensity, b.limitIntensity) : 0.0f;
 }
 
 void CSBrushIntensitySlider::SetValue(float v) {
-  SPanelNeighbours::SBrush b;
-  if (CurrentBrush(b)) SendBrush(b, b.limitIntensity * v, b.size, b.shape);
+  PanelNeighbours::SBrush b;
+  if (PanelNeighbours::CurrentBrush(b)) SendBrush(b, b.limitIntensity * v, b.size, b.shape);
 }
 
 float CSBrushIntensitySlider::GetDisplayValue() { return std::floor(GetValue() * 100.0f + 0.5f); }
 
 float CSBrushPinchSlider::GetValue() {
-  SPanelNeighbours::SBrush b;
-  return CurrentBrush(b) ? Ratio(b.pinch, b.limitPinch) : 0.0f;
+  PanelNeighbours::SBrush b;
+  return PanelNeighbours::CurrentBrush(b) ? Ratio(b.pinch, b.limitPinch) : 0.0f;
 }
 
 void CSBrushPinchSlider::SetValue(float v) {
-  SPanelNeighbours::SBrush b;
-  if (CurrentBrush(b)) RunBusLine("!PaintBox:SetWarpPinch:" + FloatToString(b.limitPinch * v, 3));
+  PanelNeighbours::SBrush b;
+  if (PanelNeighbours::CurrentBrush(b)) RunBusLine("!PaintBox:SetWarpPinch:" + FloatToString(b.limitPinch * v, 3));
 }
 
 float CSBrushSizeSlider::GetValue() {
-  SPanelNeighbours::SBrush b;
-  return CurrentBrush(b) ? Ratio(b.size, b.limitSize) : 0.0f;
+  PanelNeighbours::SBrush b;
+  return PanelNeighbours::CurrentBrush(b) ? Ratio(b.size, b.limitSize) : 0.0f;
 }
 
 void CSBrushSizeSlider::SetValue(float v) {
-  SPanelNeighbours::SBrush b;
-  if (CurrentBrush(b)) SendBrush(b, b.intensity, b.limitSize * v, b.shape);
+  PanelNeighbours::SBrush b;
+  if (PanelNeighbours::CurrentBrush(b)) SendBrush(b, b.intensity, b.limitSize * v, b.shape);
 }
 
 float CSBrushSizeSlider::ValueFromTrack(float t) {
@@ -60,13 +55,13 @@ float CSBrushSizeSlider::ValueFromTrack(float t) {
 float CSBrushSizeSlider::TrackFromValue(float f) { return std::cbrt(std::max(f, 0.0f)); }
 
 float CSBrushSizeSlider::GetDisplayValue() {
-  SPanelNeighbours::SBrush b;
-  return CurrentBrush(b) ? GetValue() * b.limitSize : 0.0f;
+  PanelNeighbours::SBrush b;
+  return PanelNeighbours::CurrentBrush(b) ? GetValue() * b.limitSize : 0.0f;
 }
 
 float CSBrushSizeSlider::ValueFromDisplay(float number) {
-  SPanelNeighbours::SBrush b;
-  return CurrentBrush(b) ? Ratio(number, b.limitSize) : 0.0f;
+  PanelNeighbours::SBrush b;
+  return PanelNeighbours::CurrentBrush(b) ? Ratio(number, b.limitSize) : 0.0f;
 }
 
 void CS2DBrushShapeSlider::DrawTrack() {
@@ -79,11 +74,11 @@ void CS2DBrushShapeSlider::DrawTrack() {
 }
 
 CSPair CS2DBrushShapeSlider::GetValue2() {
-  SPanelNeighbours::SBrush b;
-  return {CurrentBrush(b) ? b.shape : 0.0f, 0.0f};
+  PanelNeighbours::SBrush b;
+  return {PanelNeighbours::CurrentBrush(b) ? b.shape : 0.0f, 0.0f};
 }
 
 void CS2DBrushShapeSlider::SetValue2(CSPair value) {
-  SPanelNeighbours::SBrush b;
-  if (CurrentBrush(b)) SendBrush(b, b.intensity, b.size, value.x);
+  PanelNeighbours::SBrush b;
+  if (PanelNeighbours::CurrentBrush(b)) SendBrush(b, b.intensity, b.size, value.x);
 }

@@ -41,5 +41,3 @@ class CS2DBrushShapeSlider : public CS2DSliderControl {
   void DrawKnob(POINT) override {}
 };
 
-// The brush the sliders show; false without a paint box.
-bool CurrentBrush(SPanelNeighbours::SBrush& brush);

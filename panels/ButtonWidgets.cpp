@@ -25,11 +25,6 @@
 #include "render/CEditor.h"
 #include "tools/CSView.h"
 
-SPanelNeighbours& GetPanelNeighbours() {
-  static SPanelNeighbours neighbours;
-  return neighbours;
-}
-
 CSBaseButtonControl* LastClickedButton = nullptr;
 
 void RunBusLine(const std::string& line) {
@@ -186,14 +181,8 @@ void CSCheckButtonControl::OnClick() {
 // ---- colour buttons ----
 
 namespace {
-int ActiveColourType() {
-  auto& f = GetPanelNeighbours().activeColourType;
-  return f ? f() : -1;
-}
-DWORD ColourOfType(int type) {
-  auto& f = GetPanelNeighbours().colourOfType;
-  return (f ? f(type) : 0) | 0xFF000000u;
-}
+int ActiveColourType() { return PanelNeighbours::ActiveColourType(); }
+DWORD ColourOfType(int type) { return PanelNeighbours::ColourOfType(type) | 0xFF000000u; }
 }  // namespace
 
 void CSColourButton::Paint() {

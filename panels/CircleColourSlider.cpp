@@ -16,9 +16,7 @@ namespace {
 constexpr float kTwoPi = 6.28318530718f;
 
 DWORD CurrentColour() {
-  SPanelNeighbours& n = GetPanelNeighbours();
-  const int type = n.activeColourType ? n.activeColourType() : -1;
-  return n.colourOfType ? n.colourOfType(type) : 0xFF000000u;
+  return PanelNeighbours::ColourOfType(PanelNeighbours::ActiveColourType());
 }
 
 SHsl HslOf(DWORD argb) {

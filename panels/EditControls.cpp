@@ -154,14 +154,7 @@ void CSIntegerEditControl::SetText(const std::string& text) {
 // ---- texture slot ----
 
 namespace {
-std::string TextureLayerName(int layer) {
-  if (auto& f = GetPanelNeighbours().textureLayerName) return f(layer);
-  static const char* const kNames[] = {"Detail Map", "Diffuse Light",     "Highlight", "Diffuse Texture",
-                                       "Vorla Map",  "Bump Map",          "Highlight Texture", "Ambient",
-                                       "Shadow Map", "Ambient Occlusion", "Smoothness"};
-  if (layer == kBrushImageLayer) return "Brush";
-  return layer >= 0 && layer < 11 ? kNames[layer] : "Null";
-}
+std::string TextureLayerName(int layer) { return PanelNeighbours::TextureLayerName(layer); }
 }  // namespace
 
 ImageMapControl::ImageMapControl(int layer, const char* extraId, int sliderParameter) {
@@ -220,20 +213,14 @@ RotationControl::RotationControl() {
 }
 
 ActionControl::ActionControl() {
-  SPanelNeighbours& n = GetPanelNeighbours();
-  const bool hasAction = n.selectedAction && n.selectedAction() != nullptr;
-  const bool proxy = hasAction && n.selectedActionIsProxy && n.selectedActionIsProxy();
+  const bool proxy = PanelNeighbours::SelectedAction() != nullptr && PanelNeighbours::SelectedActionIsProxy();
   AddControl(proxy ? "ACTION_PROXY_CHOICE" : "ACTION_CHOICE");
-  if (n.buildActionPanelRows) n.buildActionPanelRows(this);
+  PanelNeighbours::BuildActionPanelRows(this);
 }
 
 // ---- panel chooser ----
 
 namespace {
-std::string PanelName(CSPanel* panel) {
-  AppControl* c = panel->GetControl();
-  return c ? (c->name.empty() ? c->id : c->name) : std::string();
-}
 bool IsTabPanel(CSPanel* panel) {
   CSDockablePanel* d = panel ? panel->AsDockablePanel() : nullptr;
   return d && d->placement.panel == d && !d->AsMenuPanel();
@@ -246,8 +233,10 @@ AutoPanelChooser::AutoPanelChooser() {
   for (int i = 0; i < table->count; ++i) {
     CSPanel* panel = table->panels[i];
     if (!panel || !panel->GetControl()) continue;
-    const std::string name = PanelName(panel);
-    if (name == "ToolboxA" || name == "ToolboxB" || name == "Anim") continue;
+    // The toolboxes and the animation strip are not offered: they are
+    // known by their ids, so that their names can read well.
+    const std::string& id = panel->GetControl()->id;
+    if (id == "PANEL_TOOLBOX_A" || id == "PANEL_TOOLBOX_B" || id == "PANEL_ANIM") continue;
     AddChild(new CSNamedButtonControl(panel->GetCaption(), panel->GetControl()->id, TogglePanel));
   }
 }

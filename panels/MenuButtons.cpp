@@ -212,8 +212,7 @@ int ChoiceControl::GetMinExtent(int axis) {
 // ---- colour type ----
 
 int CSMultiColourTypeButton::GetCurrentIndex() {
-  auto& f = GetPanelNeighbours().activeColourType;
-  return f ? f() : 0;
+  return PanelNeighbours::ActiveColourType();
 }
 
 std::string CSMultiColourTypeButton::GetItemText(int i) {
@@ -334,8 +333,7 @@ void CSMultiImageMapButton::DrawFace(int c) {
     const std::string& name = library.GetName(c);
     if (name.empty() || name[0] != '?') GuiDraw::SkinCell(r.left - 4.0f, r.top - 3.0f, 16, 16, 0, 11, false);
   }
-  auto& active = GetPanelNeighbours().activeTextureLayer;
-  if (active && active() == textureLayer) GuiDraw::SkinCell(r.right - 12.0f, r.bottom - 14.0f, 16, 16, 0, 13, false);
+  if (PanelNeighbours::ActiveTextureLayer() == textureLayer) GuiDraw::SkinCell(r.right - 12.0f, r.bottom - 14.0f, 16, 16, 0, 13, false);
 }
 
 void CSMultiImageMapButton::SelectItem(int i) {
@@ -356,8 +354,7 @@ void CSMultiImageMapButton::OnFaceClick() {
 void CSMultiImageMapButton::OnRightDragEnd() {
   if (!HitTestIfActive(dragCurrent)) return;
   OnFaceClick();
-  auto& name = GetPanelNeighbours().activeTextureFileName;
-  const std::string initial = name ? name() : std::string();
+  const std::string initial = PanelNeighbours::ActiveTextureFileName();
   CFileDialog dialog(TRUE, nullptr, initial.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kImageFilter);
   if (dialog.DoModal() != IDOK) return;
   if (CSMessageRouter* router = GetMessageRouter())
@@ -365,8 +362,7 @@ void CSMultiImageMapButton::OnRightDragEnd() {
 }
 
 int CSMultiToolImageButton::GetCurrentIndex() {
-  auto& f = GetPanelNeighbours().brushTextureIndex;
-  return f ? f() : 0;
+  return PanelNeighbours::BrushTextureIndex();
 }
 
 void CSMultiToolImageButton::SelectItem(int i) {
@@ -380,5 +376,5 @@ void CSMultiToolImageButton::OnRightDragEnd() {
   CFileDialog dialog(TRUE, nullptr, initial.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kImageFilter);
   if (dialog.DoModal() != IDOK) return;
   const int slot = library.Load(std::string(dialog.GetPathName().GetString()), GetDefaultPath(5));
-  if (auto& rebuild = GetPanelNeighbours().rebuildBrushMaps) rebuild(kBrushImageLayer, slot);
+  PanelNeighbours::RebuildBrushMaps(kBrushImageLayer, slot);
 }

@@ -220,8 +220,7 @@ void ShowTopMenuPanel() {
 
 void ShowActionPanel() {
   static const void* remembered = nullptr;
-  SPanelNeighbours& n = GetPanelNeighbours();
-  const void* action = n.selectedAction ? n.selectedAction() : nullptr;
+  const void* action = PanelNeighbours::SelectedAction();
   if (action) {
     CSMenuPanel* open = FindMenuPanel("dialog");
     if (!open || open->IsHidden() || action != remembered) {

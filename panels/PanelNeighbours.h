@@ -1,34 +1,33 @@
-// What the panels ask of the paint box, the custom brush
-// and the procedural actions. Those owners fill these in when they start;
-// an operation nobody filled answers nothing, none or the default given.
+// What the panels read of the paint box, the custom brush and the selected
+// action item: plain calls of those owners, answering none, 0 or empty while
+// an owner is not there.
 #pragma once
-#include <functional>
 #include <string>
+
+#include "platform/win32/win32.h"
 
 class CSPanel;
 
-struct SPanelNeighbours {
-  // Paint box.
-  std::function<int()> activeColourType;               // CImagePaintBox active colour type
-  std::function<DWORD(int)> colourOfType;              // CImagePaintBox::GetColourOfType (ARGB)
-  std::function<std::string(int)> textureLayerName;    // CImagePaintBox::GetTextureLayerName
-  std::function<int()> activeTextureLayer;             // the paint box's active texture layer
-  std::function<std::string()> activeTextureFileName;  // CImagePaintBox::GetActiveTextureFileName
-  // The current brush kind's name, its values and their upper limits.
-  struct SBrush {
-    std::string kindName;
-    float intensity = 0, size = 0, shape = 0, pinch = 0;
-    float limitIntensity = 1, limitSize = 1, limitPinch = 1;
-  };
-  std::function<bool(SBrush&)> brush;  // false without a paint box
-  // Custom brush.
-  std::function<int()> brushTextureIndex;              // the custom brush's texture index
-  std::function<void(int, int)> rebuildBrushMaps;      // CustomBrush::RebuildMaps (image id, texture)
-  // Procedural actions: the selected action item's action (an opaque key, null
-  // without one), whether it is a proxy action, and its panel rows.
-  std::function<const void*()> selectedAction;
-  std::function<bool()> selectedActionIsProxy;
-  std::function<void(CSPanel*)> buildActionPanelRows;  // BuildActionPanelRows
+namespace PanelNeighbours {
+// Paint box.
+int ActiveColourType();
+DWORD ColourOfType(int type);  // ARGB
+std::string TextureLayerName(int layer);
+int ActiveTextureLayer();
+std::string ActiveTextureFileName();
+// The current brush kind's name, its values and their upper limits.
+struct SBrush {
+  std::string kindName;
+  float intensity = 0, size = 0, shape = 0, pinch = 0;
+  float limitIntensity = 1, limitSize = 1, limitPinch = 1;
 };
-
-SPanelNeighbours& GetPanelNeighbours();
+bool CurrentBrush(SBrush& brush);  // false without a paint box
+// Custom brush.
+int BrushTextureIndex();
+void RebuildBrushMaps(int imageId, int slot);
+// Procedural actions: the selected action item's action (an opaque key, null
+// without one), whether it is a proxy action, and its panel rows.
+const void* SelectedAction();
+bool SelectedActionIsProxy();
+void BuildActionPanelRows(CSPanel* panel);
+}  // namespace PanelNeighbours

@@ -12,7 +12,6 @@
 #include "DynaTestUtil.h"
 #include "exchange/CMisc.h"
 #include "tools/CImagePaintBox.h"
-#include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
 #include "platform/d3d9/d3d9.h"
 #include "render/CD3DApplication.h"
@@ -34,7 +33,6 @@ CMisc& Misc() {
 }
 
 void InstallBrush() {
-  MeshItemHooks& h = GetMeshItemHooks();
   GetWarpCursor()->size = kRadius;
   static CImagePaintBox paint;
   for (BrushRecord& r : paint.brushes) r = BrushRecord{0.6f, 1.0f, 0.5f, 0.0f};

@@ -116,7 +116,6 @@ World* Setup() {
   g = new World();
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("VORLA_NONINTERACTIVE", "1", 1);
-  auto& app = GetAppServices();
   SetInstallFolder(VORLA_DATA_DIR);
   HWND wnd = D3D9CreateHiddenWindow(kSize, kSize);
   if (!wnd) return g;

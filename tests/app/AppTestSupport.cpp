@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "app/AppServices.h"
+#include "app/CVorlaApp.h"
+#include "render/CD3DApplication.h"
 #include "app/CPlayback.h"
 #include "app/CSMessageRouter.h"
 #include "platform/mfc/CFileDialog.h"
@@ -43,7 +45,7 @@ void ResetProcessState() {
   playback.paused = false;
   playback.speed = 1.0f;
   playback.Show(false);
-  GetAppServices() = SAppServices();
+  GetAppLoopState() = SAppLoopState();
   CFileDialog::ClearQueuedAnswers();
   // No folder switching and no remembered paths carry over between tests.
   static const std::filesystem::path startFolder = std::filesystem::current_path();
@@ -52,4 +54,30 @@ void ResetProcessState() {
   SetInstallFolder("");
   SetUserDataFolder("");
   for (int slot = 0; slot < CRecentPaths::kSlots; ++slot) CRecentPaths::SetPath(slot, "");
+}
+
+std::vector<DWORD> ReadBackBuffer(UINT& width, UINT& height) {
+  std::vector<DWORD> out;
+  IDirect3DSurface9* back = nullptr;
+  if (!g_pDevice || FAILED(g_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return out;
+  D3DSURFACE_DESC d;
+  back->GetDesc(&d);
+  width = d.Width;
+  height = d.Height;
+  out.assign(static_cast<size_t>(d.Width) * d.Height, 0);
+  IDirect3DSurface9* sys = nullptr;
+  if (SUCCEEDED(g_pDevice->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &sys, nullptr))) {
+    if (SUCCEEDED(g_pDevice->GetRenderTargetData(back, sys))) {
+      D3DLOCKED_RECT lr;
+      if (SUCCEEDED(sys->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+        for (UINT y = 0; y < d.Height; ++y)
+          for (UINT x = 0; x < d.Width; ++x)
+            out[y * d.Width + x] = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch)[x];
+        sys->UnlockRect();
+      }
+    }
+    sys->Release();
+  }
+  back->Release();
+  return out;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/CEditItem.h"
+#include "platform/d3d9/d3d9.h"
 #include "tests/app/PlainTestItem.h"
 #include "app/CSMessageListener.h"
 
@@ -70,3 +71,6 @@ std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& text);
 // Resets the process-wide replay state, the playback window and the services.
 void ResetProcessState();
+// The application device's back buffer as ARGB pixels, row by row; empty
+// without a device.
+std::vector<DWORD> ReadBackBuffer(UINT& width, UINT& height);

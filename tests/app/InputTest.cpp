@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "app/AppServices.h"
+#include "tests/app/FrameProbe.h"
 #include "app/CInputManager.h"
 #include "app/CModalMgr.h"
 #include "gui/CSWindowsGUI.h"
@@ -66,11 +66,6 @@ class NameField : public IModalTextOwner {
 
 class ModalEntryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    GetAppServices() = SAppServices();
-    GetAppServices().requestRedraw = [this](DWORD mask) { redraws += mask == 4; };
-  }
-  void TearDown() override { GetAppServices() = SAppServices(); }
   void Type(std::initializer_list<UINT> keys) {
     for (UINT k : keys) EXPECT_TRUE(modal.OnKeyDown(k)) << "key " << k;
   }
@@ -81,7 +76,7 @@ class ModalEntryTest : public ::testing::Test {
   CModalMgr modal;
   NameField field{"Lathe"};
   NameField other{"Other"};
-  int redraws = 0;
+  FrameProbe probe;
 };
 
 TEST_F(ModalEntryTest, TypingAppendsToTheTextAndEnterCommitsIt) {
@@ -101,10 +96,12 @@ TEST_F(ModalEntryTest, TypingAppendsToTheTextAndEnterCommitsIt) {
 
 TEST_F(ModalEntryTest, KeysThatTypeNothingAreSwallowedWithoutChangingTheText) {
   modal.BeginTextEntry(&field);
-  const int before = redraws;
+  probe.Clear();
   Type({VK_F1, VK_F1 + 5, VK_F1 + 10, VK_INSERT, VK_DELETE, VK_SLEEP, VK_SPACE, VK_OEM_2, VK_MULTIPLY, VK_HOME});
   EXPECT_EQ(modal.GetText(), "Lathe");
-  EXPECT_EQ(redraws, before) << "a swallowed key changes nothing on screen";
+  EXPECT_EQ(probe.Redraw() & kRedrawGui, 0u) << "a swallowed key changes nothing on screen";
+  Type({'A'});
+  EXPECT_EQ(probe.Redraw() & kRedrawGui, DWORD(kRedrawGui)) << "a typed one shows";
 }
 
 TEST_F(ModalEntryTest, TheFirstBackspaceClearsAndLaterOnesRemoveOneCharacter) {
@@ -194,7 +191,6 @@ class FakeMouse : public IDirectInputDevice8 {
 class RelativeMouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GetAppServices() = SAppServices();
     GetRelativeMouse() = SRelativeMouse();
     GuiMousePos = POINT{-1, -1};
     // A left drag is under way in the receiver that holds the mouse.
@@ -207,7 +203,6 @@ class RelativeMouseTest : public ::testing::Test {
   void TearDown() override {
     input.AttachMouseDevice(nullptr);
     GetRelativeMouse() = SRelativeMouse();
-    GetAppServices() = SAppServices();
   }
   POINT Cursor() const { return POINT{GetRelativeMouse().cursorX, GetRelativeMouse().cursorY}; }
 

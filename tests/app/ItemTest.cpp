@@ -363,10 +363,10 @@ class ItemCommandTest : public ItemTest {
   ItemCommandTest() {
     box = AddBox(1, -1, "Box");
     box->rebuilds = 0;
-    GetAppServices().requestRedraw = [this](DWORD mask) { redraws.push_back(mask); };
+    probe.Clear();
   }
   BoxItem* box;
-  std::vector<DWORD> redraws;
+  FrameProbe probe;
 };
 
 TEST_F(ItemCommandTest, ParameterAndFlagCommandsRebuildOnlyWhenShapeChanges) {
@@ -447,8 +447,7 @@ TEST_F(ItemCommandTest, HooksSkipTheFirstGroupOnly) {
   EXPECT_TRUE(box->TestFlag(kItemSymmetrical | kItemClosedGroup));
   EXPECT_TRUE(box->TestFlag(kItemClosedGroup));
   EXPECT_EQ(seen, (std::vector<std::string>{"SetName", "Symmetrical", "ClosedGroup"}));
-  ASSERT_FALSE(redraws.empty());
-  EXPECT_EQ(redraws.front(), 2u);
+  EXPECT_EQ(probe.Redraw() & kRedrawScene, DWORD(kRedrawScene));
 }
 
 TEST_F(ItemCommandTest, PasteNeedsAClipboardItem) {

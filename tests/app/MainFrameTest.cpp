@@ -32,7 +32,7 @@ class ChildViewTest : public ::testing::Test {
   void SetUp() override {
     s_now = 1000;
     CMainFrame::SetTimerClock(&Now);
-    GetAppServices() = SAppServices();
+
     GetInputManager().wheelTotal = 0;
     GuiMousePos = POINT{-1, -1};
     frontEnd.CreateWorkspace();
@@ -44,7 +44,7 @@ class ChildViewTest : public ::testing::Test {
     GetGuiManager()->floatingPanels.push_front(panel);
   }
   void TearDown() override {
-    GetAppServices() = SAppServices();
+
     CMainFrame::SetTimerClock(nullptr);
   }
   // Steps the timers' clock by `ms` in 5 ms ticks, firing the due timers at

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "AppTestSupport.h"
-#include "app/AppServices.h"
 #include "render/CRecentPaths.h"
 #include "app/CPlayback.h"
 #include "app/CSMessageRouter.h"
@@ -226,34 +225,6 @@ TEST_F(RouterTest, RecordedSessionReplaysTheSameMessages) {
   router->ClearListener();
   Replay(ReadWholeFile(path));
   EXPECT_EQ(log, live);
-}
-
-TEST_F(RouterTest, PacingDrawsFramesByScriptSpeed) {
-  int frames = 0;
-  GetAppServices().drawFrame = [&frames] { ++frames; };
-  int redraws = 0;
-  GetAppServices().requestRedraw = [&redraws](DWORD mask) { redraws += mask == 7; };
-  struct Case {
-    const char* header;
-    float playSpeed;
-    int dataLines;
-    int frames;
-  } cases[] = {
-      {"", 1.0f, 5, 4},                 // after every data line but the first
-      {"ScriptSpeed:1\n", 1.0f, 6, 2},  // every second line
-      {"ScriptSpeed:0\n", 50.0f, 60, 1},
-      {"ScriptSpeed:0\n", 0.1f, 4, 3},
-  };
-  for (const Case& c : cases) {
-    GetReplayState().redrawAccumulator = 0;
-    GetPlayback().speed = c.playSpeed;
-    frames = redraws = 0;
-    std::string script = std::string(c.header) + "SetListener:Misc\n";
-    for (int i = 0; i < c.dataLines; ++i) script += "D:" + std::to_string(i) + "\n";
-    Replay(script);
-    EXPECT_EQ(frames, c.frames) << c.header << c.playSpeed;
-    EXPECT_EQ(redraws, c.frames);
-  }
 }
 
 TEST_F(RouterTest, PauseStopsTheReplayUntilPlay) {

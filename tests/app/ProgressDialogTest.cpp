@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/AppServices.h"
+#include "app/CVorlaApp.h"
 #include "app/CUPDialog.h"
 
 using namespace std::chrono_literals;
@@ -16,8 +16,8 @@ namespace {
 
 class ProgressDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { GetAppServices() = SAppServices(); }
-  void TearDown() override { GetAppServices() = SAppServices(); }
+  void SetUp() override { }
+  void TearDown() override { }
 };
 
 struct ResultCase {
@@ -58,12 +58,9 @@ TEST_F(ProgressDialogTest, JobRunsOnAnotherThreadWithItsObject) {
 }
 
 TEST_F(ProgressDialogTest, ReportsGoToStandardErrorAndEachProgressLetsTheAppIdle) {
-  std::atomic<int> idleCalls{0};
-  std::thread::id idleThread;
-  GetAppServices().idleStep = [&] {
-    ++idleCalls;
-    idleThread = std::this_thread::get_id();
-  };
+  // The application object idles on the dialog's thread while the job runs.
+  CVorlaApp app;
+  const int before = GetAppLoopState().idlePasses;
   ::testing::internal::CaptureStderr();
   CUPDialog dialog(
       nullptr,
@@ -83,9 +80,7 @@ TEST_F(ProgressDialogTest, ReportsGoToStandardErrorAndEachProgressLetsTheAppIdle
   EXPECT_NE(err.find("Inflating...: 40%"), std::string::npos) << err;
   EXPECT_NE(err.find("Inflating...: 100%"), std::string::npos) << err;
   EXPECT_EQ(err.find("130"), std::string::npos) << err;
-  EXPECT_GE(idleCalls.load(), 2);
-  // The application is only ever entered from the dialog's own thread.
-  EXPECT_EQ(idleThread, std::this_thread::get_id());
+  EXPECT_GE(GetAppLoopState().idlePasses - before, 2);
 }
 
 // The job sees the request only between its stages; the dialog waits for

@@ -1,6 +1,9 @@
 // The scene document: ids, selection commands, cycling, deletion, purge,
 // picking, the scene tree, autosave timing and the path rules of saves.
+#include <SDL2/SDL.h>
+
 #include "SceneTestItems.h"
+#include "platform/win32/InputMessages.h"
 #include "curves/CEditCurve.h"
 #include "render/CBackdrop.h"
 #include "render/CRecentPaths.h"
@@ -115,12 +118,13 @@ TEST_F(SceneTest, DeleteSelectedWithNothingSelectedStillRefreshes) {
   scene.Register();
   CEditItem* box = AddBox(1);
   scene.AppendItem(new BoxItem());  // not in the tree until the next rebuild
+  probe.Clear();
   Send("!Scene:Delete:Selected");
   EXPECT_EQ(scene.items.size(), 2u);
   EXPECT_NE(misc.GetSceneTree().FindNode(box), nullptr);
   EXPECT_NE(misc.GetSceneTree().FindNode(scene.items.back()), nullptr);
-  ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames.back(), "del");
+  EXPECT_GE(probe.Frames(), 1);
+  EXPECT_EQ(probe.Reason(), "del");
 }
 
 TEST_F(SceneTest, DeleteSelectedTakesGroupMembersAlong) {
@@ -365,36 +369,43 @@ TEST_F(SceneTest, AutosaveWaitsForTimeChangesAndReleasedButtons) {
   TempFolder folder;
   CRecentPaths::SetPath(0, folder.Path("lamp.vrl"));
   uint64_t now = 1000;
-  bool button = false;
-  GetSceneServices().clockMs = [&] { return now; };
-  GetSceneServices().mouseButtonDown = [&] { return button; };
+  // The held buttons as SDL takes them in.
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+  TrackAsyncKeyState();
+  ResetAsyncKeyState();
+  auto button = [](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_MIDDLE;
+    SDL_PushEvent(&e);
+  };
   scene.lastAutosave = 1000;
   AddBox(1);
   const std::string autosave = folder.Path("_AutoSave.vrl");
 
   SetAutosavePending(true);
   now += 300000;  // not more than the interval
-  scene.AutosaveTick();
+  scene.AutosaveTick(now);
   EXPECT_FALSE(std::filesystem::exists(autosave));
   now += 1;
-  button = true;  // never while a button is held, however long
-  for (int i = 0; i < 3; ++i, now += 1000000) scene.AutosaveTick();
+  button(SDL_MOUSEBUTTONDOWN);  // never while a button is held, however long
+  for (int i = 0; i < 3; ++i, now += 1000000) scene.AutosaveTick(now);
   EXPECT_FALSE(std::filesystem::exists(autosave));
-  button = false;
-  scene.AutosaveTick();
+  button(SDL_MOUSEBUTTONUP);
+  scene.AutosaveTick(now);
   EXPECT_TRUE(std::filesystem::exists(autosave));
   EXPECT_FALSE(IsAutosavePending());
   EXPECT_EQ(scene.lastAutosave, now);
   std::filesystem::remove(autosave);
   now += 1000000;
-  scene.AutosaveTick();  // nothing changed since
+  scene.AutosaveTick(now);  // nothing changed since
   EXPECT_FALSE(std::filesystem::exists(autosave));
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 TEST_F(SceneTest, AutosaveOfTheDefaultPathWritesNothing) {
-  GetSceneServices().clockMs = [] { return uint64_t{5}; };
   scene.lastAutosave = 1;
-  scene.Autosave();
+  scene.Autosave(5);
   EXPECT_EQ(scene.lastAutosave, 1u);
 }
 

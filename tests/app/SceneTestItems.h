@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "app/AppServices.h"
+#include "tests/app/FrameProbe.h"
 #include "render/CRecentPaths.h"
 #include "app/CEditItem.h"
 #include "app/CSMessageRouter.h"
@@ -109,8 +109,6 @@ class SceneFixture : public ::testing::Test {
   SceneFixture() {
     setenv("VORLA_NONINTERACTIVE", "1", 1);
     ResetProcessState();
-    GetSceneServices() = SSceneServices();
-    GetAppServices().requestFrame = [this](const char* reason) { frames.push_back(reason); };
     RegisterItemClass(kItemLathe, [] { return new BoxItem(); });
     RegisterItemClass(kItemQuad, [] { return new MeshSinkItem(); });
     SetAutosavePending(false);
@@ -119,7 +117,6 @@ class SceneFixture : public ::testing::Test {
     scene.DeleteAllItems();
     RegisterItemClass(kItemLathe, nullptr);
     RegisterItemClass(kItemQuad, nullptr);
-    GetSceneServices() = SSceneServices();
     ResetProcessState();
   }
 
@@ -155,5 +152,5 @@ class SceneFixture : public ::testing::Test {
   CUndoManager undo;
   CScene scene;
   CMisc misc;
-  std::vector<std::string> frames;
+  FrameProbe probe;
 };

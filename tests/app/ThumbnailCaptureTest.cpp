@@ -45,7 +45,7 @@ TEST(ThumbnailCapture, TakesTheMiddleOfTheFrame) {
   CThumbnail thumbnail;
   CMemFile file;
   thumbnail.WriteChunk(&file);
-  GetAppServices() = SAppServices();
+
   const std::vector<BYTE> bytes = file.GetBytes();
   ASSERT_EQ(bytes.size(), 16u + 4 + 36864);
   auto pixel = [&](int i, int j) { return &bytes[20 + (j * 96 + i) * 4]; };

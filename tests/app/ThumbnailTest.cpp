@@ -48,7 +48,7 @@ TEST(Thumbnail, SampleCopiesNearestPixelsWithPitch) {
 }
 
 TEST(Thumbnail, WithoutADeviceTheChunkKeepsItsSize) {
-  GetAppServices() = SAppServices();
+
   CThumbnail thumbnail;
   CMemFile file;
   thumbnail.WriteChunk(&file);

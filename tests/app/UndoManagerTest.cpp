@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
-#include "app/AppServices.h"
+#include "tests/app/FrameProbe.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/CEditNode.h"
@@ -35,9 +35,8 @@ class UndoTest : public ::testing::Test {
   void SetUp() override {
     ResetProcessState();
     SetAutosavePending(false);
-    auto& services = GetAppServices();
     GetViewRedrawMask().Clear();
-    services.requestRedraw = [this](DWORD mask) { redrawMask |= mask; };
+    probe.Clear();
     undo.Register();
   }
   void TearDown() override { ResetProcessState(); }
@@ -62,7 +61,7 @@ class UndoTest : public ::testing::Test {
   CScene scene;
   CUndoManager undo;
   CMisc misc;
-  DWORD redrawMask = 0;
+  FrameProbe probe;
 };
 
 TEST_F(UndoTest, RingKeepsTheNewest24) {
@@ -140,7 +139,7 @@ TEST_F(UndoTest, ModifyRestoresTheItemAsCaptured) {
   EXPECT_EQ(restored->GetId(), 1);
   EXPECT_EQ(restored->properties.name, "Item1");
   EXPECT_EQ(restored->rebuilds, 1);
-  EXPECT_TRUE(redrawMask & 2);
+  EXPECT_TRUE(probe.Redraw() & kRedrawScene);
 }
 
 TEST_F(UndoTest, ModifyOfAVanishedItemOnlyClearsTheSelection) {
@@ -194,7 +193,7 @@ TEST_F(UndoTest, GroupEditRestoresTheWholeScene) {
   for (CEditItem* item : scene.items) EXPECT_EQ(ItemOf(item)->rebuilds, 1);
   // The tree was rebuilt over the restored items.
   EXPECT_EQ(misc.GetSceneTree().FindParentItem(scene.items[1]), scene.items[0]);
-  EXPECT_EQ(redrawMask & 7, 7u);
+  EXPECT_EQ(probe.Redraw() & kRedrawAll, DWORD(kRedrawAll));
 }
 
 TEST_F(UndoTest, BusPushesNeedASelectedItem) {

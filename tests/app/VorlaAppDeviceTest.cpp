@@ -27,34 +27,9 @@
 #include "panels/PanelNeighbours.h"
 #include "render/CEffectManager.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/ChunkBytes.h"
 
 namespace {
-
-std::vector<DWORD> ReadBackBuffer(UINT& width, UINT& height) {
-  std::vector<DWORD> out;
-  IDirect3DSurface9* back = nullptr;
-  if (!g_pDevice || FAILED(g_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return out;
-  D3DSURFACE_DESC d;
-  back->GetDesc(&d);
-  width = d.Width;
-  height = d.Height;
-  out.assign(static_cast<size_t>(d.Width) * d.Height, 0);
-  IDirect3DSurface9* sys = nullptr;
-  if (SUCCEEDED(g_pDevice->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &sys, nullptr))) {
-    if (SUCCEEDED(g_pDevice->GetRenderTargetData(back, sys))) {
-      D3DLOCKED_RECT lr;
-      if (SUCCEEDED(sys->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-        for (UINT y = 0; y < d.Height; ++y)
-          for (UINT x = 0; x < d.Width; ++x)
-            out[y * d.Width + x] = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch)[x];
-        sys->UnlockRect();
-      }
-    }
-    sys->Release();
-  }
-  back->Release();
-  return out;
-}
 
 // The rectangle of the shown view; the GUI's strips lie around it.
 RECT MainViewRect() {
@@ -274,17 +249,89 @@ TEST_F(VorlaAppDeviceTest, ThePaintSizeCursorSizesThePaintBoxBrush) {
 TEST_F(VorlaAppDeviceTest, ThePanelsReadThePaintBoxAndTheCustomBrush) {
   CImagePaintBox* box = GetPaintBox();
   ASSERT_NE(box, nullptr);
-  SPanelNeighbours& n = GetPanelNeighbours();
-  ASSERT_TRUE(n.brush && n.activeTextureLayer && n.colourOfType && n.brushTextureIndex);
   box->CurrentBrush().size = 37;
-  SPanelNeighbours::SBrush brush;
-  ASSERT_TRUE(n.brush(brush));
+  PanelNeighbours::SBrush brush;
+  ASSERT_TRUE(PanelNeighbours::CurrentBrush(brush));
   EXPECT_FLOAT_EQ(brush.size, 37);
   EXPECT_EQ(brush.kindName, CImagePaintBox::GetBrushKindName(box->GetBrushKind()));
   box->activeLayer = 1;
-  EXPECT_EQ(n.activeTextureLayer(), 1);
-  EXPECT_EQ(n.colourOfType(box->colourType), box->GetColourOfType(box->colourType));
+  EXPECT_EQ(PanelNeighbours::ActiveTextureLayer(), 1);
+  EXPECT_EQ(PanelNeighbours::ColourOfType(box->colourType), box->GetColourOfType(box->colourType));
   GetCustomBrush().textureSlot = 5;
-  EXPECT_EQ(n.brushTextureIndex(), 5);
+  EXPECT_EQ(PanelNeighbours::BrushTextureIndex(), 5);
   GetCustomBrush().textureSlot = -1;
 }
+
+namespace {
+
+// A 4 x 4 24-bit BMP of one colour (blue, green, red bytes).
+std::string SolidBmp(uint8_t b, uint8_t g, uint8_t r) {
+  Bytes bmp;
+  bmp.raw({'B', 'M'}).u32(54 + 48).u32(0).u32(54);
+  bmp.u32(40).u32(4).u32(4).u16(1).u16(24).u32(0).u32(48).u32(0).u32(0).u32(0).u32(0);
+  for (int i = 0; i < 16; ++i) bmp.u8(b).u8(g).u8(r);
+  return std::string(bmp.b.begin(), bmp.b.end());
+}
+
+// A lost device is reset in place; a reset that fails makes a new device.
+enum class ResetKind { kReset, kNewDevice };
+
+class VorlaAppResetTest : public VorlaAppDeviceTest, public ::testing::WithParamInterface<ResetKind> {};
+
+// Two cubes side by side, each with the same picture from a file as its
+// colour map; the right one is then painted over and not saved. After the
+// device reset both look as they did before.
+TEST_P(VorlaAppResetTest, TexturesAndPaintedTexturesComeBackAfterAReset) {
+  AppService::SetMiscOption(35, false);  // no grid
+  const std::string picture = folder.Path("blue.bmp");
+  WriteWholeFile(picture, SolidBmp(0xE0, 0x30, 0x20));
+  CSMessageRouter* router = GetMessageRouter();
+  Cube("-1.6,-0.6,0", "-0.4,0.6,1.2");
+  router->Execute("!PaintBox:SetActiveTexture:3");
+  router->Execute("!PaintBox:LoadTexture:" + picture);
+  Cube("0.4,-0.6,0", "1.6,0.6,1.2");
+  router->Execute("!PaintBox:LoadTexture:" + picture);
+  router->Execute("!PaintBox:SetActiveColour:" + std::to_string(0xFF10E0F0u));  // opaque yellow
+  router->Execute("!PaintBox:Fill:Paint");
+  ASSERT_EQ(GetScene()->items.size(), 2u);
+
+  AppService::RequestFrame("before");
+  app.IdleStep();
+  UINT w = 0, h = 0;
+  const std::vector<DWORD> before = ReadBackBuffer(w, h);
+  ASSERT_FALSE(before.empty());
+  const POINT left = ScreenPoint(-1, 0, 0, w, h), right = ScreenPoint(1, 0, 0, w, h);
+  const DWORD leftBefore = before[left.y * w + left.x] & 0xFFFFFF;
+  const DWORD rightBefore = before[right.y * w + right.x] & 0xFFFFFF;
+  // The loaded picture is blue, the painted one yellow: the frame shows both.
+  EXPECT_GT(leftBefore & 0xFF, (leftBefore >> 16) & 0xFF) << std::hex << leftBefore;
+  EXPECT_GT((rightBefore >> 16) & 0xFF, rightBefore & 0xFF) << std::hex << rightBefore;
+
+  IDirect3DTexture9* held = nullptr;
+  IDirect3DDevice9* old = g_pDevice;
+  if (GetParam() == ResetKind::kNewDevice)
+    ASSERT_TRUE(SUCCEEDED(g_pDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                                    &held, nullptr)));
+  static_cast<CD3D9Device*>(g_pDevice)->SimulateDeviceLoss();
+  app.IdleStep();
+  if (held) held->Release();
+  ASSERT_NE(g_pDevice, nullptr);
+  EXPECT_EQ(g_pDevice == old, GetParam() == ResetKind::kReset);
+  EXPECT_EQ(g_pDevice->TestCooperativeLevel(), D3D_OK);
+
+  AppService::RequestFrame("after");
+  app.IdleStep();
+  const std::vector<DWORD> after = ReadBackBuffer(w, h);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[left.y * w + left.x] & 0xFFFFFF, leftBefore) << "the loaded texture";
+  EXPECT_EQ(after[right.y * w + right.x] & 0xFFFFFF, rightBefore) << "the painted, unsaved texture";
+  // The GUI around the view comes back too.
+  size_t differing = 0;
+  for (size_t i = 0; i < before.size(); ++i) differing += (before[i] & 0xFFFFFF) != (after[i] & 0xFFFFFF);
+  EXPECT_LT(differing, before.size() / 100) << "the frame looks as before";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VorlaAppResetTest, ::testing::Values(ResetKind::kReset, ResetKind::kNewDevice),
+                         [](const auto& info) { return info.param == ResetKind::kReset ? "Reset" : "NewDevice"; });
+
+}  // namespace

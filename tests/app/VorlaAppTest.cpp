@@ -8,10 +8,12 @@
 #include <fstream>
 
 #include "app/AppServices.h"
+#include "app/CMainFrame.h"
 #include "app/CPlayback.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/CVorlaApp.h"
+#include "exchange/CMisc.h"
 #include "platform/mfc/CFileDialog.h"
 #include "render/CEditor.h"
 #include "render/CRecentPaths.h"
@@ -112,6 +114,56 @@ TEST_F(VorlaAppTest, WhileReplayingTheIdlePassStepsTheScriptAndDrawsNothing) {
   EXPECT_FALSE(GetReplayState().replaying);
   app.IdleStep();
   EXPECT_EQ(app.FramesDrawn(), 1);
+}
+
+uint64_t g_timerNow = 0;
+
+// The compatibility option runs the idle pass on a timer of the main window
+// while it is on, and only then.
+TEST_F(VorlaAppTest, TheCompatibilityOptionIdlesOnAMainWindowTimer) {
+  ASSERT_TRUE(app.InitInstance());
+  CMainFrame::SetTimerClock([] { return g_timerNow; });
+  CMisc* misc = GetMisc();
+  ASSERT_NE(misc, nullptr);
+  misc->ToggleOption(OPT_WINE_COMPATIBILITY_MODE);
+  EXPECT_NE(misc->GetOptionTimer(), UINT_PTR(0));
+  const int before = GetAppLoopState().idlePasses;
+  g_timerNow += 50;
+  EXPECT_TRUE(app.GetMainFrame()->FireTimers());
+  EXPECT_EQ(GetAppLoopState().idlePasses, before + 1);
+  misc->ToggleOption(OPT_WINE_COMPATIBILITY_MODE);
+  EXPECT_EQ(misc->GetOptionTimer(), UINT_PTR(0));
+  g_timerNow += 1000;
+  EXPECT_FALSE(app.GetMainFrame()->FireTimers()) << "the timer was killed";
+  EXPECT_EQ(GetAppLoopState().idlePasses, before + 1);
+  CMainFrame::SetTimerClock(nullptr);
+}
+
+TEST_F(VorlaAppTest, AReplayDrawsFramesByScriptSpeed) {
+  struct Case {
+    const char* header;
+    float playSpeed;
+    int dataLines;
+    int frames;
+  } cases[] = {
+      {"", 1.0f, 5, 4},                 // after every data line but the first
+      {"ScriptSpeed:1\n", 1.0f, 6, 2},  // every second line
+      {"ScriptSpeed:0\n", 50.0f, 60, 1},
+      {"ScriptSpeed:0\n", 0.1f, 4, 3},
+  };
+  const std::string path = folder.Path("paced.txt");
+  for (const Case& c : cases) {
+    GetReplayState().redrawAccumulator = 0;
+    GetPlayback().speed = c.playSpeed;
+    std::string script = std::string(c.header) + "SetListener:Misc\n";
+    for (int i = 0; i < c.dataLines; ++i) script += "D:" + std::to_string(i) + "\n";
+    WriteWholeFile(path, script);
+    ASSERT_TRUE(GetMessageRouter()->StartPlayback(path));
+    const int before = app.FramesDrawn();
+    for (int i = 0; i < 1000 && GetReplayState().replaying; ++i) app.IdleStep();
+    EXPECT_FALSE(GetReplayState().replaying);
+    EXPECT_EQ(app.FramesDrawn() - before, c.frames) << c.header << c.playSpeed;
+  }
 }
 
 // The exit question is answered Yes without a user; the save dialog takes

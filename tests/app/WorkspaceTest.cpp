@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ TEST_F(Workspace, TheToolboxFillsTheLeftSideBarWithItsButtons) {
   CSPanel* toolbox = Named("PANEL_TOOLBOX_A");
   ASSERT_NE(toolbox, nullptr);
   EXPECT_EQ(left->docks[0]->activeTab, toolbox);
+  EXPECT_EQ(toolbox->GetCaption(), "Toolbox");
   EXPECT_FALSE(toolbox->IsHidden());
   EXPECT_EQ(FindMenuPanel("top"), nullptr) << "nothing shares the toolbox's dock";
   // Every tool of "Toolbox.txt" has a button; the lathe's lies in the side bar,
@@ -109,7 +111,15 @@ TEST_F(Workspace, TheToolboxFillsTheLeftSideBarWithItsButtons) {
   EXPECT_LE(r.bottom, static_cast<LONG>(h));
   std::printf("lathe button at (%ld,%ld)-(%ld,%ld) in a %ux%u window\n", static_cast<long>(r.left),
               static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom), w, h);
-  // The toolbox is drawn: its icons differ from the bare dock.
+  // The toolbox is drawn: the lathe button holds an icon of several colours,
+  // not one flat fill.
+  UINT bw = 0, bh = 0;
+  const std::vector<DWORD> px = ReadBackBuffer(bw, bh);
+  ASSERT_EQ(bw, w);
+  std::set<DWORD> colours;
+  for (LONG y = r.top + 4; y < r.bottom - 4; ++y)
+    for (LONG x = r.left + 4; x < r.right - 4; ++x) colours.insert(px[y * bw + x] & 0xFFFFFF);
+  EXPECT_GT(colours.size(), 8u) << "an icon is drawn on the lathe button";
   EXPECT_NE(FindControlWidget(toolbox, "SELECT"), nullptr);
   EXPECT_NE(FindControlWidget(toolbox, "PAINT"), nullptr);
 }
@@ -133,7 +143,7 @@ TEST_F(Workspace, TheRightDocksShowTheirPanelsByName) {
   ASSERT_NE(right, nullptr);
   ASSERT_EQ(right->docks.size(), 3u);
   const std::vector<std::vector<std::string>> captions = {
-      {"Object", "Material", "Lighting", "Camera", "Texture Placement"},
+      {"Object", "Material", "Light", "Camera", "Texture Placement"},
       {"Colour", "Mixer"},
       {"Groups", "Layers"}};
   const char* active[] = {"Object", "Mixer", "Groups"};
@@ -145,11 +155,10 @@ TEST_F(Workspace, TheRightDocksShowTheirPanelsByName) {
     EXPECT_EQ(dock->activeTab->GetCaption(), active[d]);
     for (size_t t = 0; t < captions[d].size(); ++t) {
       EXPECT_EQ(dock->tabs[t]->GetCaption(), captions[d][t]);
-      // Each button shows a start of its name, not a lone letter; two tabs
-      // show whole words.
+      // Each button shows at least the first word of its name.
       const RECT b = dock->tabBar->GetChild(static_cast<int>(t))->GetScreenRect();
       const std::string label = UI::FitTabLabel(captions[d][t], b.right - b.left - 6);
-      EXPECT_GE(label.size(), captions[d].size() > 2 ? 2u : std::min<size_t>(captions[d][t].size(), 6u)) << captions[d][t];
+      EXPECT_GE(label.size(), captions[d][t].substr(0, captions[d][t].find(' ')).size()) << captions[d][t];
     }
   }
   // The colour sliders are labelled with words, not command ids.
@@ -224,6 +233,17 @@ TEST_F(Workspace, AShownStripPanelStacksUnderTheToolbar) {
   EXPECT_EQ(r.right, before.right);
   EXPECT_EQ(manager->viewArea.top, r.bottom);
   EXPECT_EQ(manager->viewArea.bottom, before.bottom);
+  // Its frames lie side by side along the strip.
+  EXPECT_EQ(r.bottom - r.top, 2 * GetRowHeight());
+  std::vector<CSPanel*> frames;
+  for (CSPanel* child : anim->children)
+    if (!child->IsDetached()) frames.push_back(child);
+  ASSERT_EQ(frames.size(), 100u);
+  const RECT first = frames.front()->GetScreenRect(), last = frames.back()->GetScreenRect();
+  EXPECT_EQ(first.top, r.top);
+  EXPECT_EQ(last.top, r.top);
+  EXPECT_LT(first.right, last.left);
+  EXPECT_LE(last.right, r.right);
   std::vector<CSPanel*> shown;
   manager->CollectPanels(shown, kCollectPanels | kCollectVisible);
   EXPECT_NE(std::find(shown.begin(), shown.end(), anim), shown.end()) << "drawn and hit-tested";

@@ -19,7 +19,7 @@ class BoneSceneFixture : public CurveServicesFixture {
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
   }
   void TearDown() override {
-    GetAppServices() = SAppServices();
+
     CurveServicesFixture::TearDown();
   }
 

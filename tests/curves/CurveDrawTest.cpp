@@ -24,7 +24,7 @@ class CurveDraw : public d3dtest::DeviceTest {
     g_pDevice = dev;
   }
   void TearDown() override {
-    GetAppServices() = SAppServices();
+
     g_pDevice = nullptr;
   }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CurveTestUtil.h"
-#include "app/AppServices.h"
+#include "tests/app/FrameProbe.h"
 #include "app/CEditItem.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
@@ -58,8 +58,6 @@ class CurveProtocol : public CurveServicesFixture {
     CEditPath::GetHooks().clear();
     CEditCurve().CopyTo(&scratch);  // the scratch curve lives on: start each test afresh
     TakeSelectedItemRebuildRequest();
-    auto& app = GetAppServices();
-    app.requestRedraw = [this](DWORD mask) { redrawMasks.push_back(mask); };
     // The "Misc" object holds the rotation pivot and axis and the options
     // (all off here).
     router.Execute("!Misc:SetRotationAxis:0,0,1");
@@ -70,7 +68,6 @@ class CurveProtocol : public CurveServicesFixture {
     scene.SelectOnly(owner);
   }
   void TearDown() override {
-    GetAppServices() = SAppServices();
     CEditPath::GetHooks().clear();
     CurveServicesFixture::TearDown();
   }
@@ -96,7 +93,7 @@ class CurveProtocol : public CurveServicesFixture {
   CEditCurve curve;
   CEditCurve& scratch = *GetScratchCurve();
   int rebuilds = 0;
-  std::vector<DWORD> redrawMasks;
+  FrameProbe probe;
 };
 
 std::vector<CVec3> Row(int n, float z = 0) {
@@ -114,11 +111,11 @@ TEST_F(CurveProtocol, AStrokeIsDrawnIntoTheScratchCurve) {
   EXPECT_EQ(scratch.hasDrawDir, 1);
   EXPECT_FALSE(scratch.IsHidden());
 
+  probe.Clear();
   ToScratch({"Drawing:CleanUp"});
   EXPECT_TRUE(scratch.IsHidden());
   EXPECT_EQ(scratch.points.GetCount(), 3);  // kept, only hidden
-  ASSERT_FALSE(redrawMasks.empty());
-  EXPECT_EQ(redrawMasks.back(), 1u);
+  EXPECT_EQ(probe.Redraw(), DWORD(kRedrawViews));
 }
 
 TEST_F(CurveProtocol, TheScenesScratchCurveTargetServesTheRedraw) {
@@ -159,12 +156,13 @@ TEST_F(CurveProtocol, TrimThroughTheSelectedCurve) {
     SCOPED_TRACE(c.arg);
     curve.points = MakeLine(Row(5));
     owner->needsRebuild = 0;
+    probe.Clear();
     ToCurve(std::string("Trim:") + c.arg);
     ASSERT_EQ(curve.points.GetCount(), c.count);
     EXPECT_EQ(curve.points[0].x, c.firstX);
     EXPECT_EQ(owner->needsRebuild, 1);  // marked dirty
   }
-  EXPECT_EQ(redrawMasks.back(), 7u);
+  EXPECT_EQ(probe.Redraw(), DWORD(kRedrawAll));
   EXPECT_EQ(router.GetCurrentListener(), nullptr);  // the instant message restored it
 }
 
@@ -337,8 +335,9 @@ TEST_F(CurveProtocol, RotateTurnsTheWholeCurveAboutThePivot) {
 }
 
 TEST_F(CurveProtocol, UnknownCommandsGoToTheToolHooksInOrder) {
+  probe.Clear();
   ToCurve("Scale:2");  // no hooks: dropped after a panel redraw
-  EXPECT_EQ(redrawMasks, (std::vector<DWORD>{2}));
+  EXPECT_EQ(probe.Redraw(), DWORD(kRedrawScene));
 
   std::vector<std::string> seen;
   CEditPath::GetHooks().push_back([&](CEditPath*, const std::string& c, const std::string&) {

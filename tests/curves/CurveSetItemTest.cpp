@@ -78,7 +78,7 @@ class CurveSetFixture : public CurveServicesFixture {
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
   }
   void TearDown() override {
-    GetAppServices() = SAppServices();
+
     CurveServicesFixture::TearDown();
   }
 

@@ -35,7 +35,7 @@ void CurveServicesFixture::SetUp() {
 }
 
 void CurveServicesFixture::TearDown() {
-  GetSceneServices() = SSceneServices();
+
   COverlayBatch::Clear();
 }
 

@@ -12,7 +12,6 @@
 #include "curves/CEditSketch.h"
 #include "curves/CSkinBinding.h"
 #include "meshitems/CEditQuad.h"
-#include "mesh/MeshItemHooks.h"
 
 namespace {
 
@@ -183,7 +182,6 @@ TEST_F(SkinTest, DamagedSkeletonsGiveDefinedWeights) {
 // The mesh kernel's skinned-vertex refresh runs the binding on its derived
 // vertices (32-byte records): the quad mesh item follows the posed bones.
 TEST_F(SkinTest, SkinnedQuadMeshFollowsItsSkeleton) {
-  CSkinBinding::InstallMeshHooks();
   options[kOptPosing] = 1;
   auto* quad = AddItem(new CEditQuad(), 30, 1);
   QuadMesh* mesh = quad->GetQuadMesh();
@@ -205,7 +203,6 @@ TEST_F(SkinTest, SkinnedQuadMeshFollowsItsSkeleton) {
   // Clearing the flag drops the binding; the refresh then leaves the store.
   quad->properties.flags &= ~static_cast<DWORD>(OPF_SKINNED);
   mesh->UpdateSkinnedVertices(quad);
-  GetMeshItemHooks() = MeshItemHooks();
 }
 
 // A two-bone leg posed from the walk cycle: the same phase gives the same
@@ -255,3 +252,26 @@ TEST_F(SkinTest, WalkCyclePosesATwoBoneChainDeterministically) {
 }
 
 }  // namespace
+
+// The weights of the bones bound to a vertex mix the bones' colours.
+TEST_F(SkinTest, SkinWeightsBecomeColours) {
+  auto* quad = AddItem(new CEditQuad(), 31, 1);
+  QuadMesh* mesh = quad->GetQuadMesh();
+  for (const CVec3& p : RestPoints()) mesh->AddPoint(p);
+  mesh->AddQuad(0, 1, 2, 3);
+  quad->properties.flags |= OPF_SKINNED;
+  a->material.colours[0] = D3DXCOLOR(1, 0, 0, 1);  // red
+  b->material.colours[0] = D3DXCOLOR(0, 0, 1, 1);  // blue
+  mesh->UpdateSkinnedVertices(quad);  // binds the vertices to A and B
+  ASSERT_NE(mesh->Skin(), nullptr);
+  ASSERT_EQ(mesh->Skin()->weights.size(), 4u);
+  mesh->Skin()->weights[0] = {{a, 0.5f}, {b, 0.5f}};
+  mesh->Skin()->weights[1].clear();
+  mesh->SkinWeightsToColours();
+  EXPECT_EQ(mesh->m_Colours[0], 0xFF7F007Fu);
+  EXPECT_EQ(mesh->m_Colours[1], 0xFF000000u);
+  // Without the flag the binding goes.
+  quad->properties.flags &= ~static_cast<DWORD>(OPF_SKINNED);
+  mesh->UpdateSkinnedVertices(quad);
+  EXPECT_EQ(mesh->Skin(), nullptr);
+}

@@ -28,8 +28,8 @@ TEST_F(BackdropListDisplayTest, ClickSelectsTheRowUnderTheMouse) {
     list.ButtonUp();
     EXPECT_EQ(misc.GetSelectedBackdrop(), c.row < 0 ? nullptr : At(c.row)) << c.scroll << " " << c.y;
   }
-  EXPECT_EQ(redraws.back(), 7u);
-  EXPECT_EQ(frames, 7);
+  EXPECT_EQ(probe.Redraw(), 7u);
+  EXPECT_EQ(probe.Frames(), 7);
 }
 
 TEST_F(BackdropListDisplayTest, RowsFadeAtTheEdgesAndShowTheSelection) {
@@ -60,7 +60,7 @@ TEST_F(BackdropListDisplayTest, WheelAndShiftDragScrollInWholeRows) {
   EXPECT_EQ(list.scrollOffset, 14);
   list.Wheel(2);
   EXPECT_EQ(list.scrollOffset, -14);
-  EXPECT_EQ(redraws.back(), 4u);
+  EXPECT_EQ(probe.Redraw(), 4u);
   list.scrollOffset = 0;
   list.ButtonDown(10, true);  // no selection change with Shift
   EXPECT_EQ(misc.GetSelectedBackdrop(), nullptr);

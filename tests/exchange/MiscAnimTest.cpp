@@ -80,7 +80,7 @@ TEST_F(MiscAnimTest, AFrameInsideAClipBlendsItsEndKeyframes) {
   ExpectNear(child->GetKeyframe(13), Move(0, -1, 0) * half * Move(0, 1, 0), 1e-5f);
   ExpectNear(root->worldMatrix, Move(1, 0, 0), 1e-5f);
   ExpectNear(child->worldMatrix, child->localMatrix * root->worldMatrix, 1e-5f);
-  EXPECT_EQ(redraws.back(), 7u);
+  EXPECT_EQ(probe.Redraw(), 7u);
 }
 
 TEST_F(MiscAnimTest, AClipsEndFramesKeepTheirKeyframes) {

@@ -22,8 +22,8 @@ class MiscBackdropTest : public MiscFixture {
  protected:
   MiscBackdropTest() {
     ResetTargets3D();
-    GetSceneServices().requestIdleFrame = [this] { ++idleFrames; };
     views.Navigate();
+    probe.Clear();
   }
   ~MiscBackdropTest() override {
     misc.DeleteBackdrops();
@@ -64,7 +64,7 @@ TEST_F(MiscBackdropTest, TargetTypeChoosesTheLocateToolAndGroup) {
   Send("!Misc:BackdropTargetType:2");
   EXPECT_EQ(tools.manager.selectedTool, 43);
   EXPECT_EQ(misc.GetBackdropTargetType(), 2);
-  EXPECT_EQ(redraws.back(), 7u);
+  EXPECT_EQ(probe.Redraw(), 7u);
   // With type 2, target 3 is slot 23; placing it sets its partner 33 too.
   Send("!Misc:LocateTarget3D:3");
   EXPECT_EQ(misc.GetLocateSlot(), 23);
@@ -73,7 +73,7 @@ TEST_F(MiscBackdropTest, TargetTypeChoosesTheLocateToolAndGroup) {
   Send("!Misc:LocatePos:1,2,3");
   EXPECT_EQ(LocateTargets3D()[23], CVec3(1, 2, 3));
   EXPECT_EQ(LocateTargets3D()[33], CVec3(-1, 2, 3));
-  EXPECT_EQ(idleFrames, 1);
+  EXPECT_TRUE(probe.IdleAsked());
   EXPECT_EQ(views.Cleared(), 1);
   EXPECT_EQ(GetViewRedrawMask().primary, 0xFFFFFFFFu);
   // The slot stays pending: a second point refines the same target.
@@ -133,7 +133,7 @@ TEST_F(MiscBackdropTest, RemoveWithoutSelectedBackdropLeavesTargets) {
   Send("!Misc:RemoveTargetBackdrop:4");
   EXPECT_EQ(b->targets[4], CVec2(0.1f, 0.2f));
   EXPECT_EQ(misc.GetLocateSlot(), -1);
-  EXPECT_EQ(idleFrames, 0);
+  EXPECT_FALSE(probe.IdleAsked());
 }
 
 TEST_F(MiscBackdropTest, Remove3DTargetThenLocatePosDoesNothing) {
@@ -149,7 +149,7 @@ TEST_F(MiscBackdropTest, Remove3DTargetThenLocatePosDoesNothing) {
 
 TEST_F(MiscBackdropTest, ResetAndZeroOffsetWorkOnTheSelectedBackdrop) {
   Send("!Misc:Backdrop:Reset");  // none selected: nothing, no redraw
-  EXPECT_TRUE(redraws.empty());
+  EXPECT_EQ(probe.Redraw(), 0u);
   CBackdrop* b = AddSelected();
   b->eye = CVec3(5, 5, 5);
   b->angles = CVec3(1, 1, 1);
@@ -160,7 +160,7 @@ TEST_F(MiscBackdropTest, ResetAndZeroOffsetWorkOnTheSelectedBackdrop) {
   EXPECT_EQ(b->angles, CVec3(0, 0, 0));
   EXPECT_EQ(b->scale, 1);
   EXPECT_LT(Dist(b->centre, CVec3(0, 0, 0)), 1e-5f);
-  EXPECT_EQ(redraws.back(), 7u);
+  EXPECT_EQ(probe.Redraw(), 7u);
   b->offset = CVec2(2, 2);
   Send("!Misc:Backdrop:ZeroOfs");
   EXPECT_EQ(b->offset, CVec2(0, 0));
@@ -259,7 +259,7 @@ TEST_F(MiscBackdropTest, RefineAndLocateRunOnTheirTargets) {
   Send("!Misc:RefineTarget3D:5");
   EXPECT_LT(Dist(LocateTargets3D()[5], p), 1e-3f);
   EXPECT_EQ(misc.GetLocateSlot(), -1);
-  EXPECT_EQ(idleFrames, 1);
+  EXPECT_TRUE(probe.IdleAsked());
 
   // "BackdropLocate" passes its word on; a word it does not know only
   // rebuilds the plane.
@@ -275,7 +275,7 @@ namespace {
 
 TEST_F(MiscBackdropTest, AdjustingOnePlacementNumber) {
   misc.AdjustSelectedBackdrop(0, 1);  // none selected: nothing
-  EXPECT_TRUE(redraws.empty());
+  EXPECT_EQ(probe.Redraw(), 0u);
   CBackdrop* b = AddSelected();
   struct Case {
     int which;

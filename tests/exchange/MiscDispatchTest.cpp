@@ -134,11 +134,11 @@ TEST_F(MiscDispatch, RedrawingRowsRunOnlyForTheirOwnArguments) {
       {"START:AddPoint", false}, {"NoSuchCommand:X", false}, {"rotate:X", false},
   };
   for (const Case& k : cases) {
-    redraws.clear();
+    probe.Clear();
     Send(std::string("!Misc:") + k.line);
-    EXPECT_EQ(!redraws.empty(), k.accepted) << k.line;
+    EXPECT_EQ((probe.Redraw() != 0), k.accepted) << k.line;
     if (k.accepted) {
-      EXPECT_EQ(redraws.back(), 7u) << k.line;
+      EXPECT_EQ(probe.Redraw(), 7u) << k.line;
     }
   }
 }

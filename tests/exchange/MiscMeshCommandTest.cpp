@@ -139,7 +139,7 @@ TEST_F(MiscMeshCommandTest, MergeAllReplacesTheVisibleItemsByTheMergedMesh) {
   ASSERT_EQ(scene.items.size(), 2u);
   EXPECT_EQ(scene.items[0], hidden);
   EXPECT_EQ(scene.GetSelectedItem(), scene.items[1]);
-  EXPECT_EQ(redraws.back(), 7u);
+  EXPECT_EQ(probe.Redraw(), 7u);
   Send("!Misc:Edit:Undo");
   EXPECT_EQ(scene.items.size(), 3u);
 }

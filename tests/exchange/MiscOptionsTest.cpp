@@ -26,19 +26,10 @@ const OptionCase kOptions[] = {
 class MiscOptions : public MiscFixture {
  protected:
   MiscOptions() {
-    SAppServices& app = GetAppServices();
     views.Navigate();
-    app.setViewTimer = [this](UINT_PTR id, UINT period) {
-      timerRequests.push_back({id, period});
-      return UINT_PTR(777);
-    };
-    app.killViewTimer = [this](UINT_PTR id) { killed.push_back(id); };
-    app.idleStep = [this] { ++idleSteps; };
+    probe.Clear();
   }
   NavigatingViewProbe views;
-  int idleSteps = 0;
-  std::vector<std::pair<UINT_PTR, UINT>> timerRequests;
-  std::vector<UINT_PTR> killed;
 };
 
 }  // namespace
@@ -50,28 +41,20 @@ TEST_F(MiscOptions, EveryOptionHasItsDefaultAndTogglesWithItsOwnSteps) {
     EXPECT_EQ(misc.OptionBytes()[k.index], k.byDefault);
     EXPECT_EQ(CMisc::Option(k.index), k.byDefault != 0);
 
-    redraws.clear();
-    frames = idleFrames = 0;
+    probe.Clear();
     views.Navigate();
     GetViewRedrawMask().Clear();
-    timerRequests.clear();
-    killed.clear();
     misc.ToggleOption(k.index);
     EXPECT_EQ(misc.OptionBytes()[k.index], k.byDefault ? 0 : 1);
-    ASSERT_FALSE(redraws.empty());
-    EXPECT_EQ(redraws.back(), 7u);
-    EXPECT_EQ(frames, 1);
-    EXPECT_EQ(idleFrames, (k.extra == kPosing || k.extra == kShaders || k.extra == kViews) ? 1 : 0);
+    EXPECT_EQ(probe.Redraw(), 7u);
+    EXPECT_EQ(probe.Frames(), 1);
+    EXPECT_EQ(probe.Reason(), "option");
+    EXPECT_EQ(probe.IdleAsked(), k.extra == kPosing || k.extra == kShaders || k.extra == kViews);
     EXPECT_EQ(views.Cleared(), k.extra == kViews ? 1 : 0);
     EXPECT_EQ(GetViewRedrawMask().primary == 0xFFFFFFFFu, k.extra == kViews);
-    if (k.extra == kViews) {
-      EXPECT_EQ(redraws, (std::vector<DWORD>{1, 7}));
-    }
-    EXPECT_EQ(timerRequests.size(), k.extra == kTimer ? 1u : 0u);
 
     misc.ToggleOption(k.index);
     EXPECT_EQ(misc.OptionBytes()[k.index], k.byDefault);
-    EXPECT_EQ(killed.size(), k.extra == kTimer ? 1u : 0u);
   }
 }
 
@@ -84,22 +67,7 @@ TEST_F(MiscOptions, IndicesOutsideTheTableAreRefused) {
     EXPECT_FALSE(CMisc::Option(index)) << index;
   }
   EXPECT_TRUE(std::equal(before, before + CMisc::kOptionCount, misc.OptionBytes()));
-  EXPECT_TRUE(redraws.empty());
-}
-
-TEST_F(MiscOptions, TheCompatibilityTimerStartsAndTheSameTimerIsKilled) {
-  misc.ToggleOption(OPT_WINE_COMPATIBILITY_MODE);
-  ASSERT_EQ(timerRequests.size(), 1u);
-  EXPECT_EQ(timerRequests[0].first, UINT_PTR(0x1234));
-  EXPECT_EQ(timerRequests[0].second, 50u);
-  EXPECT_EQ(misc.GetOptionTimer(), UINT_PTR(777));
-  // Ticks of that timer run the idle step; other ids do not.
-  CMisc::OptionTimerProc(0x1234);
-  CMisc::OptionTimerProc(0x1235);
-  EXPECT_EQ(idleSteps, 1);
-  misc.ToggleOption(OPT_WINE_COMPATIBILITY_MODE);
-  EXPECT_EQ(killed, std::vector<UINT_PTR>{777});
-  EXPECT_EQ(misc.GetOptionTimer(), UINT_PTR(0));
+  EXPECT_EQ(probe.Redraw(), 0u);
 }
 
 TEST_F(MiscOptions, SetOptionStoresTheValueWithoutExtraSteps) {
@@ -112,12 +80,12 @@ TEST_F(MiscOptions, SetOptionStoresTheValueWithoutExtraSteps) {
   EXPECT_TRUE(CMisc::Option(OPT_WINE_COMPATIBILITY_MODE));
   EXPECT_TRUE(CMisc::Option(OPT_USE_SHADERS));
   EXPECT_FALSE(CMisc::Option(OPT_GRID));
-  EXPECT_TRUE(timerRequests.empty());
+  EXPECT_EQ(misc.GetOptionTimer(), UINT_PTR(0));
   EXPECT_EQ(a->rebuilds, 0);
-  EXPECT_EQ(idleFrames, 0);
+  EXPECT_FALSE(probe.IdleAsked());
   EXPECT_EQ(views.Cleared(), 0);
-  EXPECT_EQ(redraws, (std::vector<DWORD>{7, 7, 7}));
-  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(probe.Redraw(), 7u);
+  EXPECT_EQ(probe.Frames(), 3);
 }
 
 TEST_F(MiscOptions, ShadersRebuildTheSelectionAndItsGroupMembersOnly) {

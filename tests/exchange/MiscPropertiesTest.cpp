@@ -108,7 +108,7 @@ TEST_F(MiscPropertiesTest, ReloadingMapsRebuildsTheCurrentItemAndRedrawsEverythi
   misc.RebuildSceneTree();
   misc.ReloadMaps();
   EXPECT_EQ(a->fullRebuilds, 0);
-  EXPECT_EQ(redraws.back(), 7u);
+  EXPECT_EQ(probe.Redraw(), 7u);
   scene.SelectOnly(a);
   misc.ReloadMaps();
   EXPECT_EQ(a->fullRebuilds, 1);

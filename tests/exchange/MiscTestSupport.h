@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/AppServices.h"
+#include "tests/app/FrameProbe.h"
 #include "app/CEditItem.h"
 #include "app/CEditNode.h"
 #include "app/CEditProxy.h"
@@ -53,21 +54,17 @@ class PlainItem : public PlainTestItem {
 class MiscFixture : public ::testing::Test {
  protected:
   MiscFixture() {
-    GetAppServices() = SAppServices();
-    GetSceneServices() = SSceneServices();
-    SAppServices& app = GetAppServices();
-    app.requestRedraw = [this](DWORD mask) { redraws.push_back(mask); };
-    app.requestFrame = [this](const char*) { ++frames; };
+
+
     GetViewRedrawMask().Clear();
-    GetSceneServices().requestIdleFrame = [this] { ++idleFrames; };
     scene.Register();
     undo.Register();
     // The misc registered itself when it was made.
   }
   ~MiscFixture() override {
     scene.DeleteAllItems();
-    GetAppServices() = SAppServices();
-    GetSceneServices() = SSceneServices();
+
+
   }
 
   // Appends an item with the id and parent; the scene owns it. The tree is
@@ -98,7 +95,6 @@ class MiscFixture : public ::testing::Test {
   CUndoManager undo;
   CScene scene;
   CMisc misc;
-  std::vector<DWORD> redraws;
-  int frames = 0;
-  int idleFrames = 0;
+  // What the lines asked of the idle loop and the GUI's redraw word.
+  FrameProbe probe;
 };

@@ -63,8 +63,8 @@ TEST_F(MiscTransformTest, MirrorReflectsAndKeepsFacesOutward) {
   EXPECT_NEAR(SignedVolume(boxes[0]), boxVolume, 1e-5);
   EXPECT_NEAR(SignedVolume(lathe), latheVolume, std::fabs(latheVolume) * 1e-3);
   EXPECT_NE(lathe->TestFlag(kItemReverse), reversed);
-  ASSERT_FALSE(redraws.empty());
-  EXPECT_EQ(redraws.back(), 7u);
+  ASSERT_NE(probe.Redraw(), 0u);
+  EXPECT_EQ(probe.Redraw(), 7u);
 }
 
 TEST_F(MiscTransformTest, AxisWordsAreCaseSensitiveAndNeedASelection) {
@@ -133,7 +133,7 @@ TEST_F(MiscTransformTest, TheToolsDragMovesSelectedItemsAndGroupMembers) {
   misc.ApplyTransform(m, nullptr);
   EXPECT_NEAR(Centre(member).y, 3.5f, 1e-5f);
   EXPECT_NEAR(Centre(other).y, 0.5f, 1e-5f);
-  EXPECT_EQ(idleFrames, 1);
+  EXPECT_TRUE(probe.IdleAsked());
 }
 
 TEST_F(MiscTransformTest, TheWidgetWeighsTheVerticesOfTheCurrentMesh) {

@@ -60,14 +60,14 @@ TEST_F(ReplaceItem, ReplacingNeedsACurrentItemAndANewOne) {
   scene.SelectOnly(a);
   EXPECT_FALSE(misc.ReplaceCurrentItem(nullptr));
   EXPECT_FALSE(misc.ReplaceCurrentItem(a));
-  redraws.clear();
+  probe.Clear();
   GetViewRedrawMask().Clear();
   EXPECT_TRUE(misc.ReplaceCurrentItem(fresh));
   EXPECT_EQ(scene.items[0], fresh);
   EXPECT_EQ(fresh->GetId(), 1);
   EXPECT_EQ(fresh->properties.name, "Item1");
   EXPECT_EQ(scene.GetSelectedItem(), fresh);
-  EXPECT_EQ(redraws, std::vector<DWORD>{7});
+  EXPECT_EQ(probe.Redraw(), 7u);
   EXPECT_EQ(GetViewRedrawMask().primary, 0xFFFFFFFFu);
 }
 

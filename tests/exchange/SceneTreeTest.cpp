@@ -98,7 +98,7 @@ TEST_F(SceneTree, GroupingPutsTheNodeWhereTheItemsWere) {
   misc.RebuildSceneTree();
   scene.SelectOnly(a);
   scene.AddToSelection(b);
-  redraws.clear();
+  probe.Clear();
   Send("!Misc:Group:Group");
   ASSERT_EQ(scene.items.size(), 4u);
   CEditItem* node = scene.items.back();
@@ -110,8 +110,8 @@ TEST_F(SceneTree, GroupingPutsTheNodeWhereTheItemsWere) {
   EXPECT_EQ(scene.GetSelectionCount(), 1);
   EXPECT_EQ(scene.GetSelectedItem(), node);
   EXPECT_EQ(TreeText(), "1 >4 >>2 >>3");
-  EXPECT_EQ(redraws.back(), 7u);
-  EXPECT_GE(frames, 1);
+  EXPECT_EQ(probe.Redraw(), 7u);
+  EXPECT_GE(probe.Frames(), 1);
 
   // Ungrouping lifts the node's members to the top; the node stays.
   Send("!Misc:Group:Ungroup");

@@ -143,9 +143,14 @@ TEST_F(Docking, TabButtonsShareTheBarOrShowTheWholeCaption) {
   Place(bar, R(800, 0, 1000, 800));
   ASSERT_EQ(dock->tabBar->GetChildCount(), 2);
   EXPECT_EQ(Str(dock->tabBar->rect), "0,0,196,16");
-  // (196 - row height 16) / 2 each.
-  EXPECT_EQ(Str(dock->tabBar->GetChild(0)->rect), "0,0,90,16");
-  EXPECT_EQ(Str(dock->tabBar->GetChild(1)->rect), "90,0,180,16");
+  // The two share 196 - row height 16 by the length of their names.
+  const RECT a = dock->tabBar->GetChild(0)->rect, b = dock->tabBar->GetChild(1)->rect;
+  EXPECT_EQ(a.left, 0);
+  EXPECT_EQ(b.left, a.right);
+  EXPECT_NEAR(b.right, 180, 1);
+  const int alpha = GuiDraw::MeasureText("Alpha"), beta = GuiDraw::MeasureText("Beta");
+  EXPECT_EQ(alpha > beta, a.right - a.left > b.right - b.left);
+  EXPECT_EQ(a.bottom, 16);
   // The inactive tab is hidden, the active one laid out under the tab bar.
   EXPECT_TRUE(P(0)->IsHidden());
   EXPECT_FALSE(P(1)->IsHidden());
@@ -158,17 +163,54 @@ TEST_F(Docking, TabButtonsShareTheBarOrShowTheWholeCaption) {
   EXPECT_EQ(dock->tabBar->GetChild(0)->rect.right, 196 - GetRowHeight());
 }
 
-TEST_F(Docking, ACrowdedTabBarFallsBackToNarrowButtons) {
+TEST_F(Docking, ACrowdedTabBarTakesTwoRowsOfNarrowButtons) {
   Sidebar* bar = AddSidebar(1, R(800, 0, 1000, 800));
   TabDock* dock = bar->InsertDock(-1);
   std::vector<std::unique_ptr<CSDockablePanel>> tabs;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 24; ++i) {
     tabs.push_back(std::make_unique<CSDockablePanel>());
     dock->AddTab(tabs.back().get(), -1);
   }
   Place(bar, R(800, 0, 1000, 800));
-  ASSERT_EQ(dock->tabBar->GetChildCount(), 12);
-  EXPECT_EQ(Str(dock->tabBar->GetChild(1)->rect), "20,0,40,16");  // 1.25 x 16, more than 180 / 12
+  ASSERT_EQ(dock->tabBar->GetChildCount(), 24);
+  EXPECT_EQ(Str(dock->tabBar->rect), "0,0,196,32");
+  // Twelve a row, all named alike: 180 / 12 and 196 / 12 are below 1.25 x 16.
+  EXPECT_EQ(Str(dock->tabBar->GetChild(1)->rect), "20,0,40,16");
+  EXPECT_EQ(Str(dock->tabBar->GetChild(12)->rect), "0,16,20,32");
+  EXPECT_EQ(dock->activeTab->GetScreenRect().top, 32 + 2 + 2);
+  for (auto& tab : tabs) dock->RemoveTab(tab.get());
+}
+
+TEST_F(Docking, TabsWhoseNamesDoNotFitOneRowShareTwo) {
+  // Captions come from the bound controls.
+  std::vector<std::unique_ptr<AppControl>> controls;
+  std::vector<std::unique_ptr<CSDockablePanel>> tabs;
+  Sidebar* bar = AddSidebar(1, R(800, 0, 968, 800));
+  TabDock* dock = bar->InsertDock(-1);
+  for (const char* name : {"Object", "Material", "Light", "Camera", "Texture Placement"}) {
+    controls.push_back(std::make_unique<AppControl>());
+    controls.back()->id = name;
+    controls.back()->name = name;
+    tabs.push_back(std::make_unique<CSDockablePanel>());
+    tabs.back()->SetControl(controls.back().get());
+    dock->AddTab(tabs.back().get(), -1);
+  }
+  Place(bar, R(800, 0, 968, 800));
+  const int r = GetRowHeight();
+  ASSERT_EQ(dock->tabBar->GetChildCount(), 5);
+  EXPECT_EQ(dock->tabBar->rect.bottom, 2 * r);
+  // Two above, beside the header corner; three below over the whole width.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(dock->tabBar->GetChild(i)->rect.top, i < 2 ? 0 : r) << i;
+  EXPECT_EQ(dock->tabBar->GetChild(2)->rect.left, 0);
+  EXPECT_LE(dock->tabBar->GetChild(1)->rect.right, 164 - r);
+  EXPECT_NEAR(dock->tabBar->GetChild(4)->rect.right, 164, 2);
+  EXPECT_EQ(dock->activeTab->GetScreenRect().top, 2 + 2 * r + 2) << "the panel starts under both rows";
+  // Every button shows a good start of its name; on one row of five each
+  // would show one or two letters.
+  for (int i = 0; i < 5; ++i) {
+    const RECT b = dock->tabBar->GetChild(i)->rect;
+    EXPECT_GE(FitTabLabel(tabs[i]->GetCaption(), b.right - b.left - 6).size(), 3u) << tabs[i]->GetCaption();
+  }
   for (auto& tab : tabs) dock->RemoveTab(tab.get());
 }
 
@@ -316,7 +358,7 @@ TEST_F(Docking, LastTargetWins) {
       {{100, 797}, 2, 1, first},    // seam under the dock
       {{155, 10}, 3, -1, dock},     // the tab bar's free part, right of the buttons, appends
       {{5, 10}, 3, 0, dock},        // a tab button wins over its bar
-      {{100, 10}, 3, 1, dock},      // the buttons share (164 - 16) / 2 each
+      {{120, 10}, 3, 1, dock},      // the buttons share 164 - 16 by their names
   };
   for (const Case& c : cases) {
     const DropTarget t = TargetAt(c.p);

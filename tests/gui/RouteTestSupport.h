@@ -66,7 +66,7 @@ class ReceiverPanel : public CSDockablePanel {
 class RouteFixture {
  public:
   RouteFixture() {
-    GetAppServices() = SAppServices();
+
     GuiMousePos = POINT{-1, -1};
     ViewGuiShown = 0;
     rects.Register();
@@ -76,7 +76,7 @@ class RouteFixture {
     }
     frontEnd.CreateWorkspace();
   }
-  ~RouteFixture() { GetAppServices() = SAppServices(); }
+  ~RouteFixture() { }
 
   // A floating receiver panel in front of everything.
   ReceiverPanel* AddPanel(const std::string& name, RECT r) {

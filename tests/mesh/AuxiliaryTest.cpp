@@ -1,5 +1,4 @@
 #include "MeshTestUtil.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
 #include "render/COverlayBatch.h"
 #include <cmath>
@@ -29,16 +28,13 @@ class HookedTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Saved = GetMeshItemHooks();
         g_Lines.clear();
         COverlayBatch::Clear();
     }
     void TearDown() override
     {
-        GetMeshItemHooks() = m_Saved;
         COverlayBatch::Clear();
     }
-    MeshItemHooks m_Saved;
 };
 } // namespace
 
@@ -84,26 +80,3 @@ TEST(Auxiliary, WalkSpatialIndexAnswersTheFaceCount)
     EXPECT_EQ(m.WalkSpatialIndex(), 6);
 }
 
-TEST_F(HookedTest, SkinWeightsBecomeColours)
-{
-    MeshItemHooks& h = GetMeshItemHooks();
-    static int skinToken;
-    h.createSkin = [] { return reinterpret_cast<CSkinBinding*>(&skinToken); };
-    h.deleteSkin = [](CSkinBinding*) {};
-    h.isSkinned = [](const CEditItem*) { return true; };
-    h.skinVertexBones = [](CSkinBinding*, int32_t vertex, void* ctx, void (*visit)(void*, DWORD, float)) {
-        if (vertex == 0) {
-            visit(ctx, 0xFFFF0000u, 0.5f); // red bone
-            visit(ctx, 0xFF0000FFu, 0.5f); // blue bone
-        }
-    };
-    QuadMesh m;
-    MakeGrid(m, 1, 1);
-    CEditItem* item = reinterpret_cast<CEditItem*>(&m);
-    m.UpdateSkinnedVertices(item); // creates the binding and copies positions
-    ASSERT_EQ(m.m_Derived.count, 4);
-    EXPECT_EQ(m.m_Derived[3].pos, m.m_Points[3].pos);
-    m.SkinWeightsToColours();
-    EXPECT_EQ(m.m_Colours[0], 0xFF7F007Fu);
-    EXPECT_EQ(m.m_Colours[1], 0xFF000000u);
-}

@@ -2,32 +2,37 @@
 #include "DynaTestUtil.h"
 #include "MeshTestUtil.h"
 #include "foundation/VecMath.h"
-#include "mesh/MeshItemHooks.h"
+#include "app/CScene.h"
 #include "mesh/MeshSliceDistance.h"
+#include "meshitems/CEditDyna.h"
 #include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
-// The meshes of the other selected items, as the scene would hand them out.
-std::vector<PureMesh*> s_Others;
-
+// A scene whose selection has an active item (the one being masked or cut)
+// and other selected items, whose meshes the kernels measure against.
 class SelectedMeshes : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    SelectedMeshes()
     {
-        s_Others.clear();
-        GetMeshItemHooks().visitOtherSelectedMeshes = [](void* ctx, bool (*visit)(void*, PureMesh*)) {
-            for (PureMesh* m : s_Others)
-                if (!visit(ctx, m))
-                    return;
-        };
+        scene.AppendItem(m_Active);
+        scene.selection.Add(m_Active);
     }
-    void TearDown() override
+    ~SelectedMeshes() override { scene.DeleteAllItems(); }
+    // The mesh of a new selected item; the active item stays the active one.
+    DynaMesh& AddOther()
     {
-        GetMeshItemHooks().visitOtherSelectedMeshes = nullptr;
-        s_Others.clear();
+        auto* item = new CEditDyna();
+        scene.AppendItem(item);
+        scene.selection.Add(item);
+        scene.selection.Add(m_Active);
+        return *item->GetDynaMesh();
     }
+    CScene scene;
+
+private:
+    CEditDyna* m_Active = new CEditDyna();
 };
 } // namespace
 
@@ -207,7 +212,7 @@ TEST_F(SelectedMeshes, SliceDistanceToOtherMeshes)
 {
     // Nothing else selected: every point gives 1.
     EXPECT_EQ(MeshSliceDistance(CVec3(0, 0, 0)), 1.0f);
-    DynaMesh cube;
+    DynaMesh& cube = AddOther();
     {
         QuadMesh q;
         MakeCube(q);
@@ -221,16 +226,14 @@ TEST_F(SelectedMeshes, SliceDistanceToOtherMeshes)
         }
         ASSERT_TRUE(BuildDyna(cube, pos, tris));
     }
-    s_Others.push_back(&cube);
     EXPECT_NEAR(MeshSliceDistance(CVec3(0.5f, 1.25f, 0.5f)), 0.25f, 1e-5f);
     EXPECT_NEAR(MeshSliceDistance(CVec3(0.5f, 0.5f, 0.25f)), -0.25f, 1e-5f);
     EXPECT_EQ(MeshSliceDistance(CVec3(5, 5, 5)), 1.0f);
     // Inside one mesh and 0.5 outside another: the first's negative distance.
-    DynaMesh far;
+    DynaMesh& far = AddOther();
     MakeDynaIcosphere(far, 1, 0.5f);
     for (int32_t i = 0; i < far.VertexCount(); ++i)
         far.V(i).pos += CVec3(0.5f, 0.5f, -1.25f);
-    s_Others.push_back(&far);
     float d = MeshSliceDistance(CVec3(0.5f, 0.5f, 0.25f));
     EXPECT_NEAR(d, -0.25f, 1e-5f);
     // A point on the surface counts only the hits beyond it.
@@ -239,9 +242,7 @@ TEST_F(SelectedMeshes, SliceDistanceToOtherMeshes)
 
 TEST_F(SelectedMeshes, MaskFromChildrenAndSlicingByAnotherMesh)
 {
-    DynaMesh sphere;
-    MakeDynaIcosphere(sphere, 3, 1.0f);
-    s_Others.push_back(&sphere);
+    MakeDynaIcosphere(AddOther(), 3, 1.0f);
     DynaMesh grid;
     MakeDynaGrid(grid, 12, 12, 0.25f);
     for (int32_t i = 0; i < grid.VertexCount(); ++i)

@@ -1,7 +1,6 @@
 // Data model, topology queries, edge heap and region queries of the adaptive mesh.
 #include "DynaTestUtil.h"
 #include "mesh/DynaSpatialVisitor.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
 #include "exchange/CMisc.h"
 #include <algorithm>

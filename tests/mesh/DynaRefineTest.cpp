@@ -1,7 +1,6 @@
 // Refinement, edge flips and divide of the adaptive mesh.
 #include "DynaTestUtil.h"
 #include "foundation/VecMath.h"
-#include "mesh/MeshItemHooks.h"
 #include "exchange/CMisc.h"
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 // Random sequences of topology edits, with every invariant checked after each.
 #include "DynaTestUtil.h"
 #include "foundation/VecMath.h"
-#include "mesh/MeshItemHooks.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>

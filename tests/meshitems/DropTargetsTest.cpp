@@ -12,7 +12,6 @@
 #include "curves/CEditSketch.h"
 #include "mesh/DropFilter.h"
 #include "mesh/GuidedDropFilter.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/RailFilter.h"
 #include "mesh/RailsFilter.h"
 #include "meshitems/DropTargets.h"

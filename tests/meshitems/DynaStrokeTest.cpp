@@ -16,7 +16,6 @@
 #include "app/SceneServices.h"
 #include "exchange/CMisc.h"
 #include <cstdio>
-#include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
 #include "platform/mfc/CMemFile.h"
 #include "platform/win32/CRand.h"

@@ -11,9 +11,9 @@
 #include "app/CScene.h"
 #include "app/ItemFactory.h"
 #include "exchange/CMisc.h"
-#include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
 #include "meshitems/CEditQuad.h"
+#include "meshitems/SelectedMeshes.h"
 #include "meshitems/TriInds.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
@@ -534,21 +534,10 @@ TEST(EditDyna, FactoryMakesItAndTheSceneWalksTheOtherSelectedMeshes) {
   scene.selection.Add(second);
   scene.selection.Add(third);
   scene.selection.Add(first);  // the active item, the one being cut
-  std::vector<PureMesh*> seen;
-  GetMeshItemHooks().visitOtherSelectedMeshes(&seen, [](void* ctx, PureMesh* mesh) {
-    static_cast<std::vector<PureMesh*>*>(ctx)->push_back(mesh);
-    return true;
-  });
-  EXPECT_EQ(seen, (std::vector<PureMesh*>{second->GetPureMesh(), third->GetPureMesh()}));
+  EXPECT_EQ(OtherSelectedMeshes(), (std::vector<PureMesh*>{second->GetPureMesh(), third->GetPureMesh()}));
   // The order of selection does not matter, only which item is active.
   scene.selection.Add(third);
-  seen.clear();
-  GetMeshItemHooks().visitOtherSelectedMeshes(&seen, [](void* ctx, PureMesh* mesh) {
-    static_cast<std::vector<PureMesh*>*>(ctx)->push_back(mesh);
-    return true;
-  });
-  EXPECT_EQ(seen, (std::vector<PureMesh*>{first->GetPureMesh(), second->GetPureMesh()}));
-  GetMeshItemHooks().visitOtherSelectedMeshes = nullptr;
+  EXPECT_EQ(OtherSelectedMeshes(), (std::vector<PureMesh*>{first->GetPureMesh(), second->GetPureMesh()}));
   RegisterItemClass(kItemDyna, nullptr);
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../mesh/MainViewCamera.h"
-#include "app/AppServices.h"
+#include "tests/app/FrameProbe.h"
 #include "app/CScene.h"
 #include "app/CSMessageRouter.h"
 #include "../curves/CurveTestUtil.h"  // EXPECT_VEC3_NEAR
@@ -16,7 +16,6 @@
 #include "curves/CEditSketch.h"
 #include "curves/CurveServices.h"
 #include "exchange/CMisc.h"
-#include "mesh/MeshItemHooks.h"
 #include "mesh/MeshOctreeNode.h"
 #include "meshitems/CEditQuad.h"
 #include "meshitems/DataStoreChunker.h"
@@ -279,9 +278,8 @@ class StrokeQuad : public CEditQuad {
 class EditPureCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = GetMeshItemHooks();
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
-    GetAppServices().requestRedraw = [this](DWORD mask) { redraws.push_back(mask); };
+    probe.Clear();
     // Sculpt tools by their ToolID text: "DRAW" 48 and the two drag tools.
     std::copy(GetToolTable(), GetToolTable() + kToolCount, savedRows);
     for (int i = 0; i < kToolCount; ++i) {
@@ -300,9 +298,8 @@ class EditPureCommands : public ::testing::Test {
     scene.SelectOnly(item);
   }
   void TearDown() override {
-    GetMeshItemHooks() = saved;
     std::copy(savedRows, savedRows + kToolCount, GetToolTable());
-    GetAppServices() = SAppServices();
+
   }
   void Send(const std::string& line) { router.Execute("!?SelectedMulti:" + line); }
   // A square quad item in the plane z = height, facing +z, added to the scene.
@@ -322,14 +319,13 @@ class EditPureCommands : public ::testing::Test {
   }
   PureMesh* Mesh() { return item->GetMesh(); }
 
-  MeshItemHooks saved;
   CToolDesc savedRows[kToolCount];
   CSMessageRouter router;
   CScene scene;
   CMisc misc;
   CImagePaintBox paint;
   StrokeQuad* item = nullptr;  // the scene's
-  std::vector<DWORD> redraws;
+  FrameProbe probe;
 };
 
 TEST_F(EditPureCommands, StrokeLinesReachTheStrokeAndEndWithTheLastPoint) {
@@ -348,8 +344,7 @@ TEST_F(EditPureCommands, StrokeLinesReachTheStrokeAndEndWithTheLastPoint) {
   // The drag tools and texts that are no sculpt tool end nothing.
   for (const char* end : {"END:CLAY", "END:TUBE", "END:Nothing", "NOTATOOL:1,1,1"}) Send(end);
   EXPECT_EQ(item->calls.size(), 3u);
-  ASSERT_FALSE(redraws.empty());
-  EXPECT_EQ(redraws.front(), 2u);
+  EXPECT_TRUE(probe.Redraw() & kRedrawScene);
 }
 
 TEST_F(EditPureCommands, ColourAndAmbientTouchOnlyTheirBytes) {

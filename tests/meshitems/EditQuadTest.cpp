@@ -53,7 +53,7 @@ TEST(EditQuad, TechniqueFollowsTheMaskAndCurvatureOptions) {
   EXPECT_STREQ(quad.GetTechniqueName(), "ReveVodi");
   quad.GetQuadMesh()->m_MaskActive = 1;
   EXPECT_STREQ(quad.GetTechniqueName(), "DynaMesh");
-  GetAppServices() = SAppServices();
+
 }
 
 TEST(EditQuad, RenderBuffersHoldOneVertexPerUVPointAndSplitQuadsAlongTheirFirstDiagonal) {
@@ -89,7 +89,7 @@ class EditQuadDraw : public d3dtest::DeviceTest {
     if (!dev) GTEST_SKIP() << "no device";
     g_pDevice = dev;
   }
-  void TearDown() override { GetAppServices() = SAppServices(); }
+  void TearDown() override { }
 };
 
 TEST_F(EditQuadDraw, TheOverlayStepRefillsBuffersAChangeLeftStale) {

@@ -12,7 +12,6 @@
 #include "app/CEditProxy.h"
 #include "app/CScene.h"
 #include "exchange/CMisc.h"
-#include "mesh/MeshItemHooks.h"
 #include "MapTexture.h"
 #include "meshitems/CEditQuad.h"
 #include "meshitems/CMeshChunk.h"
@@ -74,12 +73,10 @@ class MeshChunkDevice : public d3dtest::DeviceTest {
     if (!dev) GTEST_SKIP() << "no device";
     g_pDevice = dev;
     ASSERT_GE(RegisterNeutralMap(dev), 0);
-    saved = GetMeshItemHooks();
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
   }
   void TearDown() override {
-    GetMeshItemHooks() = saved;
-    GetAppServices() = SAppServices();
+
     SetWirePass(false);
   }
   // A bump map in the item's material and a bump strength of 1.
@@ -99,7 +96,6 @@ class MeshChunkDevice : public d3dtest::DeviceTest {
     return d3dtest::ReadBackBuffer();
   }
   CMisc misc;
-  MeshItemHooks saved;
 };
 
 // ---- creation against the device limits ----
@@ -411,7 +407,6 @@ TEST_F(MeshChunkDevice, DrawnItemsCoverTheirFacesSmoothFlatAndWithTangents) {
     Frame(quad);
     ASSERT_EQ(quad.Buffers().tangentFormat, c.tangents) << c.what;
     misc.OptionBytes()[OPT_USE_SHADERS] = 0;
-    GetMeshItemHooks() = saved;
     const std::vector<DWORD> px = DrawAndRead(quad);
     // Clip x -1 .. 0 covers columns 0 .. 31; the triangle reaches x = 0.5
     // (column 48) at the bottom only.

@@ -12,10 +12,9 @@
 #include "../mesh/MainViewCamera.h"
 #include "../app/PlainTestItem.h"
 #include "QuadTestUtil.h"
-#include "app/AppServices.h"
+#include "tests/app/FrameProbe.h"
 #include "curves/CEditPath.h"
 #include "curves/CEditSketch.h"
-#include "mesh/MeshItemHooks.h"
 #include "tools/Cursor3D.h"
 
 namespace {
@@ -480,12 +479,11 @@ TEST_F(QuadCommands, ExtractBoundaryOfAMaskFollowsTheMaskedFace) {
 }
 
 TEST_F(QuadCommands, ItemMessagesAskForARedrawAndReachTheItemBase) {
-  DWORD asked = 0;
-  GetAppServices().requestRedraw = [&](DWORD mask) { asked |= mask; };
   CEditQuad* item = Select(Grid(0, 1, 0, 1));
+  FrameProbe probe;
   Send("!?SelectedObject:SetName:Plate");
   EXPECT_EQ(item->properties.name, "Plate");
-  EXPECT_TRUE(asked & 2);
+  EXPECT_TRUE(probe.Redraw() & kRedrawScene);
   EXPECT_EQ(item->GetQuadMesh()->m_Faces.GetSize(), 4);
 }
 

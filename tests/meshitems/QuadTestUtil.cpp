@@ -4,7 +4,6 @@
 
 #include "app/AppServices.h"
 #include "app/SceneServices.h"
-#include "mesh/MeshItemHooks.h"
 
 void FillQuad(CEditQuad& item, const std::vector<CVec3>& points, const FaceList& faces) {
   QuadMesh& m = *item.GetQuadMesh();
@@ -39,9 +38,8 @@ void QuadSceneFixture::SetUp() {
 }
 
 void QuadSceneFixture::TearDown() {
-  GetAppServices() = SAppServices();
-  GetSceneServices() = SSceneServices();
-  GetMeshItemHooks() = MeshItemHooks();
+
+
 }
 
 std::vector<CEditQuad*> QuadSceneFixture::QuadItems() {

@@ -8,7 +8,6 @@
 #include "app/AppServices.h"
 #include "curves/CurveServices.h"
 #include "exchange/CMisc.h"
-#include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditQuad.h"
 #include "meshitems/SculptDab.h"
 #include "tools/CImagePaintBox.h"
@@ -41,16 +40,13 @@ void FillFlatGrid(QuadMesh& m, float lift = 0) {
 class SculptDab : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = GetMeshItemHooks();
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
     GetWarpCursor()->size = 1.5f;
     // Strength 1, hardness 0.5: the record of the current brush.
     for (BrushRecord& r : paint.brushes) r = BrushRecord{1.0f, 0.0f, 0.5f, 0.0f};
   }
   void TearDown() override {
-    GetMeshItemHooks() = saved;
   }
-  MeshItemHooks saved;
   CMisc misc;
   CImagePaintBox paint;
 };

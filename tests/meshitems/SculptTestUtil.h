@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "exchange/CMisc.h"
-#include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
 #include "tools/CImagePaintBox.h"
 #include "tools/Cursor3D.h"
@@ -43,9 +42,7 @@ inline float FalloffCurve(float a, float b, float x) {
 // The tool rows of the sculpt tools (ToolID and flags), the warp cursor's
 // size and the brush record on the paint box's hooks; answers the hooks as
 // they were.
-inline MeshItemHooks InstallBrush() {
-  MeshItemHooks& h = GetMeshItemHooks();
-  MeshItemHooks saved = h;
+inline void InstallBrush() {
   GetWarpCursor()->size = 0.3f;
   SetAllBrushRecords(0.8f, 0, 0.5f, 0);
   const float red[4] = {1, 0, 0, 1};
@@ -56,7 +53,6 @@ inline MeshItemHooks InstallBrush() {
     row.ToolID = GetToolName(i);
     row.Flags = i >= 66 ? TF_3D_WARP_AT_VERT : (i >= 44 ? TF_3D_WARP : 0u);
   }
-  return saved;
 }
 
 // A grid of n x n quads over -1..1 in x and y; z from the height function.
@@ -103,12 +99,10 @@ class SculptFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
-    saved = InstallBrush();
+    InstallBrush();
   }
-  void TearDown() override { GetMeshItemHooks() = saved; }
 
   CMisc misc;
-  MeshItemHooks saved;
 };
 
 }  // namespace sculpt_test

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "app/AppServices.h"
+#include "tests/app/FrameProbe.h"
 #include <SDL2/SDL.h>
 
 #include "platform/win32/InputMessages.h"
@@ -75,20 +75,20 @@ class CommandsFixture : public ::testing::Test {
       listeners.push_back(std::make_unique<Recorder>(name, &log));
       router.AddListener(name, listeners.back().get());
     }
-    GetAppServices().requestFrame = [this](const char* reason) { frames.push_back(reason); };
+    probe.Clear();
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
     TrackAsyncKeyState();
     ResetAsyncKeyState();
   }
   void TearDown() override {
-    GetAppServices() = SAppServices();
+
     ResetAsyncKeyState();
   }
 
   CSMessageRouter router;
   std::vector<std::unique_ptr<Recorder>> listeners;
   std::vector<std::string> log;
-  std::vector<std::string> frames;
+  FrameProbe probe;
   AppCommands commands;
 };
 
@@ -249,7 +249,8 @@ TEST_F(CommandsFixture, HandleKeyHonoursModifiersAndIdentifierOrder) {
   EXPECT_TRUE(commands.HandleKey(116));
   EXPECT_EQ(plain, 1);
   EXPECT_EQ(later, 0);
-  EXPECT_EQ(frames, std::vector<std::string>{"OnKeyUp"});
+  EXPECT_EQ(probe.Frames(), 1);
+  EXPECT_EQ(probe.Reason(), "OnKeyUp");
 
   EXPECT_FALSE(commands.HandleKey('S')) << "Ctrl is up";
   PressKey(SDL_SCANCODE_LCTRL, true);
@@ -259,12 +260,12 @@ TEST_F(CommandsFixture, HandleKeyHonoursModifiersAndIdentifierOrder) {
   EXPECT_FALSE(commands.HandleKey(116)) << "Ctrl is held";
   PressKey(SDL_SCANCODE_LCTRL, false);
 
-  frames.clear();
+  probe.Clear();
   EXPECT_FALSE(commands.HandleKey(0)) << "key 0 means no shortcut";
   EXPECT_FALSE(commands.HasShortcut(0));
   EXPECT_EQ(none, 0);
   EXPECT_FALSE(commands.HandleKey(VK_F1 + 10));
-  EXPECT_TRUE(frames.empty());
+  EXPECT_EQ(probe.Frames(), 0);
 }
 
 TEST_F(CommandsFixture, MessageCommandsSendTheirLinesAfterTheUndoRecord) {
@@ -325,9 +326,9 @@ TEST_F(CommandsFixture, PropertySwitchesSearchAndReloadReachTheMiscObject) {
   std::string shown;
   commands.Find("OBJECT_SEARCH")->StringValue(shown, true);
   EXPECT_EQ(shown, "Item.");
-  frames.clear();
+  probe.Clear();
   commands.Find("RELOAD_MAPS")->Execute();
-  EXPECT_FALSE(frames.empty());
+  EXPECT_GE(probe.Frames(), 1);
 }
 
 TEST_F(CommandsFixture, ObjectNameShowsTheSelectionCount) {

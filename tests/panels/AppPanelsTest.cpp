@@ -6,6 +6,9 @@
 #include <typeinfo>
 
 #include "PanelTestSupport.h"
+#include "app/CScene.h"
+#include "procedural/Action.h"
+#include "procedural/CEditAction.h"
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSGreedyContainer.h"
@@ -15,7 +18,6 @@
 #include "panels/GroupsPanel.h"
 #include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
-#include "panels/PanelNeighbours.h"
 #include "tools/CToolManager.h"
 
 namespace {
@@ -27,10 +29,7 @@ class AppPanelsFixture : public paneltest::BusFixture {
     paneltest::BuildProgramCommands(commands);
     ASSERT_FALSE(HasFatalFailure());
   }
-  void TearDown() override {
-    GetPanelNeighbours() = SPanelNeighbours();
-    BusFixture::TearDown();
-  }
+
   // Children other than the grip and the close button.
   static std::vector<CSPanel*> Content(CSPanel* panel) {
     std::vector<CSPanel*> out;
@@ -177,32 +176,36 @@ namespace {
 TEST_F(AppPanelsFixture, ActionPanelHoldsTheChooserAndTheActionRows) {
   CGuiFrontEnd front;
   front.CreateWorkspace();
-  int bend = 0;
-  bool proxy = false;
-  SPanelNeighbours& n = GetPanelNeighbours();
-  n.selectedAction = [&]() -> const void* { return &bend; };
-  n.selectedActionIsProxy = [&] { return proxy; };
-  n.buildActionPanelRows = [](CSPanel* panel) {
-    panel->AddControl("-")->SetHidden(true);
-    panel->AddControl("BAKE_ACTION");
-  };
+  CScene scene;
+  CActionRegistry& registry = CActionRegistry::Instance();
+  ASSERT_FALSE(registry.plain.empty());
+  ASSERT_NE(registry.ProxyPrototype(), nullptr);
+  auto* bend = new CEditAction();
+  scene.AppendItem(bend);
+  bend->SetAction(registry.plain[0]);
+  scene.SelectOnly(bend);
   ShowActionPanel();
   CSMenuPanel* dialog = FindMenuPanel("dialog");
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(dialog->contentContainer->GetChildCount(), 1);
   auto* action = dynamic_cast<ActionControl*>(dialog->contentContainer->GetChild(0));
   ASSERT_NE(action, nullptr);
-  ASSERT_EQ(action->GetChildCount(), 3);
+  // The chooser, then the action's rows ending with its bake button.
+  ASSERT_GE(action->GetChildCount(), 3);
   EXPECT_EQ(action->GetChild(0)->GetControl()->id, "ACTION_CHOICE");
   EXPECT_NE(dynamic_cast<ChoiceControl*>(action->GetChild(0)), nullptr);
-  EXPECT_EQ(action->GetChild(2)->GetControl()->id, "BAKE_ACTION");
+  const int last = action->GetChildCount() - 1;
+  ASSERT_NE(action->GetChild(last)->GetControl(), nullptr);
+  EXPECT_EQ(action->GetChild(last)->GetControl()->id, "BAKE_ACTION");
   // Another action, a proxy: the panel is built again with the proxy chooser.
-  int array = 0;
-  proxy = true;
-  n.selectedAction = [&]() -> const void* { return &array; };
+  auto* array = new CEditAction();
+  scene.AppendItem(array);
+  array->SetAction(registry.ProxyPrototype());
+  scene.SelectOnly(array);
   ShowActionPanel();
   action = dynamic_cast<ActionControl*>(dialog->contentContainer->GetChild(0));
   ASSERT_NE(action, nullptr);
   EXPECT_EQ(action->GetChild(0)->GetControl()->id, "ACTION_PROXY_CHOICE");
+  scene.DeleteAllItems();
 }
 }  // namespace

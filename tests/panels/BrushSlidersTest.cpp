@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PanelTestSupport.h"
+#include "tools/CImagePaintBox.h"
 
 namespace {
 
@@ -10,24 +11,20 @@ class BrushFixture : public paneltest::BusFixture {
  protected:
   void SetUp() override {
     BusFixture::SetUp();
-    brush.kindName = "Sculpt";
-    brush.intensity = 0.25f;
-    brush.size = 64;
-    brush.shape = 0.5f;
-    brush.pinch = 0.1f;
-    brush.limitIntensity = 0.5f;
-    brush.limitSize = 1024;
-    brush.limitPinch = 0.4f;
-    GetPanelNeighbours().brush = [this](SPanelNeighbours::SBrush& b) {
-      b = brush;
-      return true;
-    };
+    // The paint box's brush of the current tool and the limits it keeps.
+    BrushRecord& b = box.CurrentBrush();
+    b.intensity = 0.25f;
+    b.size = 64;
+    b.shape = 0.5f;
+    b.pinch = 0.1f;
+    box.brushLimits.intensity = 0.5f;
+    box.brushLimits.size = 1024;
+    box.brushLimits.pinch = 0.4f;
+    ASSERT_EQ(GetPaintBox(), &box);
+    set = std::string("PaintBox:Set") + CImagePaintBox::GetBrushKindName(box.GetBrushKind()) + "Brush:";
   }
-  void TearDown() override {
-    GetPanelNeighbours() = SPanelNeighbours();
-    BusFixture::TearDown();
-  }
-  SPanelNeighbours::SBrush brush;
+  CImagePaintBox box;
+  std::string set;  // the line that sets the current brush
 };
 
 TEST_F(BrushFixture, ValuesAreFractionsOfTheLimits) {
@@ -55,10 +52,10 @@ TEST_F(BrushFixture, SettingSendsTheWholeBrush) {
   pinch.SetValue(0.5f);
   shape.SetValue2({0.75f, 0.3f});
   ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0], "PaintBox:SetSculptBrush:0.5,64.,0.5");
-  EXPECT_EQ(log[1], "PaintBox:SetSculptBrush:0.25,128.,0.5");
+  EXPECT_EQ(log[0], set + "0.5,64.,0.5");
+  EXPECT_EQ(log[1], set + "0.25,128.,0.5");
   EXPECT_EQ(log[2], "PaintBox:SetWarpPinch:0.2");
-  EXPECT_EQ(log[3], "PaintBox:SetSculptBrush:0.25,64.,0.75");
+  EXPECT_EQ(log[3], set + "0.25,64.,0.75");
 }
 
 TEST(BrushSliders, WithoutAPaintBoxTheyShowZeroAndSendNothing) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/FrameProbe.h"
+
 #include "PanelTestSupport.h"
 #include "gui/CGUIRectManager.h"
 #include "gui/CSWindowsGUI.h"
@@ -23,26 +25,31 @@ class ButtonFixture : public paneltest::BusFixture {
  protected:
   void SetUp() override {
     BusFixture::SetUp();
-    GetAppServices().requestFrame = [this](const char* reason) { frames.push_back(reason); };
+    probe.Clear();
     button.SetHidden(false);
     button.rect = {10, 10, 50, 40};
     LastClickedButton = nullptr;
   }
   CountingButton button;
-  std::vector<std::string> frames;
+  FrameProbe probe;
 };
 
 TEST_F(ButtonFixture, ReleaseOutsideIsNoClick) {
   std::vector<bool> pressedSeen;
+  std::vector<std::string> reasons;
   button.MouseDown(0, {20, 20});
   pressedSeen.push_back(button.pressed);
+  reasons.push_back(probe.Reason());
   button.MouseMove({100, 100});
   pressedSeen.push_back(button.pressed);
+  reasons.push_back(probe.Reason());
   button.MouseUp({100, 100});
   pressedSeen.push_back(button.pressed);
+  reasons.push_back(probe.Reason());
   EXPECT_EQ(button.clicks, 0);
   EXPECT_EQ(pressedSeen, (std::vector<bool>{true, false, false}));
-  EXPECT_EQ(frames, (std::vector<std::string>{"ButtonDragStart", "ButtonDragUpdate", "ButtonDragFinish"}));
+  EXPECT_EQ(reasons, (std::vector<std::string>{"ButtonDragStart", "ButtonDragUpdate", "ButtonDragFinish"}));
+  EXPECT_EQ(probe.Frames(), 3);
   EXPECT_EQ(LastClickedButton, nullptr);
 }
 

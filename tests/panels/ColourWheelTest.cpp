@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "PanelTestSupport.h"
-#include "panels/PanelNeighbours.h"
+#include "tools/CImagePaintBox.h"
 
 namespace {
 
@@ -14,14 +15,12 @@ class WheelFixture : public paneltest::BusFixture {
  protected:
   void SetUp() override {
     BusFixture::SetUp();
-    GetPanelNeighbours().activeColourType = [] { return 4; };
-    GetPanelNeighbours().colourOfType = [](int) { return DWORD{0xFF0000FF}; };  // blue
+    box.colourType = 4;  // the paint colour, blue
+    const float blue[4] = {0, 0, 1, 1};
+    std::copy(blue, blue + 4, box.paintColour);
     wheel.rect = {0, 0, 200, 200};
   }
-  void TearDown() override {
-    GetPanelNeighbours() = SPanelNeighbours();
-    BusFixture::TearDown();
-  }
+  CImagePaintBox box;
   // The last colour sent, as red, green and blue bytes (red is the low byte).
   std::array<int, 3> LastColour() {
     const std::string prefix = "PaintBox:SetActiveColour:";

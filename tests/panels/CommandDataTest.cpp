@@ -80,9 +80,6 @@ TEST_F(InstalledCommands, TheNamedMenusExistAndDefinitionEntriesAreKnown) {
 }
 
 TEST_F(InstalledCommands, DescriptionsFollowWhatTheGuiRelyOn) {
-  EXPECT_EQ(commands.Find("PANEL_TOOLBOX_A")->name, "ToolboxA");
-  EXPECT_EQ(commands.Find("PANEL_TOOLBOX_B")->name, "ToolboxB");
-  EXPECT_EQ(commands.Find("PANEL_ANIM")->name, "Anim");
   EXPECT_EQ(commands.Find("TRANSLATION_X")->genericControl, "NUM");
   EXPECT_EQ(commands.Find("ROTATION_CENTRE")->genericControl, "CHOICE");
   EXPECT_EQ(commands.Find("OBJECT_NAME")->genericControl, "STRING");

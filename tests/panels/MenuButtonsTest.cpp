@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PanelTestSupport.h"
+#include "tools/CImagePaintBox.h"
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
 #include "panels/CommandHandlers.h"
@@ -35,10 +36,6 @@ TEST(MultiButton, ItemsLieRowByRowAndEdgesBelongToNoItem) {
 
 class MenuFixture : public paneltest::BusFixture {
  protected:
-  void TearDown() override {
-    GetPanelNeighbours() = SPanelNeighbours();
-    BusFixture::TearDown();
-  }
 };
 
 TEST_F(MenuFixture, ReleaseOverAnItemPicksItAndOverTheFacePicksTheFirst) {
@@ -84,7 +81,8 @@ TEST_F(MenuFixture, ChoiceKindOnAPlainControlIsAnEmptyList) {
 }
 
 TEST_F(MenuFixture, ColourTypeListPicksThroughThePaintBox) {
-  GetPanelNeighbours().activeColourType = [] { return 2; };
+  CImagePaintBox box;
+  box.colourType = 2;
   CSMultiColourTypeButton types;
   types.rect = {0, 0, 32, 16};
   EXPECT_EQ(types.GetFaceText(), "Specular");

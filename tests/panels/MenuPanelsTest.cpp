@@ -5,11 +5,13 @@
 #include <algorithm>
 
 #include "PanelTestSupport.h"
+#include "app/CScene.h"
+#include "procedural/Action.h"
+#include "procedural/CEditAction.h"
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSGridContainer.h"
 #include "panels/MenuButtons.h"
-#include "panels/PanelNeighbours.h"
 #include "panels/WidgetFactory.h"
 #include "tools/CSView.h"
 #include "tools/CToolManager.h"
@@ -28,10 +30,6 @@ class MenuPanelFixture : public paneltest::BusFixture {
       else menu->AddEntry(commands.Find(s) ? commands.Find(s) : Plain(s));
     }
     return menu;
-  }
-  void TearDown() override {
-    GetPanelNeighbours() = SPanelNeighbours();
-    BusFixture::TearDown();
   }
   AppCommands commands;
 };
@@ -143,12 +141,19 @@ TEST_F(MenuPanelFixture, ActionPanelFollowsTheSelectedAction) {
   CGuiFrontEnd front;
   front.CreateWorkspace();
   Menu("ACTION_PANEL", {"<dialog>", "A1"});
-  int bend = 1, twist = 2;
-  const void* action = nullptr;
-  GetPanelNeighbours().selectedAction = [&] { return action; };
+  // Two action items with different actions; which is selected decides.
+  CScene scene;
+  CActionRegistry& registry = CActionRegistry::Instance();
+  ASSERT_GE(registry.plain.size(), 2u);
+  auto* bend = new CEditAction();
+  auto* twist = new CEditAction();
+  scene.AppendItem(bend);
+  scene.AppendItem(twist);
+  bend->SetAction(registry.plain[0]);
+  twist->SetAction(registry.plain[1]);
   ShowActionPanel();
   EXPECT_EQ(FindMenuPanel("dialog"), nullptr);
-  action = &bend;
+  scene.SelectOnly(bend);
   ShowActionPanel();
   CSMenuPanel* dialog = FindMenuPanel("dialog");
   ASSERT_NE(dialog, nullptr);
@@ -156,14 +161,15 @@ TEST_F(MenuPanelFixture, ActionPanelFollowsTheSelectedAction) {
   dialog->contentContainer->DeleteChildren();
   ShowActionPanel();  // same action: not rebuilt
   EXPECT_EQ(dialog->contentContainer->GetChildCount(), 0);
-  action = &twist;
+  scene.SelectOnly(twist);
   ShowActionPanel();
   EXPECT_EQ(dialog->contentContainer->GetChildCount(), 1);
   // Without a selected action the dialog panel goes away altogether.
-  action = nullptr;
+  scene.SelectOnly(nullptr);
   ShowActionPanel();
   EXPECT_EQ(FindMenuPanel("dialog"), nullptr);
   EXPECT_EQ(std::count(GetFloatingPanels()->begin(), GetFloatingPanels()->end(), dialog), 0);
+  scene.DeleteAllItems();
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class BusFixture : public ::testing::Test {
       router.AddListener(name, listeners.back().get());
     }
   }
-  void TearDown() override { GetAppServices() = SAppServices(); }
+  void TearDown() override { }
 
   CSMessageRouter router;
   std::vector<std::unique_ptr<Recorder>> listeners;

@@ -36,7 +36,7 @@ class ActionDraw : public d3dtest::DeviceTest {
   }
   void TearDown() override {
     scene.DeleteAllItems();
-    GetAppServices() = SAppServices();
+
   }
   // Draws the item as the editor's pass does and reads the frame back.
   std::vector<DWORD> DrawOnly(CEditItem* item) {

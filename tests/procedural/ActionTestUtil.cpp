@@ -51,8 +51,8 @@ std::vector<CVec3> ResultPoints(CEditAction* item) {
 }
 
 void ActionSceneFixture::SetUp() {
-  GetAppServices() = SAppServices();
-  GetSceneServices() = SSceneServices();
+
+
   RegisterAllItemClasses();
   scene.Register();
   undo.Register();
@@ -63,8 +63,8 @@ void ActionSceneFixture::SetUp() {
 void ActionSceneFixture::TearDown() {
   scene.DeleteAllItems();
   commands.reset();
-  GetAppServices() = SAppServices();
-  GetSceneServices() = SSceneServices();
+
+
 }
 
 void ActionSceneFixture::Select(std::initializer_list<CEditItem*> items) {

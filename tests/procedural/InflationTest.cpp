@@ -4,6 +4,9 @@
 // file, cancelling, and unreadable pictures.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <filesystem>
 
 #include "app/CUPDialog.h"
@@ -149,14 +152,24 @@ TEST_F(Inflation, CancellingMakesNoMesh) {
   // Cancel once the heights exist and the iterations run.
   for (bool duringIterations : {false, true}) {
     CSmoothInflator job;
-    GetAppServices().idleStep = [&] {
-      if (CUPDialog* dialog = job.GetProgressDialog(); dialog && (!duringIterations || job.GetStatus() == 0))
-        dialog->PostAbort();
-    };
+    // The user presses Cancel while the job runs: once it reports, or once
+    // its iterations have begun.
+    std::atomic<bool> pressed{false}, done{false};
+    std::thread user([&] {
+      while (!pressed && !done) {
+        if (CUPDialog* dialog = job.GetProgressDialog(); dialog && (!duringIterations || job.GetStatus() == 0)) {
+          dialog->PostAbort();
+          pressed = true;
+        }
+        std::this_thread::yield();
+      }
+    });
     EXPECT_EQ(job.Inflate(), 1);
+    done = true;
+    user.join();
+    EXPECT_TRUE(pressed);
     EXPECT_TRUE(scene.items.empty());
   }
-  GetAppServices().idleStep = nullptr;
 }
 
 TEST_F(Inflation, TheDialogStartsFromItsDefaultsAndRefusesBadSizes) {
@@ -220,11 +233,12 @@ TEST_F(Inflation, TheMiscCommandRunsTheDialogAndTheJob) {
     d.UserTypes(D::IDC_QUALITY, "10");
     d.UserClicks(IDOK);
   });
+  probe.Clear();
   Send("!Misc:Image:Inflate");
   EXPECT_EQ(GetInflateDialog().inflationMode, 1);
   EXPECT_EQ(GetInflateDialog().imagePath, path);
   EXPECT_EQ(scene.items.size(), 1u);
-  EXPECT_NE(std::find(redraws.begin(), redraws.end(), 7u), redraws.end());
+  EXPECT_EQ(probe.Redraw(), 7u);
 }
 
 TEST(InflationText, ErrorFormats) {

@@ -62,7 +62,7 @@ class BackdropDraw : public d3dtest::DeviceTest {
   void TearDown() override {
     misc.DeleteBackdrops();
     GetTextureLibrary().Reset();
-    GetSceneServices() = SSceneServices();
+
   }
   std::vector<DWORD> Draw(bool front, bool backdropView) {
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
@@ -185,7 +185,7 @@ TEST(BackdropTargetGuides, CrossesAndLinesWhileLocating) {
   COverlayBatch::Clear();
   misc.DeleteBackdrops();
   ResetTargets3D();
-  GetSceneServices() = SSceneServices();
+
 }
 
 }  // namespace

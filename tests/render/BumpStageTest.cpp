@@ -21,7 +21,7 @@ class BumpStage : public d3dtest::DeviceTest {
     g_pDevice = dev;
   }
   void TearDown() override {
-    GetAppServices() = SAppServices();
+
     GetCameraVectors() = SCameraVectors();
   }
 

@@ -28,7 +28,7 @@ class CameraTest : public ::testing::Test {
   void SetUp() override { GetViewRedrawMask().Clear(); }
   void TearDown() override {
     SetViewArea(nullptr);
-    GetAppServices() = SAppServices();
+
   }
   static SCamera Make(float x0, float x1, float y0, float y1, float distance, float pitch, float yaw, int kind) {
     const float f[4] = {x0, x1, y0, y1};
@@ -148,7 +148,7 @@ TEST(RedrawMask, CurveChangesMarkViewsByTheCurveRedrawMode) {
   line.RotateAbout(CVec3(0, 0, 0), CVec3(0, 0, 1), 0.5f);
   EXPECT_EQ(GetViewRedrawMask().primary, 0u);
   EXPECT_EQ(GetViewRedrawMask().secondary, 0xFFFFFFFFu);
-  GetAppServices() = SAppServices();
+
 }
 
 TEST(RedrawMask, MarksByKind) {

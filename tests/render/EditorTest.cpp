@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "MiscOptionSet.h"
-#include "app/AppServices.h"
+#include "tests/app/FrameProbe.h"
 #include "app/CEditItem.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
@@ -55,13 +55,12 @@ class FakeView : public IEditorView {
 class EditorTest : public ::testing::Test {
  protected:
   EditorTest() {
-    GetAppServices().requestRedraw = [this](DWORD m) { redraws.push_back(m); };
-    GetAppServices().requestFrame = [this](const char* r) { frames.push_back(r); };
     editor.Initialise();
+    probe.Clear();
   }
   ~EditorTest() override {
     scene.DeleteAllItems();
-    GetAppServices() = SAppServices();
+
   }
   PassItem* Add(const std::string& name, int layer = 0) {
     auto* item = new PassItem(name, &log);
@@ -72,20 +71,19 @@ class EditorTest : public ::testing::Test {
   void Send(const std::string& line) { router.Execute("!Editor:" + line); }
 
   MiscOptionSet options;
-  std::vector<DWORD> redraws;
-  std::vector<std::string> frames;
   std::vector<DrawCall> log;
   CSMessageRouter router;
   CScene scene;
   CEditor editor;
   FakeView view;
+  FrameProbe probe;
 };
 
 TEST_F(EditorTest, LayerCommandsTakeTheLayerModulo32) {
   Send("HideLayer:33");
   EXPECT_FALSE(editor.IsLayerVisible(1));
   EXPECT_TRUE(editor.IsLayerVisible(0));
-  EXPECT_EQ(redraws, std::vector<DWORD>{7});
+  EXPECT_EQ(probe.Redraw(), 7u);
   Send("ShowLayer:33");
   EXPECT_TRUE(editor.IsLayerVisible(1));
   Send("HideLayer:0");
@@ -109,19 +107,21 @@ TEST_F(EditorTest, SelectLayerSelectsTheItemsOfThatLayerInSceneOrder) {
 }
 
 TEST_F(EditorTest, RenderModeAndBackdropTogglesAndUnknownWords) {
-  Send("RenderMode:3");
-  EXPECT_EQ(editor.GetRenderMode(), 3);
-  Send("RenderMode:3");
-  EXPECT_EQ(editor.GetRenderMode(), 0);
-  Send("RenderMode:259");  // the low byte
-  EXPECT_EQ(editor.GetRenderMode(), 3);
-  Send("Background:Overlay");
-  Send("Background:Only");
-  Send("Background:Sideways");
+  // Each line and the frame it asks for (none for a word it does not know).
+  const std::pair<const char*, const char*> lines[] = {
+      {"RenderMode:3", "OnViewUseLegacyRendering"},  {"RenderMode:3", "OnViewUseLegacyRendering"},
+      {"RenderMode:259", "OnViewUseLegacyRendering"}, {"Background:Overlay", "OverlayBackdrop"},
+      {"Background:Only", "OnlyBackdrop"},            {"Background:Sideways", ""}};
+  const int modes[] = {3, 0, 3};  // 259 is read by its low byte
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    probe.Clear();
+    Send(lines[i].first);
+    EXPECT_EQ(probe.Frames(), lines[i].second[0] ? 1 : 0) << lines[i].first;
+    EXPECT_EQ(probe.Reason(), lines[i].second) << lines[i].first;
+    if (i < std::size(modes)) EXPECT_EQ(editor.GetRenderMode(), modes[i]);
+  }
   EXPECT_TRUE(editor.IsOverlayBackdropOn());
   EXPECT_TRUE(editor.IsOpaqueBackdropOn());
-  EXPECT_EQ(frames, (std::vector<std::string>{"OnViewUseLegacyRendering", "OnViewUseLegacyRendering",
-                                              "OnViewUseLegacyRendering", "OverlayBackdrop", "OnlyBackdrop"}));
   Send("Nonsense:1");
   Send("");
 }
@@ -220,7 +220,7 @@ TEST_F(EditorTest, BrushMaskPassFollowsTheOutlineOfTheCurrentItem) {
   tool.Set(43);
   editor.DrawSceneItems(view);
   EXPECT_EQ(log.size(), 10u);
-  GetSceneServices() = SSceneServices();
+
 }
 
 TEST_F(EditorTest, BeginFrameFindsTheViewUnderTheMouse) {

@@ -9,7 +9,7 @@
 
 #include "D3DTestUtil.h"
 #include "RenderTestScene.h"
-#include "app/AppServices.h"
+#include "tests/app/FrameProbe.h"
 #include "app/SceneServices.h"
 #include "render/CRecentPaths.h"
 #include "render/CD3DApplication.h"
@@ -26,13 +26,12 @@ class EffectManagerTest : public d3dtest::DeviceTest {
     if (!dev) GTEST_SKIP() << "no offscreen device";
     g_pDevice = dev;
     setenv("VORLA_NONINTERACTIVE", "1", 1);
-    auto& app = GetAppServices();
     SetInstallFolder(VORLA_DATA_DIR);
-    app.requestFrame = [this](const char* reason) { frames.push_back(reason); };
+    probe.Clear();
   }
   void TearDown() override {
     ReleaseEffect();
-    GetAppServices() = SAppServices();
+
     g_pDevice = nullptr;
   }
   void LoadWithCaps(DWORD pixelShader, DWORD maxIndex) {
@@ -43,7 +42,7 @@ class EffectManagerTest : public d3dtest::DeviceTest {
     manager.Load();
   }
   MiscOptionSet options;
-  std::vector<std::string> frames;
+  FrameProbe probe;
 };
 
 TEST_F(EffectManagerTest, EveryTechniqueAndParameterOfTheContractExists) {
@@ -82,7 +81,8 @@ TEST_F(EffectManagerTest, ACardWithPixelShader3TurnsOnTheWholeShaderPath) {
   manager.Load();
   EXPECT_NE(GetEffect(), nullptr);
   EXPECT_EQ(options.On(), (std::set<int>{kOptUseShaders, kOptPixelShader3, kOptRenderShadows}));
-  EXPECT_EQ(frames, std::vector<std::string>{"Effects"});
+  EXPECT_EQ(probe.Frames(), 1);
+  EXPECT_EQ(probe.Reason(), "Effects");
   float dim = 0;
   GetEffect()->GetFloat("gDimWires", &dim);
   EXPECT_EQ(dim, 1.0f);

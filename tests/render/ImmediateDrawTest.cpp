@@ -28,7 +28,7 @@ class ImmDraw : public d3dtest::DeviceTest {
     dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     ImmColour(0xFFFF0000);
   }
-  void TearDown() override { GetAppServices() = SAppServices(); }
+  void TearDown() override { }
 
   void Vertices(std::initializer_list<std::pair<float, float>> points) {
     for (const auto& p : points) ImmVertex2f(p.first, p.second);

@@ -11,7 +11,7 @@
 
 #include "D3DTestUtil.h"
 #include "RenderTestScene.h"
-#include "app/AppServices.h"
+#include "tests/app/FrameProbe.h"
 #include "app/SceneServices.h"
 #include "foundation/PngFileReader.h"
 #include "platform/mfc/CFileDialog.h"
@@ -63,11 +63,11 @@ class LightingTest : public ::testing::Test {
     SetInstallFolder("");
     SetUserDataFolder(root.string());
     GetLighting().ResetToDefaults();
-    GetAppServices().requestRedraw = [this](DWORD mask) { redraws.push_back(mask); };
+    probe.Clear();
   }
   void TearDown() override {
     fs::current_path(start);
-    GetAppServices() = SAppServices();
+
     CFileDialog::ClearQueuedAnswers();
     CRecentPaths::SetPath(1, "");
     SetUserDataFolder("");
@@ -88,7 +88,7 @@ class LightingTest : public ::testing::Test {
   }
 
   fs::path start, root;
-  std::vector<DWORD> redraws;
+  FrameProbe probe;
 };
 
 }  // namespace
@@ -116,16 +116,16 @@ TEST_F(LightingTest, SetFStoresTheValueAndRequestsRedraws) {
     GetLighting().ResetToDefaults();
     float before[kLightingSettingCount];
     std::copy(GetLighting().settings, GetLighting().settings + kLightingSettingCount, before);
-    redraws.clear();
+    probe.Clear();
     GetLighting().OnMessage("SetF", c.argument);
     for (int i = 0; i < kLightingSettingCount; ++i)
       EXPECT_FLOAT_EQ(GetLighting().settings[i], i == c.index ? c.value : before[i]) << c.argument << " " << i;
-    EXPECT_EQ(redraws, (std::vector<DWORD>{2, 6})) << c.argument;
+    EXPECT_EQ(probe.Redraw(), 6u) << c.argument;
   }
-  redraws.clear();
+  probe.Clear();
   GetLighting().OnMessage("HDR", "load");
   GetLighting().OnMessage("setf", "10,3");
-  EXPECT_EQ(redraws, (std::vector<DWORD>{2, 2}));
+  EXPECT_EQ(probe.Redraw(), 2u);
   EXPECT_FLOAT_EQ(GetLighting().settings[10], 20);
 }
 

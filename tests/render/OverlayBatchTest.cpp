@@ -111,7 +111,7 @@ class BatchDraw : public d3dtest::DeviceTest {
   }
   void TearDown() override {
     BatchReset::Reset();
-    GetAppServices() = SAppServices();
+
   }
   // The row near y that holds the colour in column x, or -1.
   static int RowOf(const std::vector<DWORD>& px, UINT x, int y, DWORD rgb) {

@@ -123,8 +123,8 @@ void RenderSceneTest::TearDown() {
   textures.clear();
   ReleaseEffect();
   ReleaseMeshRenderDeclaration();
-  GetAppServices() = SAppServices();
-  GetSceneServices() = SSceneServices();
+
+
   GetLighting().ResetToDefaults();
   g_pDevice = nullptr;
 }

@@ -32,7 +32,6 @@
 #include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "gui/CViewLayout.h"
-#include "mesh/MeshItemHooks.h"
 #include "meshitems/CEditDyna.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/CRand.h"
@@ -59,9 +58,8 @@ class ViewDispatch : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(d3dtest::Device(), nullptr);
-    GetAppServices() = SAppServices();
-    GetSceneServices() = SSceneServices();
-    savedHooks = GetMeshItemHooks();
+
+
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
     rects.Register();
     paint.Register();
@@ -102,9 +100,8 @@ class ViewDispatch : public ::testing::Test {
     std::copy(savedRows, savedRows + kToolCount, GetToolTable());
     router.StopRecording();
     if (!script.empty()) std::filesystem::remove(script);
-    GetMeshItemHooks() = savedHooks;
-    GetAppServices() = SAppServices();
-    GetSceneServices() = SSceneServices();
+
+
     SetViewArea(nullptr);
     GetTextureLibrary().Reset();
   }
@@ -149,7 +146,6 @@ class ViewDispatch : public ::testing::Test {
     }
   }
 
-  MeshItemHooks savedHooks;
   CSMessageRouter router;
   CToolManager tools;
   CGUIRectManager rects;

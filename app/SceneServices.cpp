@@ -1,6 +1,0 @@
-#include "app/SceneServices.h"
-
-SSceneServices& GetSceneServices() {
-  static SSceneServices services;
-  return services;
-}

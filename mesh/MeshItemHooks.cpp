@@ -1,7 +1,0 @@
-#include "mesh/MeshItemHooks.h"
-
-MeshItemHooks& GetMeshItemHooks()
-{
-    static MeshItemHooks hooks;
-    return hooks;
-}
