@@ -399,7 +399,9 @@ void CEditItem::WriteClaylingMap(const std::string& fileName) {
 
 void CEditItem::AddToOstraMap() {
   std::unique_ptr<CEditItem> mesh(ConvertToQuadMesh());
-  if (mesh && mesh.get() != this) mesh->AddToOstraMap();
+  if (!mesh || mesh.get() == this) return;
+  mesh->worldMatrix = worldMatrix;
+  mesh->AddToOstraMap();
 }
 
 namespace {

@@ -307,7 +307,9 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
     if (a == "Test1") ActiveXTest();
   } else if (c == "Leap" || c == "Rays") {
     // Retired experiments: "Test" does nothing.
-  } else if (c == "Thin" || c == "Cols" || c == "Palette" || c == "Populate") {
+  } else if (c == "Clayling") {
+    if (a == "ExportFilled") ExportClaylingMaps(true);
+  } else if (c == "Thin" || c == "Cols" || c == "Palette" || c == "Populate" || c == "Regions") {
     if (a == "Test") ImageTest(c);
   } else if (c == "HDR") {
     if (a == "Test") HdrTest();
@@ -316,7 +318,7 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
   } else if (c == "Iso") {
     if (a == "OBJPreview") IsoObjPreview();
   } else if (c == "Dyna") {
-    if (a == "Convert" || a == "Unwrap") DynaCommand(a);
+    if (a == "Convert" || a == "Unwrap" || a == "UnwrapFrontBack" || a == "UnwrapGrid") DynaCommand(a);
   } else if (c == "Align") {
     if (ReadAxis(a, v)) AlignSelection(v);
   } else if (c == "Do") {

@@ -195,10 +195,11 @@ class CMisc : public CSMessageListener {
   bool WriteMdx(const std::string& path);
   bool WriteX(const std::string& path);
   // The dialog, then one sculpt-map picture per item beside the chosen name.
-  void ExportClaylingMaps();
+  // With `filled`, the maps are drawn by the filled-map rasteriser.
+  void ExportClaylingMaps(bool filled = false);
   // The files written, one per item: the base, the item's name made safe
   // (equal names numbered) and ".BMP".
-  std::vector<std::string> WriteClaylingMaps(const std::string& path);
+  std::vector<std::string> WriteClaylingMaps(const std::string& path, bool filled = false);
   // Developer pictures of the software rasteriser: one of every item (a
   // fixed file when no path is given), and one per animation frame.
   void ExportOstraMap(const std::string& path = std::string());
@@ -356,7 +357,8 @@ CMisc* GetMisc();
 // into plain items, and a new polygon mesh item with unwrapped texture
 // coordinates built from an adaptive mesh item (none when it cannot be).
 void BakeActionItem(CEditAction* action);
-CEditItem* UnwrapToQuadMesh(CEditDyna* item);
+enum class UnwrapLayout;
+CEditItem* UnwrapToQuadMesh(CEditDyna* item, UnwrapLayout layout);
 // Reflects the item's geometry by the matrix and turns its surface the right
 // way out again.
 void MirrorItem(CEditItem* item, const D3DXMATRIX& mirror);

@@ -2,6 +2,7 @@
 #include "app/AppServices.h"
 #include "app/CScene.h"
 #include "exchange/CMisc.h"
+#include "exchange/UvUnwrap.h"
 #include "meshitems/CEditDyna.h"
 #include "platform/win32/MessageBox.h"
 
@@ -22,11 +23,14 @@ void CMisc::DynaCommand(const std::string& what) {
   if (!scene || !scene->GetSelectedItem()) return;
   if (what == "Convert") {
     ConvertToDynaMesh();
-  } else if (what == "Unwrap") {
+  } else if (what == "Unwrap" || what == "UnwrapFrontBack" || what == "UnwrapGrid") {
+    const UnwrapLayout layout = what == "UnwrapFrontBack" ? UnwrapLayout::FrontBack
+                                : what == "UnwrapGrid"    ? UnwrapLayout::Grid
+                                                          : UnwrapLayout::Axes;
     ConvertToDynaMesh();
     CEditItem* current = scene->GetSelectedItem();
     if (CEditDyna* dyna = current ? current->AsDyna() : nullptr) {
-      if (CEditItem* unwrapped = UnwrapToQuadMesh(dyna)) {
+      if (CEditItem* unwrapped = UnwrapToQuadMesh(dyna, layout)) {
         PushSelectionUndo("Unwrap");
         if (!ReplaceCurrentItem(unwrapped)) delete unwrapped;
       }

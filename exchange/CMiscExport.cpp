@@ -15,6 +15,7 @@
 #include "exchange/CMisc.h"
 #include "exchange/ModelExport.h"
 #include "exchange/ObjWriter.h"
+#include "exchange/SuperClayling.h"
 #include "foundation/StringUtil.h"
 #include "meshitems/CEditQuad.h"
 #include "meshitems/CTriMesh.h"
@@ -26,6 +27,9 @@
 #include "tools/CImagePaintBox.h"
 
 namespace {
+
+// As large as the plain sculpt maps, so the same readers take both.
+constexpr int kFilledClaylingSize = 128;
 
 void Tell(const std::string& text) { AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION); }
 
@@ -376,7 +380,7 @@ bool CMisc::WriteX(const std::string& path) {
   return true;
 }
 
-void CMisc::ExportClaylingMaps() {
+void CMisc::ExportClaylingMaps(bool filled) {
   CFileDialog dialog(FALSE, "bmp", "clayling.bmp", 6, "BMP (*.bmp) |*.bmp|All Files (*.*) |*.*||");
   if (dialog.DoModal() != IDOK) return;
   const std::string path(dialog.GetPathName());
@@ -386,11 +390,11 @@ void CMisc::ExportClaylingMaps() {
   }
   const BYTE previous = m_options[OPT_CLAYLING_MODE];
   m_options[OPT_CLAYLING_MODE] = 1;
-  WriteClaylingMaps(path);
+  WriteClaylingMaps(path, filled);
   m_options[OPT_CLAYLING_MODE] = previous;
 }
 
-std::vector<std::string> CMisc::WriteClaylingMaps(const std::string& path) {
+std::vector<std::string> CMisc::WriteClaylingMaps(const std::string& path, bool filled) {
   std::vector<std::string> written;
   CScene* scene = GetScene();
   if (!scene) return written;
@@ -408,17 +412,29 @@ std::vector<std::string> CMisc::WriteClaylingMaps(const std::string& path) {
     int& uses = taken[key];
     if (uses++ > 0) name += "_" + IntToString(uses);
     const std::string file = base + name + ".BMP";
-    item->WriteClaylingMap(file);
+    if (!filled) {
+      item->WriteClaylingMap(file);
+    } else {
+      // Items without a polygon mesh write nothing, as for the plain maps.
+      CSuperClayling& clayling = GetSuperClayling();
+      if (!clayling.Fill(kFilledClaylingSize, kFilledClaylingSize, item)) continue;
+      if (!clayling.Write(file)) Tell(CannotCreate(file));
+    }
     written.push_back(file);
   }
   return written;
 }
 
+// The mesh where the scene shows it: posed bones and their children place
+// it by the item's world matrix, so every animation frame draws its pose.
 void CEditQuad::AddToOstraMap() {
   const int32_t count = m_Mesh.m_Points.GetSize();
   auto corner = [&](int32_t v) {
-    const QPoint& p = m_Mesh.m_Points[v];
-    return ProjectRasterVertex(SRasterVertex{p.pos.x, p.pos.y, p.pos.z, 0, p.normal.x, p.normal.y, p.normal.z});
+    const QPoint& q = m_Mesh.m_Points[v];
+    D3DXVECTOR3 p(q.pos.x, q.pos.y, q.pos.z), n(q.normal.x, q.normal.y, q.normal.z);
+    D3DXVec3TransformCoord(&p, &p, &worldMatrix);
+    D3DXVec3TransformNormal(&n, &n, &worldMatrix);
+    return ProjectRasterVertex(SRasterVertex{p.x, p.y, p.z, 0, n.x, n.y, n.z});
   };
   for (int32_t f = 0; f < m_Mesh.m_Faces.GetSize(); ++f) {
     const QFace& q = m_Mesh.m_Faces[f];

@@ -127,6 +127,23 @@ void RunPopulateTest(const std::string& folder) {
   WriteIntImage(keys, folder + "Shade.BMP");
 }
 
+void MarkRectangle(KeyImage& keys, int left, int top, int right, int bottom) {
+  left = std::max(left, 0), top = std::max(top, 0);
+  right = std::min(right, keys.width), bottom = std::min(bottom, keys.height);
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) keys.keys[size_t(y) * size_t(keys.width) + size_t(x)] |= 0xFFu;
+}
+
+void RunRegionsTest(const std::string& folder) {
+  CImageRGB image;
+  image.LoadFile((folder + "F.BMP").c_str());
+  KeyImage keys = MakeKeyImage(image);
+  std::vector<ColourRegion> regions;
+  FindColourRegions(regions, keys, ColourKey(255, 0, 255));
+  for (const ColourRegion& r : regions) MarkRectangle(keys, r.left, r.top, r.right, r.bottom);
+  WriteIntImage(keys, folder + "Regions.BMP");
+}
+
 namespace {
 
 struct ColourRecord {
@@ -247,6 +264,8 @@ void CMisc::ImageTest(const std::string& which) {
   const std::string folder = DeveloperFolder();
   if (which == "Populate") {
     RunPopulateTest(folder);
+  } else if (which == "Regions") {
+    RunRegionsTest(folder);
   } else if (which == "Cols") {
     RunColsTest(folder);
   } else if (which == "Palette") {

@@ -36,7 +36,14 @@ void RgbToHls240(BYTE r, BYTE g, BYTE b, int& hue, int& lightness, int& saturati
 // The low three bytes of every value as a 24-bit BMP.
 bool WriteIntImage(const KeyImage& keys, const std::string& path);
 
+// Sets the low byte of every key inside the rectangle (right and bottom
+// excluded), clipped to the image, to 255.
+void MarkRectangle(KeyImage& keys, int left, int top, int right, int bottom);
+
 // Each reads and writes fixed files of a folder.
 void RunPopulateTest(const std::string& folder);
+// "F.BMP" with the box of every region of 100 pixels or more marked, as
+// "Regions.BMP": what the populate test finds before it sorts out.
+void RunRegionsTest(const std::string& folder);
 void RunColsTest(const std::string& folder);
 void ExtractPalette(const std::string& folder, const std::string& name);

@@ -19,6 +19,15 @@ const struct {
     {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, 1.0f},   {{0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, 1.0f},
 };
 
+// Only the front and the back: for flat, relief-like meshes.
+const struct {
+  CVec3 normal, u, v;
+  float weight;
+} kFrontBack[2] = {
+    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 1.0f},
+    {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}, 1.0f},
+};
+
 float Dot(const CVec3& a, const CVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 CVec3 Sub(const CVec3& a, const CVec3& b) { return CVec3(a.x - b.x, a.y - b.y, a.z - b.z); }
 CVec3 Cross(const CVec3& a, const CVec3& b) {
@@ -60,7 +69,10 @@ void ParamPlanar::Project(UnwrapFilter& filter, const MeshRenderVertex& vertex, 
   v = Dot(d, chart.vAxis);
 }
 
-UnwrapFilter::UnwrapFilter(CEditDyna* item) : m_item(item), m_mesh(item->GetDynaMesh()) { Run(); }
+UnwrapFilter::UnwrapFilter(CEditDyna* item, UnwrapLayout layout)
+    : m_item(item), m_mesh(item->GetDynaMesh()), m_layout(layout) {
+  Run();
+}
 
 void UnwrapFilter::TriangleCorners(int32_t t, int32_t corners[3]) const {
   int32_t h = m_mesh->T(t).first;
@@ -74,11 +86,15 @@ void UnwrapFilter::Run() {
   m_param = std::make_unique<ParamPlanar>();
   // 1. The six axis charts.
   m_charts.clear();
-  for (const auto& a : kAxes) {
-    UnwrapChart c;
-    c.normal = a.normal, c.uAxis = a.u, c.vAxis = a.v, c.weight = a.weight;
-    m_charts.push_back(c);
-  }
+  auto addCharts = [&](const auto& table) {
+    for (const auto& a : table) {
+      UnwrapChart c;
+      c.normal = a.normal, c.uAxis = a.u, c.vAxis = a.v, c.weight = a.weight;
+      m_charts.push_back(c);
+    }
+  };
+  if (m_layout == UnwrapLayout::FrontBack) addCharts(kFrontBack);
+  else addCharts(kAxes);
   // 2. Set-up.
   m_item->RecalcBounds();
   m_centre = m_item->GetCentre();
@@ -162,7 +178,9 @@ void UnwrapFilter::Run() {
     }
   }
   // 7. Packing, 8. placement.
-  PackCharts();
+  MeasureCharts();
+  if (m_layout == UnwrapLayout::Grid) PlaceChartsInGrid();
+  else PackCharts();
   for (int32_t t = 0; t < n; ++t) {
     const UnwrapChart& c = m_charts[size_t(m_assigned[size_t(t)])];
     for (int k = 0; k < 3; ++k) {
@@ -174,7 +192,7 @@ void UnwrapFilter::Run() {
   m_param.reset();
 }
 
-void UnwrapFilter::PackCharts() {
+void UnwrapFilter::MeasureCharts() {
   for (UnwrapChart& c : m_charts) c.minU = c.minV = kLarge, c.maxU = c.maxV = -kLarge;
   std::vector<int32_t> triangles(m_charts.size(), 0);
   for (int32_t t = 0; t < m_triangleCount; ++t) {
@@ -191,6 +209,23 @@ void UnwrapFilter::PackCharts() {
     if (triangles[i] > 0) area += double(m_charts[i].maxV - m_charts[i].minV) * (m_charts[i].maxU - m_charts[i].minU);
   const float margin = float(0.005 * std::sqrt(area));
   for (UnwrapChart& c : m_charts) c.minU -= margin, c.minV -= margin, c.maxU += margin, c.maxV += margin;
+}
+
+void UnwrapFilter::PlaceChartsInGrid() {
+  // One common scale, so every chart keeps its size against the others.
+  float scale = kLarge;
+  for (const UnwrapChart& c : m_charts)
+    scale = std::min(scale, 1.0f / std::max(1e-9f, std::max(c.maxU - c.minU, c.maxV - c.minV)) / 3.0f);
+  for (size_t i = 0; i < m_charts.size(); ++i) {
+    UnwrapChart& c = m_charts[i];
+    c.scale = scale;
+    // The placement multiplies the offset by the scale: cells are in chart units.
+    c.offsetU = float(i % 3) / 3.0f / scale;
+    c.offsetV = float(i / 3) / 3.0f / scale;
+  }
+}
+
+void UnwrapFilter::PackCharts() {
 
   struct Entry {
     int32_t chart;
@@ -297,9 +332,9 @@ void UnwrapFilter::CopyBuffers(CEditItem*, uint32_t* indices, MeshRenderVertex* 
   std::copy(m_vertices.begin(), m_vertices.end(), vertices);
 }
 
-CEditItem* UnwrapToQuadMesh(CEditDyna* item) {
+CEditItem* UnwrapToQuadMesh(CEditDyna* item, UnwrapLayout layout) {
   if (!item) return nullptr;
-  auto filter = std::make_unique<UnwrapFilter>(item);
+  auto filter = std::make_unique<UnwrapFilter>(item, layout);
   item->SetExportFilter(filter.get());
   CEditItem* quad = item->ConvertToQuadMesh();
   item->SetExportFilter(nullptr);

@@ -21,6 +21,11 @@ struct UnwrapChart {
 
 class UnwrapFilter;
 
+// Axes: six charts, one per axis direction, packed by the rectangle tree.
+// FrontBack: two charts, +z and -z, packed the same way.
+// Grid: the six axis charts in a 3 x 3 grid at one common scale.
+enum class UnwrapLayout { Axes, FrontBack, Grid };
+
 // Chooses a triangle's chart and gives its corners their flat coordinates.
 class Param {
  public:
@@ -50,7 +55,7 @@ class ParamPlanar : public Param {
 class UnwrapFilter : public ExportFilter {
  public:
   // Runs the whole unwrap at once.
-  explicit UnwrapFilter(CEditDyna* item);
+  explicit UnwrapFilter(CEditDyna* item, UnwrapLayout layout = UnwrapLayout::Axes);
 
   int GetTriangleCount() override { return m_triangleCount; }
   int GetVertexCount() override { return 3 * m_triangleCount; }
@@ -68,7 +73,10 @@ class UnwrapFilter : public ExportFilter {
 
  private:
   void Run();
+  // Each chart's bounds, grown by the common margin.
+  void MeasureCharts();
   void PackCharts();
+  void PlaceChartsInGrid();
 
   CEditDyna* m_item;
   DynaMesh* m_mesh;
@@ -80,4 +88,5 @@ class UnwrapFilter : public ExportFilter {
   std::vector<UnwrapChart> m_charts;
   CVec3 m_centre{0, 0, 0};
   std::unique_ptr<Param> m_param;
+  UnwrapLayout m_layout;
 };

@@ -21,9 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMemFile file(const_cast<BYTE*>(data), static_cast<UINT>(size), 0);
   const size_t before = scene->items.size();
   if (!scene->ReadModel(&file) && scene->items.size() != before) __builtin_trap();
+  // A pick across the origin reaches the curves and the action gizmos,
+  // whose boxes come from the parameters read.
+  const SRay ray(CVec3(-5, 0.25f, 0.5f), CVec3(1, 0, 0));
   for (CEditItem* item : scene->items) {
     item->GetDisplayName();
     item->GetCentre();
+    item->PickElement(ray);
+    float distance = 1e14f, t = 0;
+    item->PickDistance(ray, distance, t);
     item->GetTriangleCount();
     item->GetVertexCount();
   }

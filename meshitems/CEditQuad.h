@@ -124,3 +124,15 @@ void UnweldFaceCorners(MeshArray<QPoint>& points, UVPointStore& uvs, MeshArray<Q
 // Sets the mask weight to 1 on every point of every face connected through
 // shared points to a face with a point weighted above 0.1.
 void CollectMaskedFaces(MeshArray<QPoint>& points, MeshArray<QFace>& faces);
+
+// How a sculpt map stores a surface point: the mesh's bounding box taken to
+// 0..255 (per axis with uniform-sized claylings on, else by its largest
+// extent, centred), and the scaled point as blue = y, green = 255 - x,
+// red = z.
+struct SculptMapScale {
+  explicit SculptMapScale(const QuadMesh& mesh);
+  CVec3 operator()(const CVec3& p) const;
+  float scale[3];
+  float offset[3];
+};
+void SculptMapPixel(const CVec3& scaled, BYTE* bgr);

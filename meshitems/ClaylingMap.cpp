@@ -31,9 +31,7 @@ class MapRaster {
     column = std::clamp(column, 0, size - 1);
     row = std::clamp(row, 0, size - 1);
     BYTE* p = &pixels[(static_cast<size_t>(row) * static_cast<size_t>(size) + static_cast<size_t>(column)) * 4];
-    p[0] = static_cast<BYTE>(static_cast<int>(Y));
-    p[1] = static_cast<BYTE>(static_cast<int>(255 - X));
-    p[2] = static_cast<BYTE>(static_cast<int>(Z));
+    SculptMapPixel(CVec3(X, Y, Z), p);
   }
 
   void Quad(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const RasterVertex& d, float s) {
@@ -90,17 +88,17 @@ class MapRaster {
 
 }  // namespace
 
-bool CEditQuad::WriteSculptMap(const std::string& fileName) {
-  const int32_t P = m_Mesh.m_Points.GetSize();
-  if (P == 0) return false;
+SculptMapScale::SculptMapScale(const QuadMesh& mesh) {
+  const int32_t P = mesh.m_Points.GetSize();
   float lo[3] = {1e14f, 1e14f, 1e14f}, hi[3] = {-1e14f, -1e14f, -1e14f};
   for (int32_t i = 0; i < P; ++i) {
-    const CVec3& p = m_Mesh.m_Points[i].pos;
+    const CVec3& p = mesh.m_Points[i].pos;
     const float c[3] = {p.x, p.y, p.z};
     for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], c[a]), hi[a] = std::max(hi[a], c[a]);
   }
+  if (P == 0)
+    for (int a = 0; a < 3; ++a) lo[a] = hi[a] = 0;
   float extent[3] = {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
-  float scale[3];
   if (AppService::MiscOption(kOptUniformSizedClaylings)) {
     for (int a = 0; a < 3; ++a) scale[a] = extent[a] > 0 ? 255 / extent[a] : 0;
   } else {
@@ -110,15 +108,27 @@ bool CEditQuad::WriteSculptMap(const std::string& fileName) {
       extent[a] = e;
     }
   }
-  float offset[3];
   for (int a = 0; a < 3; ++a) offset[a] = extent[a] / 2 - (lo[a] + hi[a]) / 2;
-  // A flat axis has no range to spread over: it sits in the middle.
-  auto scaled = [&](const CVec3& p) {
-    const float c[3] = {p.x, p.y, p.z};
-    float out[3];
-    for (int a = 0; a < 3; ++a) out[a] = scale[a] > 0 ? (c[a] + offset[a]) * scale[a] : 127.5f;
-    return CVec3(out[0], out[1], out[2]);
-  };
+}
+
+// A flat axis has no range to spread over: it sits in the middle.
+CVec3 SculptMapScale::operator()(const CVec3& p) const {
+  const float c[3] = {p.x, p.y, p.z};
+  float out[3];
+  for (int a = 0; a < 3; ++a) out[a] = scale[a] > 0 ? (c[a] + offset[a]) * scale[a] : 127.5f;
+  return CVec3(out[0], out[1], out[2]);
+}
+
+void SculptMapPixel(const CVec3& scaled, BYTE* bgr) {
+  bgr[0] = static_cast<BYTE>(static_cast<int>(scaled.y));
+  bgr[1] = static_cast<BYTE>(static_cast<int>(255 - scaled.x));
+  bgr[2] = static_cast<BYTE>(static_cast<int>(scaled.z));
+}
+
+bool CEditQuad::WriteSculptMap(const std::string& fileName) {
+  const int32_t P = m_Mesh.m_Points.GetSize();
+  if (P == 0) return false;
+  const SculptMapScale scaled(m_Mesh);
   MapRaster raster(kMapSize);
   const float n = static_cast<float>(kMapSize);
   const int32_t U = m_Mesh.m_UVPoints.count;

@@ -263,9 +263,23 @@ CEditAction::~CEditAction() {
   params.Clear();
 }
 
-int& CEditAction::ResultDepth() {
-  static int depth = 0;
-  return depth;
+int CEditAction::GizmoParamCount() {
+  const ParamDefs* defs = GetParamDefs();
+  return defs ? static_cast<int>(defs->size()) : 0;
+}
+
+std::string CEditAction::GizmoParamName(int index) { return (*GetParamDefs())[static_cast<size_t>(index)].name; }
+
+int CEditAction::GizmoParamAxisCount(int index) {
+  return MatrixParamAxisCount((*GetParamDefs())[static_cast<size_t>(index)]);
+}
+
+int CEditAction::GizmoParamMode(int index) {
+  return MatrixParamGizmoMode((*GetParamDefs())[static_cast<size_t>(index)]);
+}
+
+bool CEditAction::ExchangeMatrix(const std::string& name, D3DXMATRIX& matrix, bool get) {
+  return params.ExchangeMatrix(GetParamDefs(), name, matrix, get);
 }
 
 void CEditAction::SaveChildren(CFile* file) {
@@ -470,7 +484,7 @@ void CEditAction::PickElement(const SRay& ray) {
   gizmos.selected = -1;
   float curveDistance = 0, gizmoDistance = 0;
   const int curve = PickCurve(ray, &curveDistance);
-  const int gizmo = gizmos.PickNearest(this, ray, &gizmoDistance);
+  const int gizmo = gizmos.PickNearest(ray, &gizmoDistance);
   if (curve >= 0 && (gizmo < 0 || gizmoDistance > curveDistance)) current = curve;
   else if (gizmo >= 0) gizmos.selected = gizmo;
   GetViewRedrawMask().MarkAllViews();
@@ -478,7 +492,7 @@ void CEditAction::PickElement(const SRay& ray) {
 
 void CEditAction::PickDistance(const SRay& ray, float& distance, float& t) {
   CEditMultiLineBase::PickDistance(ray, distance, t);
-  gizmos.NearestEdgeDistance(this, ray, distance, t);
+  gizmos.NearestEdgeDistance(ray, distance, t);
 }
 
 void CEditAction::PickMeshDistance(const SRay& ray, float& marker, float& t) {
@@ -512,7 +526,7 @@ void CEditAction::PickMeshDistance(const SRay& ray, float& marker, float& t) {
 }
 
 void CEditAction::TransformGeometry(const D3DXMATRIX& m, const D3DXMATRIX* second) {
-  gizmos.ApplyTransform(this, m);
+  gizmos.ApplyTransform(m);
   CEditMultiLineBase::TransformGeometry(m, second);
   Rebuild(this, true);
 }
@@ -532,7 +546,11 @@ CVec3 CEditAction::GetCentre() {
   return CEditMultiLineBase::GetCentre();
 }
 
-CSMessageListener* CEditAction::GetCurrentCurveListener() { return CEditMultiLineBase::GetCurrentCurveListener(); }
+// The transform tools' lines reach the selected gizmo in place of a curve.
+CSMessageListener* CEditAction::GetCurrentCurveListener() {
+  if (CEditGizmo* gizmo = gizmos.Selected()) return gizmo;
+  return CEditMultiLineBase::GetCurrentCurveListener();
+}
 
 CEditItem* CEditAction::ConvertToQuadMesh() {
   Action* a = GetAction();

@@ -9,8 +9,8 @@
 
 #include "app/ItemFactory.h"
 #include "curves/CEditMultiLineBase.h"
-#include "procedural/ActionGizmos.h"
 #include "procedural/ActionParams.h"
+#include "tools/CEditGizmo.h"
 
 class Action;
 class CEditAction;
@@ -74,7 +74,7 @@ class COwnedInputsChunker : public CChunker {
   std::vector<CEditItem*> m_items;
 };
 
-class CEditAction : public CEditMultiLineBase {
+class CEditAction : public CEditMultiLineBase, public IEditGizmoOwner {
  public:
   CEditAction();
   ~CEditAction() override;
@@ -141,10 +141,19 @@ class CEditAction : public CEditMultiLineBase {
   static bool DependsOn(CEditItem* item, const CEditItem* target);
 
   // How deep the drawing of nested results is (gizmos draw only at 0).
-  static int& ResultDepth();
+  static int& ResultDepth() { return ActionNestingDepth(); }
+
+  // The gizmos' view of this item: its action's matrix parameters.
+  int GizmoParamCount() override;
+  std::string GizmoParamName(int index) override;
+  int GizmoParamAxisCount(int index) override;
+  int GizmoParamMode(int index) override;
+  bool ExchangeMatrix(const std::string& name, D3DXMATRIX& matrix, bool get) override;
+  CEditItem* GizmoInput() override { return GetFirstInput(); }
+  bool IsOwnerSelected() override { return IsSelected(); }
 
   ParamSet params;
-  ActionGizmoSet gizmos;
+  CEditGizmoSet gizmos;
   Action* action = nullptr;
   std::vector<ActionInput> inputs;
   std::vector<CEditItem*> results;

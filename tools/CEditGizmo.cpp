@@ -35,19 +35,22 @@ void CEditGizmo::SetMatrix(const D3DXMATRIX& m) {
 }
 
 void CEditGizmo::ApplyTransform(const D3DXMATRIX& m) {
+  // A value the item has not stored yet starts from its default.
   D3DXMATRIX value;
-  if (!GetMatrix(value)) return;
+  D3DXMatrixIdentity(&value);
+  GetMatrix(value);
   SetMatrix(value * m);
 }
 
 std::vector<std::pair<CVec3, CVec3>> CEditGizmo::Edges() {
   std::vector<std::pair<CVec3, CVec3>> edges;
-  CEditItem* input = owner ? owner->GetFirstInput() : nullptr;
+  CEditItem* input = owner ? owner->GizmoInput() : nullptr;
   if (!input) return edges;
   const float* b = input->GetBounds();
   D3DXMATRIX m;
   D3DXMatrixIdentity(&m);
-  const bool transform = mode != 1 && GetMatrix(m);
+  const bool transform = mode != 1;
+  if (transform) GetMatrix(m);
   auto point = [&](int c) {
     CVec3 p(b[0] + (b[3] - b[0]) * kCorner[c][0], b[1] + (b[4] - b[1]) * kCorner[c][1],
             b[2] + (b[5] - b[2]) * kCorner[c][2]);
@@ -91,7 +94,7 @@ void CEditGizmoSet::DrawAll(IEditGizmoOwner* owner) {
   }
 }
 
-int CEditGizmoSet::PickNearest(const SRay& ray) {
+int CEditGizmoSet::PickNearest(const SRay& ray, float* distanceOut) {
   int nearest = -1;
   float best = 0.1f;
   for (int i = 0; i < int(gizmos.size()); ++i) {
@@ -102,18 +105,24 @@ int CEditGizmoSet::PickNearest(const SRay& ray) {
       nearest = i;
     }
   }
+  if (nearest >= 0 && distanceOut) *distanceOut = best;
   return nearest;
+}
+
+void CEditGizmoSet::ApplyTransform(const D3DXMATRIX& m) {
+  for (auto& g : gizmos) g->ApplyTransform(m);
 }
 
 void CEditGizmoSet::NearestEdgeDistance(const SRay& ray, float& best, float& rayParameter) {
   for (auto& g : gizmos) g->Pick(ray, best, rayParameter);
 }
 
-void CEditGizmoSet::SelectByName(const std::string& name) {
+int CEditGizmoSet::SelectByName(const std::string& name) {
   selected = -1;
   for (int i = 0; i < int(gizmos.size()); ++i)
     if (gizmos[i]->name == name) {
       selected = i;
-      return;
+      break;
     }
+  return selected;
 }

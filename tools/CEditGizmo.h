@@ -27,7 +27,7 @@ class IEditGizmoOwner {
   virtual int GizmoParamMode(int index) = 0;
   // Reads or writes a named matrix parameter; false when the name is absent.
   virtual bool ExchangeMatrix(const std::string& name, D3DXMATRIX& matrix, bool get) = 0;
-  virtual CEditItem* GetFirstInput() = 0;
+  virtual CEditItem* GizmoInput() = 0;
   virtual bool IsOwnerSelected() = 0;
 };
 
@@ -52,6 +52,7 @@ class CEditGizmo : public CSMessageListener {
   int32_t mode;
 };
 
+// The move, rotate and scale tools add theirs when they are made.
 using EditGizmoHook = std::function<bool(CEditGizmo*, const std::string&, const std::string&)>;
 std::vector<EditGizmoHook>& GetEditGizmoHooks();
 // Above 0 while an action draws the actions nested in it.
@@ -62,9 +63,14 @@ class CEditGizmoSet {
   void Clear() { gizmos.clear(), selected = -1; }
   void Rebuild(IEditGizmoOwner* owner);
   void DrawAll(IEditGizmoOwner* owner);
-  int PickNearest(const SRay& ray);
+  // The gizmo nearest the ray within 0.1, or -1; `distance` gets its distance.
+  int PickNearest(const SRay& ray, float* distance = nullptr);
+  // Every gizmo's matrix := matrix x m.
+  void ApplyTransform(const D3DXMATRIX& m);
+  size_t Count() const { return gizmos.size(); }
   void NearestEdgeDistance(const SRay& ray, float& best, float& rayParameter);
-  void SelectByName(const std::string& name);
+  // The index selected, -1 when no gizmo has that name.
+  int SelectByName(const std::string& name);
   CEditGizmo* Selected() { return selected >= 0 && selected < int(gizmos.size()) ? gizmos[selected].get() : nullptr; }
 
   int32_t selected = -1;

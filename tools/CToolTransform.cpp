@@ -17,6 +17,7 @@
 #include "platform/win32/InputMessages.h"
 #include "render/CEditor.h"
 #include "render/CViewRedrawMask.h"
+#include "tools/CEditGizmo.h"
 #include "tools/CSView.h"
 #include "tools/CToolManager.h"
 #include "tools/Manipulator.h"
@@ -91,6 +92,27 @@ bool CurveHook(CEditPath* curve, const std::string& command, const std::string& 
   return true;
 }
 
+// A gizmo takes the transform into its matrix parameter; the action item
+// rebuilds on the next idle pass.
+bool GizmoHook(CEditGizmo* gizmo, const std::string& command, const std::string& argument) {
+  D3DXMATRIX m;
+  if (command == "Move") {
+    m = MakeMaskedTranslation(argument);
+  } else if (command == "Rotate") {
+    D3DXMATRIX n;
+    MakeRotationMatrices(argument, m, n);
+  } else if (command == "Scale") {
+    m = MakeScaleMatrix(argument, nullptr);
+  } else {
+    return false;
+  }
+  gizmo->ApplyTransform(m);
+  if (CMisc* misc = GetMisc()) misc->MarkCurrentItemDirty();
+  RequestSelectedItemRebuild();
+  AppService::RequestRedraw(7);
+  return true;
+}
+
 bool MaskHook(CScene*, const std::string& command, const std::string& argument) {
   if (command != "TransformMask") return false;
   TransformMask() = static_cast<int32_t>(ParseUnsigned(argument));
@@ -100,6 +122,7 @@ bool MaskHook(CScene*, const std::string& command, const std::string& argument) 
 void AddTransformHooks(bool withMask) {
   CEditItem::GetMessageHooks().push_back(ItemHook);
   CEditPath::GetHooks().push_back(CurveHook);
+  GetEditGizmoHooks().push_back(GizmoHook);
   if (withMask) CScene::GetMessageHooks().push_back(MaskHook);
 }
 

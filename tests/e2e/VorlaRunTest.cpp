@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -477,6 +478,55 @@ TEST_F(VorlaRunTest, ActionItemsAreMadeByScriptsAndSurviveOpenDrawAndSave) {
   ASSERT_NE(after[1].find(action), std::string::npos);
   EXPECT_EQ(after[1].substr(after[1].find(action)), before[1].substr(before[1].find(action)));
   EXPECT_EQ(U32(after[0], 0), 0xED17000Eu);
+}
+
+// A script opens a model with a "Bend" item, selects the item, picks the
+// box of its "Location" gizmo with a ray across one of its edges and moves
+// it: the saved parameter holds the move, and the program ends cleanly.
+TEST_F(VorlaRunTest, AGizmoPickedAndMovedByAScriptMovesItsParameter) {
+  const fs::path model = home / "bend.vrl";
+  fs::copy_file(fs::path(VORLA_SOURCE_DIR) / "fuzz/corpus/ModelFile/action_bend.vrl", model);
+  const fs::path script = home / "gizmo.txt";
+  // The bent item's input spans (0, 0, 0) to (1, 1, 1); the ray from
+  // (-5, 0, 0.5) along x crosses its edge x = y = 0.
+  std::ofstream(script) << "SetListener:Scene\n"
+                           "File:Open\n"
+                           "SelectAll:All\n"
+                           "Select:Prepare\n"
+                           "SetSelectOrigin:-5,0,0.5\n"
+                           "SelectType:0\n"
+                           "SelectMode:1\n"
+                           "SelectSubItem:0,0,0.5\n"
+                           "Select:CleanUp\n"
+                           "SetListener:UndoManager\n"
+                           "SaveSelection:Select\n"
+                           "SetListener:Scene\n"
+                           "TransformMask:7\n"
+                           "SetListener:?SelectedItem\n"
+                           "Move:0,0.5,0\n"
+                           "Move:0.25,0,0\n"
+                           "SetListener:Scene\n"
+                           "File:Save\n";
+  const fs::path saved = home / "moved.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {model.string(), saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  const std::vector<std::string> items = ItemChunks(ReadFile(saved));
+  ASSERT_EQ(items.size(), 1u) << run.Log();
+  // The parameter record: archive text "Location", kind 4, sixteen floats.
+  const std::string record = std::string("\x08Location\x04\x00\x00\x00", 13);
+  const size_t at = items[0].find(record);
+  ASSERT_NE(at, std::string::npos) << "the drag stored the gizmo's matrix";
+  ASSERT_LE(at + record.size() + 64, items[0].size());
+  float m[16];
+  std::memcpy(m, items[0].data() + at + record.size(), sizeof m);
+  EXPECT_FLOAT_EQ(m[12], 0.25f);
+  EXPECT_FLOAT_EQ(m[13], 0.5f);
+  EXPECT_FLOAT_EQ(m[14], 0.0f);
+  EXPECT_FLOAT_EQ(m[0], 1.0f);
 }
 
 }  // namespace

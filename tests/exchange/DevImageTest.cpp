@@ -74,6 +74,39 @@ TEST_F(DevImage, PopulateShadesWideTallRegionsOnly) {
   EXPECT_EQ(shade.PixelAt(5, 5)[0], 0) << "the excluded colour";
 }
 
+TEST(MarkRectangle, SetsTheLowByteInsideTheClippedRectangle) {
+  KeyImage keys;
+  keys.width = 4, keys.height = 3;
+  keys.keys.assign(12, 0x00123400u);
+  MarkRectangle(keys, -5, 1, 2, 10);
+  const std::vector<uint32_t> expected = {0x00123400u, 0x00123400u, 0x00123400u, 0x00123400u,
+                                          0x001234FFu, 0x001234FFu, 0x00123400u, 0x00123400u,
+                                          0x001234FFu, 0x001234FFu, 0x00123400u, 0x00123400u};
+  EXPECT_EQ(keys.keys, expected);
+  MarkRectangle(keys, 3, 0, 1, 3);  // empty: right before left
+  EXPECT_EQ(keys.keys, expected);
+}
+
+// The regions test marks the box of every region the populate test finds.
+TEST_F(DevImage, RegionsMarksTheBoxOfEveryLargeRegion) {
+  CImageRGB f;
+  f.Resize(60, 40);
+  Fill(f, 0, 0, 60, 40, 255, 0, 255);   // the excluded colour
+  Fill(f, 5, 5, 25, 25, 0, 100, 50);    // 400 pixels: a region
+  Fill(f, 40, 30, 45, 35, 0, 100, 50);  // 25 pixels: too small
+  Save(f, "F.BMP");
+  Send("!Misc:Regions:Test");
+  CImageRGB out;
+  ASSERT_TRUE(out.LoadFile((folder + "Regions.BMP").c_str()));
+  ASSERT_EQ(out.width, 60);
+  EXPECT_EQ(out.PixelAt(5, 5)[0], 255);
+  EXPECT_EQ(out.PixelAt(5, 5)[1], 100) << "the other bytes stay";
+  EXPECT_EQ(out.PixelAt(24, 24)[0], 255);
+  EXPECT_EQ(out.PixelAt(25, 24)[0], 255) << "outside the box: the excluded colour as it was";
+  EXPECT_EQ(out.PixelAt(25, 24)[2], 255);
+  EXPECT_EQ(out.PixelAt(42, 32)[0], 0) << "the small region is not marked";
+}
+
 TEST_F(DevImage, PopulateWithoutLargeRegionsIsAllBlack) {
   CImageRGB f;
   f.Resize(40, 40);

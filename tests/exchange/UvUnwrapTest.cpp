@@ -273,6 +273,87 @@ TEST_F(UvUnwrap, TheFacingWeightsChooseTheDirection) {
   }
 }
 
+// The grid layout through its command: the cube's six charts at one scale,
+// chart i inside cell (i mod 3, i div 3) of a 3 x 3 grid.
+TEST_F(UvUnwrap, TheGridLayoutPutsEachChartInItsOwnCell) {
+  Shape cube = Cube();
+  FaceOutwards(cube, false);
+  CEditDyna* item = AddDyna(cube);
+  UnwrapFilter filter(item, UnwrapLayout::Grid);
+  ASSERT_EQ(filter.Charts().size(), 6u);
+  const std::vector<int32_t>& charts = filter.TriangleCharts();
+  std::vector<float> lowU(6, 1), highU(6, 0);
+  for (size_t t = 0; t < charts.size(); ++t) {
+    const int32_t c = charts[t];
+    ASSERT_GE(c, 0);
+    for (size_t k = 0; k < 3; ++k) {
+      const MeshRenderVertex& v = filter.Vertices()[t * 3 + k];
+      EXPECT_GE(v.u, float(c % 3) / 3 - 1e-5f) << c;
+      EXPECT_LE(v.u, float(c % 3 + 1) / 3 + 1e-5f) << c;
+      EXPECT_GE(v.v, float(c / 3) / 3 - 1e-5f) << c;
+      EXPECT_LE(v.v, float(c / 3 + 1) / 3 + 1e-5f) << c;
+      lowU[size_t(c)] = std::min(lowU[size_t(c)], v.u), highU[size_t(c)] = std::max(highU[size_t(c)], v.u);
+    }
+  }
+  // The faces of a cube are alike: every chart as wide as the others.
+  for (size_t c = 1; c < 6; ++c) EXPECT_NEAR(highU[c] - lowU[c], highU[0] - lowU[0], 1e-5f);
+  EXPECT_GT(highU[0] - lowU[0], 0.3f);
+
+  Send("!Misc:Dyna:UnwrapGrid");
+  ASSERT_EQ(scene.items.size(), 1u);
+  CEditQuad* quad = scene.items.front()->AsQuad();
+  ASSERT_NE(quad, nullptr);
+  ExpectNoOverlapNoFlip(quad, "grid");
+}
+
+// The front-and-back layout: a sheet facing +z and one facing -z become two
+// charts, the back one mirrored in u, packed side by side.
+TEST_F(UvUnwrap, TheFrontAndBackLayoutMakesTwoCharts) {
+  Shape s;
+  for (int side = 0; side < 2; ++side) {
+    const uint32_t base = uint32_t(s.points.size());
+    const float z = side ? -1.0f : 0.0f;
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) s.points.push_back(CVec3(float(i), float(j), z));
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        const uint32_t a = base + uint32_t(j * 4 + i), b = a + 1, c = a + 5, d = a + 4;
+        if (side) s.indices.insert(s.indices.end(), {a, b, c, a, c, d});
+        else s.indices.insert(s.indices.end(), {a, c, b, a, d, c});
+      }
+  }
+  CEditDyna* item = AddDyna(s);
+  UnwrapFilter filter(item, UnwrapLayout::FrontBack);
+  ASSERT_EQ(filter.Charts().size(), 2u);
+  const std::vector<int32_t>& charts = filter.TriangleCharts();
+  for (size_t t = 0; t < charts.size(); ++t) EXPECT_EQ(charts[t], t < 18 ? 0 : 1) << t;
+  // Point (0, 0) against point (3, 0) of each sheet: u grows with x on the
+  // front and against it on the back.
+  auto uOf = [&](size_t firstTriangle, float x) {
+    for (size_t t = firstTriangle; t < firstTriangle + 18; ++t)
+      for (size_t k = 0; k < 3; ++k) {
+        const MeshRenderVertex& v = filter.Vertices()[t * 3 + k];
+        if (v.pos.x == x && v.pos.y == 0) return v.u;
+      }
+    return -1.0f;
+  };
+  EXPECT_LT(uOf(0, 0), uOf(0, 3));
+  EXPECT_GT(uOf(18, 0), uOf(18, 3));
+  for (const MeshRenderVertex& v : filter.Vertices()) {
+    EXPECT_GE(v.u, 0.0f);
+    EXPECT_LE(v.u, 1.0f);
+    EXPECT_GE(v.v, 0.0f);
+    EXPECT_LE(v.v, 0.5f) << "two square charts side by side fill half the square";
+  }
+
+  Send("!Misc:Dyna:UnwrapFrontBack");
+  ASSERT_EQ(scene.items.size(), 1u);
+  CEditQuad* quad = scene.items.front()->AsQuad();
+  ASSERT_NE(quad, nullptr);
+  EXPECT_EQ(quad->GetQuadMesh()->m_Faces.GetSize(), 36);
+  ExpectNoOverlapNoFlip(quad, "front and back");
+}
+
 TEST_F(UvUnwrap, AnItemWithoutTrianglesStays) {
   CEditDyna* item = AddDyna(Shape{});
   Send("!Misc:Dyna:Unwrap");

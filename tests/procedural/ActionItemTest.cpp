@@ -90,7 +90,7 @@ TEST_F(ActionItem, BendCommandTakesTheSelectionAndBendsTheFirst) {
   EXPECT_VEC3_NEAR(p[3], CVec3(r, r - 0.5f, 0), 1e-5f);
   // The gizmo of "Location" was made; the input itself is untouched.
   ASSERT_EQ(item->gizmos.Count(), 1u);
-  EXPECT_EQ(item->gizmos.gizmos[0].mode, 1);
+  EXPECT_EQ(item->gizmos.gizmos[0]->mode, 1);
   EXPECT_FLOAT_EQ(column->GetQuadMesh()->Vertex(2)->pos.x, -0.5f);
 }
 

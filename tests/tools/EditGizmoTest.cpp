@@ -6,6 +6,7 @@
 
 #include "PaintTestSupport.h"
 #include "tools/CEditGizmo.h"
+#include "tools/CToolTransform.h"
 
 namespace {
 
@@ -21,14 +22,19 @@ class FakeAction : public IEditGizmoOwner {
   std::string GizmoParamName(int i) override { return params[i].name; }
   int GizmoParamAxisCount(int i) override { return params[i].axes; }
   int GizmoParamMode(int i) override { return params[i].mode; }
+  // As a parameter set: a write stores the name; a read of a name not
+  // stored leaves the matrix alone and answers false.
   bool ExchangeMatrix(const std::string& name, D3DXMATRIX& m, bool get) override {
+    if (!get) {
+      values[name] = m;
+      return true;
+    }
     auto it = values.find(name);
     if (it == values.end()) return false;
-    if (get) m = it->second;
-    else it->second = m;
+    m = it->second;
     return true;
   }
-  CEditItem* GetFirstInput() override { return input; }
+  CEditItem* GizmoInput() override { return input; }
   bool IsOwnerSelected() override { return selected; }
 
   std::vector<Param> params;
@@ -79,15 +85,11 @@ TEST_F(EditGizmo, APickCountsOnlyRaysCloserThanATenth) {
   EXPECT_EQ(set.PickNearest(SRay(CVec3(-0.05f, 0, -5), CVec3(0, 0, 1))), 1);
 }
 
-TEST_F(EditGizmo, ATransformLineMultipliesTheMatrixOnTheRight) {
+TEST_F(EditGizmo, TheTransformToolsLinesMultiplyTheMatrixOnTheRight) {
   D3DXMATRIX turn;
   D3DXMatrixRotationY(&turn, 1.5707964f);
   action.values["Place"] = turn;
-  GetEditGizmoHooks().push_back([](CEditGizmo* g, const std::string& c, const std::string& a) {
-    if (c != "Move") return false;
-    g->ApplyTransform(Translation(1, 2, 3));
-    return true;
-  });
+  CToolMove move;  // the tools add their gizmo hook when they are made
   set.SelectByName("Place");
   ASSERT_NE(set.Selected(), nullptr);
   EXPECT_EQ(set.Selected()->Dispatch("Move:1,2,3"), 1);
@@ -96,9 +98,24 @@ TEST_F(EditGizmo, ATransformLineMultipliesTheMatrixOnTheRight) {
   EXPECT_NEAR(m._41, 1, 1e-6f);
   EXPECT_NEAR(m._42, 2, 1e-6f);
   EXPECT_NEAR(m._43, 3, 1e-6f);
-  EXPECT_EQ(set.Selected()->Dispatch("Rotate:1"), 0) << "no hook takes it";
+  EXPECT_NEAR(m._13, -1, 1e-6f) << "the rotation stays";
+  // A scale about the origin scales the translation too.
+  EXPECT_EQ(set.Selected()->Dispatch("Scale:2"), 1);
+  EXPECT_NEAR(action.values["Place"]._42, 4, 1e-5f);
+  EXPECT_EQ(set.Selected()->Dispatch("Colour:1"), 0) << "no hook takes other lines";
   set.SelectByName("place");
   EXPECT_EQ(set.selected, -1) << "names compare exactly";
+}
+
+TEST_F(EditGizmo, AMatrixNotStoredYetIsMovedFromItsDefault) {
+  action.values.erase("Origin");
+  CToolMove move;
+  set.SelectByName("Origin");
+  ASSERT_EQ(set.selected, 1);
+  EXPECT_EQ(set.Selected()->Dispatch("Move:0,0,5"), 1);
+  ASSERT_EQ(action.values.count("Origin"), 1u);
+  EXPECT_NEAR(action.values["Origin"]._43, 5, 1e-6f);
+  EXPECT_NEAR(action.values["Origin"]._11, 1, 1e-6f);
 }
 
 TEST_F(EditGizmo, NothingIsDrawnOrPickedWithoutAnInput) {

@@ -1,0 +1,167 @@
+// The gizmo of an action item dragged in the running program: the select
+// tool picks it in the 3D view, the move tool's lines reach it through the
+// selected item, the item rebuilds with the moved parameter, undo takes the
+// drag back, and the recorded lines replay to the same parameter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/AppServices.h"
+#include "app/CSMessageRouter.h"
+#include "app/CScene.h"
+#include "app/CVorlaApp.h"
+#include "gui/CGuiManager.h"
+#include "gui/CSWindowsGUI.h"
+#include "gui/CViewLayout.h"
+#include "panels/AppCommands.h"
+#include "platform/mfc/CFileDialog.h"
+#include "platform/win32/Keys.h"
+#include "procedural/Action.h"
+#include "procedural/CEditAction.h"
+#include "tests/app/AppTestSupport.h"
+#include "tools/CSView.h"
+#include "tools/ToolViewAccess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class GizmoDrag : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    GetAppLoopState() = SAppLoopState();
+    setenv("HOME", home.Root().c_str(), 1);
+    ASSERT_TRUE(app.InitInstance());
+    app.StartOnFirstPaint();
+    ASSERT_NE(GetGuiManager(), nullptr);
+    Frame();
+  }
+  void TearDown() override { ResetProcessState(); }
+  // A frame, then the idle passes it asks for (the selected item's rebuild
+  // comes on the pass after a drawn frame).
+  void Frame() {
+    AppService::RequestFrame("test");
+    for (int i = 0; i < 8 && app.IdleStep(); ++i) {
+    }
+  }
+  void Drag(POINT from, POINT to) {
+    CSWindowsGUI* gui = GetWindowsGUI();
+    gui->OnMouseMove(0, from);
+    gui->OnMouseDown(0, from);
+    for (int i = 1; i <= 4; ++i)
+      gui->OnMouseMove(MK_LBUTTON, POINT{from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4});
+    gui->OnMouseUp(0, to);
+    Frame();
+  }
+  // A lathe, then the "Bend" command of the command table on it.
+  CEditAction* BendALathe() {
+    CSMessageRouter* router = GetMessageRouter();
+    router->Execute("!?ScratchCurve:Drawing:Prepare");
+    router->Execute("!?ScratchCurve:SetFreeDir:0,0,1");
+    for (const char* p : {"0,-3,0", "2,-1.5,0", "2.5,0,0", "2,1.5,0", "0.2,3,0"})
+      router->Execute(std::string("!?ScratchCurve:AddPoint:") + p);
+    router->Execute("!?ScratchCurve:Drawing:CleanUp");
+    router->Execute("!Misc:Create:Lathe");
+    Frame();
+    AppControl* bend = GetAppCommands()->Find("BEND");
+    if (!bend) return nullptr;
+    bend->RunPreExecute();
+    bend->Execute();
+    Frame();
+    return GetSelectedActionItem();
+  }
+  // A point of the main 3D view whose ray passes over an edge of the gizmo.
+  bool FindGizmoPoint(CEditAction* item, POINT& out) {
+    CS3DView* view = As3DView(GetViewLayout()->GetActiveView(0));
+    if (!view) return false;
+    const RECT r = view->GetRect();
+    for (LONG y = r.top + 4; y < r.bottom - 4; y += 2)
+      for (LONG x = r.left + 4; x < r.right - 4; x += 2) {
+        SRay ray;
+        if (!view->camera.ScreenToRay(POINT{x, y}, ray)) continue;
+        ray.dir.Normalise();
+        float d = 1;
+        if (item->gizmos.PickNearest(ray, &d) == 0 && d < 0.02f) {
+          out = POINT{x, y};
+          return true;
+        }
+      }
+    return false;
+  }
+  static D3DXMATRIX Location(CEditAction* item) { return item->GetMatrixParam("Location"); }
+
+  TempFolder home;
+  CVorlaApp app;
+};
+
+TEST_F(GizmoDrag, AMoveDragOnTheGizmoMovesItsParameterRebuildsUndoesAndReplays) {
+  CEditAction* item = BendALathe();
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(item->gizmos.Count(), 1u);
+  ASSERT_EQ(item->results.size(), 1u);
+  const std::vector<float> shapeBefore(item->results[0]->bounds, item->results[0]->bounds + 6);
+  POINT at{};
+  ASSERT_TRUE(FindGizmoPoint(item, at));
+
+  const fs::path script = home.Root() / "gizmo.txt";
+  CFileDialog::QueueAnswer(script.string());
+  CSMessageRouter* router = GetMessageRouter();
+  router->StartRecording();
+  ASSERT_TRUE(router->IsRecording());
+  router->Execute("!ToolManager:SetTool:SELECT");
+  Drag(at, at);
+  ASSERT_EQ(GetSelectedActionItem(), item) << "the click keeps the item";
+  ASSERT_EQ(item->gizmos.selected, 0) << "the click picked the gizmo";
+  EXPECT_EQ(GetScene()->ResolveSelectionListener(SelectionKind::Item)->GetName(), "MiscEditGizmo");
+  router->Execute("!ToolManager:SetTool:MOVE");
+  Drag(at, POINT{at.x + 40, at.y - 10});
+  router->StopRecording();
+
+  // The drag went to the gizmo, not to the item: the parameter moved and the
+  // bent copy was rebuilt from it on the idle pass.
+  item = GetSelectedActionItem();
+  ASSERT_NE(item, nullptr);
+  const D3DXMATRIX moved = Location(item);
+  EXPECT_GT(std::fabs(moved._41) + std::fabs(moved._42) + std::fabs(moved._43), 0.1f);
+  EXPECT_FLOAT_EQ(moved._11, 1.0f) << "a move adds a translation only";
+  ASSERT_EQ(item->results.size(), 1u);
+  const std::vector<float> shapeAfter(item->results[0]->bounds, item->results[0]->bounds + 6);
+  EXPECT_NE(shapeAfter, shapeBefore) << "the bend follows its moved location";
+  bool sawMove = false;
+  for (const std::string& line : Lines(script)) sawMove |= line == "START:Move";
+  EXPECT_TRUE(sawMove);
+
+  // Undo brings back the item as it was before the drag.
+  router->Execute("!Misc:Edit:Undo");
+  Frame();
+  item = GetSelectedActionItem();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->params.Find("Location"), nullptr);
+  ASSERT_EQ(item->results.size(), 1u);
+  EXPECT_EQ(std::vector<float>(item->results[0]->bounds, item->results[0]->bounds + 6), shapeBefore);
+
+  // The recorded click and drag replay to the same parameter.
+  ASSERT_TRUE(router->StartPlayback(script.string()));
+  for (int i = 0; i < 10000 && router->PlaybackStep(); ++i) {
+  }
+  Frame();
+  item = GetSelectedActionItem();
+  ASSERT_NE(item, nullptr);
+  const D3DXMATRIX replayed = Location(item);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(replayed.m[i / 4][i % 4], moved.m[i / 4][i % 4], 1e-4f) << i;
+}
+
+}  // namespace
