@@ -383,9 +383,6 @@ void SetHiddenRecursive(CEditItem* item, bool hidden);
 void GetUsedLayerFlags(BYTE used[32]);
 // Rebuilds in full every skinned item of the scene tree.
 void RebuildSkinnedItems();
-// The folder of the developer commands' files, under the user data folder
-// (made when missing), with a trailing "/".
-std::string DeveloperFolder();
 // True when the file opens for reading.
 bool FileExists(const std::string& path);
 // Appends first, first + 1, ..., end - 1.

@@ -414,13 +414,6 @@ std::vector<std::string> CMisc::WriteClaylingMaps(const std::string& path) {
   return written;
 }
 
-std::string DeveloperFolder() {
-  const std::string folder = UserDataFolder() + "/developer/";
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-  return folder;
-}
-
 void CEditQuad::AddToOstraMap() {
   const int32_t count = m_Mesh.m_Points.GetSize();
   auto corner = [&](int32_t v) {

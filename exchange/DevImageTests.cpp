@@ -7,6 +7,7 @@
 #include <map>
 
 #include "exchange/CMisc.h"
+#include "render/CRecentPaths.h"
 #include "foundation/CImageRGB.h"
 #include "platform/win32/CRand.h"
 #include "platform/win32/MessageBox.h"

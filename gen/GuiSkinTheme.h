@@ -62,6 +62,8 @@ enum CellKind {
   kTab,         // small triangle marker
   kThumb,       // scroll thumb
   kBevel,       // panel background
+  kRadio,       // empty radio button
+  kRadioOn,     // chosen radio button
 };
 
 struct Cell {
@@ -81,6 +83,8 @@ constexpr Cell kCells[] = {
     {"knob square", 0, 11, 8, 8, kKnobSquare, 0xE8EAED, 0xFFC766},
     {"slot marker", 0, 11, 16, 16, kSlotMarker, 0xF0A030, 0xFFC766},
     {"slot tab", 0, 13, 16, 16, kTab, 0xE8EAED, 0xF0A030},
+    {"radio", 1, 13, 16, 16, kRadio, 0x8C939E, 0xE8EAED},
+    {"radio on", 2, 13, 16, 16, kRadioOn, 0x8C939E, 0xF0A030},
 };
 
 }  // namespace guitheme

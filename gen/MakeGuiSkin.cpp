@@ -112,6 +112,20 @@ void DrawCell(Canvas& c, const Cell& cell, int x0, uint32_t colour) {
                    return std::max({0.5f - v, v - 0.5f - (0.5f - std::fabs(u - 0.5f)) * 0.9f - 0.0f, std::fabs(u - 0.5f) - 0.4f});
                  }));
           break;
+        case kRadio:
+        case kRadioOn:
+          // A ring on a dark disc; the chosen one has a dot in the middle.
+          c.Over(x, y, 0x15181C, Coverage(x, y, [&](float px, float py) {
+                   return std::hypot(px - mx, py - my) - (w / 2 - 1);
+                 }) * 0.9f);
+          c.Over(x, y, colour, Coverage(x, y, [&](float px, float py) {
+                   return std::fabs(std::hypot(px - mx, py - my) - (w / 2 - 2.5f)) - 1.0f;
+                 }));
+          if (cell.kind == kRadioOn)
+            c.Over(x, y, colour, Coverage(x, y, [&](float px, float py) {
+                     return std::hypot(px - mx, py - my) - (w / 2 - 5);
+                   }));
+          break;
       }
     }
 }

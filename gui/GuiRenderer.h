@@ -44,6 +44,8 @@ struct GuiTextState {
   bool italics = false;
   float* boundary = nullptr;  // left, top, right, bottom while measuring
   int renderNesting = 0;
+  // Glyph quads drawn since the caller last set it to 0 (for measuring).
+  int64_t glyphsDrawn = 0;
 };
 GuiTextState& GetGuiTextState();
 // 1.0 keeps every style on its font.

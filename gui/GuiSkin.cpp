@@ -322,9 +322,44 @@ void DrawSkinBevel(float x, float y, float w, float h, int cx, int cy, int, int)
   const int l = (int)(x + 0.5f), t = (int)(y + 0.5f), r = (int)(x + w + 0.5f), b = (int)(y + h + 0.5f);
   const bool faint = cx == 9 && cy == 1;
   auto colour = [&](int i) { return faint ? WithAlpha(GetSkinColour(i), 0x88) : GetSkinColour(i); };
-  DrawFilledRect(l, t, r, b, colour(30));
-  DrawRectOutline(l, t, r, b, colour(31));
-  DrawFilledRect(l, t, r, t + 1, colour(32));
+  IDirect3DDevice9* d = RenderDevice();
+  if (!d) return;
+  if (r - l < 2 || b - t < 2) {
+    DrawFilledRect(l, t, r, b, colour(30));
+    DrawRectOutline(l, t, r, b, colour(31));
+    DrawFilledRect(l, t, r, t + 1, colour(32));
+    return;
+  }
+  // Every panel has one: fill, outline and top line go as one list of
+  // pixel-aligned quads, in that order. The outline's quads cover the pixels
+  // its line strip covers (columns l and r - 1, rows t and b - 1), each once
+  // but the first corner, which the strip's closing pixel blends twice.
+  const DWORD fill = colour(30), line = colour(31), top = colour(32);
+  const float rr = (float)(r - 1), bb = (float)(b - 1), fl = (float)l, ft = (float)t;
+  struct Box {
+    float x0, y0, x1, y1;  // pixel centres, inclusive
+    DWORD c;
+  } const boxes[] = {
+      {fl, ft, rr, bb, fill},          // the fill
+      {fl, ft, fl, bb, line},          // left column
+      {fl + 1, bb, rr, bb, line},      // bottom row
+      {rr, ft, rr, bb - 1, line},      // right column
+      {fl + 1, ft, rr - 1, ft, line},  // top row
+      {fl, ft, fl, ft, line},          // the closing pixel
+      {fl, ft, rr, ft, top},           // the top line
+  };
+  ColourVertex v[std::size(boxes) * 6];
+  int n = 0;
+  for (const Box& q : boxes) {
+    if (q.x1 < q.x0 || q.y1 < q.y0) continue;
+    const float x0 = q.x0 - 0.5f, y0 = q.y0 - 0.5f, x1 = q.x1 + 0.5f, y1 = q.y1 + 0.5f;
+    const ColourVertex a{x0, y0, 0.5f, 0.5f, q.c}, bq{x1, y0, 0.5f, 0.5f, q.c}, c{x0, y1, 0.5f, 0.5f, q.c},
+        e{x1, y1, 0.5f, 0.5f, q.c};
+    for (const ColourVertex& p : {a, bq, c, bq, e, c}) v[n++] = p;
+  }
+  BeginUntextured(d, true);
+  d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)(n / 3), v, sizeof(ColourVertex));
+  EndUntextured(d);
 }
 
 void DrawTexturedRect(IDirect3DTexture9* texture, float x, float y, float w, float h, float u, float v, float du,

@@ -8,10 +8,12 @@
 #include "foundation/Bmp24Image.h"
 #include "foundation/PngFileReader.h"
 #include "platform/d3d9/d3d9.h"
+#include "gui/GuiDevTools.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
 #include "render/CEffectManager.h"
+#include "render/CRecentPaths.h"
 #include "render/RenderDevice.h"
 
 namespace {
@@ -368,5 +370,7 @@ void SetSceneTexture(int index) {
 }
 
 bool DumpAtlasBmp(const BYTE* bgra, int width, int height) {
-  return WriteBmpFile("Out/Atlas.BMP", bgra, static_cast<ptrdiff_t>(width) * 4, width, height, 4, false);
+  const std::string folder = DeveloperFolder() + "Out/";
+  MakeDirectories(folder);
+  return WriteBmpFile((folder + "Atlas.BMP").c_str(), bgra, static_cast<ptrdiff_t>(width) * 4, width, height, 4, false);
 }

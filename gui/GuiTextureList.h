@@ -73,5 +73,5 @@ CGuiTextureList* GetGuiTextureList();
 int LoadGuiTexture(const std::string& name);
 // Sets the effect texture "g_txScene" to an entry, none for a negative index.
 void SetSceneTexture(int index);
-// Writes pixels as the 24-bit "Out/Atlas.BMP".
+// Writes pixels as the 24-bit "Out/Atlas.BMP" in the developer folder.
 bool DumpAtlasBmp(const BYTE* bgra, int width, int height);

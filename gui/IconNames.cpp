@@ -191,28 +191,3 @@ bool ReadIconAtlas(const char* fileName, std::vector<BYTE>* pixels, int* width) 
   *width = int(w);
   return true;
 }
-
-bool DumpIcons(const BYTE* pixels, int width) {
-  if (std::strcmp(IconNameTable[kIconCellCount], "END_ICONS") != 0 || !pixels || width < kIconCellsPerRow) return false;
-  const int cell = width / kIconCellsPerRow;
-  std::error_code error;
-  std::filesystem::create_directories("Out/IconDump", error);
-  std::vector<BYTE> image(size_t(cell) * cell * 3);
-  bool ok = true;
-  for (int i = 0; i < kIconCellCount; ++i) {
-    if (!*IconNameTable[i]) continue;
-    const int column = i % kIconCellsPerRow, rowFromBottom = kIconCellsPerRow - 1 - i / kIconCellsPerRow;
-    for (int y = 0; y < cell; ++y)
-      for (int x = 0; x < cell; ++x) {
-        const BYTE* s = pixels + (size_t(rowFromBottom * cell + y) * width + column * cell + x) * 4;
-        const int a = s[3];
-        BYTE* d = &image[(size_t(y) * cell + x) * 3];
-        d[0] = BYTE(std::max((255 - a) / 2, s[0] * a / 256));
-        d[1] = BYTE(std::max((255 - a) / 4, s[1] * a / 256));
-        d[2] = BYTE(s[2] * a / 256);
-      }
-    const std::string name = std::string("Out/IconDump/") + IconNameTable[i] + ".BMP";
-    ok = WriteBmpFile(name.c_str(), image.data(), cell * 3, cell, cell, 3, false) && ok;
-  }
-  return ok;
-}

@@ -28,7 +28,3 @@ bool CheckIconAtlasSize(const char* fileName, int width, int height);
 // be opened, is damaged or truncated, or fails CheckIconAtlasSize is refused
 // with a message naming it; `pixels` and `width` are then left as they were.
 bool ReadIconAtlas(const char* fileName, std::vector<BYTE>* pixels, int* width);
-
-// Developer view: every named cell of atlas pixels (RGBA, bottom row first,
-// `width` pixels square) over a brown ground, as "Out/IconDump/<name>.BMP".
-bool DumpIcons(const BYTE* pixels, int width);

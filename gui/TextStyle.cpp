@@ -228,8 +228,10 @@ void TextBlockRender::End() {
 void TextBlockRender::EmitGlyph(const FntGlyph& g, const float* pen, float x0, float y0, float x1, float y1,
                                 bool isSpace) {
   if (isSpace) return;
+  GuiTextState& state = GetGuiTextState();
+  ++state.glyphsDrawn;
   float s0 = 0, s1 = 0;
-  if (GetGuiTextState().italics) {
+  if (state.italics) {
     // Sheared by a third of the height above the italics base line.
     const float b = pen[1] - size / 9;
     s0 = (b - y0) / 3;

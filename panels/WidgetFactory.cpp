@@ -19,6 +19,7 @@
 #include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
 #include "panels/ViewNavButtons.h"
+#include "procedural/CSInflateRadioControl.h"
 
 bool StringEquals(const std::string& text, const char* literal) {
   if (!literal) return false;
@@ -163,6 +164,8 @@ CSPanel* CreateControlWidget(AppControl& control) {
       widget = WidgetOfIdRule(r);
       break;
     }
+  // The inflate panel's mode buttons stand for the control's index.
+  if (!widget && StringEquals(control.genericControl, "INFLATE_RADIO")) widget = new CSInflateRadioControl(control.GetIndex());
   if (!widget) widget = WidgetOfKind(control.genericControl);
   widget->SetControl(&control);
   return widget;

@@ -45,29 +45,21 @@ int CPolygonMesh::CornerVertex(const CSolid& solid, int x, int y, int z, int ind
   return table[index];
 }
 
-void CPolygonMesh::BuildFromSolid(const CSolid& solid, int step) {
-  vertices.clear();
-  faces.clear();
-  width = (float)solid.X;
-  height = (float)solid.Y;
-  if (!solid.bits || solid.X <= 0 || solid.Y <= 0 || solid.Z <= 0) return;
-  const int W = solid.X + 1, H = solid.Y + 1, D = solid.Z + 1;
-  // The surface points by cell, for the corner means.
-  m_points.clear();
-  if (CornerAveraging()) {
-    m_points.reserve(solid.entries.size());
-    for (const auto& [key, entry] : solid.entries) m_points.emplace(key, entry.point);
-  }
+// One quad for every face between a set cell and an empty neighbour, read
+// two slices at a time; isSet(i, j, t) answers for the cells and
+// corner(x, y, z, index, table) makes each lattice corner once.
+template <typename IsSet, typename Corner>
+void CPolygonMesh::BuildCuberille(int W, int H, int D, IsSet isSet, Corner corner) {
   const size_t planeSize = (size_t)W * H;
   std::vector<uint8_t> planes[2] = {std::vector<uint8_t>(planeSize, 0), std::vector<uint8_t>(planeSize, 0)};
   std::vector<int32_t> tables[2] = {std::vector<int32_t>(planeSize, -1), std::vector<int32_t>(planeSize, -1)};
   auto T = [&](int z) -> std::vector<int32_t>& { return tables[(z + 1) % 2]; };
-  auto V = [&](int x, int y, int z) { return CornerVertex(solid, x, y, z, y * W + x, T(z)); };
+  auto V = [&](int x, int y, int z) { return corner(x, y, z, y * W + x, T(z)); };
   for (int t = 1; t < D; ++t) {
     std::vector<uint8_t>& plane = planes[t % 2];
     const std::vector<uint8_t>& below = planes[(t - 1) % 2];
     for (int j = 0; j < H; ++j)
-      for (int i = 0; i < W; ++i) plane[(size_t)j * W + i] = solid.IsSet(i, j, t) ? 1 : 0;
+      for (int i = 0; i < W; ++i) plane[(size_t)j * W + i] = isSet(i, j, t) ? 1 : 0;
     std::fill(T(t + 1).begin(), T(t + 1).end(), -1);
     for (int j = 1; j <= H - 2; ++j)
       for (int i = 1; i <= W - 2; ++i) {
@@ -101,8 +93,58 @@ void CPolygonMesh::BuildFromSolid(const CSolid& solid, int step) {
         }
       }
   }
+}
+
+void CPolygonMesh::BuildFromSolid(const CSolid& solid, int step) {
+  vertices.clear();
+  faces.clear();
+  width = (float)solid.X;
+  height = (float)solid.Y;
+  if (!solid.bits || solid.X <= 0 || solid.Y <= 0 || solid.Z <= 0) return;
+  // The surface points by cell, for the corner means.
+  m_points.clear();
+  if (CornerAveraging()) {
+    m_points.reserve(solid.entries.size());
+    for (const auto& [key, entry] : solid.entries) m_points.emplace(key, entry.point);
+  }
+  BuildCuberille(
+      solid.X + 1, solid.Y + 1, solid.Z + 1, [&](int i, int j, int t) { return solid.IsSet(i, j, t); },
+      [&](int x, int y, int z, int index, std::vector<int32_t>& table) {
+        return CornerVertex(solid, x, y, z, index, table);
+      });
   m_points.clear();
   (void)step;
+}
+
+// Terraces: the cell (c, r, w) is set when the image sampled at
+// ((c - 0.5) step, (r - 0.5) step) rises above the level of layer w.
+void CPolygonMesh::BuildLayeredFromHeightImage(const CImageF& image, float step) {
+  vertices.clear();
+  faces.clear();
+  width = (float)image.width;
+  height = (float)image.height;
+  if (!image.pixels || image.width <= 0 || image.height <= 0 || !(step > 0)) return;
+  const int n = (int)(width / step + 1), m = (int)(height / step + 1);
+  const int D = (int)(std::max(width, height) / step + 1);
+  m_image = &image;
+  m_searchSteps = 10;
+  m_searchStep = step / 10;
+  std::vector<float> samples((size_t)n * m);
+  for (int r = 0; r < m; ++r)
+    for (int c = 0; c < n; ++c) samples[(size_t)r * n + c] = Sample((c - 0.5f) * step, (r - 0.5f) * step);
+  auto level = [&](int w) { return w <= 1 ? 0.f : (w - 0.5f) * step; };
+  // The first column and row sample outside the picture and stay empty,
+  // and one empty slice above the top layer closes the lids: the mesh is
+  // closed wherever the picture touches its border.
+  BuildCuberille(
+      n + 1, m + 1, D + 1,
+      [&](int c, int r, int w) {
+        return c > 0 && r > 0 && c < n && r < m && w < D && samples[(size_t)r * n + c] > level(w);
+      },
+      [&](int x, int y, int z, int index, std::vector<int32_t>& table) {
+        return HeightVertex((x - 0.5f) * step, (y - 0.5f) * step, (z - 0.5f) * step, index, table);
+      });
+  m_image = nullptr;
 }
 
 // ---- from a height image ----

@@ -24,6 +24,9 @@ class CPolygonMesh {
 
   void BuildFromSolid(const CSolid& solid, int step);
   void BuildFromHeightImage(const CImageF& image, float step);
+  // Stacked layers of the heights, one every step: a terraced solid of the
+  // image meshed like a voxel solid.
+  void BuildLayeredFromHeightImage(const CImageF& image, float step);
   // Text OBJ of the mesh; coordinates divided by the width. False when the
   // file cannot be written completely.
   bool WriteObj(const std::string& path) const;
@@ -45,6 +48,8 @@ class CPolygonMesh {
   float scale = 1.0f;
 
  private:
+  template <typename IsSet, typename Corner>
+  void BuildCuberille(int W, int H, int D, IsSet isSet, Corner corner);
   int CornerVertex(const CSolid& solid, int x, int y, int z, int index, std::vector<int32_t>& table);
   int HeightVertex(float x, float y, float h, int index, std::vector<int32_t>& table);
   void FinishHeightMesh();

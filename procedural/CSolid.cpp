@@ -472,23 +472,20 @@ void CSolid::EstimateNormals() {
 
 void CSolid::ErodeWithNoise() {
   if (!bits) return;
-  std::vector<std::array<int, 3>> offsets;
-  for (int dz = -4; dz <= 4; ++dz)
-    for (int dy = -4; dy <= 4; ++dy)
-      for (int dx = -4; dx <= 4; ++dx)
-        if (std::abs(dx) + std::abs(dy) + std::abs(dz) == 4) offsets.push_back({dx, dy, dz});
+  NeighbourOffsetList list;
+  OctahedralShellOffsets(list, 4);
   CSolid copy;
   copy.CopyFrom(*this);
   if (!copy.bits) return;
   entries.clear();
   GradientNoise noise;
-  const int count = (int)offsets.size();
+  const int count = (int)list.offsets.size();
   for (int z = 0; z < Z; ++z)
     for (int y = 0; y < Y; ++y)
       for (int x = 0; x < X; ++x) {
         if (!copy.IsSet(x, y, z)) continue;
         int l = 0;
-        for (const auto& o : offsets) l += copy.IsSet(x + o[0], y + o[1], z + o[2]);
+        for (const auto& o : list.offsets) l += copy.IsSet(x + o[0], y + o[1], z + o[2]);
         int threshold = 1;
         if (l > 0 && l < count) {
           const float m = noise.Marble(CVec3((float)x, (float)y, (float)z));

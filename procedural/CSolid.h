@@ -5,7 +5,9 @@
 // minimum corner is the lattice point (x, y, z).
 #pragma once
 #include <cstdint>
+#include <array>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "foundation/Vec.h"
@@ -32,6 +34,29 @@ void SetCornerAveraging(bool on);
 constexpr int64_t kMaxSolidCells = 40000000;
 
 class CPrim;
+class CImageF;
+class CImageRGB;
+struct D3DXMATRIX;
+
+// Cell offsets around a cell: room for (2r + 1)^3 of them, the count they
+// are divided by (their number) and the shape's mode (1: sphere and
+// octahedral shells, 2: cube shell and circle).
+struct NeighbourOffsetList {
+  void Init(int r);
+  void Add(int dx, int dy, int dz);
+  int radius = 0;
+  std::vector<std::array<int32_t, 3>> offsets;
+  float divisor = 1;
+  int mode = 0;
+};
+// |dx| + |dy| + |dz| = r.
+void OctahedralShellOffsets(NeighbourOffsetList& list, int r);
+// 3 (r - 1)^2 <= d^2 <= 3 r^2.
+void SphereShellOffsets(NeighbourOffsetList& list, int r);
+// The faces of the cube of half size r, every 8th cell.
+void CubeShellOffsets(NeighbourOffsetList& list, int r);
+// r x r + 1 points of a circle of radius 12 in the y-z plane, truncated.
+void CircleOffsets(NeighbourOffsetList& list, int r);
 
 class CSolid {
  public:
@@ -85,6 +110,16 @@ class CSolid {
   using ColourFunction = CVec3 (*)(int x, int y, int z);
   void SetColours(ColourFunction function);
   void MultiplyColours(ColourFunction function);
+  // Entry colours darkened by how closed the space is in front of each
+  // surface (rays over the 26 directions, skylight weighted upwards).
+  void ShadeDirectional();
+  // In every z slice whose middle row has a set cell: the entries along the
+  // outline walked from that row's first set cell run from red to green.
+  void ColourContours();
+  // Step k (from 0) at which start + k x step first meets a set cell, or -1.
+  int MarchUntilSet(const CVec3& start, const CVec3& step, int steps) const;
+  // Set cells among the offsets around (x, y, z) over the list's divisor.
+  float NeighbourFraction(int x, int y, int z, const NeighbourOffsetList& list) const;
   // Cells up to the next set cell in +z within 63, or -1.
   int DistanceAbove(int x, int y, int z) const;
   // Copies bits and entries of another solid of the same size.
@@ -183,6 +218,19 @@ class CImageF;
 void SetValueFunctionImages(const CImageF* first, const CImageF* second, const CImageF* third);
 float ImageHeightFunction(const CVec3& p);
 float SilhouetteFunction(const CVec3& p);
+
+// Index of the first set bit (bit 0 the least significant of byte 0), or -1.
+int FirstSetBit(const uint8_t* run, int bitCount);
+// One run of runBytes x 8 bits per pixel, row after row: the first set bit
+// as a grey (index x 256 / run length; a run without one is white), or as
+// the length of the run from it to the end (0 without one).
+void RunDepthImage(const uint8_t* runs, int runBytes, int width, int height, CImageRGB& out);
+void RunGapImage(const uint8_t* runs, int runBytes, int width, int height, CImageF& out);
+// The entries as splats into 256 x 256 images through a 4 x 4 transform
+// (row vectors, then the divide by w): the nearest depth, its normal and
+// colour. Entries facing away (transformed normal z < -0.25) are left out.
+void RenderEntrySplats(const CSolid& solid, const D3DXMATRIX& transform, CImageF& depth, CImageF& normals,
+                       CImageRGB& colours);
 
 // The smallest solid the program starts from.
 void InitDefaultSolidGrid(CSolid& solid);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 
 #include "platform/shell/ShellFolders.h"
@@ -48,6 +49,13 @@ void SetUserDataFolder(const std::string& folder) { Folders().userData = folder;
 std::string InstallFolder() { return Folders().install; }
 
 std::string UserDataFolder() { return Folders().userData; }
+
+std::string DeveloperFolder() {
+  const std::string folder = UserDataFolder() + "/developer/";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return folder;
+}
 
 std::string DefaultUserDataFolder() { return PersonalDocumentsFolder() + "/Vorla3D"; }
 

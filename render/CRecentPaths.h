@@ -13,6 +13,9 @@ std::string UserDataFolder();
 // Where the user data folder belongs: the personal documents folder plus
 // "/Vorla3D".
 std::string DefaultUserDataFolder();
+// The folder of the developer routines' files, "developer" under the user
+// data folder (made when missing), with a trailing "/".
+std::string DeveloperFolder();
 
 // Make the folder current. A folder that cannot be entered is reported to
 // the user (once per folder) and gives false; an unset folder gives false.

@@ -2,6 +2,7 @@
 // fixed colours, frames, cells and the flat primitives; and the skin's
 // refusal of damaged, wrong-sized and missing files.
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "GuiTestUtil.h"
@@ -146,6 +147,93 @@ TEST_F(GuiSkinTest, CellsAndTheirAlternatesComeFromTheTwoHalves) {
   EXPECT_TRUE(d3dtest::Near(Rgb(p.At(104, 24)), guitheme::kCells[3].altColour, 30)) << std::hex << p.At(104, 24);
   // The corners of a round knob stay clear.
   EXPECT_LT(p.Grey(20, 20), 40);
+}
+
+// The bevel draws in one go what a fill, the outline's line strip and a top
+// line draw one after another: the same pixels, blended the same, for the
+// plain and the faint cell and for odd sizes, over a coloured ground.
+TEST_F(GuiSkinTest, TheBevelIsTheFillTheOutlineAndTheTopLine) {
+  if (!dev) GTEST_SKIP();
+  const struct {
+    float x, y, w, h;
+    int cx, cy;
+  } cases[] = {{10, 10, 40, 20, 1, 1}, {60.4f, 10.6f, 33, 17, 9, 1}, {100, 10, 2, 2, 9, 1},
+               {110, 10, 3, 9, 1, 1},  {120, 10, 1, 5, 9, 1},          {130.2f, 40.7f, 120.5f, 90.3f, 9, 1}};
+  auto faint = [](bool f, DWORD c) { return f ? (c & 0xFFFFFF) | 0x88000000 : c; };
+  for (const auto& c : cases) {
+    Clear(0xFF306090);
+    BeginDraw();
+    DrawSkinBevel(c.x, c.y, c.w, c.h, c.cx, c.cy, 32, 0);
+    EndDraw();
+    const Pixels one = Read();
+    Clear(0xFF306090);
+    BeginDraw();
+    const int l = (int)(c.x + 0.5f), t = (int)(c.y + 0.5f), r = (int)(c.x + c.w + 0.5f), b = (int)(c.y + c.h + 0.5f);
+    const bool f = c.cx == 9 && c.cy == 1;
+    DrawFilledRect(l, t, r, b, faint(f, GetSkinColour(30)));
+    DrawRectOutline(l, t, r, b, faint(f, GetSkinColour(31)));
+    DrawFilledRect(l, t, r, t + 1, faint(f, GetSkinColour(32)));
+    EndDraw();
+    const Pixels three = Read();
+    int differ = 0;
+    for (size_t i = 0; i < one.px.size(); ++i) differ += Rgb(one.px[i]) != Rgb(three.px[i]);
+    EXPECT_EQ(differ, 0) << c.x << "," << c.y << " " << c.w << " x " << c.h;
+  }
+}
+
+// The backdrop form of the textured rectangle lies at the far depth and
+// passes only where something nearer is already in the depth buffer. A
+// 2 x 2 texture (red, green over blue, white) over 80 x 80 pixels shows its
+// texels as quadrants, point-magnified.
+TEST_F(GuiSkinTest, TheAltTexturedRectCoversOnlyWhatIsNearer) {
+  if (!dev) GTEST_SKIP();
+  IDirect3DSurface9* depth = nullptr;
+  ASSERT_EQ(dev->CreateDepthStencilSurface(kWidth, kHeight, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &depth,
+                                           nullptr),
+            D3D_OK);
+  dev->SetDepthStencilSurface(depth);
+  IDirect3DTexture9* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  const DWORD texels[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
+  for (int y = 0; y < 2; ++y) std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, texels[y], 8);
+  tex->UnlockRect(0);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  BeginDraw();
+  // Something nearer (depth 0.5) over the left half, grey.
+  struct V {
+    float x, y, z, rhw;
+    DWORD c;
+  } const nearer[4] = {{10, 10, 0.5f, 1, 0xFF808080}, {50, 10, 0.5f, 1, 0xFF808080},
+                       {10, 90, 0.5f, 1, 0xFF808080}, {50, 90, 0.5f, 1, 0xFF808080}};
+  dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  dev->SetTexture(0, nullptr);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+  dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nearer, sizeof(V));
+  DrawTexturedRectAlt(tex, 10, 10, 80, 80, 0, 0, 1, 1);
+  EndDraw();
+  const Pixels p = Read();
+  // Left half: the texture's left column, red above blue.
+  EXPECT_EQ(Rgb(p.At(20, 20)), 0xFF0000u);
+  EXPECT_EQ(Rgb(p.At(45, 45)), 0xFF0000u);
+  EXPECT_EQ(Rgb(p.At(20, 80)), 0x0000FFu);
+  EXPECT_EQ(Rgb(p.At(45, 60)), 0x0000FFu);
+  // Right half: nothing nearer there, so the far rectangle fails the test.
+  EXPECT_EQ(Rgb(p.At(55, 20)), 0u);
+  EXPECT_EQ(Rgb(p.At(85, 85)), 0u);
+  // The depth comparison is back to the usual one afterwards.
+  DWORD func = 0;
+  dev->GetRenderState(D3DRS_ZFUNC, &func);
+  EXPECT_EQ(func, (DWORD)D3DCMP_LESSEQUAL);
+  dev->SetDepthStencilSurface(nullptr);
+  depth->Release();
+  tex->Release();
 }
 
 // Skin files in a folder of their own.

@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -246,6 +247,75 @@ TEST_F(GuiText, TheDistanceTechniqueDrawsPreTransformedVerticesWhereTheyAre) {
   EXPECT_EQ(p.At(140, 60) & 0xFFFFFF, 0u);
   EXPECT_EQ(p.At(120, 70) & 0xFFFFFF, 0u);
   EXPECT_EQ(GetTextTechniqueDepth(), 0);
+}
+
+// A turned style turns its quads about the text's start point, clockwise on
+// screen: what lies (dx, dy) from the start unturned lies (-dy, dx) from it
+// at 90 degrees and (-dx, -dy) at 180. The start is snapped to (x + 0.5,
+// y + 0.5), a pixel corner where pixel centres lie on whole coordinates, so
+// pixel (sx + dx, sy + dy) of the plain text, centred at (dx - 0.5, dy - 0.5)
+// from its start, shows at pixel (qx + 1 - dy, qy + dx) turned a quarter and
+// at (hx + 1 - dx, hy + 1 - dy) turned a half: the same picture, moved pixel
+// for pixel (within a few grey levels where the distance font's edge is
+// sampled between texels).
+TEST_F(GuiText, TurnedTextIsTheSamePictureTurnedAboutItsStart) {
+  if (!dev) GTEST_SKIP();
+  const struct {
+    int font;
+    float size;
+  } styles[] = {{5, -1.0f}, {kDistanceFont, 24.0f}};
+  for (const auto& st : styles) {
+    CTextStyle plain(st.font, st.size, true);
+    CTextStyle quarter = plain, half = plain;
+    quarter.rotation = 90;
+    half.rotation = 180;
+    // The start points lie on pixel centres after the baseline shift.
+    const int base = (int)CTextStyle(plain).GetBaselineOffset();
+    const int sx = 20, sy = 60, qx = 300, qy = 20, hx = 400, hy = 170;
+    Clear();
+    BeginDraw();
+    ImmColour(0xFFFFFFFF);
+    DrawStyledText("Turn 90", (float)sx, (float)(sy - base), plain);
+    DrawStyledText("Turn 90", (float)qx, (float)(qy - base), quarter);
+    DrawStyledText("Turn 90", (float)hx, (float)(hy - base), half);
+    EndDraw();
+    const Pixels p = Read();
+    guitest::SavePng(p, "gui_text_turned_" + std::to_string(st.font) + ".png");
+    // The unturned ink, as offsets from its start, stays left of x = 200.
+    int ink = 0, quarterSame = 0, halfSame = 0, quarterInk = 0, halfInk = 0;
+    int minDx = 1 << 20, maxDx = -(1 << 20), minDy = 1 << 20, maxDy = -(1 << 20);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const int g = p.Grey(x, y);
+        if (g < 64) continue;
+        const int dx = x - sx, dy = y - sy;
+        ++ink;
+        minDx = std::min(minDx, dx), maxDx = std::max(maxDx, dx);
+        minDy = std::min(minDy, dy), maxDy = std::max(maxDy, dy);
+        quarterSame += std::abs(p.Grey(qx + 1 - dy, qy + dx) - g) <= 16;
+        halfSame += std::abs(p.Grey(hx + 1 - dx, hy + 1 - dy) - g) <= 16;
+      }
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 200; x < p.width; ++x) {
+        if (p.Grey(x, y) < 64) continue;
+        // Which picture the ink belongs to: the quarter turn runs down from
+        // (300, 20), the half turn runs left from (400, 170).
+        if (y < 140) {
+          ++quarterInk;
+          const int dy = qx + 1 - x, dx = y - qy;
+          EXPECT_TRUE(dy >= minDy && dy <= maxDy && dx >= minDx && dx <= maxDx) << x << "," << y;
+        } else {
+          ++halfInk;
+          const int dx = hx + 1 - x, dy = hy + 1 - y;
+          EXPECT_TRUE(dx >= minDx && dx <= maxDx && dy >= minDy && dy <= maxDy) << x << "," << y;
+        }
+      }
+    ASSERT_GT(ink, 60) << "font " << st.font;
+    EXPECT_GE(quarterSame, ink * 97 / 100) << "font " << st.font;
+    EXPECT_GE(halfSame, ink * 97 / 100) << "font " << st.font;
+    EXPECT_NEAR(quarterInk, ink, ink / 20) << "font " << st.font;
+    EXPECT_NEAR(halfInk, ink, ink / 20) << "font " << st.font;
+  }
 }
 
 }  // namespace

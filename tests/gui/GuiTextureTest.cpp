@@ -89,6 +89,46 @@ TEST_F(GuiTextures, BmpCompanionsAndMagenta) {
   EXPECT_TRUE(CGuiTexture::ReadImage(In("Tile.tga")).Empty());
 }
 
+// "_C": a strip of square tiles of side M (the height) turned into the
+// cube-face picture by 16 samples a pixel. Expected bytes worked out by hand
+// for M = 4: at output column x' the sample columns are trunc((atan(2u) +
+// pi/4) / (pi/2) x 4) for u = (x' + 0.125 + 0.125k) / 4 - 0.5, which gives
+// column 0 for x' = 0, columns 0, 1, 1, 1 for x' = 1, 2 for x' = 2 and 3 for
+// x' = 3; at x' = 2 the sample rows are 0, 0, 1, 1 (output row 0), 2
+// (row 1) and 3 (rows 2 and 3, clamped).
+TEST_F(GuiTextures, CubeStripsAverageSixteenTurnedSamples) {
+  if (!dev) GTEST_SKIP();
+  auto writeGrey = [&](const char* name, int w, int h, auto grey) {
+    std::vector<uint8_t> rgb((size_t)w * h * 3);
+    for (int y = 0; y < h; ++y)  // picture rows, top first
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) rgb[((size_t)y * w + x) * 3 + c] = (uint8_t)grey(x, h - 1 - y);
+    guiart::WriteBmp24((folder.path / name).c_str(), rgb, w, h);
+  };
+  // Byte q of the stored pixel (x, row), rows bottom first as in the file.
+  auto stored = [](const GuiImagePixels& img, int x, int row, int q) {
+    return (int)img.bgra[((size_t)row * img.width + x) * 4 + q];
+  };
+  // Two tiles whose columns step by 64 (the second from 16): the rows
+  // do not matter.
+  writeGrey("Sky_C.bmp", 8, 4, [](int x, int) { return (x >= 4 ? 16 : 0) + 64 * (x % 4); });
+  const GuiImagePixels sky = CGuiTexture::ReadImage(In("Sky_C.bmp"));
+  ASSERT_EQ(sky.width, 8);
+  ASSERT_EQ(sky.height, 4);
+  const int columns[8] = {0, 48, 128, 192, 16, 64, 144, 208};  // (4a + 12b) / 16 at x' = 1
+  for (int row = 0; row < 4; ++row)
+    for (int x = 0; x < 8; ++x) {
+      for (int q = 0; q < 3; ++q) EXPECT_EQ(stored(sky, x, row, q), columns[x]) << x << "," << row;
+      EXPECT_EQ(stored(sky, x, row, 3), 255);
+    }
+  // One tile whose stored rows step by 64: column 2 reads rows 0, 0, 1, 1
+  // for output row 0 (an average of 32), 2 for row 1, 3 for rows 2 and 3.
+  writeGrey("Wall_C.bmp", 4, 4, [](int, int row) { return 64 * row; });
+  const GuiImagePixels wall = CGuiTexture::ReadImage(In("Wall_C.bmp"));
+  const int rows[4] = {32, 128, 192, 192};
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(stored(wall, 2, row, 0), rows[row]) << row;
+}
+
 TEST_F(GuiTextures, PngWithAlphaCompanionDrawsItsColours) {
   if (!dev) GTEST_SKIP();
   std::vector<BYTE> rgba(8 * 8 * 4);

@@ -15,7 +15,9 @@
 #include "D3DTestUtil.h"
 #include "foundation/Bmp24Image.h"
 #include "foundation/PngFileReader.h"
+#include "gui/GuiDevTools.h"
 #include "gui/IconNames.h"
+#include "render/CRecentPaths.h"
 
 namespace {
 
@@ -346,16 +348,15 @@ TEST(IconDump, NamedCellsAreWrittenOverABrownGround) {
   const int row = 31 - 33 / 32, column = 33 % 32;  // cell rows counted from the bottom
   BYTE* p = &atlas[(size_t(row * 2) * 64 + column * 2) * 4];
   p[0] = 200, p[1] = 100, p[2] = 50, p[3] = 255;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vorla_icon_dump";
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
+  const std::filesystem::path user = std::filesystem::temp_directory_path() / "vorla_icon_dump";
+  SetUserDataFolder(user.string());
   ASSERT_TRUE(DumpIcons(atlas.data(), 64));
+  const std::string folder = user.string() + "/developer/Out/IconDump/";
   Bmp24Image lathe, circle;
-  ASSERT_TRUE(lathe.Read("Out/IconDump/LATHE.BMP"));
-  ASSERT_TRUE(circle.Read("Out/IconDump/CIRCLE.BMP"));
-  EXPECT_TRUE(std::filesystem::exists("Out/IconDump/NINE_VIEWS.BMP"));
-  std::filesystem::current_path(before);
+  ASSERT_TRUE(lathe.Read((folder + "LATHE.BMP").c_str()));
+  ASSERT_TRUE(circle.Read((folder + "CIRCLE.BMP").c_str()));
+  EXPECT_TRUE(std::filesystem::exists(folder + "NINE_VIEWS.BMP"));
+  SetUserDataFolder("");
   ASSERT_EQ(lathe.width, 2);
   // Opaque: the colour scaled by 255 / 256; see-through: (127, 63, 0).
   EXPECT_EQ(lathe.pixels[0], 199);
@@ -365,5 +366,5 @@ TEST(IconDump, NamedCellsAreWrittenOverABrownGround) {
   EXPECT_EQ(circle.pixels[0], 127);
   EXPECT_EQ(circle.pixels[1], 63);
   EXPECT_EQ(circle.pixels[2], 0);
-  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(user);
 }

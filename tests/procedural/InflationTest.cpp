@@ -13,6 +13,9 @@
 #include "foundation/CImageRGB.h"
 #include "meshitems/CEditQuad.h"
 #include "panels/AppCommands.h"
+#include "panels/WidgetFactory.h"
+#include "procedural/CMetaMergeDialog.h"
+#include "procedural/CSInflateRadioControl.h"
 #include "platform/mfc/CFileDialog.h"
 #include "procedural/CDialogInflate.h"
 #include "procedural/ImageInflation.h"
@@ -244,6 +247,103 @@ TEST_F(Inflation, TheMiscCommandRunsTheDialogAndTheJob) {
 TEST(InflationText, ErrorFormats) {
   EXPECT_EQ(InflationErrorText(0.25f), "Prepare Height... (Error: 25%)");
   EXPECT_EQ(InflationErrorText(0.004f), "Prepare Height... (Error: 0.40%)");
+}
+
+}  // namespace
+
+namespace {
+
+// A command control of the inflate panel's generic kind standing for a mode.
+class ModeControl : public AppControl {
+ public:
+  explicit ModeControl(int mode) : mode(mode) { genericControl = "INFLATE_RADIO"; }
+  int32_t GetIndex() override { return mode; }
+  int mode;
+};
+
+TEST_F(Inflation, ThePanelsModeButtonsComeFromTheWidgetFactoryAndSetTheMode) {
+  GetInflateDialog().inflationMode = 0;
+  ModeControl relief(0), automatic(1);
+  std::unique_ptr<CSPanel> reliefWidget(CreateControlWidget(relief));
+  std::unique_ptr<CSPanel> autoWidget(CreateControlWidget(automatic));
+  auto* reliefButton = dynamic_cast<CSInflateRadioControl*>(reliefWidget.get());
+  auto* autoButton = dynamic_cast<CSInflateRadioControl*>(autoWidget.get());
+  ASSERT_NE(reliefButton, nullptr);
+  ASSERT_NE(autoButton, nullptr);
+  EXPECT_EQ(autoButton->value, 1);
+  EXPECT_TRUE(reliefButton->IsCurrent());
+  EXPECT_FALSE(autoButton->IsCurrent());
+  // A click: press and release over the button.
+  autoButton->rect = {0, 0, 16, 16};
+  autoButton->MouseDown(0, POINT{5, 5});
+  autoButton->MouseUp(POINT{5, 5});
+  EXPECT_EQ(GetInflateDialog().inflationMode, 1);
+  EXPECT_TRUE(autoButton->IsCurrent());
+  EXPECT_FALSE(reliefButton->IsCurrent());
+  // Released off the button: no click.
+  reliefButton->rect = {0, 0, 16, 16};
+  reliefButton->MouseDown(0, POINT{5, 5});
+  reliefButton->MouseMove(POINT{60, 60});
+  reliefButton->MouseUp(POINT{60, 60});
+  EXPECT_EQ(GetInflateDialog().inflationMode, 1);
+  // The mode the panel set is the one the dialog shows next.
+  CDialog::QueueDriver([](CDialog& d) {
+    EXPECT_TRUE(d.IsDlgButtonChecked(CDialogInflate::IDC_AUTO));
+    d.UserClicks(IDCANCEL);
+  });
+  RunInflateImageDialog();
+}
+
+TEST_F(Inflation, ThePanelPicksThePictureAndInflatesIt) {
+  CDialogInflate& settings = GetInflateDialog();
+  settings.imagePath = "/before.bmp";
+  // Cancelled: the picture stays.
+  PickInflateImage();
+  EXPECT_EQ(settings.imagePath, "/before.bmp");
+  const std::string path = Picture(24, 6);
+  CFileDialog::QueueAnswer(path);
+  PickInflateImage();
+  EXPECT_EQ(settings.imagePath, path);
+  settings.inflationMode = 0;
+  EXPECT_EQ(RunImageInflationFromPanel(), 0);
+  EXPECT_EQ(scene.items.size(), 1u);
+}
+
+TEST(MetaMergeDialog, DefaultsRangesAndCancel) {
+  setenv("VORLA_NONINTERACTIVE", "1", 1);
+  CMetaMergeDialog dialog;
+  using D = CMetaMergeDialog;
+  CDialog::QueueDriver([](CDialog& d) {
+    EXPECT_EQ(d.GetDlgItemText(D::IDC_DIVISIONS), "4");
+    EXPECT_EQ(d.GetDlgItemText(D::IDC_TARGET_FACES), "20000");
+    d.UserTypes(D::IDC_DIVISIONS, "12");
+    d.UserTypes(D::IDC_TARGET_FACES, "6");
+    d.UserClicks(IDOK);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.divisions, 12);
+  EXPECT_EQ(dialog.targetFaces, 6);
+  // Out of range on either field keeps the dialog open and both values.
+  struct Refusal {
+    int id;
+    const char* text;
+  } refusals[] = {{D::IDC_DIVISIONS, "0"}, {D::IDC_DIVISIONS, "13"}, {D::IDC_TARGET_FACES, "5"},
+                  {D::IDC_TARGET_FACES, "124001"}, {D::IDC_DIVISIONS, "many"}};
+  for (const Refusal& r : refusals) {
+    CDialog::QueueDriver([&](CDialog& d) {
+      d.UserTypes(D::IDC_DIVISIONS, "3");
+      d.UserTypes(r.id, r.text);
+      testing::internal::CaptureStderr();
+      d.UserClicks(IDOK);
+      testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(d.IsOpen()) << r.text;
+      d.UserClicks(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.divisions, 12) << r.text;
+    EXPECT_EQ(dialog.targetFaces, 6) << r.text;
+  }
+  CDialog::ClearQueuedDrivers();
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // the surface points, quads over a height image, and the OBJ text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -163,6 +165,58 @@ TEST(PolygonMeshExtras, LaplacianSmoothingPullsASpikeIn) {
   EXPECT_EQ(image.PixelAt(2, 2)[0], 255);
   EXPECT_EQ(image.PixelAt(2, 2)[1], 0);
   EXPECT_EQ(image.PixelAt(1, 0)[0], 0);  // row 0 is left out
+}
+
+}  // namespace
+
+namespace {
+
+// Directed edges that no face runs the other way.
+int UnmatchedEdges(const CPolygonMesh& mesh) {
+  std::map<std::pair<int, int>, int> balance;
+  for (const PolygonFace& f : mesh.faces)
+    for (int k = 0; k < 4; ++k) {
+      const int a = f.v[k], b = f.v[(k + 1) % 4];
+      if (a < b) ++balance[{a, b}];
+      else --balance[{b, a}];
+    }
+  int open = 0;
+  for (auto& [edge, count] : balance) open += count != 0;
+  return open;
+}
+
+TEST(LayeredHeights, AFlatPictureBecomesAClosedTerrace) {
+  // 8 x 8 at height 4, step 2: 5 columns and rows, levels 0, 3, 5, 7, so
+  // layers 1 and 2 hold. The first column and row sample outside and stay
+  // empty: a box of 4 x 4 x 2 cells.
+  CImageF image(1);
+  image.Resize(8, 8);
+  for (int i = 0; i < 64; ++i) image.Data()[i] = 4;
+  CPolygonMesh mesh;
+  mesh.BuildLayeredFromHeightImage(image, 2);
+  EXPECT_EQ(mesh.faces.size(), 16u + 16u + 32u);
+  EXPECT_EQ(mesh.vertices.size(), 5u * 5u * 3u - 9u);
+  EXPECT_EQ(UnmatchedEdges(mesh), 0);
+  // Corners (x - 0.5) step across and (z - 0.5) step up.
+  CVec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+  for (const CVec3& v : mesh.vertices) {
+    lo = CVec3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+    hi = CVec3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+  }
+  EXPECT_EQ(lo, CVec3(1, 1, 1));
+  EXPECT_EQ(hi, CVec3(9, 9, 5));
+  EXPECT_FLOAT_EQ(mesh.width, 8);
+}
+
+TEST(LayeredHeights, AZeroPictureGivesNothing) {
+  CImageF image(1);
+  image.Resize(8, 8);
+  CPolygonMesh mesh;
+  mesh.BuildLayeredFromHeightImage(image, 2);
+  EXPECT_TRUE(mesh.faces.empty());
+  EXPECT_TRUE(mesh.vertices.empty());
+  mesh.BuildLayeredFromHeightImage(image, 0);  // no step: nothing, no division by zero
+  EXPECT_TRUE(mesh.faces.empty());
 }
 
 }  // namespace
