@@ -23,31 +23,11 @@
 #include "procedural/Action.h"
 #include "procedural/ActionPanel.h"
 #include "procedural/CEditAction.h"
-#include "tools/CImagePaintBox.h"
 #include "tools/CSView.h"
-#include "tools/Cursor3D.h"
 #include "tools/CustomBrush.h"
 
 namespace {
 CAppRoot* g_root = nullptr;
-
-// The paint size tools set the paint box's brush records, in texels of the
-// texture the brush paints.
-void ConnectPaintSizeTools() {
-  PaintCursorLink& link = GetPaintCursorLink();
-  link.setBrushSize = [](int record, float texels) {
-    CImagePaintBox* box = GetPaintBox();
-    if (box && record >= 0 && record < static_cast<int>(std::size(box->brushes))) box->brushes[record].size = texels;
-  };
-  link.bindActiveTexture = [](int& width, int& height) {
-    CImagePaintBox* box = GetPaintBox();
-    if (!box || !box->BeginStroke(false)) return false;
-    width = box->width;
-    height = box->height;
-    return true;
-  };
-}
-
 }  // namespace
 
 CAppRoot* GetAppRoot() { return g_root; }
@@ -99,7 +79,6 @@ void CAppRoot::Init() {
   GetCustomBrush();
   m_manipulator.Register();
   m_commands->BuildCommandTable();
-  ConnectPaintSizeTools();
   // The skin, the GUI renderer and its fonts come before the first panel.
   StartGuiDrawing(g_pDevice);
   m_frontEnd->CreateWorkspace();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
@@ -13,8 +14,10 @@
 #include "foundation/VecMath.h"
 #include "gui/CGuiManager.h"
 #include "gui/CViewLayout.h"
+#include "meshitems/CEditPure.h"
 #include "render/CD3DApplication.h"
 #include "render/CLineBatch.h"
+#include "tools/CImagePaintBox.h"
 #include "tools/CSView.h"
 #include "tools/CToolManager.h"
 #include "tools/ToolViewAccess.h"
@@ -97,11 +100,6 @@ bool CursorWarp::IsActive() {
   return (GetToolFlags(tool) & TF_3D_WARP) != 0;
 }
 
-PaintCursorLink& GetPaintCursorLink() {
-  static PaintCursorLink link;
-  return link;
-}
-
 CursorPaint::CursorPaint(int record) : brushRecord(record) {
   profileColour = 0xFFAA8800u;
   ringColour = 0xFF664400u;
@@ -110,7 +108,9 @@ CursorPaint::CursorPaint(int record) : brushRecord(record) {
 void CursorPaint::SetSize(float d) {
   brushSize = std::min(std::max(texelScale * d, 0.1f), 10000.0f);
   if (!std::isfinite(brushSize)) brushSize = 10000.0f;
-  if (auto& set = GetPaintCursorLink().setBrushSize) set(brushRecord, brushSize);
+  CImagePaintBox* box = GetPaintBox();
+  if (box && brushRecord >= 0 && brushRecord < static_cast<int>(std::size(box->brushes)))
+    box->brushes[brushRecord].size = brushSize;
 }
 
 void CursorPaint::SetTexelScale(float textureScale, int width, int height) {
@@ -119,15 +119,23 @@ void CursorPaint::SetTexelScale(float textureScale, int width, int height) {
 
 void CursorPaint::Place(CS3DView* v, POINT mouse) {
   ViewScreenToRay(v, mouse, pickRay);
-  // The texture-space scale at the ray; 0.5 when nothing answers.
+  // The texture-space scale at the ray (texture units per world unit); 0.5
+  // when nothing answers.
   float t = 0.5f;
   CScene* scene = GetScene();
-  if (auto& at = GetPaintCursorLink().textureScaleAt; at && scene && scene->HasSelection()) {
+  if (CEditPure* mesh = CEditPure::MeshItem(scene ? scene->GetSelectedItem() : nullptr)) {
+    CVec3 hit;
+    float uv[2] = {0, 0};
     float scale = 0.5f;
-    if (at(pickRay, scale) && std::isfinite(scale)) t = scale;
+    if (mesh->PickRay(pickRay.origin, pickRay.dir, &hit, uv, &scale) && std::isfinite(scale)) t = scale;
   }
+  // Binding the active texture records it for undo; no texture gives size 0.
   int width = 0, height = 0;
-  if (auto& bind = GetPaintCursorLink().bindActiveTexture; !(bind && bind(width, height))) width = height = 0;
+  CImagePaintBox* box = GetPaintBox();
+  if (box && box->BeginStroke(false)) {
+    width = box->width;
+    height = box->height;
+  }
   SetTexelScale(t, width, height);
 }
 

@@ -5,7 +5,6 @@
 // "Misc" as blocks "<name>Start" and "<name>Size"; a hook of the cursor on the
 // "Misc" hooks turns them into its size, so a replayed script sizes the same.
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,18 +49,6 @@ class CursorWarp : public Cursor3D {
   CursorWarp();
   bool IsActive() override;
 };
-
-// What a paint cursor asks of the paint box, set by the paint box when it
-// exists: the size of a brush record in texels, the texture a stroke
-// would paint, and the texture scale under a ray (its width and height; false without one). Binding the texture
-// for a size drag records nothing for undo: no texel changes.
-struct PaintCursorLink {
-  std::function<void(int record, float texels)> setBrushSize;
-  std::function<bool(int& width, int& height)> bindActiveTexture;
-  // The texture-space scale of the selected item's mesh at a world ray.
-  std::function<bool(const SRay& ray, float& scale)> textureScaleAt;
-};
-PaintCursorLink& GetPaintCursorLink();
 
 class CursorPaint : public Cursor3D {
  public:

@@ -21,6 +21,8 @@
 #include "platform/win32/Keys.h"
 #include "tools/CSView.h"
 #include "platform/d3d9/D3D9Device.h"
+#include "mesh/QuadMesh.h"
+#include "meshitems/CEditQuad.h"
 #include "tools/CImagePaintBox.h"
 #include "tools/Cursor3D.h"
 #include "tools/CustomBrush.h"
@@ -232,17 +234,81 @@ TEST_F(VorlaAppDeviceTest, StartUpBuildsTheCommandTableAndShortcutsReachTheScene
   EXPECT_EQ(GetScene()->GetSelectionCount(), 0) << "Ctrl+Shift+A deselects";
 }
 
-// The paint size cursor of the running program sizes the paint box's brush.
-TEST_F(VorlaAppDeviceTest, ThePaintSizeCursorSizesThePaintBoxBrush) {
+namespace {
+
+// A 4 x 4 24-bit BMP of one colour (blue, green, red bytes).
+std::string SolidBmp(uint8_t b, uint8_t g, uint8_t r) {
+  Bytes bmp;
+  bmp.raw({'B', 'M'}).u32(54 + 48).u32(0).u32(54);
+  bmp.u32(40).u32(4).u32(4).u16(1).u16(24).u32(0).u32(48).u32(0).u32(0).u32(0).u32(0);
+  for (int i = 0; i < 16; ++i) bmp.u8(b).u8(g).u8(r);
+  return std::string(bmp.b.begin(), bmp.b.end());
+}
+
+}  // namespace
+
+// The paint size tool of the running program, dragged in its view over a
+// textured square, measures on the square's mesh and the loaded texture and
+// sizes the paint box's brush.
+TEST_F(VorlaAppDeviceTest, ThePaintSizeDragSizesThePaintBoxBrushByTheTextureUnderIt) {
+  CSMessageRouter* router = GetMessageRouter();
+  router->Execute("!Misc:Create:QMesh");
+  CEditItem* selected = GetScene()->GetSelectedItem();
+  CEditQuad* square = selected ? selected->AsQuad() : nullptr;
+  ASSERT_NE(square, nullptr);
+  // 2 world units a side facing the camera over half the texture each way:
+  // a quarter of the texture per world unit.
+  QuadMesh& m = *square->GetQuadMesh();
+  const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  m.m_UVPoints.SetSize(4);
+  for (int i = 0; i < 4; ++i) {
+    m.AddPoint(CVec3(corner[i][0], corner[i][1], 0));
+    m.m_UVPoints[i] = QUVPoint{(corner[i][0] + 1) / 4, (corner[i][1] + 1) / 4, i, 0};
+  }
+  m.m_Faces.SetSize(1);
+  m.m_Faces[0].SetQuad(0, 1, 2, 3, 0, 1, 2, 3);
+  const std::string picture = folder.Path("blue.bmp");
+  WriteWholeFile(picture, SolidBmp(0xE0, 0x30, 0x20));
+  router->Execute("!PaintBox:SetActiveTexture:3");
+  router->Execute("!PaintBox:LoadTexture:" + picture);
+  router->Execute("!ToolManager:SetTool:PAINT_SIZE");
+  AppService::RequestFrame("square");
+  app.IdleStep();
+
+  UINT w = 0, h = 0;
+  ASSERT_FALSE(ReadBackBuffer(w, h).empty());
+  CMainFrame* frame = app.GetMainFrame();
+  // A press at a, moves to b and on to c, a release at c.
+  auto drag = [&](POINT a, POINT b, POINT c) {
+    auto at = [](POINT p) { return static_cast<LPARAM>((p.y << 16) | (p.x & 0xFFFF)); };
+    frame->OnInputMessage(MSG{frame->GetWindow(), WM_MOUSEMOVE, 0, at(a)});
+    frame->OnInputMessage(MSG{frame->GetWindow(), WM_LBUTTONDOWN, MK_LBUTTON, at(a)});
+    for (int i = 1; i <= 12; ++i) {
+      const POINT from = i <= 6 ? a : b, to = i <= 6 ? b : c;
+      const int k = i <= 6 ? i : i - 6;
+      const POINT p{from.x + (to.x - from.x) * k / 6, from.y + (to.y - from.y) * k / 6};
+      frame->OnInputMessage(MSG{frame->GetWindow(), WM_MOUSEMOVE, MK_LBUTTON, at(p)});
+    }
+    frame->OnInputMessage(MSG{frame->GetWindow(), WM_LBUTTONUP, 0, at(c)});
+  };
+  CImagePaintBox* box = GetPaintBox();
+  ASSERT_NE(box, nullptr);
   CursorPaint* cursor = GetPaintCursor();
-  ASSERT_NE(cursor, nullptr);
-  ASSERT_NE(GetPaintBox(), nullptr);
-  cursor->SetTexelScale(0.5f, 100, 100);  // 100 texels per world unit
-  cursor->SetSize(2);
-  EXPECT_FLOAT_EQ(GetPaintBox()->brushes[cursor->brushRecord].size, 200);
-  // Without a selected textured item nothing is bound to measure by.
-  int width = -1, height = -1;
-  EXPECT_FALSE(GetPaintCursorLink().bindActiveTexture(width, height));
+  const POINT start = ScreenPoint(-0.5f, 0.25f, 0, w, h), end = ScreenPoint(1, 0.25f, 0, w, h);
+  drag(start, ScreenPoint(0.25f, 0.25f, 0, w, h), end);
+  // 2 x 1/4 x (4 + 4) / 2 = 2 texels per world unit, over a drag of 1.5.
+  EXPECT_NEAR(cursor->texelScale, 2, 1e-4f);
+  EXPECT_NEAR(cursor->size, 1.5f, 0.25f) << "the drag in world units";
+  EXPECT_NEAR(box->brushes[0].size, 2 * cursor->size, 1e-4f);
+  EXPECT_FALSE(cursor->sizing) << "the drag's end stops the sizing";
+  // A drag that comes back to where it started leaves the smallest brush.
+  drag(start, end, start);
+  EXPECT_FLOAT_EQ(box->brushes[0].size, 0.1f);
+  // Off the square the mesh does not answer: half the texture per world unit.
+  drag(ScreenPoint(1.5f, 1.5f, 0, w, h), ScreenPoint(1.5f, 1, 0, w, h), ScreenPoint(1.5f, 0.5f, 0, w, h));
+  EXPECT_GT(cursor->size, 0.5f);
+  EXPECT_NEAR(cursor->texelScale, 4, 1e-4f);
+  EXPECT_NEAR(box->brushes[0].size, 4 * cursor->size, 1e-4f);
 }
 
 // The panels of the running program read the paint box and the custom brush.
@@ -258,15 +324,6 @@ TEST_F(VorlaAppDeviceTest, ThePanelsReadThePaintBoxAndTheCustomBrush) {
 }
 
 namespace {
-
-// A 4 x 4 24-bit BMP of one colour (blue, green, red bytes).
-std::string SolidBmp(uint8_t b, uint8_t g, uint8_t r) {
-  Bytes bmp;
-  bmp.raw({'B', 'M'}).u32(54 + 48).u32(0).u32(54);
-  bmp.u32(40).u32(4).u32(4).u16(1).u16(24).u32(0).u32(48).u32(0).u32(0).u32(0).u32(0);
-  for (int i = 0; i < 16; ++i) bmp.u8(b).u8(g).u8(r);
-  return std::string(bmp.b.begin(), bmp.b.end());
-}
 
 // A lost device is reset in place; a reset that fails makes a new device.
 enum class ResetKind { kReset, kNewDevice };

@@ -13,16 +13,19 @@
 #include "app/CUndoManager.h"
 #include "app/ItemFactory.h"
 #include "curves/CEditBone.h"
+#include "mesh/QuadMesh.h"
 #include "meshitems/CEditQuad.h"
 #include "exchange/CSceneTree.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/Keys.h"
 #include "render/SCamera.h"
+#include "tests/tools/PaintTestSupport.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/CSView.h"
 #include "tools/CTargetLock.h"
 #include "tools/CToolSelect.h"
 #include "tools/CToolTransform.h"
+#include "tools/CImagePaintBox.h"
 #include "tools/Cursor3D.h"
 #include "tools/ToolViewAccess.h"
 
@@ -337,38 +340,88 @@ TEST_F(ToolDrag, ASizeDragSizesTheWarpCursorAndEndsWithTheDrag) {
   GetWarpCursor()->size = 0.5f;
 }
 
-TEST_F(ToolDrag, APaintSizeDragSetsTexelsAndPushesNoUndoStep) {
-  BuildLathe();
-  PaintCursorLink& link = GetPaintCursorLink();
-  float texels = 0;
-  link.setBrushSize = [&](int record, float size) {
-    EXPECT_EQ(record, 0);
-    texels = size;
-  };
-  link.bindActiveTexture = [](int& w, int& h) {
-    w = h = 512;
-    return true;
-  };
-  link.textureScaleAt = [](const SRay&, float& scale) {
-    scale = 0.25f;
-    return true;
-  };
+// A square mesh item across the pick ray of the view's centre, 4 world units
+// a side with texture coordinates 0..1 (a texture-space scale of 1/4), whose
+// diffuse layer paints the given texture slot; selected.
+void AddTexturedSquare(CScene& scene, const SRay& ray, int slot, float uvScale = 1, float shift = 0) {
+  CEditQuad* item = new CEditQuad;
+  QuadMesh& m = *item->GetQuadMesh();
+  m.Clear();
+  auto unit = [](const CVec3& v) { return v * (1 / v.Length()); };
+  const CVec3 n = unit(ray.dir);
+  const CVec3 side = unit(Cross(n, std::fabs(n.y) < 0.9f ? CVec3(0, 1, 0) : CVec3(1, 0, 0)));
+  const CVec3 up = Cross(side, n);
+  const CVec3 centre = ray.origin + n * 10 + side * shift;
+  const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  m.m_UVPoints.SetSize(4);
+  for (int i = 0; i < 4; ++i) {
+    m.AddPoint(centre + side * (2 * corner[i][0]) + up * (2 * corner[i][1]));
+    m.m_UVPoints[i] = QUVPoint{uvScale * (corner[i][0] + 1) / 2, uvScale * (corner[i][1] + 1) / 2, i, 0};
+  }
+  m.m_Faces.SetSize(1);
+  m.m_Faces[0].SetQuad(0, 1, 2, 3, 0, 1, 2, 3);
+  item->material.textureSlots[3] = slot;
+  item->properties.params[8] = 0, item->properties.params[9] = 0;
+  item->properties.params[10] = 1, item->properties.params[11] = 1;
+  scene.AppendItem(item);
+  scene.SelectOnly(item);
+}
+
+// The paint size drag measures on the selected item's mesh under the mouse
+// and the texture the paint box would paint, and sizes the paint box's brush.
+TEST_F(ToolDrag, APaintSizeDragMeasuresOnTheMeshAndSizesThePaintBrush) {
+  GetTextureLibrary().Reset();
+  CImagePaintBox paint;
+  ASSERT_EQ(GetPaintBox(), &paint);
+  MemoryTexture* texture = new MemoryTexture(512, 512);
+  const int slot = RegisterTexture("skin.bmp", texture);
+  SRay ray;
+  ASSERT_TRUE(ViewScreenToRay(&view, POINT{200, 200}, ray));
+  AddTexturedSquare(world->scene, ray, slot);
+
   const int undoBefore = world->undo.GetCount();
   world->router.Execute("!ToolManager:SetTool:PAINT_SIZE");
   ASSERT_EQ(world->tools.GetCurrentTool(), 58);
   Drag(POINT{200, 200}, POINT{260, 200});
-  EXPECT_EQ(world->undo.GetCount(), undoBefore) << "no texel changed";
-  CursorPaint* paint = GetPaintCursor();
-  EXPECT_FLOAT_EQ(paint->texelScale, 2 * 0.25f * 512);
-  EXPECT_FALSE(paint->sizing);
+  // Binding the texture stores it for undo, as every stroke start does.
+  EXPECT_EQ(world->undo.GetCount(), undoBefore + 1);
+  EXPECT_EQ(world->undo.GetUndoText(), "Undo Image Action");
+  CursorPaint* paint0 = GetPaintCursor();
+  // 2 x 1/4 x (512 + 512) / 2 texels per world unit.
+  EXPECT_NEAR(paint0->texelScale, 256, 1e-2f);
+  EXPECT_FALSE(paint0->sizing);
+  EXPECT_FLOAT_EQ(paint.brushes[0].size, paint0->brushSize) << "the drag sized the paint brush";
   // 2 world units give 512 texels; the size is kept within 0.1 .. 10000.
-  paint->SetSize(2);
-  EXPECT_FLOAT_EQ(texels, 512);
-  paint->SetSize(1e-9f);
-  EXPECT_FLOAT_EQ(texels, 0.1f);
-  paint->SetSize(1e9f);
-  EXPECT_FLOAT_EQ(texels, 10000);
-  link = PaintCursorLink();
+  struct SizeCase {
+    float drag, texels;
+  };
+  for (SizeCase c : {SizeCase{2, 512}, SizeCase{1e-9f, 0.1f}, SizeCase{1e9f, 10000}}) {
+    paint0->SetSize(c.drag);
+    EXPECT_NEAR(paint.brushes[0].size, c.texels, 1e-2f) << c.drag;
+  }
+  EXPECT_NE(paint.brushes[1].size, 512) << "the smooth brush is another record";
+
+  // Where the mesh does not answer the scale is 0.5; without a texture to
+  // paint there is nothing to measure by.
+  struct PlaceCase {
+    const char* what;
+    float uvScale, shift;
+    bool textured, selected;
+    float texelScale;
+  };
+  for (PlaceCase c : {PlaceCase{"a texture three times as dense", 3, 0, true, true, 768},
+                      PlaceCase{"the ray misses the mesh", 1, 50, true, true, 2 * 0.5f * 512},
+                      PlaceCase{"a scale that is not finite", 3e38f, 0, true, true, 2 * 0.5f * 512},
+                      PlaceCase{"no texture on the item", 1, 0, false, true, 0},
+                      PlaceCase{"nothing selected", 1, 0, true, false, 0}}) {
+    world->scene.DeleteAllItems();
+    AddTexturedSquare(world->scene, ray, c.textured ? slot : -1, c.uvScale, c.shift);
+    if (!c.selected) world->scene.SelectOnly(nullptr);
+    paint0->Place(&view, POINT{200, 200});
+    EXPECT_NEAR(paint0->texelScale, c.texelScale, 1e-2f) << c.what;
+  }
+  texture->Release();
+  GetTextureLibrary().Reset();
 }
 
 TEST_F(ToolDrag, CursorsAreActiveOnlyForTheirTools) {
