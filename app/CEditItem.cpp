@@ -79,8 +79,6 @@ int32_t DefaultBumpSlot() {
 
 void SetVec(ID3DXEffect* effect, const char* name, const D3DXVECTOR4& v) { effect->SetVector(name, &v); }
 
-void RunRebuild(CEditItem* item) { item->Rebuild(item, true); }
-
 // The corner-to-middle lines of the selection box.
 void DrawHighlightBox(const float* b, DWORD colour) {
   const DWORD half = (colour >> 1) & 0x7F7F7F7F;

@@ -27,12 +27,6 @@ namespace {
 constexpr int kToolClay = 47;
 constexpr int kToolTube = 54;
 
-CVec3 ParsePoint(const std::string& text) {
-  CVec3 p(0, 0, 0);
-  ParseVector3(text, p.x, p.y, p.z);
-  return p;
-}
-
 // Script text can carry "nan" or "inf": such a point or angle would spread
 // through every vertex it touches, so the line is ignored.
 bool Finite(const CVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }

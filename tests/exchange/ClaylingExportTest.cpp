@@ -136,18 +136,14 @@ TEST(SuperClayling, NothingToDrawLeavesAnEmptyGrid) {
   EXPECT_TRUE(CSuperClayling::IsEmpty(clayling.At(3, 3)));
 }
 
-// The filled maps through their command: the same files as the plain maps,
+// The filled maps through their bus line: the same files as the plain maps,
 // with every pixel holding a surface position; read back by SDL.
 TEST_F(ClaylingExport, FilledMapsLeaveNoBlackPixels) {
   CEditQuad* item = HalfSquare();
   item->properties.name = "Half";
   scene.AppendItem(item);
-  AppCommands commands;
-  commands.RegisterBuiltinCommands();
-  AppControl* control = commands.Find("EXPORT_FILLED_CLAYLINGS");
-  ASSERT_NE(control, nullptr);
   CFileDialog::QueueAnswer(dir + "maps/filled.bmp");
-  control->Execute();
+  Send("!Misc:Clayling:ExportFilled");
   Run(dir + "maps/plain.bmp");
   EXPECT_EQ(Files(), (std::vector<std::string>{"maps/filledHalf.BMP", "maps/plainHalf.BMP"}));
   auto blackPixels = [](const std::string& path, SDL_Surface** keep) {
