@@ -11,6 +11,7 @@
 #include "render/CD3DApplication.h"
 #include "app/CPlayback.h"
 #include "app/CSMessageRouter.h"
+#include "gui/CGuiManager.h"
 #include "platform/mfc/CFileDialog.h"
 #include "render/CRecentPaths.h"
 
@@ -81,3 +82,14 @@ std::vector<DWORD> ReadBackBuffer(UINT& width, UINT& height) {
   back->Release();
   return out;
 }
+
+void RunningAppTest::SetUp() {
+  ResetProcessState();
+  setenv("HOME", home.Root().c_str(), 1);
+  ASSERT_TRUE(app.InitInstance());
+  app.StartOnFirstPaint();
+  ASSERT_NE(g_pDevice, nullptr) << "no device on the offscreen driver";
+  ASSERT_NE(GetGuiManager(), nullptr);
+}
+
+void RunningAppTest::TearDown() { ResetProcessState(); }

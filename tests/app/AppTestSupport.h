@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/CEditItem.h"
+#include "app/CVorlaApp.h"
 #include "platform/d3d9/d3d9.h"
 #include "tests/app/PlainTestItem.h"
 #include "app/CSMessageListener.h"
@@ -74,3 +77,14 @@ void ResetProcessState();
 // The application device's back buffer as ARGB pixels, row by row; empty
 // without a device.
 std::vector<DWORD> ReadBackBuffer(UINT& width, UINT& height);
+
+// The real application object, started headless as the program starts, with
+// a scratch home folder so no user settings reach the test.
+class RunningAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TempFolder home;
+  CVorlaApp app;
+};

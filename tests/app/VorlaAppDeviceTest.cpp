@@ -52,14 +52,11 @@ size_t DrawnPixels(const std::vector<DWORD>& px, UINT width) {
   return n;
 }
 
-class VorlaAppDeviceTest : public ::testing::Test {
+class VorlaAppDeviceTest : public RunningAppTest {
  protected:
   void SetUp() override {
-    ResetProcessState();
-    GetAppLoopState() = SAppLoopState();
-    ASSERT_TRUE(app.InitInstance());
-    app.StartOnFirstPaint();
-    ASSERT_NE(g_pDevice, nullptr) << "no device on the offscreen driver";
+    RunningAppTest::SetUp();
+    if (HasFatalFailure()) return;
   }
   void Stroke(const char* kind) {
     CSMessageRouter* router = GetMessageRouter();
@@ -82,7 +79,6 @@ class VorlaAppDeviceTest : public ::testing::Test {
   }
 
   TempFolder folder;
-  CVorlaApp app;
 };
 
 // Where a world point lands in the main view of the frame: the camera looks

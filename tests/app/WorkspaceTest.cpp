@@ -51,14 +51,11 @@ T* FindWidget(CSPanel* root) {
 
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-class Workspace : public ::testing::Test {
+class Workspace : public RunningAppTest {
  protected:
   void SetUp() override {
-    ResetProcessState();
-    GetAppLoopState() = SAppLoopState();
-    ASSERT_TRUE(app.InitInstance());
-    app.StartOnFirstPaint();
-    ASSERT_NE(g_pDevice, nullptr) << "no device on the offscreen driver";
+    RunningAppTest::SetUp();
+    if (HasFatalFailure()) return;
     Frame();
     manager = GetGuiManager();
     ASSERT_NE(manager, nullptr);
@@ -82,7 +79,6 @@ class Workspace : public ::testing::Test {
   UI::Sidebar* Right() { return manager->sidebars[1].empty() ? nullptr : manager->sidebars[1][0]; }
 
   TempFolder folder;
-  CVorlaApp app;
   CGuiManager* manager = nullptr;
   CPanelTable* table = nullptr;
 };

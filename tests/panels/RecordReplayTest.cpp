@@ -71,18 +71,13 @@ POINT Centre(CSPanel* p) {
   return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-class RecordReplay : public ::testing::Test {
+class RecordReplay : public RunningAppTest {
  protected:
   void SetUp() override {
-    ResetProcessState();
-    GetAppLoopState() = SAppLoopState();
-    setenv("HOME", home.Root().c_str(), 1);
-    ASSERT_TRUE(app.InitInstance());
-    app.StartOnFirstPaint();
-    ASSERT_NE(GetGuiManager(), nullptr);
+    RunningAppTest::SetUp();
+    if (HasFatalFailure()) return;
     Frame();
   }
-  void TearDown() override { ResetProcessState(); }
   void Frame() {
     AppService::RequestFrame("test");
     app.IdleStep();
@@ -120,8 +115,6 @@ class RecordReplay : public ::testing::Test {
     Frame();
   }
 
-  TempFolder home;
-  CVorlaApp app;
 };
 
 TEST_F(RecordReplay, WidgetClicksReplayToTheSameModel) {

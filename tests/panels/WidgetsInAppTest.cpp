@@ -78,15 +78,11 @@ int Red(DWORD c) { return (c >> 16) & 255; }
 int Green(DWORD c) { return (c >> 8) & 255; }
 int Blue(DWORD c) { return c & 255; }
 
-class WidgetsInApp : public ::testing::Test {
+class WidgetsInApp : public RunningAppTest {
  protected:
   void SetUp() override {
-    ResetProcessState();
-    GetAppLoopState() = SAppLoopState();
-    setenv("HOME", home.Root().c_str(), 1);
-    ASSERT_TRUE(app.InitInstance());
-    app.StartOnFirstPaint();
-    ASSERT_NE(GetGuiManager(), nullptr);
+    RunningAppTest::SetUp();
+    if (HasFatalFailure()) return;
     box = GetPaintBox();
     ASSERT_NE(box, nullptr);
     Draw();
@@ -134,8 +130,6 @@ class WidgetsInApp : public ::testing::Test {
     Draw();
   }
 
-  TempFolder home;
-  CVorlaApp app;
   CImagePaintBox* box = nullptr;
 };
 

@@ -38,18 +38,13 @@ std::vector<std::string> Lines(const fs::path& p) {
   return out;
 }
 
-class GizmoDrag : public ::testing::Test {
+class GizmoDrag : public RunningAppTest {
  protected:
   void SetUp() override {
-    ResetProcessState();
-    GetAppLoopState() = SAppLoopState();
-    setenv("HOME", home.Root().c_str(), 1);
-    ASSERT_TRUE(app.InitInstance());
-    app.StartOnFirstPaint();
-    ASSERT_NE(GetGuiManager(), nullptr);
+    RunningAppTest::SetUp();
+    if (HasFatalFailure()) return;
     Frame();
   }
-  void TearDown() override { ResetProcessState(); }
   // A frame, then the idle passes it asks for (the selected item's rebuild
   // comes on the pass after a drawn frame).
   void Frame() {
@@ -103,8 +98,6 @@ class GizmoDrag : public ::testing::Test {
   }
   static D3DXMATRIX Location(CEditAction* item) { return item->GetMatrixParam("Location"); }
 
-  TempFolder home;
-  CVorlaApp app;
 };
 
 TEST_F(GizmoDrag, AMoveDragOnTheGizmoMovesItsParameterRebuildsUndoesAndReplays) {
