@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/e2e/SpawnVorla.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -100,20 +101,7 @@ class VorlaRun {
     if (!answers.empty()) env.push_back("VORLA_DIALOG_ANSWERS=" + joined);
     fs::create_directories(m_home / "run");
     fs::permissions(m_home / "run", fs::perms::owner_all);
-    std::vector<std::string> argv = {VORLA_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = (m_home / "stderr.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int rc = posix_spawn(&m_pid, VORLA_BINARY, &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0;
+    return SpawnVorla(args, env, (m_home / "stderr.txt").string(), m_pid);
   }
 
   // True when the program ended within the time; the status in `status`.

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/e2e/SpawnVorla.h"
 
 extern "C" char** environ;
 
@@ -99,20 +100,7 @@ class Program {
     std::string joined;
     for (const std::string& a : answers) joined += a + "\n";
     env.push_back("VORLA_DIALOG_ANSWERS=" + joined);
-    std::vector<std::string> argv = {VORLA_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = (home / "stderr.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int rc = posix_spawn(&m_pid, VORLA_BINARY, &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0;
+    return SpawnVorla(args, env, (home / "stderr.txt").string(), m_pid);
   }
   bool Running() {
     if (m_pid <= 0 || m_reaped) return false;
