@@ -16,23 +16,11 @@
 #include "panels/CommandHandlers.h"
 #include "platform/win32/Keys.h"
 #include "tests/app/PlainTestItem.h"
+#include "tests/panels/PanelTestSupport.h"
 
 namespace {
 
-// Logs "Listener:command:argument" for each line it is sent.
-class Recorder : public CSMessageListener {
- public:
-  Recorder(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
-  int OnMessage(const std::string& command, const std::string& argument) override {
-    m_log->push_back(m_name + ":" + command + ":" + argument);
-    return 0;
-  }
-  std::string GetName() override { return m_name; }
-
- private:
-  std::string m_name;
-  std::vector<std::string>* m_log;
-};
+using paneltest::Recorder;
 
 // A selectable item of no mesh kind.
 class SceneItem : public PlainTestItem {
