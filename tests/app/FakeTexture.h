@@ -6,40 +6,25 @@
 #include <string>
 
 #include "app/CTextureLibrary.h"
+#include "tests/app/DevicelessTexture.h"
 #include "platform/win32/FilePath.h"
 
-class FakeTexture : public IDirect3DTexture9 {
+class FakeTexture : public DevicelessTexture {
  public:
-  explicit FakeTexture(DWORD levels, std::string source = "") : levels(levels), source(std::move(source)) { ++Live(); }
+  explicit FakeTexture(DWORD levels, std::string source = "") : DevicelessTexture(levels), source(std::move(source)) {
+    ++Live();
+  }
   ~FakeTexture() override { --Live(); }
   static int& Live() {
     static int live = 0;
     return live;
   }
 
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    const ULONG left = --refs;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT GetDevice(IDirect3DDevice9** device) override {
-    *device = nullptr;
-    return E_FAIL;
-  }
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-  DWORD GetLevelCount() override { return levels; }
-  void GenerateMipSubLevels() override {}
   HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC*) override { return E_FAIL; }
-  HRESULT GetSurfaceLevel(UINT, IDirect3DSurface9**) override { return E_FAIL; }
   HRESULT LockRect(UINT, D3DLOCKED_RECT*, const RECT*, DWORD) override { return E_FAIL; }
   HRESULT UnlockRect(UINT) override { return E_FAIL; }
-  HRESULT AddDirtyRect(const RECT*) override { return S_OK; }
 
-  DWORD levels;
   std::string source;
-  ULONG refs = 1;
 };
 
 // Loads "files" that exist under `root` (names matched as the path function

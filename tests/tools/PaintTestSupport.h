@@ -6,28 +6,15 @@
 #include <vector>
 
 #include "app/CTextureLibrary.h"
+#include "tests/app/DevicelessTexture.h"
 #include "tests/app/PlainTestItem.h"
 
-class MemoryTexture : public IDirect3DTexture9 {
+class MemoryTexture : public DevicelessTexture {
  public:
   MemoryTexture(UINT width, UINT height, DWORD levels = 1, DWORD fill = 0xFFFFFFFFu)
-      : width(width), height(height), levels(levels), bytes(size_t(width) * height * 4) {
+      : DevicelessTexture(levels), width(width), height(height), bytes(size_t(width) * height * 4) {
     for (size_t i = 0; i < bytes.size(); i += 4) std::memcpy(&bytes[i], &fill, 4);
   }
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    const ULONG left = --refs;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT GetDevice(IDirect3DDevice9** device) override {
-    *device = nullptr;
-    return E_FAIL;
-  }
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-  DWORD GetLevelCount() override { return levels; }
-  void GenerateMipSubLevels() override {}
   HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override {
     if (level != 0) return E_FAIL;
     *desc = D3DSURFACE_DESC{};
@@ -36,7 +23,6 @@ class MemoryTexture : public IDirect3DTexture9 {
     desc->Height = height;
     return S_OK;
   }
-  HRESULT GetSurfaceLevel(UINT, IDirect3DSurface9**) override { return E_FAIL; }
   HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT*, DWORD) override {
     if (level != 0 || failLock) return E_FAIL;
     ++locks;
@@ -45,7 +31,6 @@ class MemoryTexture : public IDirect3DTexture9 {
     return S_OK;
   }
   HRESULT UnlockRect(UINT) override { return S_OK; }
-  HRESULT AddDirtyRect(const RECT*) override { return S_OK; }
 
   BYTE* Texel(int x, int y) { return &bytes[(size_t(y) * width + x) * 4]; }
   DWORD TexelWord(int x, int y) {
@@ -55,11 +40,9 @@ class MemoryTexture : public IDirect3DTexture9 {
   }
 
   UINT width, height;
-  DWORD levels;
   std::vector<BYTE> bytes;
   bool failLock = false;
   int locks = 0;
-  ULONG refs = 1;
 };
 
 // Registers the texture in the library under a name; the library owns it.
