@@ -200,8 +200,8 @@ bool CSWindowsGUI::HandleTargetKeys(UINT key, bool keyUp) {
   if (!keyUp) return true;  // everything happens on the key up
   const int n = fKey ? (key - VK_F1 + 1 <= 9 ? static_cast<int>(key - VK_F1 + 1) : 0) : static_cast<int>(key - '0');
   const std::string number = std::to_string(n);
-  const bool ctrl = GetAsyncKeyState(VK_CONTROL) & 0x8000;
-  const bool shift = GetAsyncKeyState(VK_SHIFT) & 0x8000;
+  const bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+  const bool shift = GetKeyState(VK_SHIFT) & 0x8000;
   if (fKey) {
     if (ctrl) {
       Execute("!Misc:RemoveTarget3D:" + number);

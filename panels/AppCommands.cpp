@@ -20,8 +20,9 @@ AppCommands* g_commands = nullptr;
 
 constexpr char kPoundSign = static_cast<char>(163);
 
-// The live state, not that of the message that carried the key.
-bool ModifierHeld(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+// The state as the key's own message saw it: a quick Ctrl+Z whose Ctrl is
+// up again before a slow frame reads the Z is still Ctrl+Z.
+bool ModifierHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 bool MatchesKey(const AppControl& control, int32_t key) {
   return control.shortcutKey == key && (control.shortcutCtrl == 1) == ModifierHeld(VK_CONTROL) &&

@@ -15,7 +15,14 @@ struct SKeyState {
   uint8_t held[256] = {};
 };
 
+// As SDL takes input in (GetAsyncKeyState).
 SKeyState& State() {
+  static SKeyState s;
+  return s;
+}
+
+// As the program handles input, one event after the other (GetKeyState).
+SKeyState& HandledState() {
   static SKeyState s;
   return s;
 }
@@ -29,16 +36,14 @@ UINT ButtonKey(Uint8 button) {
   }
 }
 
-void Press(UINT vk, bool down) {
+void Press(SKeyState& s, UINT vk, bool down) {
   if (vk == 0 || vk > 255) return;
-  uint8_t& n = State().held[vk];
+  uint8_t& n = s.held[vk];
   if (down) ++n;
   else if (n > 0) --n;
 }
 
-// Runs as SDL takes each event in, before anything handles it.
-int Watch(void*, SDL_Event* e) {
-  SKeyState& s = State();
+void Follow(SKeyState& s, const SDL_Event* e) {
   switch (e->type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -47,7 +52,7 @@ int Watch(void*, SDL_Event* e) {
       const bool down = e->type == SDL_KEYDOWN;
       if (s.scanHeld[sc] == down) break;  // auto-repeat, or an up never pressed
       s.scanHeld[sc] = down;
-      Press(VirtualKeyFromScancode(sc), down);
+      Press(s, VirtualKeyFromScancode(sc), down);
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -57,26 +62,34 @@ int Watch(void*, SDL_Event* e) {
       const bool down = e->type == SDL_MOUSEBUTTONDOWN;
       // A button counts once however many presses arrive.
       if (down == (s.held[vk] != 0)) break;
-      Press(vk, down);
+      Press(s, vk, down);
       break;
     }
     default: break;
   }
+}
+
+// Runs as SDL takes each event in, before anything handles it.
+int Watch(void*, SDL_Event* e) {
+  Follow(State(), e);
   return 1;
 }
 
+// The modifiers and buttons a message carries are those of its own moment:
+// a quick Ctrl+S whose Ctrl is let go before the program reads the S still
+// comes with Ctrl.
 DWORD ModifierFlags() {
   DWORD flags = 0;
-  if (GetAsyncKeyState(VK_SHIFT) & 0x8000) flags |= MK_SHIFT;
-  if (GetAsyncKeyState(VK_CONTROL) & 0x8000) flags |= MK_CONTROL;
+  if (GetKeyState(VK_SHIFT) & 0x8000) flags |= MK_SHIFT;
+  if (GetKeyState(VK_CONTROL) & 0x8000) flags |= MK_CONTROL;
   return flags;
 }
 
 DWORD HeldButtonFlags() {
   DWORD flags = 0;
-  if (GetAsyncKeyState(VK_LBUTTON) & 0x8000) flags |= MK_LBUTTON;
-  if (GetAsyncKeyState(VK_RBUTTON) & 0x8000) flags |= MK_RBUTTON;
-  if (GetAsyncKeyState(VK_MBUTTON) & 0x8000) flags |= MK_MBUTTON;
+  if (GetKeyState(VK_LBUTTON) & 0x8000) flags |= MK_LBUTTON;
+  if (GetKeyState(VK_RBUTTON) & 0x8000) flags |= MK_RBUTTON;
+  if (GetKeyState(VK_MBUTTON) & 0x8000) flags |= MK_MBUTTON;
   return flags;
 }
 
@@ -94,14 +107,20 @@ void TrackAsyncKeyState() {
 }
 
 void ResetAsyncKeyState() {
-  SKeyState& s = State();
-  std::fill(std::begin(s.scanHeld), std::end(s.scanHeld), false);
-  std::fill(std::begin(s.held), std::end(s.held), 0);
+  for (SKeyState* s : {&State(), &HandledState()}) {
+    std::fill(std::begin(s->scanHeld), std::end(s->scanHeld), false);
+    std::fill(std::begin(s->held), std::end(s->held), 0);
+  }
 }
 
 SHORT GetAsyncKeyState(int virtualKey) {
   if (virtualKey < 1 || virtualKey > 255) return 0;
   return State().held[virtualKey] ? static_cast<SHORT>(0x8000) : 0;
+}
+
+SHORT GetKeyState(int virtualKey) {
+  if (virtualKey < 1 || virtualKey > 255) return 0;
+  return HandledState().held[virtualKey] ? static_cast<SHORT>(0x8000) : 0;
 }
 
 int MouseButtonOfMessage(UINT message, bool& down) {
@@ -118,6 +137,7 @@ int MouseButtonOfMessage(UINT message, bool& down) {
 
 std::vector<MSG> TranslateInputEvent(const SDL_Event& e) {
   std::vector<MSG> out;
+  Follow(HandledState(), &e);
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {

@@ -2,8 +2,10 @@
 // place: key messages with virtual-key codes and the key flags of lParam,
 // button and move messages with the MK_ flags and signed client points, and
 // the wheel in units of WHEEL_DELTA with the fractions of fine wheels kept.
-// Beside it, a key-state table that follows the keyboard and the buttons as
-// SDL takes their events in, whoever handles them later (GetAsyncKeyState).
+// Beside it, two key-state tables: one follows the keyboard and the buttons
+// as SDL takes their events in, whoever handles them later
+// (GetAsyncKeyState); the other as each event is translated for handling
+// (GetKeyState).
 #pragma once
 #include <vector>
 
@@ -54,8 +56,11 @@ int MouseButtonOfMessage(UINT message, bool& down);
 // outside 1..255 answer 0. Left and right Shift, Ctrl and Alt each count
 // for 16, 17 and 18 too.
 SHORT GetAsyncKeyState(int virtualKey);
+// The key state as of the input event handled last: what a key or mouse
+// message's own moment saw, even when the key has been let go since.
+SHORT GetKeyState(int virtualKey);
 // Starts following SDL's input as it arrives (idempotent); the main window
 // calls it when it is made.
 void TrackAsyncKeyState();
-// Forgets every held key and button (for tests).
+// Forgets every held key and button, in both tables (for tests).
 void ResetAsyncKeyState();

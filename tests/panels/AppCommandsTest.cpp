@@ -35,13 +35,16 @@ class SceneItem : public PlainTestItem {
   void Rebuild(CEditItem*, bool) override {}
 };
 
-// Holds or lets go of a key as the keyboard would, through SDL's queue.
+// Holds or lets go of a key as the window sees it: the key's event taken
+// from SDL's queue and translated, as the main window handles each event.
 void PressKey(SDL_Scancode code, bool down) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.scancode = code;
   SDL_PushEvent(&e);
+  SDL_Event taken{};
+  while (SDL_PollEvent(&taken)) TranslateInputEvent(taken);
 }
 
 // Counts how often it ran.

@@ -135,4 +135,38 @@ TEST(InputMessages, TheKeyStateFollowsInputAsSdlTakesItInWhateverHandlesIt) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
+// Ctrl, a click and Ctrl's release all queued before the first is handled:
+// the click's message still says Ctrl, and the handled key state moves one
+// event at a time while the live one is already at the end.
+TEST(InputMessages, MessagesCarryTheKeysOfTheirOwnMomentNotTheLiveOnes) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+  TrackAsyncKeyState();
+  ResetAsyncKeyState();
+  SDL_Event button{};
+  button.type = SDL_MOUSEBUTTONDOWN;
+  button.button.button = SDL_BUTTON_LEFT;
+  SDL_Event release = button;
+  release.type = SDL_MOUSEBUTTONUP;
+  for (SDL_Event e : {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LCTRL), button, release,
+                      KeyEvent(SDL_KEYUP, SDL_SCANCODE_LCTRL)})
+    SDL_PushEvent(&e);
+  EXPECT_FALSE(GetAsyncKeyState(VK_CONTROL) & 0x8000);
+  std::vector<MSG> messages;
+  std::vector<bool> ctrlWhileHandled;
+  SDL_Event e{};
+  while (SDL_PollEvent(&e)) {
+    for (const MSG& m : TranslateInputEvent(e)) messages.push_back(m);
+    ctrlWhileHandled.push_back(GetKeyState(VK_CONTROL) & 0x8000);
+  }
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[1].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(messages[1].wParam, (WPARAM)(MK_LBUTTON | MK_CONTROL));
+  EXPECT_EQ(messages[2].wParam, (WPARAM)MK_CONTROL) << "the button is up, Ctrl not yet";
+  EXPECT_EQ(ctrlWhileHandled, (std::vector<bool>{true, true, true, false}));
+  EXPECT_EQ(GetKeyState(0), 0);
+  EXPECT_EQ(GetKeyState(256), 0);
+  ResetAsyncKeyState();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
 }  // namespace

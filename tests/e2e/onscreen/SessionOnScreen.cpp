@@ -82,13 +82,11 @@ class Window {
   void Keys(const std::vector<std::string>& keys) {
     for (const std::string& k : keys) Run({"key", k, "sleep", "0.1"});
   }
-  // Ctrl held down until `done` holds (or the time is out), as a person
-  // holds it until the program has answered.
+  // A quick Ctrl chord, let go at once whether or not the program has read
+  // it yet; then waits until `done` holds (or the time is out).
   bool WithCtrl(const std::string& key, const std::function<bool()>& done) {
-    Run({"keydown", "ctrl", "sleep", "0.2", "key", key});
-    const bool ok = WaitFor(done, 30s);
-    Run({"keyup", "ctrl", "sleep", "0.2"});
-    return ok;
+    Run({"key", "ctrl+" + key});
+    return WaitFor(done, 30s);
   }
   void Resize(int w, int h) { Run({"windowsize", m_id, std::to_string(w), std::to_string(h), "sleep", "0.3"}); }
   // The pixels of a small area of the window as drawn now, as text.
