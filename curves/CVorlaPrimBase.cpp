@@ -140,15 +140,18 @@ int CVorlaPrimBase::TriangleCount(int c, int r) { return 2 * c * r; }
 
 void CVorlaPrimBase::BuildFaces(int c, int r) {
   MeshArray<QFace>& faces = m_Mesh.m_Faces;
-  faces.SetSize(c * r);
+  // Appended whole, in one pass over the memory.
+  faces.RemoveAll();
+  faces.Reserve(c * r);
   const int stride = c + 1;
   for (int row = 0; row < r; ++row) {
     for (int col = 0; col < c; ++col) {
-      QFace& f = faces[row * c + col];
+      QFace f{};
       f.v[0] = f.uv[0] = row * stride + col;
       f.v[1] = f.uv[1] = (row + 1) * stride + col;
       f.v[2] = f.uv[2] = (row + 1) * stride + col + 1;
       f.v[3] = f.uv[3] = row * stride + col + 1;
+      faces.Add(f);
     }
   }
 }

@@ -198,7 +198,7 @@ void CEditPure::Rebuild(CEditItem* requester, bool full) {
   CEditItem* source = requester ? requester : this;
   PureMesh* mesh = GetPureMesh();
   RecalcBounds();
-  mesh->UpdateTriangleCount();
+  // Counts the triangles of a quad mesh on the way.
   mesh->ComputeNormals(source, full);
   mesh->UpdateDisplacedVertices(source);
   mesh->UpdateSkinnedVertices(source);
