@@ -119,19 +119,10 @@ void CPolygonMesh::BuildFromSolid(const CSolid& solid, int step) {
 // Terraces: the cell (c, r, w) is set when the image sampled at
 // ((c - 0.5) step, (r - 0.5) step) rises above the level of layer w.
 void CPolygonMesh::BuildLayeredFromHeightImage(const CImageF& image, float step) {
-  vertices.clear();
-  faces.clear();
-  width = (float)image.width;
-  height = (float)image.height;
-  if (!image.pixels || image.width <= 0 || image.height <= 0 || !(step > 0)) return;
-  const int n = (int)(width / step + 1), m = (int)(height / step + 1);
+  int n = 0, m = 0;
+  std::vector<float> samples;
+  if (!BeginHeightImage(image, step, -0.5f, n, m, samples)) return;
   const int D = (int)(std::max(width, height) / step + 1);
-  m_image = &image;
-  m_searchSteps = 10;
-  m_searchStep = step / 10;
-  std::vector<float> samples((size_t)n * m);
-  for (int r = 0; r < m; ++r)
-    for (int c = 0; c < n; ++c) samples[(size_t)r * n + c] = Sample((c - 0.5f) * step, (r - 0.5f) * step);
   auto level = [&](int w) { return w <= 1 ? 0.f : (w - 0.5f) * step; };
   // The first column and row sample outside the picture and stay empty,
   // and one empty slice above the top layer closes the lids: the mesh is
@@ -148,6 +139,24 @@ void CPolygonMesh::BuildLayeredFromHeightImage(const CImageF& image, float step)
 }
 
 // ---- from a height image ----
+
+bool CPolygonMesh::BeginHeightImage(const CImageF& image, float step, float shift, int& n, int& m,
+                                    std::vector<float>& samples) {
+  vertices.clear();
+  faces.clear();
+  width = (float)image.width;
+  height = (float)image.height;
+  if (!image.pixels || image.width <= 0 || image.height <= 0 || !(step > 0)) return false;
+  n = (int)(width / step + 1);
+  m = (int)(height / step + 1);
+  m_image = &image;
+  m_searchSteps = 10;
+  m_searchStep = step / 10;
+  samples.assign((size_t)n * m, 0.0f);
+  for (int r = 0; r < m; ++r)
+    for (int c = 0; c < n; ++c) samples[(size_t)r * n + c] = Sample((c + shift) * step, (r + shift) * step);
+  return true;
+}
 
 float CPolygonMesh::Sample(float x, float y) const {
   float value = 0;
@@ -179,18 +188,9 @@ int CPolygonMesh::HeightVertex(float x, float y, float h, int index, std::vector
 }
 
 void CPolygonMesh::BuildFromHeightImage(const CImageF& image, float step) {
-  vertices.clear();
-  faces.clear();
-  width = (float)image.width;
-  height = (float)image.height;
-  if (!image.pixels || image.width <= 0 || image.height <= 0 || !(step > 0)) return;
-  const int n = (int)(width / step + 1), m = (int)(height / step + 1);
-  m_image = &image;
-  m_searchSteps = 10;
-  m_searchStep = step / 10;
-  std::vector<float> samples((size_t)n * m);
-  for (int r = 0; r < m; ++r)
-    for (int c = 0; c < n; ++c) samples[(size_t)r * n + c] = Sample(c * step, r * step);
+  int n = 0, m = 0;
+  std::vector<float> samples;
+  if (!BeginHeightImage(image, step, 0.0f, n, m, samples)) return;
   auto s = [&](int c, int r) { return samples[(size_t)r * n + c]; };
   std::vector<int32_t> table((size_t)n * m, -1);
   auto P = [&](int c, int r) { return HeightVertex(c * step, r * step, s(c, r), r * n + c, table); };

@@ -52,6 +52,11 @@ class CPolygonMesh {
   void BuildCuberille(int W, int H, int D, IsSet isSet, Corner corner);
   int CornerVertex(const CSolid& solid, int x, int y, int z, int index, std::vector<int32_t>& table);
   int HeightVertex(float x, float y, float h, int index, std::vector<int32_t>& table);
+  // Starts a build from a height image: empties the mesh, takes the image's
+  // size and samples it on the n x m grid of points ((c + shift) step,
+  // (r + shift) step). False, with nothing sampled, when the image or the
+  // step is unusable.
+  bool BeginHeightImage(const CImageF& image, float step, float shift, int& n, int& m, std::vector<float>& samples);
   void FinishHeightMesh();
   void SnapBoundaryVertex(CVec3& v);
   float Sample(float x, float y) const;

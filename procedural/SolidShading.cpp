@@ -169,28 +169,32 @@ int FirstSetBit(const uint8_t* run, int bitCount) {
   return -1;
 }
 
-void RunDepthImage(const uint8_t* runs, int runBytes, int width, int height, CImageRGB& out) {
+namespace {
+// Sizes `out` and hands `put` each pixel's first set bit of its run (the
+// run's length when none is set) and that length.
+template <class Image, class Put>
+void ForEachRunStart(const uint8_t* runs, int runBytes, int width, int height, Image& out, Put put) {
   out.Resize(width, height);
   const int length = runBytes * 8;
   if (!out.pixels || length <= 0) return;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const int i = FirstSetBit(runs + ((size_t)y * width + x) * runBytes, length);
-      const int grey = std::min(255, (i < 0 ? length : i) * 256 / length);
-      BYTE* p = out.PixelAt(x, y);
-      p[0] = p[1] = p[2] = (BYTE)grey;
+      put(x, y, i < 0 ? length : i, length);
     }
+}
+}  // namespace
+
+void RunDepthImage(const uint8_t* runs, int runBytes, int width, int height, CImageRGB& out) {
+  ForEachRunStart(runs, runBytes, width, height, out, [&](int x, int y, int start, int length) {
+    BYTE* p = out.PixelAt(x, y);
+    p[0] = p[1] = p[2] = (BYTE)std::min(255, start * 256 / length);
+  });
 }
 
 void RunGapImage(const uint8_t* runs, int runBytes, int width, int height, CImageF& out) {
-  out.Resize(width, height);
-  const int length = runBytes * 8;
-  if (!out.pixels || length <= 0) return;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const int i = FirstSetBit(runs + ((size_t)y * width + x) * runBytes, length);
-      out.At(x, y)[0] = (float)(length - (i < 0 ? length : i));
-    }
+  ForEachRunStart(runs, runBytes, width, height, out,
+                  [&](int x, int y, int start, int length) { out.At(x, y)[0] = (float)(length - start); });
 }
 
 // ---- splats ----
