@@ -93,3 +93,13 @@ void RunningAppTest::SetUp() {
 }
 
 void RunningAppTest::TearDown() { ResetProcessState(); }
+
+void RunningAppTest::CreateFromScriptedProfile(const std::string& kind) {
+  CSMessageRouter* router = GetMessageRouter();
+  router->Execute("!?ScratchCurve:Drawing:Prepare");
+  router->Execute("!?ScratchCurve:SetFreeDir:0,0,1");
+  for (const char* p : {"0,-3,0", "2,-1.5,0", "2.5,0,0", "2,1.5,0", "0.2,3,0"})
+    router->Execute(std::string("!?ScratchCurve:AddPoint:") + p);
+  router->Execute("!?ScratchCurve:Drawing:CleanUp");
+  router->Execute("!Misc:Create:" + kind);
+}

@@ -84,6 +84,9 @@ class RunningAppTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Draws the tests' five-point profile in the front plane by script, as a
+  // drawing tool's stroke would, and makes a `kind` ("Lathe", "Loft"...) of it.
+  void CreateFromScriptedProfile(const std::string& kind);
 
   TempFolder home;
   CVorlaApp app;

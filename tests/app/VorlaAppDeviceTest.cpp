@@ -58,15 +58,7 @@ class VorlaAppDeviceTest : public RunningAppTest {
     RunningAppTest::SetUp();
     if (HasFatalFailure()) return;
   }
-  void Stroke(const char* kind) {
-    CSMessageRouter* router = GetMessageRouter();
-    router->Execute("!?ScratchCurve:Drawing:Prepare");
-    router->Execute("!?ScratchCurve:SetFreeDir:0,0,1");
-    for (const char* p : {"0,-3,0", "2,-1.5,0", "2.5,0,0", "2,1.5,0", "0.2,3,0"})
-      router->Execute(std::string("!?ScratchCurve:AddPoint:") + p);
-    router->Execute("!?ScratchCurve:Drawing:CleanUp");
-    router->Execute(std::string("!Misc:Create:") + kind);
-  }
+  void Stroke(const char* kind) { CreateFromScriptedProfile(kind); }
 
   // A cube fitted to the box from `lo` to `hi` (its edge is the box's largest side).
   void Cube(const char* lo, const char* hi) {

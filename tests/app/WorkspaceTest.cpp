@@ -29,6 +29,7 @@
 #include "tools/CSView.h"
 #include "tools/CToolManager.h"
 #include "tools/ToolTable.h"
+#include "tests/gui/FindPanel.h"
 
 namespace {
 
@@ -37,15 +38,6 @@ CSPanel* FindControlWidget(CSPanel* root, const std::string& id) {
   if (root->GetControl() && root->GetControl()->id == id && !root->AsDockablePanel()) return root;
   for (CSPanel* child : root->children)
     if (CSPanel* found = FindControlWidget(child, id)) return found;
-  return nullptr;
-}
-
-template <class T>
-T* FindWidget(CSPanel* root) {
-  if (!root) return nullptr;
-  if (auto* found = dynamic_cast<T*>(root)) return found;
-  for (CSPanel* child : root->children)
-    if (T* found = FindWidget<T>(child)) return found;
   return nullptr;
 }
 
@@ -254,7 +246,7 @@ TEST_F(Workspace, PickingATextureShowsItsMapBesideThePerspective) {
   Frame();
   CViewLayout* views = GetViewLayout();
   ASSERT_TRUE(views->IsShown(8));
-  auto* picker = FindWidget<CSMultiImageMapButton>(Named("PANEL_OBJECT_PROPERTIES"));
+  auto* picker = FindKind<CSMultiImageMapButton>(Named("PANEL_OBJECT_PROPERTIES"));
   ASSERT_NE(picker, nullptr);
   int mapKind = -1;
   for (int kind = 0; kind < CViewLayout::kViewCount; ++kind)

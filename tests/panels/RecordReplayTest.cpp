@@ -24,6 +24,7 @@
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/Keys.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/gui/FindPanel.h"
 
 namespace {
 
@@ -55,14 +56,6 @@ CSPanel* FindById(CSPanel* panel, const std::string& id) {
   if (panel->GetControl() && panel->GetControl()->id == id) return panel;
   for (CSPanel* c : panel->children)
     if (CSPanel* found = FindById(c, id)) return found;
-  return nullptr;
-}
-
-template <class T>
-T* FindKind(CSPanel* panel) {
-  if (auto* t = dynamic_cast<T*>(panel)) return t;
-  for (CSPanel* c : panel->children)
-    if (T* found = FindKind<T>(c)) return found;
   return nullptr;
 }
 
@@ -105,13 +98,7 @@ class RecordReplay : public RunningAppTest {
     Frame();
   }
   void Lathe() {
-    CSMessageRouter* router = GetMessageRouter();
-    router->Execute("!?ScratchCurve:Drawing:Prepare");
-    router->Execute("!?ScratchCurve:SetFreeDir:0,0,1");
-    for (const char* p : {"0,-3,0", "2,-1.5,0", "2.5,0,0", "2,1.5,0", "0.2,3,0"})
-      router->Execute(std::string("!?ScratchCurve:AddPoint:") + p);
-    router->Execute("!?ScratchCurve:Drawing:CleanUp");
-    router->Execute("!Misc:Create:Lathe");
+    CreateFromScriptedProfile("Lathe");
     Frame();
   }
 

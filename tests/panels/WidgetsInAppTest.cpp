@@ -31,17 +31,9 @@
 #include "tests/app/AppTestSupport.h"
 #include "tools/BrushFalloff.h"
 #include "tools/CImagePaintBox.h"
+#include "tests/gui/FindPanel.h"
 
 namespace {
-
-template <class T>
-T* FindKind(CSPanel* panel) {
-  if (!panel) return nullptr;
-  if (auto* t = dynamic_cast<T*>(panel)) return t;
-  for (CSPanel* c : panel->children)
-    if (T* found = FindKind<T>(c)) return found;
-  return nullptr;
-}
 
 // The first panel of the table that holds a widget of that kind.
 template <class T>
@@ -247,13 +239,7 @@ TEST_F(WidgetsInApp, ColourWheelAndSlidersSetThePaintColour) {
 }
 
 TEST_F(WidgetsInApp, AlphaSliderShowsAndSetsTheSelectedItemsDiffuseAlpha) {
-  CSMessageRouter* router = GetMessageRouter();
-  router->Execute("!?ScratchCurve:Drawing:Prepare");
-  router->Execute("!?ScratchCurve:SetFreeDir:0,0,1");
-  for (const char* p : {"0,-3,0", "2,-1.5,0", "2.5,0,0", "2,1.5,0", "0.2,3,0"})
-    router->Execute(std::string("!?ScratchCurve:AddPoint:") + p);
-  router->Execute("!?ScratchCurve:Drawing:CleanUp");
-  router->Execute("!Misc:Create:Lathe");
+  CreateFromScriptedProfile("Lathe");
   Draw();
   CEditItem* item = GetScene()->GetSelectedItem();
   ASSERT_NE(item, nullptr);

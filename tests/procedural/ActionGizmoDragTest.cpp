@@ -63,13 +63,7 @@ class GizmoDrag : public RunningAppTest {
   }
   // A lathe, then the "Bend" command of the command table on it.
   CEditAction* BendALathe() {
-    CSMessageRouter* router = GetMessageRouter();
-    router->Execute("!?ScratchCurve:Drawing:Prepare");
-    router->Execute("!?ScratchCurve:SetFreeDir:0,0,1");
-    for (const char* p : {"0,-3,0", "2,-1.5,0", "2.5,0,0", "2,1.5,0", "0.2,3,0"})
-      router->Execute(std::string("!?ScratchCurve:AddPoint:") + p);
-    router->Execute("!?ScratchCurve:Drawing:CleanUp");
-    router->Execute("!Misc:Create:Lathe");
+    CreateFromScriptedProfile("Lathe");
     Frame();
     AppControl* bend = GetAppCommands()->Find("BEND");
     if (!bend) return nullptr;

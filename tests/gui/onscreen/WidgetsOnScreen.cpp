@@ -26,6 +26,7 @@
 #include "platform/win32/ToolkitWindows.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/CImagePaintBox.h"
+#include "tests/gui/FindPanel.h"
 
 // From GDK's X11 backend; its header brings Xlib's macros, which clash
 // with the test framework's names.
@@ -45,15 +46,6 @@ std::string Shell(const std::string& command) {
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-template <class T>
-T* FindKind(CSPanel* panel) {
-  if (!panel) return nullptr;
-  if (auto* t = dynamic_cast<T*>(panel)) return t;
-  for (CSPanel* c : panel->children)
-    if (T* found = FindKind<T>(c)) return found;
-  return nullptr;
-}
 
 // The shown toplevel GTK window with this title.
 GtkWindow* ShownWindow(const std::string& title) {
