@@ -279,6 +279,9 @@ TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
   const std::string bmp = ReadFile(texture);
   ASSERT_GE(bmp.size(), 54u);
   EXPECT_EQ(bmp.substr(0, 2), "BM");
+  // A new item paints into a texture fine enough for painted detail.
+  EXPECT_EQ(U32(bmp, 18), 2048u);
+  EXPECT_EQ(U32(bmp, 22), 2048u);
   // Stroke dabs carry an eighth of the weight each: the white texture turns
   // pink towards the paint colour, red.
   int reddened = 0;
