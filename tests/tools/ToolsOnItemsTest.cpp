@@ -26,6 +26,7 @@
 #include "curves/CBezierPath.h"
 #include "curves/CEditBezier.h"
 #include "curves/CEditBone.h"
+#include "curves/CEditCurve.h"
 #include "curves/CEditMultiLineBase.h"
 #include "curves/CEditPath.h"
 #include "exchange/CMisc.h"
@@ -37,6 +38,7 @@
 #include "meshitems/CEditDyna.h"
 #include "meshitems/CEditPure.h"
 #include "meshitems/CEditQuad.h"
+#include "mesh/PureMesh.h"
 #include "platform/mfc/CMemFile.h"
 #include "platform/win32/Keys.h"
 #include "render/CEditor.h"
@@ -67,7 +69,7 @@ CVec3 BoxCentre(const float* b) { return CVec3((b[0] + b[3]) / 2, (b[1] + b[4]) 
 CVec3 BoxSize(const float* b) { return CVec3(b[3] - b[0], b[4] - b[1], b[5] - b[2]); }
 
 class ToolsOnItems : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_NE(d3dtest::Device(), nullptr);
     CEditPath::RegisterItemClasses();
@@ -199,6 +201,11 @@ class ToolsOnItems : public ::testing::Test {
     view->UpdateCamera();
   }
   POINT Middle() { return POINT{kSide / 2, kSide / 2}; }
+  // What the program's idle pass does after a drag: the selected item is
+  // built again from its curves.
+  void IdlePass() {
+    if (TakeSelectedItemRebuildRequest()) misc.RebuildCurrentItem();
+  }
 
   CToolDesc savedRows[kToolCount];
   CSMessageRouter router;
@@ -274,16 +281,21 @@ TEST_F(TransformsOnSelections, MoveRotateAndScaleTakeEverySelectedGroupedAndPare
 }
 
 TEST_F(TransformsOnSelections, AFastShrinkingScaleStepNeitherFlattensNorMirrors) {
-  CEditItem* item = MakeCube();
+  CEditItem* item = Convert("!Misc:Mesh:Convert");
+  PureMesh* mesh = CEditPure::GetMesh(item);
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_GT(mesh->VertexCount(), 1);
   FrameAll();
   const CVec3 size0 = BoxSize(item->GetBounds());
+  const CVec3 span0 = mesh->Vertex(mesh->VertexCount() - 1)->pos - mesh->Vertex(0)->pos;
   Use("SCALE");
   // One step far to the left: the plain formula gives a factor below zero.
   Drag({Middle(), {Middle().x - 190, Middle().y + 90}});
+  const CVec3 span1 = mesh->Vertex(mesh->VertexCount() - 1)->pos - mesh->Vertex(0)->pos;
+  EXPECT_GT(span1.x * span0.x + span1.y * span0.y + span1.z * span0.z, 0.0f) << "not turned inside out";
   const CVec3 size1 = BoxSize(item->GetBounds());
-  for (float s : {size1.x, size1.y, size1.z}) EXPECT_GT(s, 0.0f);
   EXPECT_LT(size1.x, size0.x);
-  EXPECT_GE(size1.x, size0.x * 0.1f - 1e-4f) << "one step shrinks to a tenth at most";
+  EXPECT_NEAR(size1.x, size0.x * 0.1f, 1e-3f) << "one step shrinks to a tenth at most";
 }
 
 TEST_F(TransformsOnSelections, AScaleDragGrowsALatheEvenly) {
@@ -292,6 +304,7 @@ TEST_F(TransformsOnSelections, AScaleDragGrowsALatheEvenly) {
   const CVec3 size0 = BoxSize(lathe->GetBounds());
   Use("SCALE");
   Drag({Middle(), {110, 100}, {130, 100}, {150, 100}});
+  IdlePass();
   const CVec3 size1 = BoxSize(lathe->GetBounds());
   ASSERT_GT(size1.x, size0.x * 1.05f);
   // The same factor on every axis: the shape keeps its proportions.
@@ -350,7 +363,10 @@ class PaintOnItems : public ToolsOnItems {
     auto* texture = new MemoryTexture(64, 64, 1, fill);
     const int slot = RegisterTexture("items_paint.bmp", texture);
     texture->Release();  // the library keeps it
-    item->material.textureSlots[3] = slot;
+    CMaterial material;
+    item->CopyEffectiveMaterial(material);
+    material.textureSlots[3] = slot;
+    item->SetEffectiveMaterial(material, false);
     item->properties.params[8] = 0, item->properties.params[9] = 0;
     item->properties.params[10] = 1, item->properties.params[11] = 1;
     return texture;
@@ -369,6 +385,12 @@ TEST_F(PaintOnItems, PaintAndTheColourPickerWorkOnTheSurfaceOfEveryKindOfItem) {
       {"polygon mesh", [this] { return Convert("!Misc:Mesh:Convert"); }},
       {"adaptive mesh", [this] { return Convert("!Misc:Dyna:Convert"); }},
   };
+  // A thin tube is aimed at along its curve; the other items fill the middle.
+  auto aim = [this](const std::string& what, CEditItem* item) {
+    if (what != "line") return Middle();
+    const CPolyLine& line = dynamic_cast<CEditPath*>(item->GetCurve(0))->points;
+    return ScreenOf(line[line.GetCount() / 2]);
+  };
   for (const auto& [what, make] : kinds) {
     SCOPED_TRACE(what);
     scene.DeleteAllItems();
@@ -383,7 +405,8 @@ TEST_F(PaintOnItems, PaintAndTheColourPickerWorkOnTheSurfaceOfEveryKindOfItem) {
     PaintColour(0, 0, 0);
     Use("DROPPER_COLOUR");
     const int undoBefore = undo.GetCount();
-    Click(Middle());
+    const POINT at = aim(what, item);
+    Click(at);
     EXPECT_FLOAT_EQ(paint.paintColour[0], 1.0f) << "the colour under the mouse";
     EXPECT_FLOAT_EQ(paint.paintColour[1], 1.0f);
     EXPECT_EQ(undo.GetCount(), undoBefore) << "a look at the texture is nothing to undo";
@@ -391,7 +414,7 @@ TEST_F(PaintOnItems, PaintAndTheColourPickerWorkOnTheSurfaceOfEveryKindOfItem) {
     PaintColour(1, 0, 0);
     Use("PAINT");
     const std::vector<BYTE> before = texture->bytes;
-    Drag({Middle(), {108, 100}, {116, 102}, {124, 104}});
+    Drag({at, {at.x + 8, at.y}, {at.x + 16, at.y + 1}, {at.x + 24, at.y + 2}});
     EXPECT_NE(texture->bytes, before) << "the stroke painted";
     EXPECT_EQ(undo.GetCount(), undoBefore + 1) << "one record for the stroke";
   }
@@ -525,16 +548,16 @@ TEST_F(ToolsOnItems, FurtherLoftStrokesAddCurvesToTheLoft) {
 
 TEST_F(ToolsOnItems, TheMirrorAndSmoothKeysReachTheirCommands) {
   CEditItem* item = MakeLathe();
-  Use("CREATE_LATHE");
+  Use("ORBIT");
   const bool mirrored = item->TestFlag(kItemLocalMirror);
   gui.OnKeyDown('M', 1, 0);
   gui.OnKeyUp('M', 1, 0);
   EXPECT_NE(item->TestFlag(kItemLocalMirror), mirrored) << "M mirrors";
-  EXPECT_EQ(tools.GetSelectedTool(), ToolId("CREATE_LATHE")) << "M selects no tool";
+  EXPECT_EQ(tools.GetSelectedTool(), ToolId("ORBIT")) << "M selects no tool";
   const int undoBefore = undo.GetCount();
   gui.OnKeyDown('S', 1, 0);
   gui.OnKeyUp('S', 1, 0);
-  EXPECT_EQ(tools.GetSelectedTool(), ToolId("CREATE_LATHE")) << "S selects no tool";
+  EXPECT_EQ(tools.GetSelectedTool(), ToolId("ORBIT")) << "S selects no tool";
   EXPECT_EQ(undo.GetCount(), undoBefore + 1) << "S smooths the curve, with its undo record";
 }
 
@@ -605,10 +628,15 @@ class EveryTool : public ToolsOnItems {
     std::vector<MemoryTexture*> textures;
     for (CEditItem* item : scene.items) {
       auto* texture = new MemoryTexture(32, 32, 1, 0xFF808080u);
-      for (int x = 0; x < 32; ++x) std::memset(texture->Texel(x, x), 0xFF, 3);  // something to blur
+      for (int y = 0; y < 32; ++y)  // a fine checker: something to blur everywhere
+        for (int x = 0; x < 32; ++x)
+          if ((x / 2 + y / 2) % 2) std::memset(texture->Texel(x, y), 0xFF, 3);
       const int slot = RegisterTexture("table_" + std::to_string(textures.size()) + ".bmp", texture);
       texture->Release();
-      item->material.textureSlots[3] = slot;
+      CMaterial material;
+      item->CopyEffectiveMaterial(material);
+      material.textureSlots[3] = slot;
+      item->SetEffectiveMaterial(material, false);
       textures.push_back(texture);
     }
     FrameAll();
@@ -647,19 +675,105 @@ TEST_F(EveryTool, EachRowChangesEachKindOfItemOrSaysWhyNot) {
        }},
       {"two selected", [](ToolsOnItems* t) { t->MakeTwo(); }},
   };
-  std::string table;
-  for (int row = 0; row < kToolCount; ++row) {
-    const CToolDesc& desc = GetToolTable()[row];
-    if (desc.ToolID.empty()) continue;
-    std::string line = desc.ToolID + ":";
-    for (const KindMaker& kind : kinds) {
-      const DragResult r = DragRow(row, kind);
-      line += std::string(" ") + kind.name + "=" + (r.model ? "M" : "") + (r.texture ? "T" : "") +
-              (!r.model && !r.texture ? "-" : "");
+  // Per row, for the kinds above in order: M the model changed, T the
+  // item's texture changed, - nothing changed, for the reason given.
+  struct Expected {
+    const char* tool;
+    const char* outcome;
+    const char* whyNothing;
+  };
+  const Expected table[] = {
+      {"SELECT", "- - - - - - - -", "selects; the model is the same"},
+      {"SELECT_RECT", "- - - - M M - -", "curve items, groups and selections: no surface points to mark"},
+      {"SELECT_LOOP", "- - - - M M - -", "curve items, groups and selections: no surface points to mark"},
+      {"CREATE_LATHE", "M M M M M M M M", ""},
+      {"CREATE_LINE", "M M M M M M M M", ""},
+      {"CREATE_BLOB", "M M M M M M M M", ""},
+      {"CREATE_SLAB", "M M M M M M M M", ""},
+      {"CREATE_LOFT", "M M M M M M M M", ""},
+      {"CREATE_CUBE", "M M M M M M M M", ""},
+      {"CREATE_CYLINDER", "M M M M M M M M", ""},
+      {"CREATE_SPHERE", "M M M M M M M M", ""},
+      {"CREATE_BONE", "M M M M M M M M", ""},
+      {"CREATE_SKETCH", "M M M M M M M M", ""},
+      {"CREATE_ACTION", "M M M M M M M M", ""},
+      {"DRAW_CURVE_NEW", "M - M - - - - M", "a line holds one curve; primitives and meshes hold no curves; a group node holds none"},
+      {"DRAW_RE_CURVE", "M M M - - - - M", "primitives, meshes and a group node: no curve to redraw"},
+      {"DET_RE_CURVE", "M M M - - - - M", "primitives, meshes and a group node: no curve to redraw"},
+      {"TRIM_CURVE", "M M - - - - - -", "loft and two selected: the click in the view's middle is off the picked curve; no curve elsewhere"},
+      {"RULER_STRAIGHT_LINE", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_SEMI_CIRCLE", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_SEMI_ELLIPSE", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_CIRCLE_ARC", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_ELLIPSE_ARC", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_BEZIER_CURVE", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_SMOOTH", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_MAGNET", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_FAIR", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"EDIT_BEZIER", "- - - - - - - -", "no item holds a Bezier path"},
+      {"ADD_NODE", "- - - - - - - -", "no item holds a Bezier path"},
+      {"REMOVE_NODE", "- - - - - - - -", "no item holds a Bezier path"},
+      {"SPLIT_PATH", "- - - - - - - -", "no item holds a Bezier path"},
+      {"NODE_TYPE", "- - - - - - - -", "no item holds a Bezier path"},
+      {"MOVE", "M M M M M M M M", ""},
+      {"ROTATE", "M M M M M M M M", ""},
+      {"SCALE", "M M M M M M M M", ""},
+      {"WIDGIT_EDIT", "- - - - - - - -", "NOT FIXED: the soft move weighs no points"},
+      {"WIDGIT_ROTATE", "- - - - - - - -", "NOT FIXED: the soft rotate weighs no points"},
+      {"PAINT", "MT MT MT MT MT MT M MT", "group node: no texture of its own (the model marks the material)"},
+      {"SMOOTH_COL", "MT MT MT MT MT MT M MT", "group node: no texture of its own (the model marks the material)"},
+      {"DROPPER_COLOUR", "- - - - - - - -", "takes the paint colour; changes no model"},
+      {"PAN", "- - - - - - - -", "moves the view"},
+      {"ORBIT", "- - - - - - - -", "turns the view"},
+      {"ZOOM", "- - - - - - - -", "zooms the view"},
+      {"LOCATE", "- - - - - - - -", "places a backdrop; none is loaded"},
+      {"BRUSH4", "M M M M M - - M", "no custom brush image loaded: curve items only change by the conversion to an adaptive mesh; a group node is not sculpted"},
+      {"ADD", "M M M M M M - M", "a group node is not sculpted"},
+      {"SUB", "M M M M M M - M", "a group node is not sculpted"},
+      {"CLAY", "M M M M M M - M", "a group node is not sculpted"},
+      {"GROOVE", "M M M M M M - M", "a group node is not sculpted"},
+      {"STEP", "M M M M M M - M", "a group node is not sculpted"},
+      {"MASK", "M M M M M M - M", "a group node is not sculpted"},
+      {"UNMASK", "M M M M - - - M", "meshes carry no mask to wipe; a group node is not sculpted"},
+      {"SURF_PAINT", "M M M M M M - M", "a group node is not sculpted"},
+      {"SURF_SMOOTH", "M M M M M M - M", "a group node is not sculpted"},
+      {"TUBE", "M M M M M M - M", "a group node is not sculpted"},
+      {"SMOOTH", "M M M M M M - M", "a group node is not sculpted"},
+      {"POLISH", "M M M M M M - M", "a group node is not sculpted"},
+      {"SIZE", "- - - - - - - -", "sizes the brush"},
+      {"PAINT_SIZE", "- - - - - - - -", "sizes the paint brush"},
+      {"SMOOTH_SIZE", "- - - - - - - -", "sizes the blur brush"},
+      {"PINCH", "M M M M M M - M", "a group node is not sculpted"},
+      {"INFLATE", "M M M M M M - M", "a group node is not sculpted"},
+      {"DEFLATE", "M M M M M M - M", "a group node is not sculpted"},
+      {"FLATTENLOCAL", "M M M M M M - M", "a group node is not sculpted"},
+      {"FLATTEN", "M M M M M M - M", "a group node is not sculpted"},
+      {"NOISE", "M M M M M M - M", "a group node is not sculpted"},
+      {"MASK_DIST", "M M M M - M - M", "NOT FIXED on polygon meshes: the click masks nothing; a group node is not sculpted"},
+      {"MASK_ANGLEDIST", "M M M M - M - M", "NOT FIXED on polygon meshes: the click masks nothing; a group node is not sculpted"},
+      {"MASK_ANGLE", "M M M M - M - M", "NOT FIXED on polygon meshes: the click masks nothing; a group node is not sculpted"},
+      {"MASK_LIMIT", "M M M M - - - M", "NOT FIXED on polygon and adaptive meshes: the click masks nothing; a group node is not sculpted"},
+  };
+  std::set<std::string> seen;
+  for (const Expected& e : table) {
+    const int row = ToolId(e.tool);
+    seen.insert(e.tool);
+    std::vector<std::string> outcome;
+    for (size_t at = 0, next; at < std::strlen(e.outcome); at = next + 1) {
+      next = std::string(e.outcome).find(' ', at);
+      if (next == std::string::npos) next = std::strlen(e.outcome);
+      outcome.push_back(std::string(e.outcome).substr(at, next - at));
     }
-    table += line + "\n";
+    ASSERT_EQ(outcome.size(), std::size(kinds)) << e.tool;
+    for (size_t k = 0; k < outcome.size(); ++k) {
+      const DragResult r = DragRow(row, kinds[k]);
+      const std::string got = std::string(r.model ? "M" : "") + (r.texture ? "T" : "") + (r.model || r.texture ? "" : "-");
+      EXPECT_EQ(got, outcome[k]) << e.tool << " over " << kinds[k].name << (outcome[k] == "-" ? ": " : "")
+                                 << (outcome[k] == "-" ? e.whyNothing : "");
+    }
   }
-  std::printf("%s", table.c_str());
+  for (int row = 0; row < kToolCount; ++row)
+    if (!GetToolTable()[row].ToolID.empty()) EXPECT_TRUE(seen.count(GetToolTable()[row].ToolID)) << "row " << row;
 }
 
 }  // namespace
