@@ -193,14 +193,23 @@ class ToolsOnItems : public ::testing::Test {
     D3DXVECTOR3 v(p.x, p.y, p.z), out;
     const D3DXMATRIX m = view->camera.view * view->camera.projection;
     D3DXVec3TransformCoord(&out, &v, &m);
-    return POINT{static_cast<LONG>(std::lround((out.x + 1) / 2 * kSide)),
-                 static_cast<LONG>(std::lround((1 - out.y) / 2 * kSide))};
+    return POINT{static_cast<LONG>(std::lround((out.x + 1) / 2 * areaWidth)),
+                 static_cast<LONG>(std::lround((1 - out.y) / 2 * areaHeight))};
   }
   void FrameAll() {
     Send("!Misc:Frame:All");
     view->UpdateCamera();
   }
   POINT Middle() { return POINT{kSide / 2, kSide / 2}; }
+  // The view area and drawing surface of the given size.
+  void SetArea(int width, int height) {
+    areaWidth = width, areaHeight = height;
+    GetGuiManager()->viewArea = RECT{0, 0, width, height};
+    const RECT area{0, 0, width, height};
+    SetViewArea(&area);
+    SetDrawingSurfaceSize(width, height);
+  }
+  int areaWidth = kSide, areaHeight = kSide;
   // What the program's idle pass does after a drag: the selected item is
   // built again from its curves.
   void IdlePass() {
@@ -565,8 +574,13 @@ TEST_F(ToolsOnItems, FramingFitsTheItemsInsideTheView) {
   MakeLathe(-3, 0);
   MakeLathe(2, 1.5f);
   MakeCube();
+  struct Area {
+    int width, height;
+  };
+  for (Area area : {Area{kSide, kSide}, Area{2 * kSide, kSide}, Area{kSide, 2 * kSide}})
   for (const char* line : {"!Misc:Frame:All", "!Misc:Frame:Selected"}) {
-    SCOPED_TRACE(line);
+    SCOPED_TRACE(std::string(line) + " in " + std::to_string(area.width) + " x " + std::to_string(area.height));
+    SetArea(area.width, area.height);
     view->camera.zoom = 0.05f;  // far too close
     Send(line);
     view->UpdateCamera();
@@ -577,9 +591,9 @@ TEST_F(ToolsOnItems, FramingFitsTheItemsInsideTheView) {
       for (int corner = 0; corner < 8; ++corner) {
         const POINT p = ScreenOf(CVec3(b[corner & 1 ? 3 : 0], b[corner & 2 ? 4 : 1], b[corner & 4 ? 5 : 2]));
         EXPECT_GE(p.x, 0);
-        EXPECT_LE(p.x, kSide);
+        EXPECT_LE(p.x, area.width);
         EXPECT_GE(p.y, 0);
-        EXPECT_LE(p.y, kSide);
+        EXPECT_LE(p.y, area.height);
       }
     }
   }
