@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app/AppServices.h"
 #include "app/CScene.h"
 #include "app/CUndoManager.h"
@@ -72,19 +74,25 @@ CEditAction* CreateActionItem(bool isProxy) {
   CScene* scene = GetScene();
   if (!scene) return nullptr;
   std::vector<CEditItem*> selected(scene->selection.Items().begin(), scene->selection.Items().end());
-  // A plain action takes its inputs out of the scene: undo brings them back.
-  if (CUndoManager* undo = GetUndoManager(); undo && !isProxy)
-    for (CEditItem* input : selected) undo->SaveItemDelete(input, "Action");
-  auto* item = new CEditAction();
-  if (CMisc* misc = GetMisc()) {
-    misc->AddItemAndSelect(item);
-  } else {
-    item->group.SetId(scene->NextItemId());
-    if (CUndoManager* undo = GetUndoManager()) undo->SaveItemCreate(item->GetId());
-    scene->items.push_back(item);
-    scene->SelectOnly(item);
-    AppService::RebuildSceneTree();
+  // One undo step: it takes the action away and puts a plain action's
+  // inputs, which it takes out of the scene, back where they were.
+  CUndoManager::Step step;
+  if (CUndoManager* undo = GetUndoManager()) {
+    auto* record = new CUndoSceneChange;
+    record->Capture(isProxy ? std::vector<CEditItem*>() : selected);
+    undo->Push(record, "Action");
   }
+  // The action takes the place of its first input in the list and the tree.
+  const auto first = selected.empty() ? scene->items.end()
+                                      : std::find(scene->items.begin(), scene->items.end(), selected.front());
+  const size_t place = size_t(first - scene->items.begin());
+  const int32_t parent = selected.empty() ? -1 : selected.front()->group.GetParentId();
+  auto* item = new CEditAction();
+  item->group.SetParentId(parent);
+  item->group.SetId(scene->NextItemId());
+  scene->items.insert(scene->items.begin() + long(std::min(place, scene->items.size())), item);
+  scene->SelectOnly(item);
+  AppService::RebuildSceneTree();
   item->SetInputs(selected, !isProxy);
   return item;
 }
