@@ -237,7 +237,7 @@ TEST_F(ObjExport, TexturesAreNamedBesideTheMaterialFileAsOnDisk) {
   }
   // Another file of the same name beside it is left alone; the copy gets a
   // name of its own.
-  std::ofstream(out + "Brick.PNG", std::ios::binary, std::ios::trunc) << "another brick";
+  std::ofstream(out + "Brick.PNG", std::ios::binary | std::ios::trunc) << "another brick";
   scene.DeleteAllItems();
   CEditQuad* cube = MakeCubeItem();
   cube->material.textureSlots[3] = library.Register("./maps/brick.png", nullptr, D3DXIMAGE_INFO{});

@@ -3,6 +3,9 @@
 // sculpt, and undoing them all gives the scene back to the byte.
 #include <malloc.h>
 
+#include <iterator>
+#include <memory>
+
 #include "tests/exchange/MiscSceneSupport.h"
 
 namespace {
