@@ -45,6 +45,7 @@ class ObjImportScene : public MiscFixture {
     for (CEditItem* item : scene.selection.Items()) text += "[" + item->properties.name + "]";
     return text;
   }
+  void ImportWithLittleMemory();
   std::string path = ::testing::TempDir() + "vorla_import_" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".obj";
 };
@@ -165,6 +166,20 @@ TEST_F(ObjImportScene, AFileWithoutFacesIsReportedAndAddsNothing) {
   }
 }
 
+// In a child process: with room for little more than the program already
+// takes, the import must fail cleanly and keep the one item there was.
+void ObjImportScene::ImportWithLittleMemory() {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  const rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+  const rlimit limit{now + (8u << 20), now + (8u << 20)};
+  setrlimit(RLIMIT_AS, &limit);
+  const bool imported = misc.LoadObjFile(path);
+  const bool kept = scene.items.size() == 1 && scene.items[0]->properties.name == "Kept";
+  std::_Exit(!imported && kept ? 0 : 1);
+}
+
 // Running out of memory half way through a big file is reported and the
 // scene (the unsaved work) stays, where the program used to end.
 TEST_F(ObjImportScene, RunningOutOfMemoryIsReportedAndKeepsTheScene) {
@@ -174,20 +189,7 @@ TEST_F(ObjImportScene, RunningOutOfMemoryIsReportedAndKeepsTheScene) {
     out << "f 1 2 3\n";
   }
   Add(1, -1, "Kept");
-  EXPECT_EXIT(
-      {
-        // Room for little more than the program already takes.
-        std::ifstream statm("/proc/self/statm");
-        unsigned long pages = 0;
-        statm >> pages;
-        const rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-        const rlimit limit{now + (8u << 20), now + (8u << 20)};
-        setrlimit(RLIMIT_AS, &limit);
-        const bool imported = misc.LoadObjFile(path);
-        const bool kept = scene.items.size() == 1 && scene.items[0]->properties.name == "Kept";
-        std::_Exit(!imported && kept ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "not enough memory");
+  EXPECT_EXIT(ImportWithLittleMemory(), ::testing::ExitedWithCode(0), "not enough memory");
 }
 
 // A file written by another program: a box exported by assimp.
