@@ -82,11 +82,13 @@ CEditAction* CreateActionItem(bool isProxy) {
     record->Capture(isProxy ? std::vector<CEditItem*>() : selected);
     undo->Push(record, "Action");
   }
-  // The action takes the place of its first input in the list and the tree.
-  const auto first = selected.empty() ? scene->items.end()
-                                      : std::find(scene->items.begin(), scene->items.end(), selected.front());
+  // A plain action takes the place of the first input it takes out, in the
+  // list and in the tree; a proxy action, whose inputs stay, comes last.
+  const bool replaces = !isProxy && !selected.empty();
+  const auto first = replaces ? std::find(scene->items.begin(), scene->items.end(), selected.front())
+                              : scene->items.end();
   const size_t place = size_t(first - scene->items.begin());
-  const int32_t parent = selected.empty() ? -1 : selected.front()->group.GetParentId();
+  const int32_t parent = replaces ? selected.front()->group.GetParentId() : -1;
   auto* item = new CEditAction();
   item->group.SetParentId(parent);
   item->group.SetId(scene->NextItemId());
