@@ -166,7 +166,31 @@ bool CSCheckButtonControl::ReadValue() {
   return value;
 }
 
-void CSCheckButtonControl::Paint() { DrawPanelIcon(GetScreenRect(), GetIconIndex(), ReadValue()); }
+void CSCheckButtonControl::Paint() {
+  const RECT r = GetScreenRect();
+  const int h = r.bottom - r.top;
+  const bool value = ReadValue();
+  // A square cell of a grid shows the icon alone, lit while on.
+  if (r.right - r.left < 2 * h) {
+    DrawPanelIcon(r, GetIconIndex(), value);
+    return;
+  }
+  // A row of a menu: the box, the entry's own icon when it has one, and its caption.
+  int x = r.left;
+  DrawPanelIcon(RECT{x, r.top, x + h, r.bottom}, value ? 8 : 7, false);
+  x += h;
+  if (control && control->iconIndex > 0) {
+    DrawPanelIcon(RECT{x, r.top, x + h, r.bottom}, control->iconIndex, false);
+    x += h;
+  }
+  GuiDraw::Text(x + 2, (r.top + r.bottom) / 2, GuiDraw::GetSkinColour(8), GetCaption());
+}
+
+int CSCheckButtonControl::GetNaturalExtent(int axis) {
+  const int natural = CSGUIButtonControl::GetNaturalExtent(axis);
+  if (axis == 1 || !control || control->iconIndex <= 0) return natural;
+  return natural + static_cast<int>(GetLargeButtonSize());
+}
 
 void CSCheckButtonControl::OnClick() {
   if (!control) return;

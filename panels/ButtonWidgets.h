@@ -11,6 +11,8 @@ class CSMessageListener;
 class CSCheckButtonControl : public CSGUIButtonControl {
  public:
   void Paint() override;
+  // Wide enough for the box, the icon and the caption in a menu.
+  int GetNaturalExtent(int axis) override;
   void OnClick() override;
   // The state the button shows.
   bool ReadValue();

@@ -53,12 +53,12 @@ TEST_F(AppPanelsFixture, DefaultWorkspaceShowsFilledPanels) {
     const std::type_info& type;
     size_t rows;
   } cases[] = {
-      {2, "PANEL_OBJECT_PROPERTIES", typeid(CSObjectPropertiesPanel), 12},
-      {3, "PANEL_MATERIAL", typeid(CSMaterialPanel), 4},
-      {4, "PANEL_LIGHTING", typeid(CSLightingPanel), 4},
+      {2, "PANEL_OBJECT_PROPERTIES", typeid(CSObjectPropertiesPanel), 14},
+      {3, "PANEL_MATERIAL", typeid(CSMaterialPanel), 13},
+      {4, "PANEL_LIGHTING", typeid(CSLightingPanel), 11},
       {5, "PANEL_CAMERA", typeid(CSCameraPanel), 8},
       {6, "PANEL_TEXTURE_PLACEMENT", typeid(CSTexturePlacementPanel), 7},
-      {9, "PANEL_BRUSH", typeid(CSBrushPanel), 5},
+      {9, "PANEL_BRUSH", typeid(CSBrushPanel), 6},
       {10, "PANEL_DEBUG", typeid(CSDebugPanel), 3},
       {11, "PANEL_LAYERS", typeid(CSLayersPanel), 4},
       {12, "PANEL_GROUPS", typeid(CSGroupsPanel), 2},
@@ -79,7 +79,7 @@ TEST_F(AppPanelsFixture, DefaultWorkspaceShowsFilledPanels) {
   EXPECT_NE(dynamic_cast<CSStringEditControl*>(rows[0]), nullptr);
   EXPECT_NE(dynamic_cast<CSMultiLayerButton*>(rows[1]), nullptr);
   EXPECT_NE(dynamic_cast<ImageMapControl*>(rows[2]), nullptr);
-  auto* grid = dynamic_cast<CSGridContainer*>(rows[7]);
+  auto* grid = dynamic_cast<CSGridContainer*>(rows[9]);
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(grid->GetChildCount(), 10);
   // The top strip and the toolbar are filled from the definition files.
