@@ -383,7 +383,8 @@ void AppCommands::RegisterBuiltinCommands() {
   for (const BuiltinNumbered& row : kBuiltinViewLayouts) Register(row.id, new CViewModeHandler(row.value), nullptr);
   for (const BuiltinNumbered& row : kBuiltinKeys) Register(row.id, new CCmdKey(row.value, 1), nullptr);
   for (const BuiltinNamed& row : kBuiltinPanelToggles) Register(row.id, new CCmdPanel(row.name, 1), nullptr);
-  Register("SMART_BACKDROPS", new CCmdPanel(8, 1), nullptr);
+  // The backdrop list and its locating: panel 8 would be the colour mixer.
+  Register("SMART_BACKDROPS", new CCmdPanel(std::string("PANEL_BACKDROP"), 1), nullptr);
   for (const BuiltinNumbered& row : kBuiltinOptions) Register(row.id, new CCmdOption(row.value), nullptr);
   Register("DRAW_SMOOTH_LINES", new CCmdOptionRadio(0, 1), SaveSelectionUndo);
   Register("DRAW_PRECISE_LINES", new CCmdOptionRadio(0, 0), SaveSelectionUndo);
