@@ -29,11 +29,14 @@
 #include "gui/CViewLayout.h"
 #include "panels/AppCommands.h"
 #include "panels/BuiltinCommands.h"
+#include "panels/ButtonWidgets.h"
 #include "panels/CSBaseButtonControl.h"
+#include "panels/GroupsPanel.h"
 #include "panels/MenuPanels.h"
 #include "panels/PanelNeighbours.h"
 #include "platform/mfc/CMemFile.h"
 #include "platform/win32/InputMessages.h"
+#include "render/CD3DApplication.h"
 #include "render/CEditor.h"
 #include "render/SLighting.h"
 #include "tests/app/AppTestSupport.h"
@@ -407,6 +410,72 @@ TEST_F(CommandWalker, EveryPanelControlChangesSomething) {
   }
   WriteTable();
   EXPECT_TRUE(dead.empty()) << "controls that change nothing: " << ::testing::PrintToString(dead);
+}
+
+// Every menu a person opens from the main strip lies inside the window, and
+// its check entries are rows wide enough for the box and the caption.
+TEST_F(CommandWalker, EveryMenuFitsTheWindowAndCheckEntriesAreCaptionedRows) {
+  UINT width = 0, height = 0;
+  GetBackBufferSize(width, height);
+  ASSERT_GT(width, 0u);
+  std::set<std::string> seen;
+  std::function<void(std::vector<std::string>)> visit = [&](std::vector<std::string> path) {
+    FreshScene(-1);
+    CSPanel* content = OpenMenuPath(path);
+    ASSERT_NE(content, nullptr) << path.back();
+    CSPanel* popup = content->GetParent();
+    const RECT r = popup->GetScreenRect();
+    EXPECT_GE(r.left, 0) << path.back();
+    EXPECT_GE(r.top, 0) << path.back();
+    EXPECT_LE(r.right, static_cast<LONG>(width)) << path.back();
+    EXPECT_LE(r.bottom, static_cast<LONG>(height)) << path.back();
+    std::vector<std::string> subs;
+    for (CSPanel* w : EntryWidgets(content)) {
+      const RECT e = w->GetScreenRect();
+      EXPECT_TRUE(e.left >= r.left && e.right <= r.right && e.top >= r.top && e.bottom <= r.bottom)
+          << w->GetControl()->id << " lies outside its menu " << path.back();
+      if (w->GetControl()->IsCheckable() && dynamic_cast<CSCheckButtonControl*>(w))
+        EXPECT_GE(e.right - e.left, 2 * (e.bottom - e.top)) << w->GetControl()->id << " has no room for its caption";
+      if (w->GetControl()->AsMenu() && seen.insert(w->GetControl()->id).second) subs.push_back(w->GetControl()->id);
+    }
+    for (const std::string& sub : subs) {
+      std::vector<std::string> deeper = path;
+      deeper.push_back(sub);
+      visit(deeper);
+    }
+  };
+  CSMenuPanel* strip = dynamic_cast<CSMenuPanel*>(GetGuiManager()->topMenuPanel);
+  ASSERT_NE(strip, nullptr);
+  for (CSPanel* w : EntryWidgets(strip->contentContainer))
+    if (seen.insert(w->GetControl()->id).second) visit({w->GetControl()->id});
+}
+
+// The groups panel's eye: a stroke hides the rows in the model, and one undo
+// brings them all back.
+TEST_F(CommandWalker, GroupsPanelEyeStrokeHidesAndOneUndoShowsAgain) {
+  FreshScene(-1);
+  CGuiManager* manager = GetGuiManager();
+  CSPanel* groups = nullptr;
+  for (int i = 0; i < manager->panelTable.count; ++i)
+    if (manager->panelTable.panels[i]->GetControl()->id == "PANEL_GROUPS") groups = manager->panelTable.panels[i];
+  ASSERT_NE(groups, nullptr);
+  CSGroupDisplay* display = nullptr;
+  std::function<void(CSPanel*)> find = [&](CSPanel* p) {
+    if (auto* d = dynamic_cast<CSGroupDisplay*>(p)) display = d;
+    for (CSPanel* c : p->children) find(c);
+  };
+  find(groups);
+  ASSERT_NE(display, nullptr);
+  ASSERT_FALSE(display->IsHidden());
+  const RECT r = display->GetScreenRect();
+  const int row = GuiDraw::GetTextHeight();
+  paneltest::LeftDrag(*display, {{r.left + 5, r.top + row / 2}, {r.left + 5, r.top + row + row / 2}});
+  CScene* scene = GetScene();
+  int hidden = 0;
+  for (CEditItem* item : scene->items) hidden += item->TestFlag(kItemHidden) ? 1 : 0;
+  EXPECT_GE(hidden, 2);
+  GetMessageRouter()->Execute("!Misc:Edit:Undo");
+  for (CEditItem* item : scene->items) EXPECT_FALSE(item->TestFlag(kItemHidden)) << item->properties.name;
 }
 
 // Built-in commands no menu, panel or key offers, each with why.
