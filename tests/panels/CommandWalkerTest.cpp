@@ -32,6 +32,7 @@
 #include "panels/ButtonWidgets.h"
 #include "panels/CSBaseButtonControl.h"
 #include "panels/GroupsPanel.h"
+#include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
 #include "panels/PanelNeighbours.h"
 #include "platform/mfc/CMemFile.h"
@@ -116,8 +117,13 @@ std::map<std::string, std::string> Observe() {
   for (int i = 0; i < layout->GetActiveCount(); ++i) {
     CSView* view = layout->GetActiveView(i);
     views += std::to_string(view->viewKind) + ",";
-    const SCamera& c = view->Camera();
-    cameras += Bytes(c.yaw) + Bytes(c.pitch) + Bytes(c.target) + Bytes(c.zoom) + Bytes(c.distance) + ";";
+    if (CS3DView* view3d = view->Get3DView()) {
+      const SCamera& c = view3d->Camera();
+      cameras += Bytes(c.yaw) + Bytes(c.pitch) + Bytes(c.target) + Bytes(c.zoom) + Bytes(c.distance);
+    } else if (auto* map = dynamic_cast<CS2DView*>(view)) {
+      cameras += Bytes(map->centreU) + Bytes(map->centreV) + Bytes(map->zoom);
+    }
+    cameras += ";";
   }
   seen["layout"] = views;
   seen["view"] = cameras;
@@ -261,9 +267,14 @@ class CommandWalker : public RunningAppTest {
   // Opens the menu at the path of menu ids from the main strip, each
   // through its own button; answers the content of the last one.
   CSPanel* OpenMenuPath(const std::vector<std::string>& path) {
-    CSPanel* holder = GetGuiManager()->topMenuPanel;
+    CSPanel* holder = nullptr;
     for (const std::string& id : path) {
-      CSPanel* button = FindWidget(holder, id);
+      // The first menu's button is on the main strip or a view's header.
+      CSPanel* button = nullptr;
+      if (holder) button = FindWidget(holder, id);
+      else
+        for (CSPanel* root : Roots())
+          if ((button = FindWidget(root, id))) break;
       if (!button) return nullptr;
       Click(button);
       AppMenu* menu = button->GetControl()->AsMenu();
@@ -306,6 +317,11 @@ class CommandWalker : public RunningAppTest {
     }
   }
 
+  static std::vector<CSPanel*> Roots() {
+    CGuiManager* manager = GetGuiManager();
+    return {manager->topMenuPanel, manager->toolbarPanel, GetViewLayout()->GetActiveView(0)};
+  }
+
   static constexpr const char* kKinds[] = {"Lathe", "QMesh", "Line", "Loft", "Bone", "Cube", "Sketch"};
   static constexpr int kAll = static_cast<int>(std::size(kKinds)) + 1;
   std::vector<std::pair<std::string, std::string>> table;
@@ -331,6 +347,29 @@ TEST_F(CommandWalker, EveryMenuEntryChangesSomething) {
     seenMenus.insert(root);
     WalkMenu({root}, seenMenus);
     if (HasFatalFailure()) return;
+  }
+  // The menus of a view's header, and the tool bar's own entries.
+  std::vector<std::string> headerMenus, toolbar;
+  std::function<void(CSPanel*)> collect = [&](CSPanel* p) {
+    for (CSPanel* child : p->children) {
+      if (child->HasHiddenStyle()) continue;
+      AppControl* c = child->GetControl();
+      if (c && c->AsMenu() && dynamic_cast<CSMouseMessageGenerator*>(child)) headerMenus.push_back(c->id);
+      else collect(child);
+    }
+  };
+  collect(GetViewLayout()->GetActiveView(0));
+  ASSERT_FALSE(headerMenus.empty());
+  for (const std::string& id : headerMenus)
+    if (seenMenus.insert(id).second) WalkMenu({id}, seenMenus);
+  for (CSPanel* w : EntryWidgets(GetGuiManager()->toolbarPanel)) toolbar.push_back(w->GetControl()->id);
+  ASSERT_FALSE(toolbar.empty());
+  for (const std::string& id : toolbar) {
+    if (id == "-" || id == "_") continue;
+    offered.insert(id);
+    Note("PANEL_TOOLBAR " + id, Try([&] {
+           if (CSPanel* widget = FindWidget(GetGuiManager()->toolbarPanel, id)) Click(widget);
+         }));
   }
   WriteTable();
   EXPECT_TRUE(dead.empty()) << "entries that change nothing: " << ::testing::PrintToString(dead);
@@ -476,6 +515,30 @@ TEST_F(CommandWalker, GroupsPanelEyeStrokeHidesAndOneUndoShowsAgain) {
   EXPECT_GE(hidden, 2);
   GetMessageRouter()->Execute("!Misc:Edit:Undo");
   for (CEditItem* item : scene->items) EXPECT_FALSE(item->TestFlag(kItemHidden)) << item->properties.name;
+}
+
+// "Single View" goes back to the last layout of several views, whichever
+// entry or picker chose it; the check marks follow the layout shown.
+TEST_F(CommandWalker, SingleViewReturnsToTheLastMultiViewLayout) {
+  AppCommands* commands = GetAppCommands();
+  CViewLayout* layout = GetViewLayout();
+  const struct {
+    const char* entry;
+    int layoutAfter;
+  } steps[] = {{"FOUR_VIEWS", 3}, {"SINGLE_VIEW", 0}, {"SINGLE_VIEW", 3}, {"SIX_VIEWS", 4},
+               {"SINGLE_VIEW", 0}, {"SINGLE_VIEW", 4}, {"TWO_VIEWS_VERTICAL", 1}, {"SINGLE_VIEW", 0}};
+  for (const auto& step : steps) {
+    commands->Find(step.entry)->Execute();
+    EXPECT_EQ(layout->layout, step.layoutAfter) << step.entry;
+    for (auto [id, mode] : {std::pair{"SINGLE_VIEW", 0}, {"TWO_VIEWS_VERTICAL", 1}, {"FOUR_VIEWS", 3}, {"SIX_VIEWS", 4}})
+      EXPECT_EQ(commands->Find(id)->IsChecked(), mode == step.layoutAfter) << step.entry << ", mark of " << id;
+  }
+  // The picker remembers with the entries: after it chose three views,
+  // Single View twice comes back to three.
+  SetViewLayoutCommand(2, 0);
+  commands->Find("SINGLE_VIEW")->Execute();
+  commands->Find("SINGLE_VIEW")->Execute();
+  EXPECT_EQ(layout->layout, 2);
 }
 
 // Built-in commands no menu, panel or key offers, each with why.
