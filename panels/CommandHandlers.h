@@ -148,7 +148,6 @@ class CViewModeHandler : public AppControl {
   void Execute() override;
   void UpdateCommandUI(CCmdUI* ui) override;
   bool IsChecked() override;
-  bool IsCheckable() override { return true; }
   int32_t mode;
 };
 
