@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -242,10 +243,14 @@ class CommandWalker : public RunningAppTest {
 
   // Runs `act` on fresh scenes with each kind of item selected in turn, and
   // with none and all, until something changes; answers what changed.
-  std::string Try(const std::function<void()>& act) {
+  // `prepare` (opening the menu that holds the entry) runs before the
+  // walker looks, so only the entry's own effect counts.
+  std::string Try(const std::function<void()>& act, const std::function<void()>& prepare = nullptr) {
     for (int select = 0; select <= kAll; ++select) {
       FreshScene(select < static_cast<int>(std::size(kKinds)) ? select : select == kAll ? kAll : -1);
       if (::testing::Test::HasFatalFailure()) return "";
+      if (prepare) prepare();
+      GetGuiManager()->UpdateLayout();
       const auto before = Observe();
       ::testing::internal::CaptureStderr();
       act();
@@ -290,14 +295,14 @@ class CommandWalker : public RunningAppTest {
 
   void WalkMenu(std::vector<std::string> path, std::set<std::string>& seenMenus) {
     FreshScene(-1);
-    CSPanel* content = OpenMenuPath(path);
-    ASSERT_NE(content, nullptr) << path.back();
+    CSPanel* menuContent = OpenMenuPath(path);
+    ASSERT_NE(menuContent, nullptr) << path.back();
     std::vector<std::string> ids;
-    for (CSPanel* w : EntryWidgets(content)) ids.push_back(w->GetControl()->id);
+    for (CSPanel* w : EntryWidgets(menuContent)) ids.push_back(w->GetControl()->id);
     for (const std::string& id : ids) {
       AppControl* control = GetAppCommands()->Find(id);
       offered.insert(id);
-      if (AppMenu* sub = control ? control->AsMenu() : nullptr) {
+      if (control && control->AsMenu()) {
         if (!seenMenus.insert(id).second) continue;
         std::vector<std::string> deeper = path;
         deeper.push_back(id);
@@ -308,11 +313,13 @@ class CommandWalker : public RunningAppTest {
         table.emplace_back(path.back() + " " + id, "not clicked: " + kNotWalked.at(id));
         continue;
       }
-      const std::string changed = Try([&] {
-        CSPanel* again = OpenMenuPath(path);
-        CSPanel* widget = again ? FindWidget(again, id) : nullptr;
-        if (widget) Click(widget);
-      });
+      CSPanel* content = nullptr;
+      const std::string changed = Try(
+          [&] {
+            CSPanel* widget = content ? FindWidget(content, id) : nullptr;
+            if (widget) Click(widget);
+          },
+          [&] { content = OpenMenuPath(path); });
       Note(path.back() + " " + id, changed);
     }
   }
@@ -440,10 +447,12 @@ TEST_F(CommandWalker, EveryPanelControlChangesSomething) {
     collect(panel);
     for (const std::string& id : ids) {
       if (kNotWalked.count(id)) continue;
-      const std::string changed = Try([&] {
-        CSPanel* shown = show();
-        if (CSPanel* widget = shown ? FindWidget(shown, id) : nullptr) Click(widget);
-      });
+      CSPanel* shown = nullptr;
+      const std::string changed = Try(
+          [&] {
+            if (CSPanel* widget = shown ? FindWidget(shown, id) : nullptr) Click(widget);
+          },
+          [&] { shown = show(); });
       Note(panelId + " " + id, changed);
     }
   }
