@@ -12,6 +12,7 @@
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSContainer.h"
+#include "gui/CSGridContainer.h"
 #include "gui/CSWindowsGUI.h"
 #include "gui/GuiDraw.h"
 #include "gui/GuiSkin.h"
@@ -186,7 +187,23 @@ void CSCheckButtonControl::Paint() {
   GuiDraw::Text(x + 2, (r.top + r.bottom) / 2, GuiDraw::GetSkinColour(8), GetCaption());
 }
 
+bool CSCheckButtonControl::IsMenuRow() {
+  // A row of a menu's list; the cells of a grid stay square.
+  return parent && !dynamic_cast<CSGridContainer*>(parent) && parent->GetParent() &&
+         dynamic_cast<CSMenuPanel*>(parent->GetParent());
+}
+
+void CSCheckButtonControl::Layout(CSSize available) {
+  if (!IsMenuRow()) {
+    CSGUIButtonControl::Layout(available);
+    return;
+  }
+  rect = {0, 0, std::max(available.w, GetNaturalExtent(0)), GetRowHeight()};
+  OnRectChanged();
+}
+
 int CSCheckButtonControl::GetNaturalExtent(int axis) {
+  if (axis == 1 && IsMenuRow()) return GetRowHeight();
   const int natural = CSGUIButtonControl::GetNaturalExtent(axis);
   if (axis == 1 || !control || control->iconIndex <= 0) return natural;
   return natural + static_cast<int>(GetLargeButtonSize());

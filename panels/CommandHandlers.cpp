@@ -302,13 +302,28 @@ CSEditTextControl* FindShownField(CSPanel* panel, AppControl* control) {
 void ObjectSearchCtrl::Execute() {
   CGuiManager* manager = GetGuiManager();
   if (!manager) return;
+  // The strips and docked tabs are the table's; popups and free panels are
+  // collected.
   std::vector<CSPanel*> shown;
   manager->CollectPanels(shown, kCollectVisible);
+  shown.insert(shown.end(), manager->panelTable.panels, manager->panelTable.panels + manager->panelTable.count);
   for (CSPanel* panel : shown)
     if (CSEditTextControl* field = FindShownField(panel, this)) {
       field->OnClick();
       return;
     }
+  // None is shown: the first panel that holds one is shown for the typing.
+  for (int i = 0; i < manager->panelTable.count; ++i) {
+    CSPanel* panel = manager->panelTable.panels[i];
+    const bool hidden = panel->HasHiddenStyle();
+    if (hidden) panel->SetHidden(false);
+    CSEditTextControl* field = FindShownField(panel, this);
+    if (hidden) panel->SetHidden(true);
+    if (!field) continue;
+    Send("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
+    field->OnClick();
+    return;
+  }
 }
 
 void ObjectSearchCtrl::StringValue(std::string& value, bool get) {

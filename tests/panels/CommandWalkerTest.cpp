@@ -32,6 +32,8 @@
 #include "panels/BuiltinCommands.h"
 #include "panels/ButtonWidgets.h"
 #include "panels/CSBaseButtonControl.h"
+#include "panels/CommandHandlers.h"
+#include "panels/EditControls.h"
 #include "panels/GroupsPanel.h"
 #include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
@@ -70,6 +72,9 @@ const std::map<std::string, std::string> kMayChangeNothing = {
     {"LOCATE_RIGHT", "locates the backdrop; the walker's scene has no backdrop"},
     {"CLEAR_BACKGROUND", "clears a view's background picture; none is loaded"},
     {"COPY", "fills the clipboard, which the walker does not read; Paste shows it"},
+    {"RESET_VIEW", "puts the view's camera back; the walker's views start there"},
+    {"TOGGLE_TOOL_ADD_SUB", "swaps a tool that adds for the one that subtracts; the walker's tool has no such pair"},
+    {"UNGROUP", "breaks a group apart; the walker's scene holds no group"},
 };
 
 std::string Hex(const void* data, size_t n) {
@@ -225,6 +230,7 @@ class CommandWalker : public RunningAppTest {
     CGuiManager* manager = GetGuiManager();
     manager->popupSet.CloseAll();
     if (CModalMgr* modal = GetModalMgr()) modal->ForgetOwner(modal->GetOwner());
+    GetMessageRouter()->Execute("!GUIManager:HidePanels:0");
     HoldModifiers(false, false);
     CScene* scene = GetScene();
     scene->DeleteAllItems();
@@ -591,6 +597,11 @@ TEST_F(CommandWalker, EveryBuiltinCommandIsOfferedByTheGui) {
       for (const AppMenu::Entry& e : menu->entries)
         if (e.control) stack.push_back(e.control);
   }
+  // The panel chooser offers panels by name, through buttons of its own.
+  ASSERT_TRUE(reached.count("AUTO_PANEL_CHOOSER"));
+  AutoPanelChooser chooser;
+  for (CSPanel* child : chooser.children)
+    if (auto* named = dynamic_cast<CSNamedButtonControl*>(child)) reached.insert(named->command);
   std::vector<std::string> unreached;
   for (const std::vector<std::string>& ids : {BuiltinTypedIds(), BuiltinPlainIds()})
     for (const std::string& id : ids) {

@@ -111,11 +111,12 @@ TEST_F(GroupsFixture, EyeAndFreezeStrokesAreBusLinesAfterOneUndoRecord) {
     EXPECT_EQ(std::set<std::string>(log.begin() + 1, log.end()), stroke.lines);
     EXPECT_EQ(ItemOf(4)->flags, stroke.flagBefore) << "the display set a flag itself";
   }
-  // A stroke over rows that are already hidden sends nothing at all.
+  // A hiding stroke passes rows that are hidden already without a line.
   log.clear();
-  for (int id = 1; id <= 4; ++id) ItemOf(id)->flags = kItemHidden;
-  paneltest::LeftDrag(display, {Row(0, 5), Row(3, 5)});
-  EXPECT_TRUE(log.empty()) << log.front();
+  for (int id = 2; id <= 4; ++id) ItemOf(id)->flags = kItemHidden;
+  paneltest::LeftDrag(display, {Row(0, 5), Row(1, 5), Row(2, 5), Row(3, 5)});
+  EXPECT_EQ(std::set<std::string>(log.begin(), log.end()),
+            (std::set<std::string>{"UndoManager:SaveItemFlags:Visibility", "Scene:SetHidden:1,1"}));
 }
 
 TEST_F(GroupsFixture, SecondClickRenamesThroughTheBus) {
