@@ -24,11 +24,14 @@
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/CUndoManager.h"
+#include "curves/CEditMultiLineBase.h"
 #include "exchange/CMisc.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
+#include "gui/CSSliderControl.h"
 #include "gui/CViewLayout.h"
 #include "panels/AppCommands.h"
+#include "panels/BrushSliders.h"
 #include "panels/BuiltinCommands.h"
 #include "panels/ButtonWidgets.h"
 #include "panels/CSBaseButtonControl.h"
@@ -60,6 +63,10 @@ const std::map<std::string, std::string> kNotWalked = {
     {"RUN_SCRIPT", "asks for a script file and plays it; the same dialog as Play Script"},
 };
 
+const char* const kPicker =
+    "a texture picker: it opens on the press and takes the entry the release lands on, so a click on its face keeps "
+    "the texture";
+
 // Entries that may leave everything the walker sees as it was, with why.
 const std::map<std::string, std::string> kMayChangeNothing = {
     {"RELOAD_MAPS", "reads the scene's texture files again; the walker's scene has none"},
@@ -75,6 +82,35 @@ const std::map<std::string, std::string> kMayChangeNothing = {
     {"RESET_VIEW", "puts the view's camera back; the walker's views start there"},
     {"TOGGLE_TOOL_ADD_SUB", "swaps a tool that adds for the one that subtracts; the walker's tool has no such pair"},
     {"UNGROUP", "breaks a group apart; the walker's scene holds no group"},
+    {"RESET_ALL_VIEWS", "puts every view's camera back; the walker's views start there"},
+    {"AUTOSAVE", "writes the autosave file, which the walker does not read"},
+    {"OBJ_PREVIEW", "writes preview pictures into the user folder, which the walker does not read"},
+    {"BAKE_ACTION", "bakes an action item; the walker's scene holds none"},
+    {"RESIZE_CUBE_TO_IMAGE", "sizes a cube to its picture; the walker's cube has none"},
+    {"DRAW_SMOOTH_LINES", "the radio entry already chosen at start"},
+    {"EVP_PERSP", "the view kind the view shows already"},
+    {"ANIM_MARK_FRAME", "marks the frame shown; the walker's marked frame is that frame already"},
+    {"LOAD_BACKGROUND", "acts on the view under the mouse; the walker's mouse is over the menu"},
+    {"TRANSLATION_UNITS", "a choice: the click opens its list, choosing changes the value"},
+    {"ROTATION_UNITS", "a choice: the click opens its list, choosing changes the value"},
+    {"ROTATION_CENTRE", "a choice: the click opens its list, choosing changes the value"},
+    {"ACTION_CHOICE", "a choice: the click opens its list, choosing changes the value"},
+    {"ACTION_PROXY_CHOICE", "a choice: the click opens its list, choosing changes the value"},
+    {"AUTO_PANEL_CHOOSER", "the list of panel buttons; the buttons are what a person clicks"},
+    {"CURVE_REPLACE", "puts the copied curve in place of the current one; the walker copied none"},
+    {"NODE_CORNER", "reshapes the selected points of the current curve; the walker selects no points"},
+    {"NODE_SMOOTH", "reshapes the selected points of the current curve; the walker selects no points"},
+    {"NODE_SYMMETRIC", "reshapes the selected points of the current curve; the walker selects no points"},
+    {"NODE_AUTO_SMOOTH", "reshapes the selected points of the current curve; the walker selects no points"},
+    {"IMAGE_MAP_IMAGE_MAP", kPicker}, {"IMAGE_MAP_SPECULAR_MAP", kPicker}, {"IMAGE_MAP_VORLA_MAP", kPicker},
+    {"IMAGE_MAP_BUMP_MAP", kPicker},  {"IMAGE_MAP_AO", kPicker},           {"IMAGE_MAP_SMOOTHNESS", kPicker},
+    {"IMAGE_MAP_AMBIENT", kPicker},   {"IMAGE_MAP_DIFFUSE", kPicker},      {"IMAGE_MAP_SPECULAR", kPicker},
+    {"BRUSH_IMAGE", kPicker},
+    {"TEST_THIN", "reads a developer picture the installation does not hold"},
+    {"TEST_COLS", "reads a developer picture the installation does not hold"},
+    {"TEST_HDR", "reads a developer picture the installation does not hold"},
+    {"TEST_PALETTE", "reads developer pictures the installation does not hold"},
+    {"TEST_POPULATE", "reads a developer picture the installation does not hold"},
 };
 
 std::string Hex(const void* data, size_t n) {
@@ -144,10 +180,15 @@ std::map<std::string, std::string> Observe() {
   if (CImagePaintBox* box = GetPaintBox())
     for (int t = 0; t < 5; ++t) paint += "," + std::to_string(box->GetColourOfType(t));
   seen["paint"] = paint;
+  if (CImagePaintBox* box = GetPaintBox()) seen["brush"] = Bytes(box->brushes);
+  seen["gui sizes"] = Bytes(GuiDraw::FontSize()) + Bytes(GuiDraw::IconSize());
   seen["lighting"] = Bytes(GetLighting().settings);
   CModalMgr* modal = GetModalMgr();
   seen["text entry"] = modal && modal->GetOwner() ? "typing" : "";
   seen["recording"] = GetMessageRouter()->IsRecording() ? "on" : "";
+  CMisc* misc = GetMisc();
+  seen["animation"] = std::to_string(misc->GetCurrentFrame()) + "," + std::to_string(misc->GetMarkedFrame()) + "," +
+                      std::to_string(misc->GetClips().size());
   return seen;
 }
 
@@ -185,7 +226,13 @@ POINT Centre(CSPanel* panel) {
 void Click(CSPanel* widget) {
   auto* button = dynamic_cast<CSMouseMessageGenerator*>(widget);
   ASSERT_NE(button, nullptr) << (widget->GetControl() ? widget->GetControl()->id : "?");
-  paneltest::LeftDrag(*button, {Centre(widget), Centre(widget)});
+  POINT at = Centre(widget);
+  // A slider is clicked a quarter along, away from the middle most start at.
+  if (dynamic_cast<CSSliderControl*>(widget) || dynamic_cast<CS2DSliderControl*>(widget)) {
+    const RECT r = widget->GetScreenRect();
+    at.x = r.left + (r.right - r.left) / 4;
+  }
+  paneltest::LeftDrag(*button, {at, at});
 }
 
 // The shown entry widgets of a menu panel, in order.
@@ -235,6 +282,9 @@ class CommandWalker : public RunningAppTest {
     CScene* scene = GetScene();
     scene->DeleteAllItems();
     for (const char* kind : kKinds) CreateFromScriptedProfile(kind);
+    // A curve of each curve set is current, as a click on it makes it.
+    for (CEditItem* item : scene->items)
+      if (auto* set = dynamic_cast<CEditMultiLineBase*>(item); set && !set->curves.empty()) set->current = 0;
     scene->selection.Clear();
     if (select >= 0 && select < static_cast<int>(scene->items.size())) {
       auto it = scene->items.begin();
@@ -258,11 +308,18 @@ class CommandWalker : public RunningAppTest {
       if (prepare) prepare();
       GetGuiManager()->UpdateLayout();
       const auto before = Observe();
+      const std::set<CSPanel*> popupsBefore = GetGuiManager()->popupSet.Panels();
       ::testing::internal::CaptureStderr();
       act();
       GetGuiManager()->UpdateLayout();
       const std::string said = ::testing::internal::GetCapturedStderr();
       std::string changed = Changes(before, Observe());
+      // A list or picker that opens is a popup that was not open before.
+      for (CSPanel* popup : GetGuiManager()->popupSet.Panels())
+        if (!popupsBefore.count(popup) && !popup->IsHidden()) {
+          changed += std::string(changed.empty() ? "" : ", ") + "popup";
+          break;
+        }
       if (!said.empty()) changed += std::string(changed.empty() ? "" : ", ") + "dialog";
       if (!changed.empty()) return changed;
     }
