@@ -1,7 +1,5 @@
 #include "panels/BuiltinCommands.h"
 
-#include <string_view>
-
 #include "app/CVorlaApp.h"
 #include "exchange/CMisc.h"
 #include "panels/AppCommands.h"
@@ -264,6 +262,8 @@ const BuiltinNamed kBuiltinPanelToggles[] = {
     {"MATERIAL", "PANEL_MATERIAL"},   {"COLOUR", "PANEL_COLOUR_EXTENDED"},
     {"TOOL_CONTROLS", "PANEL_BRUSH"}, {"LAYERS", "PANEL_LAYERS"},
     {"GROUPS", "PANEL_GROUPS"},       {"STATUS", "PANEL_STATUS"},
+    {"TOOL_GROUPS", "PANEL_TOOLBOX_B"}, {"ANIMATION_FRAMES", "PANEL_ANIM"},
+    {"DEBUG_PANEL", "PANEL_DEBUG"},
 };
 
 const BuiltinNumbered kBuiltinViewLayouts[] = {
@@ -398,9 +398,5 @@ void AppCommands::RegisterBuiltinCommands() {
   Register("ROTATION_CENTRE", new PrefChoiceCtrl(2, kPivotChoices, 3), nullptr);
   RegisterActionControls(*this);
   for (const BuiltinNumbered& row : kBuiltinViews) Register(row.id, new ViewportCtrl(row.value), nullptr);
-  // A panel's own control shows and hides it, so that menus can offer it.
-  for (const char* id : kBuiltinPlain) {
-    if (std::string_view(id).rfind("PANEL_", 0) == 0) Register(id, new CCmdPanel(std::string(id), 1), nullptr);
-    else RegisterPlain(id);
-  }
+  for (const char* id : kBuiltinPlain) RegisterPlain(id);
 }

@@ -86,7 +86,7 @@ class CommandsFixture : public ::testing::Test {
 TEST(BuiltinTable, HasTheTypedAndPlainIdsOnceEach) {
   const std::vector<std::string> typed = BuiltinTypedIds();
   const std::vector<std::string> plain = BuiltinPlainIds();
-  EXPECT_EQ(typed.size(), 322u);
+  EXPECT_EQ(typed.size(), 325u);
   EXPECT_EQ(plain.size(), 84u);
   std::set<std::string> all(typed.begin(), typed.end());
   all.insert(plain.begin(), plain.end());
@@ -99,7 +99,7 @@ TEST(BuiltinTable, HasTheTypedAndPlainIdsOnceEach) {
   for (const auto& [id, control] : commands.Controls())
     if (id.rfind("PARAM_", 0) == 0) ++params;
   EXPECT_EQ(params, 34u);
-  EXPECT_EQ(commands.Controls().size() - params, 406u);
+  EXPECT_EQ(commands.Controls().size() - params, 409u);
   for (const auto& [id, control] : commands.Controls()) EXPECT_EQ(control->id, id);
 }
 

@@ -168,7 +168,7 @@ TEST_F(AppPanelsFixture, PanelCommandsToggleTheirPanelsThroughTheBus) {
     int panel;
   } cases[] = {{"SMART_BACKDROPS", 15}, {"TOOLS", 0},        {"OBJECT_PROPERTIES", 2}, {"MATERIAL", 3},
                {"COLOUR", 8},           {"TOOL_CONTROLS", 9}, {"LAYERS", 11},          {"GROUPS", 12},
-               {"STATUS", 13},          {"PANEL_ANIM", 16},   {"PANEL_TOOLBOX_B", 1}};
+               {"STATUS", 13},          {"ANIMATION_FRAMES", 16}, {"TOOL_GROUPS", 1}};
   for (const auto& c : cases) {
     AppControl* control = commands.Find(c.command);
     ASSERT_NE(control, nullptr) << c.command;

@@ -449,7 +449,7 @@ TEST_F(CommandWalker, EveryMenuEntryChangesSomething) {
                          "TEST_RAYS", "APPLY_CHILDREN_ADD", "APPLY_TO_PARENT_SUBTRACT"})
     EXPECT_FALSE(offered.count(id)) << id;
   // The panel entries and the frames strip are offered.
-  for (const char* id : {"TOOLS", "OBJECT_PROPERTIES", "STATUS", "PANEL_ANIM", "ANIM_REBUILD_IK"})
+  for (const char* id : {"TOOLS", "OBJECT_PROPERTIES", "STATUS", "ANIMATION_FRAMES", "TOOL_GROUPS", "ANIM_REBUILD_IK"})
     EXPECT_TRUE(offered.count(id)) << id;
 }
 
@@ -483,11 +483,19 @@ TEST_F(CommandWalker, EveryPanelControlChangesSomething) {
     if (manager->panelTable.panels[i]->GetControl()) panelIds.push_back(manager->panelTable.panels[i]->GetControl()->id);
   for (const std::string& panelId : panelIds) {
     if (panelId == "MENU_MAIN" || panelId == "PANEL_TOOLBAR") continue;  // walked as menus
-    // Shown the way a person shows it: by its panel entry.
+    // Shown the way a person shows it: by the entry that names it, else as
+    // its tab or its strip shows it.
+    AppControl* entry = nullptr;
+    for (const auto& [id, control] : GetAppCommands()->Controls())
+      if (auto* toggle = dynamic_cast<CCmdPanel*>(control); toggle && toggle->panelName == panelId) entry = control;
     auto show = [&] {
       for (int i = 0; i < manager->panelTable.count; ++i) {
         CSPanel* panel = manager->panelTable.panels[i];
-        if (panel->GetControl() && panel->GetControl()->id == panelId && panel->IsHidden()) panel->GetControl()->Execute();
+        if (!panel->GetControl() || panel->GetControl()->id != panelId || !panel->IsHidden()) continue;
+        // A docked tab behind another comes to the front as its tab's click
+        // brings it; the chooser would take it out of its dock.
+        if (entry) entry->Execute();
+        else GetMessageRouter()->Execute("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
       }
       manager->UpdateLayout();
       for (int i = 0; i < manager->panelTable.count; ++i)
@@ -654,6 +662,9 @@ TEST_F(CommandWalker, EveryBuiltinCommandIsOfferedByTheGui) {
       for (const AppMenu::Entry& e : menu->entries)
         if (e.control) stack.push_back(e.control);
   }
+  // A panel is offered where an entry shows it.
+  for (const auto& [id, control] : GetAppCommands()->Controls())
+    if (auto* toggle = dynamic_cast<CCmdPanel*>(control); toggle && reached.count(id)) reached.insert(toggle->panelName);
   // The panel chooser offers panels by name, through buttons of its own.
   ASSERT_TRUE(reached.count("AUTO_PANEL_CHOOSER"));
   AutoPanelChooser chooser;
