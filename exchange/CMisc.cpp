@@ -354,7 +354,9 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
   } else if (c == "LocatePos") {
     if (ReadVector3(a, v)) LocatePos(v);
   } else if (c == "LocateTargetBackdrop") {
-    if (ReadCount(a, n)) LocateTargetBackdrop(n);
+    // "-1" ends the pending target (sent after each target key).
+    if (a == "-1") ClearPendingTarget(false);
+    else if (ReadCount(a, n)) LocateTargetBackdrop(n);
   } else if (c == "RemoveTargetBackdrop") {
     if (ReadCount(a, n)) RemoveTargetBackdrop(n);
   } else if (c == "RefineTarget3D") {
@@ -362,7 +364,8 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
   } else if (c == "RemoveTarget3D") {
     if (ReadCount(a, n)) RemoveTarget3D(n);
   } else if (c == "LocateTarget3D") {
-    if (ReadCount(a, n)) LocateTarget3D(n);
+    if (a == "-1") ClearPendingTarget(true);
+    else if (ReadCount(a, n)) LocateTarget3D(n);
   }
   return 0;
 }

@@ -113,9 +113,9 @@ void CMisc::DistributeSelection(const CVec3& axis) {
 void CMisc::MirrorSelection(const CVec3& axis) {
   const auto pairs = CollectSelectionAlongAxis(axis);
   if (pairs.empty()) return;
-  // The whole scene: the mirror also changes flag words, which an item's own
-  // undo record does not give back.
-  PushSceneUndo("Mirror");
+  // Whole copies of the mirrored items: the mirror also changes flag words.
+  // One step, with the conversions a menu entry may wrap around it.
+  PushSceneUndo("Mirror", SelectionWithMembers());
   D3DXMATRIX m;
   D3DXMatrixScaling(&m, 1 - 2 * axis.x, 1 - 2 * axis.y, 1 - 2 * axis.z);
   for (const auto& [key, item] : pairs) MirrorItem(item, m);
