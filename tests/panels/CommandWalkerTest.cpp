@@ -90,6 +90,7 @@ const std::map<std::string, std::string> kMayChangeNothing = {
     {"DRAW_SMOOTH_LINES", "the radio entry already chosen at start"},
     {"EVP_PERSP", "the view kind the view shows already"},
     {"ANIM_MARK_FRAME", "marks the frame shown; the walker's marked frame is that frame already"},
+    {"ANIM_REBUILD_IK", "fits the biped to the bones named after its joints; the walker's scene has none"},
     {"LOAD_BACKGROUND", "acts on the view under the mouse; the walker's mouse is over the menu"},
     {"TRANSLATION_UNITS", "a choice: the click opens its list, choosing changes the value"},
     {"ROTATION_UNITS", "a choice: the click opens its list, choosing changes the value"},
