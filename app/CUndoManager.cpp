@@ -120,6 +120,20 @@ void CUndoSceneGraph::Restore() {
   AppService::RequestFrame("Undo");
 }
 
+void CUndoItemFlags::Capture() {
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->items) flags.emplace_back(item->GetId(), item->flags & kMask);
+}
+
+void CUndoItemFlags::Restore() {
+  if (CScene* scene = GetScene())
+    for (const auto& [id, bits] : flags)
+      if (CEditItem* item = scene->FindItemById(id)) item->flags = (item->flags & ~kMask) | bits;
+  AppService::RebuildSceneTree();
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("Undo");
+}
+
 CUndoSelectionModify::~CUndoSelectionModify() {
   for (CUndoEditItemModify* r : records) delete r;
 }
@@ -238,6 +252,10 @@ int CUndoManager::OnMessage(const std::string& command, const std::string& argum
       record->Capture();
       Push(record, argument);
     }
+  } else if (command == "SaveItemFlags") {
+    CUndoItemFlags* record = new CUndoItemFlags;
+    record->Capture();
+    Push(record, argument);
   } else if (command == "SaveGroupEdit") {
     if (hasSelection) {
       CUndoGroupEdit* record = new CUndoGroupEdit;

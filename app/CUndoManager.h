@@ -74,6 +74,16 @@ class CUndoSceneGraph : public CUndoState {
   std::vector<std::pair<int32_t, int32_t>> parents;  // (item id, parent id)
 };
 
+// The hidden and frozen flags of every item: showing, hiding and freezing
+// change nothing else, so nothing else is copied.
+class CUndoItemFlags : public CUndoState {
+ public:
+  static constexpr DWORD kMask = 64 | 256;
+  void Capture();
+  void Restore() override;
+  std::vector<std::pair<int32_t, DWORD>> flags;  // (item id, flag bits of the mask)
+};
+
 class CUndoSelectionModify : public CUndoState {
  public:
   ~CUndoSelectionModify() override;
