@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,7 +135,7 @@ TEST(FuzzCorpusDeathTest, ACrashOnACorpusFileFailsAndNamesTheFile) {
   g_fatalInput = ReadBytes(fatal);
   ASSERT_FALSE(g_fatalInput.empty());
   const FuzzTarget dying{"SolidFile", AbortOnTheFatalInput, nullptr};
-  EXPECT_DEATH(Replay(dying, files), "stopped by a signal on: " + fatal.string());
+  EXPECT_DEATH(Replay(dying, files), "stopped by a signal on: .*" + fatal.filename().string());
   // Without the fatal file the same replay runs through.
   std::vector<fs::path> others = files;
   others.erase(std::find(others.begin(), others.end(), fatal));
