@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ const FuzzTarget kTargets[] = {
 #include "FuzzTargets.inc"
 };
 #undef VORLA_FUZZ_TARGET
+
+void PrintTo(const FuzzTarget& target, std::ostream* out) { *out << target.name; }
 
 // The file being replayed, named on stderr when a target crashes or aborts:
 // the process ends there and no test output would say which input it was.
