@@ -187,34 +187,36 @@ TEST_F(RenderSceneTest, SelectedItemIsOutlined) {
 // out along the normals): the same picture up to one pixel along the rim's
 // edges, in each view kind, for an item partly behind an unselected one and
 // for the current item beside another selected item of the other colour.
+// (Where the rims of two selected items cross, the shells kept the nearer
+// one; the marks blend both.)
 TEST_F(RenderSceneTest, OutlineFromMarksMatchesTheShellPasses) {
   ASSERT_TRUE(effectLoaded);
   struct Case {
     const char* name;
-    bool lookDown;
+    int viewKind;  // 0 the perspective view, 8 the top view from afar
     bool behindBox;
     bool secondSelected;
   };
-  const SCamera alongZ = camera;
-  for (const Case& c : {Case{"perspective", false, false, false}, Case{"looking down", true, false, false},
-                        Case{"behind an unselected box", false, true, false},
-                        Case{"beside another selected item", false, false, true}}) {
+  const float whole[4] = {0, 1, 0, 1};
+  for (const Case& c : {Case{"perspective view", 0, false, false}, Case{"top view", 8, false, false},
+                        Case{"behind an unselected box", 0, true, false},
+                        Case{"beside another selected item", 0, false, true}}) {
     SCOPED_TRACE(c.name);
     scene.DeleteAllItems();
     MeshTestItem* other = nullptr;
     if (c.secondSelected) {
       other = AddItem();
-      AddBall(other, CVec3(-0.55f, 0.2f, 0), 0.45f);
+      AddBall(other, CVec3(-1.1f, 0.5f, 0), 0.35f);
     }
     MeshTestItem* ball = AddItem();
-    AddBall(ball, CVec3(c.secondSelected ? 0.35f : 0, 0, 0), 0.7f);
+    AddBall(ball, CVec3(c.secondSelected ? 0.5f : 0, 0, 0), c.secondSelected ? 0.6f : 0.7f);
     if (c.behindBox) {
       MeshTestItem* box = AddItem();
       box->AddBox(CVec3(-1.2f, -0.3f, -2), CVec3(0.2f, 0.3f, -1));
       box->material.SetColour(0, 0.3f, 0.7f, 0.3f, 1);
     }
-    camera = alongZ;
-    if (c.lookDown) LookDown();
+    camera = c.viewKind == 0 ? SCamera(whole, 20, 0, 0, false, 0, 1) : SCamera(whole, 1000, kPi / 2, 0, false, 8, 1);
+    camera.Update();
     DrawFrame();
     const auto unselected = d3dtest::ReadBackBuffer();
     scene.SelectOnly(ball);
@@ -224,13 +226,39 @@ TEST_F(RenderSceneTest, OutlineFromMarksMatchesTheShellPasses) {
     }
     ASSERT_EQ(scene.GetSelectedItem(), ball);
     CEditor::OutlineByItemPasses() = true;
+    ball->draws = 0;
     DrawFrame();
     const auto shell = d3dtest::ReadBackBuffer();
+    EXPECT_EQ(ball->draws, 3) << "lit, depth and shell";
     CEditor::OutlineByItemPasses() = false;
+    ball->draws = 0;
     DrawFrame();
     const auto marks = d3dtest::ReadBackBuffer();
+    EXPECT_EQ(ball->draws, 1) << "lit only";
     EXPECT_EQ(PixelsApartByMoreThanOne(shell, marks, 3), 0);
     EXPECT_NE(PixelsApartByMoreThanOne(unselected, marks, 3), 0) << "an outline is drawn";
+  }
+}
+
+// Where the lit passes leave no marks that stand for the whole item (wires
+// without faces, a translucent item), the outline still comes, from the item
+// passes.
+TEST_F(RenderSceneTest, OutlineWithoutMarksComesFromTheItemPasses) {
+  ASSERT_TRUE(effectLoaded);
+  MeshTestItem* ball = AddItem();
+  AddBall(ball, CVec3(0, 0, 0), 0.5f);
+  scene.SelectOnly(ball);
+  for (const char* which : {"wires without faces", "translucent"}) {
+    SCOPED_TRACE(which);
+    const bool wires = which[0] == 'w';
+    if (wires) options.insert(kOptWireframe);
+    else ball->properties.flags |= OPF_FOG;
+    ball->draws = 0;
+    DrawFrame();
+    EXPECT_EQ(ball->draws, 3);
+    EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 42, 32), 77, 102, 128, 6)) << "the rim";
+    options.erase(kOptWireframe);
+    ball->properties.flags &= ~OPF_FOG;
   }
 }
 
