@@ -126,13 +126,17 @@ void CSelectionOutline::Draw(float reach, const SItemColour& current, const SIte
             (float)(viewport.Y + viewport.Height));
   SetColour(effect, "gOutlineReach", reach, 0, 0, 0);
 
-  // The marks as colours: red the current item, green the others.
+  // The marks as colours: red the current item, green the others, over
+  // black drawn as a quad (a clear of a second target in mid-frame costs the
+  // software rasteriser far more).
   g_pDevice->SetRenderTarget(0, marks);
   g_pDevice->SetViewport(&viewport);
-  g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-  SetState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
   SetState(D3DRS_STENCILMASK, 0xFF);
   SetState(D3DRS_STENCILWRITEMASK, 0);
+  SetState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+  SetColour(effect, "gOutlineCol", 0, 0, 0, 0);
+  DrawViewQuad(effect, "TechOutlineMark");
+  SetState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
   for (DWORD mark : {kCurrentMark, kOtherMark}) {
     if (mark == kOtherMark && !other) continue;
     SetState(D3DRS_STENCILREF, mark);

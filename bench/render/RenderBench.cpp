@@ -209,7 +209,7 @@ void BM_EditorFrame_1MTriangles_AllPassesShadows(benchmark::State& state) {
   SDL_GL_MakeCurrent(w->devWindow, w->devContext);
   // Argument 1: a still scene keeps its shadow map; 0: every frame draws it.
   CShadowMap::KeepUnchangedMap() = state.range(0) != 0;
-  for (auto _ : state) {
+  auto frame = [&] {
     w->editor.BeginFrame();
     g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF404040, 1.0f, 0);
     g_pDevice->BeginScene();
@@ -219,7 +219,9 @@ void BM_EditorFrame_1MTriangles_AllPassesShadows(benchmark::State& state) {
     w->editor.DrawSceneItems(view);
     g_pDevice->EndScene();
     Finish();
-  }
+  };
+  frame();  // the first frame compiles the programs it uses
+  for (auto _ : state) frame();
   CShadowMap::KeepUnchangedMap() = true;
   state.SetItemsProcessed(state.iterations() * w->item->triangleCount);
 }
@@ -269,7 +271,7 @@ void BM_3DViewFrame_1MTriangles_Orbiting(benchmark::State& state) {
     return v;
   }();
   float yaw = 0.3f;
-  for (auto _ : state) {
+  auto frame = [&] {
     yaw += 0.01f;
     view->Dispatch("Orbit:0.2," + std::to_string(yaw));
     g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF404040, 1.0f, 0);
@@ -278,7 +280,9 @@ void BM_3DViewFrame_1MTriangles_Orbiting(benchmark::State& state) {
     view->Draw();
     g_pDevice->EndScene();
     Finish();
-  }
+  };
+  frame();  // the first frame compiles the programs it uses
+  for (auto _ : state) frame();
   CEditor::OutlineByItemPasses() = false;
   state.SetItemsProcessed(state.iterations() * w->item->triangleCount);
 }
