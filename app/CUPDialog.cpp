@@ -27,7 +27,11 @@ void LowerThisThreadPriority() {
   if (errno == 0) setpriority(PRIO_PROCESS, thread, nice + 2);
 }
 
+std::atomic<CUPDialog*> g_active{nullptr};
+
 }  // namespace
+
+CUPDialog* CUPDialog::Active() { return g_active.load(); }
 
 CUPDialog::CUPDialog(HWND parent, JobFunction job, void* jobObject, const std::string& title, BOOL cancelAllowed)
     : m_parent(parent),
@@ -86,6 +90,7 @@ int CUPDialog::Run() {
 
   ProgressWindow window;
   window.Open(m_title, [this] { PostAbort(); });
+  CUPDialog* const outer = g_active.exchange(this);
   if (!m_cancelAllowed) window.DisableCancel();
   window.SetStatus("");
   window.SetProgress(0);
@@ -93,6 +98,7 @@ int CUPDialog::Run() {
   try {
     m_worker = std::thread(&CUPDialog::WorkerThreadStart, this);
   } catch (const std::system_error&) {
+    g_active = outer;
     window.Close();
     return kFailed;
   }
@@ -146,6 +152,7 @@ int CUPDialog::Run() {
     m_worker.join();
     m_running = false;
   }
+  g_active = outer;
   window.Close();
   return m_abortStarted ? kAborted : m_result.load();
 }

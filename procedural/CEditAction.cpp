@@ -669,3 +669,30 @@ void BakeActionItem(CEditAction* action) {
   if (action && scene && std::find(scene->items.begin(), scene->items.end(), action) != scene->items.end())
     action->Bake();
 }
+
+int CEditAction::OnMessage(const std::string& command, const std::string& argument) {
+  if (command == "SetAction") {
+    Action* chosen = CActionRegistry::Instance().FindByName(argument);
+    // A misspelt name changes nothing rather than emptying the item.
+    if (chosen && chosen->typeName == argument) SetAction(chosen);
+    AppService::RequestRedraw(7);
+    return 0;
+  }
+  if (command == "SetParam") {
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    const ParamDef* def = equals == std::string::npos ? nullptr : FindParamDef(GetParamDefs(), name);
+    if (!def) return 0;
+    const ParamValue value = ParseParamValue(def->defaultValue.kind, argument.substr(equals + 1));
+    if (value.kind == kParamMatrix) {
+      D3DXMATRIX m = value.AsMatrix();
+      params.ExchangeMatrix(GetParamDefs(), name, m, false);
+    } else {
+      params.Set(name, value);
+    }
+    Rebuild(this, true);
+    AppService::RequestRedraw(6);
+    return 0;
+  }
+  return CEditMultiLineBase::OnMessage(command, argument);
+}

@@ -130,13 +130,24 @@ HRESULT Capture::Prepare() {
   *m_image = nullptr;
   m_multiplier = std::max(1, g_captureMultiplier);
   UINT w = 0, h = 0;
+  bool exact = false;
   if (g_captureFixedSize > 0) {
     w = h = static_cast<UINT>(g_captureFixedSize);
+  } else if (m_fitView && m_view) {
+    float rect[4];
+    m_view->GetLayoutRect(rect);
+    const RECT area = GetViewArea();
+    w = static_cast<UINT>(std::max(0L, std::lround((rect[2] - rect[0]) * static_cast<float>(area.right - area.left))));
+    h = static_cast<UINT>(std::max(0L, std::lround((rect[3] - rect[1]) * static_cast<float>(area.bottom - area.top))));
+    exact = w > 0 && h > 0;
+    if (!exact) GetBackBufferSize(w, h);
   } else {
     GetBackBufferSize(w, h);
   }
-  w = static_cast<UINT>(RoundUpToMultiple(static_cast<int>(w), 16));
-  h = static_cast<UINT>(RoundUpToMultiple(static_cast<int>(h), 16));
+  if (!exact) {
+    w = static_cast<UINT>(RoundUpToMultiple(static_cast<int>(w), 16));
+    h = static_cast<UINT>(RoundUpToMultiple(static_cast<int>(h), 16));
+  }
   // The image's sides are stored as 16-bit values.
   if (w == 0 || h == 0 || w * m_multiplier > 0xFFFF || h * m_multiplier > 0xFFFF) return E_FAIL;
   m_targetWidth = w;
@@ -251,6 +262,7 @@ void RenderViewToImage(BYTE** image, WORD* width, WORD* height, ICaptureView* vi
   *image = nullptr;
   *width = *height = 0;
   Capture capture(image, width, height, view);
+  capture.FitToView();
   if (SUCCEEDED(capture.Prepare())) {
     capture.RenderPasses();
     return;

@@ -132,6 +132,26 @@ TEST_F(CaptureTest, ScreenshotWritesTheViewAtTwiceTheSizeAsBmp) {
   EXPECT_EQ(g_captureMultiplier, 1);
 }
 
+// A view that covers part of the view area is captured in its own shape and
+// framing, as it shows on screen: the left half of the 64 x 64 area gives a
+// 64 x 128 picture at twice the size, the quad in its middle.
+TEST_F(CaptureTest, AViewOfPartOfTheAreaIsCapturedAsItShows) {
+  ASSERT_TRUE(effectLoaded);
+  camera.SetViewportFractions(0, 0.5f, 0, 1);
+  AddQuad(-0.5f, 0.5f, 0.5f, 1.5f);
+  CFileDialog::QueueAnswer(Path("half.bmp"));
+  RenderCapture(2, false, false);
+  const Bytes f = ReadFile(Path("half.bmp"));
+  ASSERT_GE(f.size(), 54u);
+  EXPECT_EQ(Le32(f, 18), 64u);
+  EXPECT_EQ(Le32(f, 22), 128u);
+  ASSERT_EQ(f.size(), 54u + 64 * 128 * 3);
+  // Half a unit either side of the middle: 16.2 picture pixels.
+  EXPECT_TRUE(Near(BmpPixel(f, 32, 30), 204, 102, 51, 3));
+  EXPECT_TRUE(Near(BmpPixel(f, 10, 30), 0x20, 0x30, 0x40, 0));
+  EXPECT_TRUE(Near(BmpPixel(f, 54, 30), 0x20, 0x30, 0x40, 0));
+}
+
 // Sub-pixel passes interleave in order: along every row and column across
 // the slanted edges of a turned quad the picture changes from background to
 // quad and back once, never back and forth.
