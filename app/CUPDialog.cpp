@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/AppServices.h"
+#include "app/CSMessageRouter.h"
 #include "platform/win32/ToolkitWindows.h"
 
 namespace {
@@ -138,8 +139,10 @@ int CUPDialog::Run() {
       if (statusChanged) window.SetStatus(status);
       if (percentChanged) {
         window.SetProgress(percent);
-        // Lets the main window draw while the job runs.
-        AppService::IdleStep();
+        // Lets the main window draw while the job runs; a replay would go on
+        // to its next lines there, while the command of this one is still
+        // running.
+        if (!GetReplayState().replaying) AppService::IdleStep();
       }
     }
     if (done) break;
