@@ -126,7 +126,9 @@ void ActionSliceNearCurve::Apply(CEditAction* item) {
   const CPolyLine* curve = item->GetCurvePolyLine(0);
   if (!working || !curve) return;
   SetSliceCurve(curve->GetPoints(), false);
-  GetSliceCurveState().nearCurveThreshold = item->GetFloatParam("Radius");
+  // The field compares squared distances: its zero set lies at "Radius".
+  const float radius = item->GetFloatParam("Radius");
+  GetSliceCurveState().nearCurveThreshold = radius * radius;
   working->GetDynaMesh()->Slice(PolylineSliceField);
   PostSlice(working, item);
   working->Rebuild(working, true);

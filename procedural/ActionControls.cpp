@@ -21,6 +21,10 @@ void SendToSelectedAction(CEditAction* item, const std::string& command, const s
   else item->OnMessage(command, argument);
 }
 
+std::string ParamArgument(const std::string& name, const ParamValue& value) {
+  return name + "," + std::to_string(value.kind) + "," + FormatParamValue(value);
+}
+
 template <class T>
 bool ExchangeSelected(const std::string& name, T& value, bool get, T (CEditAction::*read)(const std::string&) const,
                       ParamValue (*make)(T)) {
@@ -30,7 +34,7 @@ bool ExchangeSelected(const std::string& name, T& value, bool get, T (CEditActio
     value = (item->*read)(name);
     return item->params.Find(name) != nullptr;
   }
-  SendToSelectedAction(item, "SetParam", name + "=" + FormatParamValue(make(value)));
+  SendToSelectedAction(item, "SetParam", ParamArgument(name, make(value)));
   return true;
 }
 
@@ -172,8 +176,8 @@ bool ExchangeSelectedFloatParam(const std::string& name, float& value, bool get)
 bool ExchangeSelectedMatrixParam(const std::string& name, D3DXMATRIX& value, bool get) {
   CEditAction* item = GetSelectedActionItem();
   if (!item) return false;
-  if (get || !FindParamDef(item->GetParamDefs(), name)) return item->params.ExchangeMatrix(item->GetParamDefs(), name, value, get);
-  SendToSelectedAction(item, "SetParam", name + "=" + FormatParamValue(ParamValue::Matrix(value)));
+  if (get) return item->params.ExchangeMatrix(item->GetParamDefs(), name, value, get);
+  SendToSelectedAction(item, "SetParam", ParamArgument(name, ParamValue::Matrix(value)));
   return true;
 }
 

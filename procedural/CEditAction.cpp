@@ -679,11 +679,15 @@ int CEditAction::OnMessage(const std::string& command, const std::string& argume
     return 0;
   }
   if (command == "SetParam") {
-    const size_t equals = argument.find('=');
-    const std::string name = argument.substr(0, equals);
-    const ParamDef* def = equals == std::string::npos ? nullptr : FindParamDef(GetParamDefs(), name);
-    if (!def) return 0;
-    const ParamValue value = ParseParamValue(def->defaultValue.kind, argument.substr(equals + 1));
+    // name, kind, value; the action's own definition decides the kind.
+    const size_t first = argument.find(',');
+    const size_t second = first == std::string::npos ? first : argument.find(',', first + 1);
+    if (second == std::string::npos) return 0;
+    const std::string name = argument.substr(0, first);
+    const ParamDef* def = FindParamDef(GetParamDefs(), name);
+    const uint32_t kind = def ? def->defaultValue.kind : ParseUnsigned(argument.substr(first + 1, second - first - 1));
+    if (name.empty() || kind < kParamBool || kind > kParamMatrix) return 0;
+    const ParamValue value = ParseParamValue(kind, argument.substr(second + 1));
     if (value.kind == kParamMatrix) {
       D3DXMATRIX m = value.AsMatrix();
       params.ExchangeMatrix(GetParamDefs(), name, m, false);

@@ -598,7 +598,7 @@ TEST_F(VorlaRunTest, AScriptAppliesAnActionAndSetsItsValue) {
                            "Create:Sphere\n"
                            "ApplyAction:Twist\n"
                            "SetListener:?SelectedObject\n"
-                           "SetParam:Twist=0.375\n"
+                           "SetParam:Twist,3,0.375\n"
                            "SetListener:Scene\n"
                            "File:Save\n";
   const fs::path saved = home / "twist.vrl";

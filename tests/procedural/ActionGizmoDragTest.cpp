@@ -195,7 +195,7 @@ TEST_F(GizmoDrag, ApplyingAnActionAndEditingItsValuesReplay) {
   bool sawApply = false, sawParam = false;
   for (const std::string& line : Lines(script)) {
     sawApply |= line.find("ApplyAction:Twist") != std::string::npos;
-    sawParam |= line.find("SetParam:Twist=") != std::string::npos;
+    sawParam |= line.find("SetParam:Twist,3,") != std::string::npos;
   }
   EXPECT_TRUE(sawApply);
   EXPECT_TRUE(sawParam);

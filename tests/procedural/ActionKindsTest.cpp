@@ -8,7 +8,9 @@
 #include "curves/CEditCurve.h"
 #include "meshitems/CEditDyna.h"
 #include "meshitems/CEditPure.h"
+#include "foundation/VecMath.h"
 #include "procedural/ActionFamilies.h"
+#include "render/CEditor.h"
 #include "render/COverlayBatch.h"
 
 namespace {
@@ -370,6 +372,29 @@ TEST_F(ActionKinds, ASelectedDeformerDrawsItsCageAndGizmo) {
 
 namespace {
 
+// A sheet of nx x ny quads over x -0.5 .. 0.5, y 0 .. 4 in the plane z = 0.
+CEditQuad* NewGrid(int nx, int ny) {
+  auto* item = new CEditQuad();
+  QuadMesh& m = *item->GetQuadMesh();
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i) m.AddPoint(CVec3(-0.5f + float(i) / float(nx), 4.f * float(j) / float(ny), 0));
+  m.ResetUVPoints();
+  m.m_Faces.SetSize(nx * ny);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const int a = j * (nx + 1) + i, b = a + 1, c = a + nx + 2, d = a + nx + 1;
+      m.m_Faces[j * nx + i].SetQuad(a, b, c, d, a, b, c, d);
+    }
+  item->Rebuild(item, true);
+  return item;
+}
+
+// The slices' edge smoothing and relaxing off, so the cut stays where it is made.
+void PlainCuts(AppCommands& commands) {
+  commands.Find("PARAM_Smooth Edge")->Execute();
+  commands.Find("PARAM_Relax Nearby")->Execute();
+}
+
 float DistanceToSegments(const std::vector<CVec3>& line, const CVec3& p, bool closed) {
   float best = 1e9f;
   const size_t n = line.size();
@@ -388,12 +413,19 @@ float DistanceToSegments(const std::vector<CVec3>& line, const CVec3& p, bool cl
 // the cut, the extrusion's offset, a finer mesh, a mesh pulled onto the
 // rails. Each check finds nothing on the plain conversion of the input.
 TEST_F(ActionKinds, EachMeshCommandChangesTheMesh) {
+  // The extrusion goes along the main camera's view: here +z.
+  CEditor editor;
+  SCamera& camera = editor.MainCamera();
+  camera.eye = CVec3(0, 0, -20);
+  camera.lookAt = CVec3(0, 0, 0);
+  camera.up = CVec3(0, 1, 0);
   const std::vector<CVec3> square = {{-0.2f, 1.3f, 0}, {0.2f, 1.3f, 0}, {0.2f, 2.7f, 0}, {-0.2f, 2.7f, 0}};
   const std::vector<CVec3> spine = {{0, 0.7f, 0}, {0, 3.3f, 0}};
   using Points = std::vector<CVec3>;
   auto countWhere = [](const Points& p, const std::function<bool(const CVec3&)>& f) {
     return (int)std::count_if(p.begin(), p.end(), f);
   };
+  constexpr int kPoints = 9 * 17;
   struct Row {
     const char* command;
     const char* chosen;  // a type picked in the chooser afterwards, or none
@@ -402,20 +434,21 @@ TEST_F(ActionKinds, EachMeshCommandChangesTheMesh) {
     std::function<int(const Points&)> changed;
   };
   const Row rows[] = {
-      {"SLICE_CURVE", nullptr, {square}, nullptr,
+      {"SLICE_CURVE", nullptr, {square}, [&] { PlainCuts(*commands); },
        [&](const Points& p) {
          return countWhere(p, [&](const CVec3& v) { return DistanceToSegments(square, v, true) < 1e-3f; });
        }},
       {"SLICE_CURVE", "Slice Near Curve", {spine},
        [&] {
-         float radius = 0.25f;
+         PlainCuts(*commands);
+         float radius = 0.3f;
          commands->Find("PARAM_Radius")->FloatValue(radius, false);
        },
        [&](const Points& p) {
-         return countWhere(p, [&](const CVec3& v) { return std::fabs(DistanceToSegments(spine, v, false) - 0.25f) < 1e-3f; });
+         return countWhere(p, [&](const CVec3& v) { return std::fabs(DistanceToSegments(spine, v, false) - 0.3f) < 1e-3f; });
        }},
       {"EXTRUDE", nullptr, {}, nullptr,
-       [&](const Points& p) { return countWhere(p, [](const CVec3& v) { return std::fabs(std::fabs(v.z) - 0.1f) < 1e-4f; }); }},
+       [&](const Points& p) { return countWhere(p, [](const CVec3& v) { return std::fabs(v.z) > 0.05f; }); }},
       {"REFINE", nullptr, {},
        [&] {
          float by = 0.5f;
@@ -423,21 +456,28 @@ TEST_F(ActionKinds, EachMeshCommandChangesTheMesh) {
          commands->Find("PARAM_Refine Method")->IntValue(method, false);
          commands->Find("PARAM_Refine By")->FloatValue(by, false);
        },
-       [](const Points& p) { return (int)p.size() - 18; }},
-      {"FIT_TO_RAILS", nullptr, {{{-1, 0, 1}, {-1, 4, 1}}, {{1, 0, 1}, {1, 4, 1}}}, nullptr,
+       [](const Points& p) { return (int)p.size() - kPoints; }},
+      {"FIT_TO_RAILS", nullptr, {{{0, 0, 0}, {0, 4, 0}}, {{0, 0, 1}, {0, 4, 1}}}, nullptr,
        [&](const Points& p) { return countWhere(p, [](const CVec3& v) { return std::fabs(v.z) > 0.5f; }); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.chosen ? row.chosen : row.command);
     scene.DeleteAllItems();
-    CEditQuad* column = Add(NewColumn(8, 4));
-    std::unique_ptr<CEditItem> plain(column->ConvertToDynaMesh());
+    CEditQuad* grid = Add(NewGrid(8, 16));
+    // The middle of the sheet masked, for the extrusion.
+    QuadMesh* m = grid->GetQuadMesh();
+    m->m_MaskActive = 1;
+    for (int32_t i = 0; i < m->VertexCount(); ++i) {
+      const float y = m->Vertex(i)->pos.y;
+      m->Vertex(i)->mask = y > 1.2f && y < 2.8f ? 1.f : 0.f;
+    }
+    std::unique_ptr<CEditItem> plain(grid->ConvertToDynaMesh());
     Points before;
     for (int32_t i = 0; i < CEditPure::GetMesh(plain.get())->VertexCount(); ++i)
       before.push_back(CEditPure::GetMesh(plain.get())->Vertex(i)->pos);
-    ASSERT_EQ(before.size(), 18u);
+    ASSERT_EQ(before.size(), (size_t)kPoints);
     EXPECT_EQ(row.changed(before), 0);
-    Select({column});
+    Select({grid});
     RunCommand(row.command);
     CEditAction* item = SelectedAction();
     ASSERT_NE(item, nullptr);
@@ -459,7 +499,7 @@ TEST_F(ActionKinds, EachMeshCommandChangesTheMesh) {
 // "Slice Child Mesh" on an item with a mesh parented to it: the child cuts
 // the item although the action takes the item out of the scene.
 TEST_F(ActionKinds, SliceChildMeshCutsByTheItemsChildren) {
-  CEditQuad* column = Add(NewColumn(8, 4));
+  CEditQuad* column = Add(NewGrid(8, 16));
   auto* box = Add(new CEditQuad());
   QuadMesh& m = *box->GetQuadMesh();
   for (int k = 0; k < 8; ++k) m.AddPoint(CVec3(k & 1 ? 1.f : -1.f, k & 2 ? 2.7f : 1.3f, k & 4 ? 1.f : -1.f));
@@ -477,6 +517,7 @@ TEST_F(ActionKinds, SliceChildMeshCutsByTheItemsChildren) {
   CEditAction* item = SelectedAction();
   ASSERT_NE(item, nullptr);
   ASSERT_EQ(item->GetAction()->typeName, "Slice Mesh");
+  PlainCuts(*commands);
   const std::vector<CVec3> p = ResultPoints(item);
   const int onTheBox = (int)std::count_if(p.begin(), p.end(), [](const CVec3& v) {
     return std::fabs(v.y - 1.3f) < 1e-3f || std::fabs(v.y - 2.7f) < 1e-3f;

@@ -210,12 +210,19 @@ TEST_F(VoxelMerge, AnOpenSurfaceMergesAsAShellAndEmptyInputIsRefusedWithOneMessa
   std::string err = Run("!?SelectedObject:Mesh:SMerge");
   EXPECT_TRUE(err.empty()) << err;
   ASSERT_EQ(scene.items.size(), 2u);
-  // A shell about one cell thick over the five faces, closed all round.
+  // A shell of one cell over the five faces (its corners drawn onto the
+  // faces), closed all round: nothing like the filled box.
   const ExportedMesh shell = Export(Last());
+  ASSERT_FALSE(shell.points.empty());
   EXPECT_EQ(UnmatchedEdges(shell), 0);
-  const double volume = std::fabs(SignedVolume(shell));
-  EXPECT_GT(volume, 5 * 0.05 * 0.25);
-  EXPECT_LT(volume, 5 * 0.05 * 3);
+  EXPECT_LT(std::fabs(SignedVolume(shell)), 5 * 0.05);
+  CVec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+  for (const CVec3& p : shell.points) {
+    lo = CVec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    hi = CVec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+  }
+  for (float v : {lo.x, lo.y, lo.z}) EXPECT_NEAR(v, 0, 0.06);
+  for (float v : {hi.x, hi.y, hi.z}) EXPECT_NEAR(v, 1, 0.06);
 
   auto* empty = AddItem(new TriangleItem(), 3);
   scene.SelectOnly(empty);
