@@ -405,16 +405,16 @@ TEST_F(CaptureTest, IsoDepthImagesHoldTheFrontDepthAndThicknessOfEachView) {
 // A bar (x -0.3 .. 0.3, z -1 .. 0) stands on a wall at z = 0: the wall right
 // beside the bar is shut in by it, the wall far from it is open, so
 // "Gather.BMP" is darker next to the bar than away from it. The depth
-// display's range, 18 .. 21, shows the wall (view depth 20) at 1/3 and the
-// bar's front (19) at 2/3.
+// display's range, -2 .. 1 along the view from the plane through the
+// origin, shows the wall (at 0) at 1/3 and the bar's front (-1) at 2/3.
 TEST_F(CaptureTest, LayeredScreenshotWritesDepthAndGather) {
   ASSERT_TRUE(effectLoaded);
   MeshTestItem* wall = AddItem();
   wall->AddQuad(CVec3(-3, -3, 0), CVec3(-3, 3, 0), CVec3(3, 3, 0), CVec3(3, -3, 0), CVec3(0, 0, -1));
   MeshTestItem* bar = AddItem();
   bar->AddBox(CVec3(-0.3f, -3, -1), CVec3(0.3f, 3, 0));
-  lighting[kCamDepthNear] = 18;
-  lighting[kCamDepthFar] = 21;
+  lighting[kCamDepthNear] = -2;
+  lighting[kCamDepthFar] = 1;
   CFileDialog::QueueAnswer(Path("layer.bmp"));
   RenderCapture(2, true, false);
   const Bytes shot = ReadFile(Path("layer.bmp")), depth = ReadFile(Path("layer.bmpDepth0.BMP")),

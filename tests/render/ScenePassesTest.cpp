@@ -230,8 +230,9 @@ TEST_F(RenderSceneTest, LitBoxOnTheBackupRenderer) {
 
 // The displays of the normal and the depth: a square facing the camera at
 // z = 0 (20 in front of it) has the view-space normal (0, 0, -1), shown as
-// (0.5, 0.5, 1) x 255; with near 10 and far 30 ("gZBias" -30, "gZDiv" 20)
-// its depth shows (30 - 20) / 20 = 0.5 grey.
+// (0.5, 0.5, 1) x 255. Depth counts along the view from the plane through
+// the origin: with near -10 and far 10 ("gZBias" -10, "gZDiv" 20) the square
+// shows (10 - 0) / 20 = 0.5 grey, and moved 5 towards the camera 0.75.
 TEST_F(RenderSceneTest, NormalAndDepthDisplays) {
   ASSERT_TRUE(effectLoaded);
   MeshTestItem* square = AddItem();
@@ -241,10 +242,15 @@ TEST_F(RenderSceneTest, NormalAndDepthDisplays) {
   EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 32, 32), 128, 128, 255, 2));
   options.erase(kOptShowNormal);
   options.insert(kOptShowDepth);
-  GetEffect()->SetFloat("gZBias", -30);
+  GetEffect()->SetFloat("gZBias", -10);
   GetEffect()->SetFloat("gZDiv", 20);
   DrawFrame();
   EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 32, 32), 128, 128, 128, 2));
+  MeshTestItem* nearer = AddItem();
+  nearer->AddQuad(CVec3(-0.5f, -0.5f, -5), CVec3(-0.5f, 0.5f, -5), CVec3(0.5f, 0.5f, -5), CVec3(0.5f, -0.5f, -5),
+                  CVec3(0, 0, -1));
+  DrawFrame();
+  EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 32, 32), 191, 191, 191, 2));
 }
 
 // GUI text: the glyph atlas holds a signed distance in alpha. A quad over
