@@ -185,6 +185,10 @@ void Capture::Begin() {
     level->Release();
   }
   g_pDevice->SetDepthStencilSurface(m_depth);
+  // The clear of each pass covers the viewport: the whole target, not what
+  // the last drawing on screen left set.
+  D3DVIEWPORT9 whole{0, 0, m_targetWidth, m_targetHeight, 0.0f, 1.0f};
+  g_pDevice->SetViewport(&whole);
   SetDrawingSurfaceSize(m_targetWidth, m_targetHeight);
 }
 
@@ -206,8 +210,10 @@ void Capture::RenderPasses() {
       Begin();
       if (SUCCEEDED(g_pDevice->BeginScene())) {
         const DWORD colour = g_alphaCaptureFlag ? 0 : CaptureViewBackground();
-        g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, colour,
-                         g_backDepthCaptureFlag ? 0.0f : 1.0f, 0);
+        // The stencil apart: a depth format without one refuses the whole clear.
+        const float depth = g_backDepthCaptureFlag ? 0.0f : 1.0f;
+        g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, depth, 0);
+        g_pDevice->Clear(0, nullptr, D3DCLEAR_STENCIL, colour, depth, 0);
         g_pDevice->SetRenderState(D3DRS_ZFUNC, g_backDepthCaptureFlag ? D3DCMP_GREATER : D3DCMP_LESSEQUAL);
         // Pass (i, j) moves the content up by i/m and left by j/m of a pixel,
         // so that image pixel (x m + j, y m + i) samples its own place.
