@@ -253,6 +253,41 @@ TEST_F(RenderSceneTest, NormalAndDepthDisplays) {
   EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 32, 32), 191, 191, 191, 2));
 }
 
+// The mask and curvature displays that mesh items name. A square facing the
+// camera: its weights in u show as the false colours (1: red and green,
+// 0: blue); with normals that lean out towards its sides (a bulge towards
+// the viewer) the curvature display turns red, with flat normals grey.
+TEST_F(RenderSceneTest, MaskAndCurvatureDisplaysShowTheirValues) {
+  ASSERT_TRUE(effectLoaded);
+  MeshTestItem* square = AddItem();
+  square->AddQuad(CVec3(-1, -1, 0), CVec3(-1, 1, 0), CVec3(1, 1, 0), CVec3(1, -1, 0), CVec3(0, 0, -1));
+  square->technique = "DynaMesh";
+  for (float m : {1.f, 0.f}) {
+    for (MeshRenderVertex& v : square->vertices) v.u = m, v.v = 0;
+    DrawFrame();
+    const DWORD c = At(d3dtest::ReadBackBuffer(), 32, 32);
+    const int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+    if (m == 1) {
+      EXPECT_GT(r, 3 * b + 20) << std::hex << c;
+      EXPECT_GT(g, 3 * b + 20) << std::hex << c;
+    } else {
+      EXPECT_GT(b, 3 * r + 20) << std::hex << c;
+    }
+  }
+  square->technique = "ReveVodi";
+  for (bool bulge : {false, true}) {
+    for (MeshRenderVertex& v : square->vertices) {
+      v.normal = bulge ? CVec3(v.pos.x * 0.7f, v.pos.y * 0.7f, -1) : CVec3(0, 0, -1);
+      v.normal.Normalise();
+    }
+    DrawFrame();
+    const DWORD c = At(d3dtest::ReadBackBuffer(), 32, 32);
+    const int r = (c >> 16) & 255, b = c & 255;
+    if (bulge) EXPECT_GT(r, b + 40) << std::hex << c;
+    else EXPECT_NEAR(r, b, 8) << std::hex << c;
+  }
+}
+
 // GUI text: the glyph atlas holds a signed distance in alpha. A quad over
 // the whole device, in pre-transformed screen vertices as the GUI sends them,
 // textured with distance 1 on its left half and 0 on its right, shows the
