@@ -684,6 +684,7 @@ void CScene::PostLoad() {
   // Action items read their inputs by id: rebuild them once every item is in.
   RebuildAllActionItems();
   AppService::RebuildSceneTree();
+  if (CMisc* misc = GetMisc()) misc->RegisterAnimationClipsForBones();
   AppService::RequestRedraw(7);
   AppService::RequestFrame("restore");
 }

@@ -5,6 +5,7 @@
 #include "app/CEditItem.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
+#include "app/CUndoManager.h"
 #include "app/CVorlaApp.h"
 #include "exchange/CMisc.h"
 #include "gui/CGuiManager.h"
@@ -52,25 +53,30 @@ void CCurveMsg::UpdateCommandUI(CCmdUI* ui) {
   EnableWhen(ui, scene && scene->HasSelectedCurve());
 }
 
+// The conversion a command needs and the command itself are one undo step.
 void CDynaMsg::Execute() {
+  CUndoManager::Step step;
   CEditItem* item = SelectedItem();
   if (item && !item->AsDyna()) Send("!Misc:Dyna:Convert");
   CMsgHandler::Execute();
 }
 
 void CQuadMsg::Execute() {
+  CUndoManager::Step step;
   CEditItem* item = SelectedItem();
   if (item && !item->AsQuad()) Send("!Misc:Mesh:Convert");
   CMsgHandler::Execute();
 }
 
 void CPureMsg::Execute() {
+  CUndoManager::Step step;
   CEditItem* item = SelectedItem();
   if (item && !item->AsQuad() && !item->AsDyna()) Send("!Misc:Mesh:Convert");
   CMsgHandler::Execute();
 }
 
 void CQuadDynaMsg::Execute() {
+  CUndoManager::Step step;
   CEditItem* item = SelectedItem();
   const bool wasDyna = item && item->AsDyna();
   if (item && !item->AsQuad()) Send("!Misc:Mesh:Convert");
@@ -209,6 +215,7 @@ CActionCtrl::CActionCtrl(std::string name)
     : typeName(std::move(name)), prototype(CActionRegistry::Instance().FindByName(typeName)) {}
 
 void CActionCtrl::Execute() {
+  CUndoManager::Step step;
   RunPreExecute();
   if (!prototype) return;
   // Through the bus, so that a recorded session replays it.
