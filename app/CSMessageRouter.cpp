@@ -15,6 +15,7 @@
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
 #include "render/CRecentPaths.h"
+#include "tools/CSView.h"
 
 namespace {
 
@@ -110,6 +111,11 @@ void CSMessageRouter::SetListener(const std::string& target) {
                    {"ScratchCurve", SelectionKind::ScratchCurve}, {"SelectedTexture", SelectionKind::Texture}};
       if (word == "CurView") {
         m_current = LastClickedButtonView();
+        // From the main menu no view's button was pressed: the view under the
+        // cursor, else the main view.
+        if (!m_current)
+          if (CViewLayout* layout = GetViewLayout())
+            m_current = layout->navigatingView ? layout->navigatingView : layout->GetView(0);
         return;
       }
       for (const auto& k : kinds) {

@@ -337,9 +337,9 @@ void CScene::DeleteItemById(int32_t id) {
   DeleteMarkedItems();
 }
 
-void CScene::DeleteSelection(bool withUndo) {
+void CScene::DeleteSelection(bool withUndo, int32_t replacedById) {
   if (withUndo)
-    if (CUndoManager* undo = GetUndoManager()) undo->SaveSelectionDelete("DeleteSelection");
+    if (CUndoManager* undo = GetUndoManager()) undo->SaveSelectionDelete("DeleteSelection", replacedById);
   for (CEditItem* item : items)
     if (item->IsSelected() || item->IsInSelectedGroup()) item->SetFlag(kItemMarkedForDeletion, true);
   DeleteMarkedItems();

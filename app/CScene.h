@@ -81,7 +81,9 @@ class CScene : public CChunker, public CSMessageListener {
   void AppendItem(CEditItem* item) { items.push_back(item); }
   void DeleteMarkedItems();
   void DeleteItemById(int32_t id);
-  void DeleteSelection(bool withUndo);
+  // With undo, one record brings the items back; when `replacedById` names
+  // the item that took their place, the same record takes that item away.
+  void DeleteSelection(bool withUndo, int32_t replacedById = -1);
   void OnDeleteObject();
   void DeleteFlaggedAndRefresh();
   void RemoveAllItems(bool quiet);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/AppServices.h"
+#include "app/CSMessageRouter.h"
 #include "platform/win32/ToolkitWindows.h"
 
 namespace {
@@ -27,7 +28,11 @@ void LowerThisThreadPriority() {
   if (errno == 0) setpriority(PRIO_PROCESS, thread, nice + 2);
 }
 
+std::atomic<CUPDialog*> g_active{nullptr};
+
 }  // namespace
+
+CUPDialog* CUPDialog::Active() { return g_active.load(); }
 
 CUPDialog::CUPDialog(HWND parent, JobFunction job, void* jobObject, const std::string& title, BOOL cancelAllowed)
     : m_parent(parent),
@@ -86,6 +91,7 @@ int CUPDialog::Run() {
 
   ProgressWindow window;
   window.Open(m_title, [this] { PostAbort(); });
+  CUPDialog* const outer = g_active.exchange(this);
   if (!m_cancelAllowed) window.DisableCancel();
   window.SetStatus("");
   window.SetProgress(0);
@@ -93,6 +99,7 @@ int CUPDialog::Run() {
   try {
     m_worker = std::thread(&CUPDialog::WorkerThreadStart, this);
   } catch (const std::system_error&) {
+    g_active = outer;
     window.Close();
     return kFailed;
   }
@@ -132,8 +139,10 @@ int CUPDialog::Run() {
       if (statusChanged) window.SetStatus(status);
       if (percentChanged) {
         window.SetProgress(percent);
-        // Lets the main window draw while the job runs.
-        AppService::IdleStep();
+        // Lets the main window draw while the job runs; a replay would go on
+        // to its next lines there, while the command of this one is still
+        // running.
+        if (!GetReplayState().replaying) AppService::IdleStep();
       }
     }
     if (done) break;
@@ -146,6 +155,7 @@ int CUPDialog::Run() {
     m_worker.join();
     m_running = false;
   }
+  g_active = outer;
   window.Close();
   return m_abortStarted ? kAborted : m_result.load();
 }

@@ -45,6 +45,9 @@ class CUPDialog {
   // allowed. Safe from any thread: the dialog acts on it on its own.
   void PostAbort();
 
+  // The dialog on screen, while one runs: what a click on its Cancel reaches.
+  static CUPDialog* Active();
+
   const std::string& GetTitle() const { return m_title; }
   HWND GetParent() const { return m_parent; }
 

@@ -102,6 +102,7 @@ void CUndoSelectionDelete::Capture() {
 }
 
 void CUndoSelectionDelete::Restore() {
+  if (CScene* scene = GetScene(); scene && replacedById >= 0) scene->DeleteItemById(replacedById);
   AddClonesToScene();
   FinishRestore();
 }
@@ -295,9 +296,10 @@ void CUndoManager::SaveSceneGraph(const std::string& label) {
   Push(record, label);
 }
 
-void CUndoManager::SaveSelectionDelete(const std::string& label) {
+void CUndoManager::SaveSelectionDelete(const std::string& label, int32_t replacedById) {
   CUndoSelectionDelete* record = new CUndoSelectionDelete;
   record->Capture();
+  record->replacedById = replacedById;
   Push(record, label);
 }
 

@@ -65,6 +65,7 @@ class CUndoSelectionDelete : public CUndoItemSet {
  public:
   void Capture();
   void Restore() override;
+  int32_t replacedById = -1;  // the item made from them, taken away again
 };
 
 class CUndoSceneGraph : public CUndoState {
@@ -138,7 +139,7 @@ class CUndoManager : public CSMessageListener {
   void SaveItemDelete(CEditItem* item, const std::string& label);
   void SaveItemModify(CEditItem* item, const std::string& label);
   void SaveSceneGraph(const std::string& label);
-  void SaveSelectionDelete(const std::string& label);
+  void SaveSelectionDelete(const std::string& label, int32_t replacedById = -1);
   void SaveTexture(int slot, const BYTE* bytes, DWORD count, const std::string& label);
   // Takes the record (none only marks the model changed).
   void Push(CUndoState* record, const std::string& label);

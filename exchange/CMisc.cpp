@@ -14,6 +14,7 @@
 #include "app/CEditItem.h"
 #include "app/CScene.h"
 #include "app/CSMessageRouter.h"
+#include "procedural/Action.h"
 #include "app/CUndoManager.h"
 #include "curves/CEditBezier.h"
 #include "curves/CEditCurve.h"
@@ -354,6 +355,13 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
   } else if (c == "Action") {
     if (a == "Bake") {
       BakeActions();
+      AppService::RequestRedraw(7);
+    }
+  } else if (c == "ApplyAction") {
+    // An action type by its exact name on the selection; other names do nothing.
+    Action* action = CActionRegistry::Instance().FindByName(a);
+    if (action && action->typeName == a) {
+      action->ApplyToSelectedItem();
       AppService::RequestRedraw(7);
     }
   } else if (c == "Group") {

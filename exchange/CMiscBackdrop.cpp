@@ -78,7 +78,11 @@ void CMisc::BackdropCommand(const std::string& what) {
     // A picture that could not be used leaves everything as it was.
     if (refused) return;
     m_selectedBackdrop = loaded;
-    if (loaded) m_backdrops.push_back(loaded);
+    if (loaded) {
+      m_backdrops.push_back(loaded);
+      // The 3D views show the selected backdrop while it is being located.
+      if (CToolManager* tools = GetToolManager()) tools->SelectTool(kLocateTool);
+    }
     RedrawAll("Backdrop");
   } else if (!b) {
     return;
@@ -95,7 +99,10 @@ void CMisc::BackdropCommand(const std::string& what) {
     b->FitPan();
     RedrawAll("Backdrop");
   } else if (what == "Locate") {
-    b->LocateAll();
+    // The locate tool shows the backdrop, moves and scales it with the
+    // manipulator and places targets; the fit needs targets to work from.
+    if (CToolManager* tools = GetToolManager()) tools->SelectTool(kLocateTool);
+    if (b->HasPairedTargets()) b->LocateAll();
     RedrawAll("Backdrop");
   }
 }

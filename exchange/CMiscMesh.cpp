@@ -207,13 +207,10 @@ void CMisc::MergeAll() {
   scene->BeginIteration();
   while (CEditItem* item = scene->NextVisibleItem()) visible.push_back(item);
   if (visible.empty()) return;
-  // The sources go only once the merge has given a mesh: a failed or empty
-  // merge keeps every item.
+  // The sources go only once the merge has given a mesh: a failed, empty or
+  // cancelled merge keeps every item (the merge has said why).
   std::unique_ptr<CEditItem> merged(VoxelMergeItems(visible));
-  if (!merged || merged->GetVertexCount() < 3 || merged->GetTriangleCount() < 1) {
-    AfxMessageBox("The merge gave no surface; the scene is unchanged.", MB_OK | MB_ICONEXCLAMATION);
-    return;
-  }
+  if (!merged) return;
   PushSceneUndo("Merge", visible);
   for (CEditItem* item : visible) item->SetFlag(kItemMarkedForDeletion, true);
   scene->DeleteMarkedItems();

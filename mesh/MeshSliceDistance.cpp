@@ -125,8 +125,13 @@ bool PointInsideMesh(PureMesh& mesh, const CVec3& origin, const CVec3& direction
 
 float MeshSliceDistance(const CVec3& p)
 {
+    return MeshSliceDistanceTo(OtherSelectedMeshes(), p);
+}
+
+float MeshSliceDistanceTo(const std::vector<PureMesh*>& meshes, const CVec3& p)
+{
     float result = 1.0f;
-    for (PureMesh* mesh : OtherSelectedMeshes()) {
+    for (PureMesh* mesh : meshes) {
         bool inside = PointInsideMesh(*mesh, p, CVec3(0, 1, 0));
         DistanceVisitor dist(p, 1.0f, *mesh);
         mesh->SpatialIndex()->QuerySphere(&dist, p, 1.0f);

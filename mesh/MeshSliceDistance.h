@@ -45,3 +45,5 @@ bool PointInsideMesh(PureMesh& mesh, const CVec3& origin, const CVec3& direction
 // The signed distance from p to the nearest surface among the other selected
 // mesh items (negative inside one), capped at 1.
 float MeshSliceDistance(const CVec3& p);
+// The same over the given meshes.
+float MeshSliceDistanceTo(const std::vector<PureMesh*>& meshes, const CVec3& p);

@@ -94,7 +94,8 @@ void CObjDeleteMsg::Execute() {
   if (!scene || after == before) return;
   scene->selection.Clear();
   for (CEditItem* item : selected) scene->selection.Add(item);
-  scene->DeleteSelection(true);
+  // One undo step: the sources come back and the new item goes.
+  scene->DeleteSelection(true, after ? after->GetId() : -1);
   scene->SelectOnly(after);
 }
 
@@ -233,7 +234,10 @@ CActionCtrl::CActionCtrl(std::string name)
 void CActionCtrl::Execute() {
   CUndoManager::Step step;
   RunPreExecute();
-  if (prototype) prototype->ApplyToSelectedItem();
+  if (!prototype) return;
+  // Through the bus, so that a recorded session replays it.
+  if (CSMessageRouter* router = GetMessageRouter()) router->Execute("!Misc:ApplyAction:" + prototype->typeName);
+  else prototype->ApplyToSelectedItem();
 }
 
 namespace {

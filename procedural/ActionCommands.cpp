@@ -11,6 +11,9 @@
 #include "meshitems/CEditDyna.h"
 #include "meshitems/CEditQuad.h"
 #include "meshitems/DynaSliceFields.h"
+#include "meshitems/SelectedMeshes.h"
+#include "app/CScene.h"
+#include "meshitems/CEditPure.h"
 #include "procedural/ActionFamilies.h"
 #include "procedural/CEditAction.h"
 
@@ -123,7 +126,9 @@ void ActionSliceNearCurve::Apply(CEditAction* item) {
   const CPolyLine* curve = item->GetCurvePolyLine(0);
   if (!working || !curve) return;
   SetSliceCurve(curve->GetPoints(), false);
-  GetSliceCurveState().nearCurveThreshold = item->GetFloatParam("Radius");
+  // The field compares squared distances: its zero set lies at "Radius".
+  const float radius = item->GetFloatParam("Radius");
+  GetSliceCurveState().nearCurveThreshold = radius * radius;
   working->GetDynaMesh()->Slice(PolylineSliceField);
   PostSlice(working, item);
   working->Rebuild(working, true);
@@ -131,10 +136,43 @@ void ActionSliceNearCurve::Apply(CEditAction* item) {
 
 ActionSliceMesh::ActionSliceMesh() : ActionSlice("Slice Mesh") {}
 
+// The cutting meshes: the other selected items, and the children of the
+// action item or of its input (the input has left the scene, its children
+// have stayed), so that a mesh parented to the sliced item cuts it.
+std::vector<PureMesh*> ActionSliceMesh::Cutters(CEditAction* item) {
+  std::vector<PureMesh*> meshes = OtherSelectedMeshes();
+  CScene* scene = GetScene();
+  if (!scene) return meshes;
+  const CEditItem* input = item->GetFirstInput();
+  auto below = [&](CEditItem* child) {
+    int32_t parent = child->group.GetParentId();
+    for (int depth = 0; depth < 256 && parent >= 0; ++depth) {
+      if (parent == item->GetId() || (input && parent == input->GetId())) return true;
+      const CEditItem* up = scene->FindItemById(parent);
+      if (!up) return false;
+      parent = up->group.GetParentId();
+    }
+    return false;
+  };
+  for (CEditItem* child : scene->items) {
+    if (child == item || !below(child)) continue;
+    auto* pure = dynamic_cast<CEditPure*>(child->GetMeshItem());
+    PureMesh* mesh = pure ? pure->GetPureMesh() : nullptr;
+    if (mesh && std::find(meshes.begin(), meshes.end(), mesh) == meshes.end()) meshes.push_back(mesh);
+  }
+  return meshes;
+}
+
 void ActionSliceMesh::Apply(CEditAction* item) {
   CEditDyna* working = item->MakeWorkingDyna();
   if (!working) return;
-  working->GetDynaMesh()->Slice(MeshSliceDistance);
+  std::vector<PureMesh*> cutters = Cutters(item);
+  DynaField field;
+  field.ctx = &cutters;
+  field.fn = [](void* ctx, const CVec3& p) {
+    return MeshSliceDistanceTo(*static_cast<const std::vector<PureMesh*>*>(ctx), p);
+  };
+  working->GetDynaMesh()->Slice(field);
   PostSlice(working, item);
   working->Rebuild(working, true);
 }

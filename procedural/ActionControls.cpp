@@ -1,6 +1,7 @@
 #include "procedural/ActionControls.h"
 
 #include "app/AppServices.h"
+#include "app/CSMessageRouter.h"
 #include "panels/AppCommands.h"
 #include "procedural/Action.h"
 #include "procedural/CEditAction.h"
@@ -13,6 +14,17 @@ void RegisterParamControlIn(AppCommands& commands, const std::string& name, cons
   commands.Register(id, new ParamCtrl(name, typeName), nullptr);
 }
 
+// An edit of the selected action item goes out as a bus line, so that a
+// recorded session replays it; without a bus the item takes it at once.
+void SendToSelectedAction(CEditAction* item, const std::string& command, const std::string& argument) {
+  if (CSMessageRouter* router = GetMessageRouter()) router->Execute("!?SelectedObject:" + command + ":" + argument);
+  else item->OnMessage(command, argument);
+}
+
+std::string ParamArgument(const std::string& name, const ParamValue& value) {
+  return name + "," + std::to_string(value.kind) + "," + FormatParamValue(value);
+}
+
 template <class T>
 bool ExchangeSelected(const std::string& name, T& value, bool get, T (CEditAction::*read)(const std::string&) const,
                       ParamValue (*make)(T)) {
@@ -22,7 +34,7 @@ bool ExchangeSelected(const std::string& name, T& value, bool get, T (CEditActio
     value = (item->*read)(name);
     return item->params.Find(name) != nullptr;
   }
-  item->params.Set(name, make(value));
+  SendToSelectedAction(item, "SetParam", ParamArgument(name, make(value)));
   return true;
 }
 
@@ -97,8 +109,13 @@ void ParamCtrl::Execute() {
     on = !on;
     BoolValue(on, false);
   }
-  if (record.typeName == "Matrix" || record.typeName == "MatrixOrig") SelectGizmoOfSelectedAction(record.name);
-  RebuildSelectedActionItem();
+  // A value set through the bus has rebuilt the item already.
+  if (record.typeName == "Matrix" || record.typeName == "MatrixOrig") {
+    SelectGizmoOfSelectedAction(record.name);
+    RebuildSelectedActionItem();
+  } else {
+    AppService::DrawFrame();
+  }
 }
 
 ChoiceRefine* ChoiceRefine::Get() {
@@ -138,7 +155,8 @@ void ActionChoiceCtrl::IntValue(int32_t& value, bool get) {
     value = item ? FindActionListPosition(list, item->GetAction()) : 0;
     return;
   }
-  if (item && value >= 0 && static_cast<size_t>(value) < list.size()) item->SetAction(list[static_cast<size_t>(value)]);
+  if (item && value >= 0 && static_cast<size_t>(value) < list.size())
+    SendToSelectedAction(item, "SetAction", list[static_cast<size_t>(value)]->typeName);
 }
 
 // --- the selected item's values ---
@@ -158,7 +176,9 @@ bool ExchangeSelectedFloatParam(const std::string& name, float& value, bool get)
 bool ExchangeSelectedMatrixParam(const std::string& name, D3DXMATRIX& value, bool get) {
   CEditAction* item = GetSelectedActionItem();
   if (!item) return false;
-  return item->params.ExchangeMatrix(item->GetParamDefs(), name, value, get);
+  if (get) return item->params.ExchangeMatrix(item->GetParamDefs(), name, value, get);
+  SendToSelectedAction(item, "SetParam", ParamArgument(name, ParamValue::Matrix(value)));
+  return true;
 }
 
 void SelectGizmoOfSelectedAction(const std::string& name) {

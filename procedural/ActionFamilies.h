@@ -3,12 +3,14 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "procedural/Action.h"
 
 class CEditDyna;
 class DynaMesh;
 class CPolyLine;
+class PureMesh;
 typedef float (*DynaEdgeCriterion)(DynaMesh* mesh, int32_t he);
 
 // --- mesh commands on a fresh conversion of the first input ---
@@ -62,6 +64,7 @@ class ActionSliceMesh : public ActionSlice {
  public:
   ActionSliceMesh();
   void Apply(CEditAction* item) override;
+  static std::vector<PureMesh*> Cutters(CEditAction* item);
 };
 
 // The score of an edge for each refine method; none for other methods.

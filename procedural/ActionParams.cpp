@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "app/MessageArgs.h"
 #include "curves/ChunkBody.h"
+#include "foundation/StringUtil.h"
 #include "platform/mfc/CArchive.h"
 #include "procedural/ActionControls.h"
 
@@ -194,4 +196,33 @@ void ParamSet::Load(CFile* file) {
     values[std::string(name.GetString(), static_cast<size_t>(name.GetLength()))] = value;
   }
   ar.Close();
+}
+
+std::string FormatParamValue(const ParamValue& value) {
+  switch (value.kind) {
+    case kParamBool: return BoolToString(value.AsBool());
+    case kParamInt: return IntToString(value.AsInt());
+    case kParamFloat: return FloatToString(value.AsFloat(), 9);
+    case kParamMatrix: {
+      const D3DXMATRIX m = value.AsMatrix();
+      std::string text;
+      for (int i = 0; i < 16; ++i) text += (i ? "," : "") + FloatToString(m.m[i / 4][i % 4], 9);
+      return text;
+    }
+    default: return "";
+  }
+}
+
+ParamValue ParseParamValue(uint32_t kind, const std::string& text) {
+  switch (kind) {
+    case kParamBool: return ParamValue::Bool(ParseBool(text));
+    case kParamInt: return ParamValue::Int(ParseInt(text));
+    case kParamFloat: return ParamValue::Float(ParseFloat(text));
+    default: {
+      D3DXMATRIX m;
+      D3DXMatrixIdentity(&m);
+      ParseMatrix(text, &m.m[0][0]);
+      return ParamValue::Matrix(m);
+    }
+  }
 }

@@ -52,6 +52,10 @@ class ParamDef : public ParamRecord {
 using ParamDefs = std::vector<ParamDef>;
 
 ParamValue ParamTypeDefault(const std::string& typeName);
+// A value as a bus argument ("1"/"0", a whole number, a float that reads back
+// exactly, or sixteen floats row by row split by ','), and back.
+std::string FormatParamValue(const ParamValue& value);
+ParamValue ParseParamValue(uint32_t kind, const std::string& text);
 // The generic control kind of a type's "PARAM_" control; empty for none.
 std::string ParamControlKind(const std::string& typeName);
 // 1 "MatrixOrig", 0 "Matrix", -1 otherwise.

@@ -669,3 +669,34 @@ void BakeActionItem(CEditAction* action) {
   if (action && scene && std::find(scene->items.begin(), scene->items.end(), action) != scene->items.end())
     action->Bake();
 }
+
+int CEditAction::OnMessage(const std::string& command, const std::string& argument) {
+  if (command == "SetAction") {
+    Action* chosen = CActionRegistry::Instance().FindByName(argument);
+    // A misspelt name changes nothing rather than emptying the item.
+    if (chosen && chosen->typeName == argument) SetAction(chosen);
+    AppService::RequestRedraw(7);
+    return 0;
+  }
+  if (command == "SetParam") {
+    // name, kind, value; the action's own definition decides the kind.
+    const size_t first = argument.find(',');
+    const size_t second = first == std::string::npos ? first : argument.find(',', first + 1);
+    if (second == std::string::npos) return 0;
+    const std::string name = argument.substr(0, first);
+    const ParamDef* def = FindParamDef(GetParamDefs(), name);
+    const uint32_t kind = def ? def->defaultValue.kind : ParseUnsigned(argument.substr(first + 1, second - first - 1));
+    if (name.empty() || kind < kParamBool || kind > kParamMatrix) return 0;
+    const ParamValue value = ParseParamValue(kind, argument.substr(second + 1));
+    if (value.kind == kParamMatrix) {
+      D3DXMATRIX m = value.AsMatrix();
+      params.ExchangeMatrix(GetParamDefs(), name, m, false);
+    } else {
+      params.Set(name, value);
+    }
+    Rebuild(this, true);
+    AppService::RequestRedraw(6);
+    return 0;
+  }
+  return CEditMultiLineBase::OnMessage(command, argument);
+}

@@ -111,6 +111,10 @@ class CEditAction : public CEditMultiLineBase, public IEditGizmoOwner {
   // A chain of actions reads the result of the one before it.
   CEditItem* ConvertToQuadMesh() override;
   CEditItem* ConvertToDynaMesh() override;
+  // "SetAction:<type name>" and "SetParam:<name>,<kind>,<value>" (the value
+  // as FormatParamValue writes it): what the action panel sends, so that a
+  // recorded session replays them.
+  int OnMessage(const std::string& command, const std::string& argument) override;
 
   Action* GetAction() const;
   const ParamDefs* GetParamDefs() const;

@@ -1,13 +1,12 @@
 #include "procedural/CEditSolid.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <functional>
 #include <new>
-#include <tuple>
-#include <unordered_map>
 
 #include "app/CScene.h"
+#include "app/CUPDialog.h"
 #include "platform/win32/MessageBox.h"
 #include "render/CD3DApplication.h"
 #include "render/COverlayBatch.h"
@@ -21,6 +20,11 @@ const char* const kTooComplex = "Solid too Complex\n\nTrying with lower resoluti
 const char* const kNoMemory =
     "There is not enough memory for a solid of this size.\n\nNothing was merged. Try a larger solid cell size.";
 const char* const kNothingToMerge = "The selected objects have no surface to merge.";
+const char* const kNoSurface = "The merge gave no surface; the scene is unchanged.";
+
+// Merges above either size run on the progress dialog's worker, with Cancel.
+constexpr int64_t kLongMergeCells = 4000000;
+constexpr size_t kLongMergeTriangles = 200000;
 
 // One item's triangles as its export gives them, in world units.
 struct ExportMesh {
@@ -52,117 +56,6 @@ bool FetchExport(CEditItem* requester, CEditItem* item, ExportMesh& out) {
   }
   out.indices.resize(kept);
   return kept > 0;
-}
-
-// Least significant digit first, 11 bits a pass, over the bits in use: the
-// edge lists of million-triangle meshes sort several times faster so.
-void RadixSort(std::vector<uint64_t>& keys) {
-  uint64_t all = 0;
-  for (uint64_t k : keys) all |= k;
-  std::vector<uint64_t> buffer(keys.size());
-  for (int shift = 0; shift < 64 && (all >> shift) != 0; shift += 11) {
-    size_t count[2049] = {};
-    for (uint64_t k : keys) ++count[((k >> shift) & 2047) + 1];
-    for (int i = 0; i < 2048; ++i) count[i + 1] += count[i];
-    for (uint64_t k : keys) buffer[count[(k >> shift) & 2047]++] = k;
-    keys.swap(buffer);
-  }
-}
-
-// Whether every edge is used an even number of times once the vertices
-// are numbered by `ids`.
-bool EdgesPaired(const ExportMesh& mesh, const std::vector<int32_t>& ids) {
-  std::vector<uint64_t> edges;
-  edges.reserve(mesh.indices.size());
-  for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3)
-    for (int k = 0; k < 3; ++k) {
-      uint32_t a = (uint32_t)ids[mesh.indices[t + k]];
-      uint32_t b = (uint32_t)ids[mesh.indices[t + (k + 1) % 3]];
-      if (a == b) continue;
-      if (a > b) std::swap(a, b);
-      edges.push_back((uint64_t)a << 32 | b);
-    }
-  RadixSort(edges);
-  for (size_t i = 0; i < edges.size();) {
-    size_t j = i;
-    while (j < edges.size() && edges[j] == edges[i]) ++j;
-    if ((j - i) % 2 != 0) return false;
-    i = j;
-  }
-  return true;
-}
-
-// Vertices at the same place get one number.
-std::vector<int32_t> WeldExact(const ExportMesh& mesh) {
-  const size_t n = mesh.vertices.size();
-  std::vector<int32_t> order(n), ids(n);
-  for (size_t i = 0; i < n; ++i) order[i] = (int32_t)i;
-  auto key = [&](int32_t i) {
-    const CVec3& p = mesh.vertices[(size_t)i].pos;
-    return std::make_tuple(p.x, p.y, p.z);
-  };
-  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return key(a) < key(b); });
-  for (size_t i = 0; i < n; ++i)
-    ids[(size_t)order[i]] = i > 0 && key(order[i]) == key(order[i - 1]) ? ids[(size_t)order[i - 1]] : (int32_t)i;
-  return ids;
-}
-
-// Vertices closer than the tolerance get one number.
-std::vector<int32_t> WeldNear(const ExportMesh& mesh, float tolerance) {
-  const size_t n = mesh.vertices.size();
-  std::vector<int32_t> parent(n);
-  for (size_t i = 0; i < n; ++i) parent[i] = (int32_t)i;
-  auto find = [&](int32_t v) {
-    while (parent[(size_t)v] != v) v = parent[(size_t)v] = parent[(size_t)parent[(size_t)v]];
-    return v;
-  };
-  struct KeyHash {
-    size_t operator()(const std::array<int64_t, 3>& k) const {
-      return (size_t)(k[0] * 73856093LL ^ k[1] * 19349663LL ^ k[2] * 83492791LL);
-    }
-  };
-  std::unordered_map<std::array<int64_t, 3>, std::vector<int32_t>, KeyHash> buckets;
-  buckets.reserve(n);
-  const double inverse = 1.0 / tolerance;
-  auto keyOf = [&](const CVec3& p) {
-    return std::array<int64_t, 3>{(int64_t)std::floor(p.x * inverse), (int64_t)std::floor(p.y * inverse),
-                                  (int64_t)std::floor(p.z * inverse)};
-  };
-  for (size_t i = 0; i < n; ++i) buckets[keyOf(mesh.vertices[i].pos)].push_back((int32_t)i);
-  for (size_t i = 0; i < n; ++i) {
-    const CVec3& p = mesh.vertices[i].pos;
-    const auto k = keyOf(p);
-    for (int dz = -1; dz <= 1; ++dz)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          auto it = buckets.find({k[0] + dx, k[1] + dy, k[2] + dz});
-          if (it == buckets.end()) continue;
-          for (int32_t j : it->second) {
-            if ((size_t)j >= i) continue;
-            const CVec3 d = mesh.vertices[(size_t)j].pos - p;
-            if (std::fabs(d.x) <= tolerance && std::fabs(d.y) <= tolerance && std::fabs(d.z) <= tolerance) {
-              const int32_t a = find((int32_t)i), b = find(j);
-              if (a != b) parent[(size_t)std::max(a, b)] = std::min(a, b);
-            }
-          }
-        }
-  }
-  std::vector<int32_t> ids(n);
-  for (size_t i = 0; i < n; ++i) ids[i] = find((int32_t)i);
-  return ids;
-}
-
-// Whether every edge of the surface is shared by an even number of
-// triangles once points closer than `tolerance` are taken as one: a surface
-// with a rim has no inside for the fill to find.
-bool IsClosedSurface(const ExportMesh& mesh, float tolerance) {
-  return EdgesPaired(mesh, WeldExact(mesh)) || EdgesPaired(mesh, WeldNear(mesh, tolerance));
-}
-
-void ShowOpenSurface(CEditItem* item) {
-  const std::string text = "The surface of \"" + item->GetDisplayName() +
-                           "\" is not closed, so it has no inside to merge.\n\nNothing was merged.";
-  AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 }  // namespace
@@ -300,10 +193,7 @@ void CEditSolid::CreateSolid() {
 void CEditSolid::FreeSolid() { m_solid.reset(); }
 
 CPolygonMesh* CEditSolid::EnsurePolygonMesh() {
-  if (!m_mesh) {
-    m_mesh = std::make_unique<CPolygonMesh>();
-    if (m_solid) m_mesh->BuildFromSolid(*m_solid, 1);
-  }
+  if (!m_mesh) m_mesh = Polygonise();
   return m_mesh.get();
 }
 
@@ -400,7 +290,15 @@ void CEditSolid::FillRenderMesh(CEditItem*, uint32_t* indices, MeshRenderVertex*
 }
 
 bool CEditSolid::BuildFromItems(std::vector<CEditItem*> items, const std::vector<CEditItem*>* frame) {
+  if (!PrepareBuild(std::move(items), frame)) return false;
+  RasterisePending();
+  FinishBuild();
+  return true;
+}
+
+bool CEditSolid::PrepareBuild(std::vector<CEditItem*> items, const std::vector<CEditItem*>* frame) {
   CreateSolid();
+  m_pending.clear();
   if (!(cellSize > 0) || !std::isfinite(cellSize)) cellSize = 0.02f;
   const std::vector<CEditItem*>& boundItems = frame ? *frame : items;
   std::vector<ExportMesh> meshes;
@@ -417,13 +315,6 @@ bool CEditSolid::BuildFromItems(std::vector<CEditItem*> items, const std::vector
     AfxMessageBox(kNothingToMerge, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  // Gaps far below a cell are invisible to the rasteriser.
-  for (const ExportMesh& mesh : meshes)
-    if (mesh.raster && !IsClosedSurface(mesh, cellSize * 1e-3f)) {
-      ShowOpenSurface(mesh.item);
-      return false;
-    }
-
   for (;;) {
     const float s = 1.f / cellSize;
     CVec3 lo(kFloatMax, kFloatMax, kFloatMax), hi(-kFloatMax, -kFloatMax, -kFloatMax);
@@ -447,24 +338,64 @@ bool CEditSolid::BuildFromItems(std::vector<CEditItem*> items, const std::vector
       AfxMessageBox(kNoMemory, MB_OK | MB_ICONEXCLAMATION);
       return false;
     }
-    for (const ExportMesh& mesh : meshes) {
-      if (!mesh.raster) continue;
-      for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
-        const CVec3 a = mesh.vertices[mesh.indices[t]].pos * s - origin;
-        const CVec3 b = mesh.vertices[mesh.indices[t + 1]].pos * s - origin;
-        const CVec3 c = mesh.vertices[mesh.indices[t + 2]].pos * s - origin;
-        m_solid->RasteriseTriangle(a, b, c);
-      }
-    }
     break;
   }
-  m_solid->FillInterior();
-  needsRebuild = 1;
-  Rebuild(this, true);
+  for (ExportMesh& mesh : meshes)
+    if (mesh.raster) m_pending.push_back({std::move(mesh.indices), std::move(mesh.vertices)});
   return true;
 }
 
+size_t CEditSolid::PendingTriangles() const {
+  size_t n = 0;
+  for (const SourceMesh& mesh : m_pending) n += mesh.indices.size() / 3;
+  return n;
+}
+
+int64_t CEditSolid::GridCells() const { return m_solid ? (int64_t)m_solid->X * m_solid->Y * m_solid->Z : 0; }
+
+bool CEditSolid::RasterisePending(CUPDialog* progress) {
+  const float s = 1.f / cellSize;
+  const size_t total = std::max<size_t>(1, PendingTriangles());
+  size_t done = 0;
+  for (const SourceMesh& mesh : m_pending)
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+      const CVec3 a = mesh.vertices[mesh.indices[t]].pos * s - origin;
+      const CVec3 b = mesh.vertices[mesh.indices[t + 1]].pos * s - origin;
+      const CVec3 c = mesh.vertices[mesh.indices[t + 2]].pos * s - origin;
+      m_solid->RasteriseTriangle(a, b, c);
+      if (progress && (++done & 1023) == 0) {
+        if (progress->IsAborted()) {
+          m_pending.clear();
+          return false;
+        }
+        progress->SetProgress(int(done * 60 / total));
+      }
+    }
+  m_pending.clear();
+  if (progress && progress->IsAborted()) return false;
+  m_solid->FillInterior();
+  return !(progress && progress->IsAborted());
+}
+
+void CEditSolid::FinishBuild(std::unique_ptr<CPolygonMesh> mesh) {
+  needsRebuild = 1;
+  Rebuild(this, true);
+  if (mesh) m_mesh = std::move(mesh);
+}
+
+std::unique_ptr<CPolygonMesh> CEditSolid::Polygonise() const {
+  auto mesh = std::make_unique<CPolygonMesh>();
+  if (m_solid) mesh->BuildFromSolid(*m_solid, 1);
+  return mesh;
+}
+
 void CEditSolid::Combine(CEditSolid& other, int op) {
+  CombineCells(other, op);
+  needsRebuild = 1;
+  Rebuild(this, true);
+}
+
+void CEditSolid::CombineCells(CEditSolid& other, int op) {
   const int code = (op & 0xFF) + 1;
   if (!m_solid || !other.m_solid || (code != kSolidSubtract && code != kSolidIntersect)) return;
   // The other grid may have another cell size: the primitive maps this
@@ -473,8 +404,6 @@ void CEditSolid::Combine(CEditSolid& other, int op) {
   const CVec3 offset = other.origin * (other.cellSize / cellSize) - origin;
   CPrimSolid primitive(other.m_solid.get(), offset, scale);
   m_solid->ApplyPrimitive(primitive, (SolidOp)code);
-  needsRebuild = 1;
-  Rebuild(this, true);
 }
 
 void CEditSolid::BooleanWithChildren(int operation) {
@@ -505,11 +434,62 @@ void PolylineTurningFrame::Build(const std::vector<CVec3>& points) {
 
 // ---- merges ----
 
+namespace {
+
+// Runs the computing half of a merge: here when it is short, else on the
+// progress dialog's worker. False when the user cancelled. Memory running out
+// on the worker is reported here, as on this thread.
+bool RunMergeWork(int64_t cells, size_t triangles, const std::function<bool(CUPDialog*)>& work) {
+  if (cells < kLongMergeCells && triangles < kLongMergeTriangles) return work(nullptr);
+  bool completed = false, noMemory = false;
+  CUPDialog dialog(
+      nullptr,
+      [&](CUPDialog* d) -> BYTE {
+        try {
+          d->SetStatus("Rasterising...");
+          completed = work(d);
+        } catch (const std::bad_alloc&) {
+          noMemory = true;
+        }
+        return 1;
+      },
+      nullptr, "Voxel Merge...", TRUE);
+  const int result = dialog.Run();
+  dialog.Cleanup();
+  if (noMemory) throw std::bad_alloc();
+  return result != CUPDialog::kAborted && completed;
+}
+
+// The quad mesh of a finished merge; none, when asked after a message, when
+// the result is empty (an intersection of parts apart is empty by design).
+CEditItem* MergeResult(CEditSolid& solid, std::unique_ptr<CPolygonMesh> mesh, bool sayWhenEmpty) {
+  solid.FinishBuild(std::move(mesh));
+  CEditItem* quad = solid.ConvertToQuadMesh();
+  if (!quad && sayWhenEmpty) AfxMessageBox(kNoSurface, MB_OK | MB_ICONEXCLAMATION);
+  return quad;
+}
+
+void ReportMeshing(CUPDialog* progress) {
+  if (!progress) return;
+  progress->SetStatus("Making Mesh...");
+  progress->SetProgress(70);
+}
+
+}  // namespace
+
 CEditItem* VoxelMergeItems(const std::vector<CEditItem*>& items) {
   try {
     CEditSolid solid;
-    if (!solid.BuildFromItems(items)) return nullptr;
-    return solid.ConvertToQuadMesh();
+    if (!solid.PrepareBuild(items)) return nullptr;
+    std::unique_ptr<CPolygonMesh> mesh;
+    const bool done = RunMergeWork(solid.GridCells(), solid.PendingTriangles(), [&](CUPDialog* progress) {
+      if (!solid.RasterisePending(progress)) return false;
+      ReportMeshing(progress);
+      mesh = solid.Polygonise();
+      return !(progress && progress->IsAborted());
+    });
+    if (!done) return nullptr;
+    return MergeResult(solid, std::move(mesh), true);
   } catch (const std::bad_alloc&) {
     AfxMessageBox(kNoMemory, MB_OK | MB_ICONEXCLAMATION);
     return nullptr;
@@ -523,11 +503,21 @@ CEditItem* VoxelBooleanItems(CEditItem* a, const std::vector<CEditItem*>& others
     std::vector<CEditItem*> frame{a};
     frame.insert(frame.end(), others.begin(), others.end());
     CEditSolid first, second;
-    if (!first.BuildFromItems({a}, &frame)) return nullptr;
+    if (!first.PrepareBuild({a}, &frame)) return nullptr;
     second.tooComplexShown = first.tooComplexShown;
-    if (!second.BuildFromItems(others, &frame)) return nullptr;
-    first.Combine(second, op);
-    return first.ConvertToQuadMesh();
+    if (!second.PrepareBuild(others, &frame)) return nullptr;
+    std::unique_ptr<CPolygonMesh> mesh;
+    const int64_t cells = first.GridCells() + second.GridCells();
+    const bool done =
+        RunMergeWork(cells, first.PendingTriangles() + second.PendingTriangles(), [&](CUPDialog* progress) {
+          if (!first.RasterisePending(progress) || !second.RasterisePending(progress)) return false;
+          first.CombineCells(second, op);
+          ReportMeshing(progress);
+          mesh = first.Polygonise();
+          return !(progress && progress->IsAborted());
+        });
+    if (!done) return nullptr;
+    return MergeResult(first, std::move(mesh), false);
   } catch (const std::bad_alloc&) {
     AfxMessageBox(kNoMemory, MB_OK | MB_ICONEXCLAMATION);
     return nullptr;

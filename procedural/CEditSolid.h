@@ -12,6 +12,7 @@
 #include "procedural/CSolid.h"
 
 struct IDirect3DVertexBuffer9;
+class CUPDialog;
 
 // Vertex buffer of the surface entries: position, normal, colour (28 bytes).
 class CPointCloud {
@@ -42,13 +43,28 @@ class CEditSolid : public CEditItem {
   CEditSolid();
   ~CEditSolid() override;
 
-  // Rasterises the items (their closed surfaces, filled) into the grid.
-  // `frame`, when given, are the items whose bounds fix origin, cell size and
-  // dimensions, so that two solids built over the same frame share one grid.
-  // False, after a message, when an item's surface is open or memory runs out.
+  // Rasterises the items into the grid and fills what their surfaces enclose
+  // (an open surface stays a one-cell shell). `frame`, when given, are the
+  // items whose bounds fix origin, cell size and dimensions, so that two
+  // solids built over the same frame share one grid. False, after a message,
+  // when there is no surface or memory runs out.
   bool BuildFromItems(std::vector<CEditItem*> items, const std::vector<CEditItem*>* frame = nullptr);
+  // The two halves of a build. The first, on the user-interface thread, takes
+  // the items' triangles and sizes the grid (it may ask to coarsen); the
+  // second only computes, so a long merge runs it on a worker. It polls the
+  // dialog, when given, for Cancel (false then) and reports to it.
+  bool PrepareBuild(std::vector<CEditItem*> items, const std::vector<CEditItem*>* frame = nullptr);
+  bool RasterisePending(CUPDialog* progress = nullptr);
+  size_t PendingTriangles() const;
+  int64_t GridCells() const;
+  // Rebuilds the item after RasterisePending; a mesh made on the worker
+  // becomes its cached polygonisation.
+  void FinishBuild(std::unique_ptr<CPolygonMesh> mesh = nullptr);
+  std::unique_ptr<CPolygonMesh> Polygonise() const;
   // op 0 subtracts the other solid, 1 intersects with it.
   void Combine(CEditSolid& other, int op);
+  // The cells of Combine without the rebuild.
+  void CombineCells(CEditSolid& other, int op);
   void CreateSolid();
   void FreeSolid();
   CPolygonMesh* EnsurePolygonMesh();
@@ -86,10 +102,18 @@ class CEditSolid : public CEditItem {
   std::unique_ptr<CSolid> m_solid;
   std::unique_ptr<CPolygonMesh> m_mesh;
   CPointCloud m_cloud;
+  // Triangles of the items to rasterise, in world units.
+  struct SourceMesh {
+    std::vector<uint32_t> indices;
+    std::vector<MeshRenderVertex> vertices;
+  };
+  std::vector<SourceMesh> m_pending;
 };
 
 // The voxel merges. Each answers the quad mesh item of the result (the
-// caller owns it) or none, after a message when the input was unusable.
+// caller owns it) or none: after one message when nothing could be merged,
+// without one when the user cancelled. A long merge shows the progress
+// dialog with Cancel.
 CEditItem* VoxelMergeItems(const std::vector<CEditItem*>& items);
 // op 0: a minus the others; 1: a intersected with the others.
 CEditItem* VoxelBooleanItems(CEditItem* a, const std::vector<CEditItem*>& others, int op);

@@ -200,7 +200,7 @@ void CPolygonMesh::BuildFromHeightImage(const CImageF& image, float step) {
       const int a = P(c, r + 1), b = P(c + 1, r + 1), cc = P(c + 1, r), d = P(c, r);
       AddFace(a, b, cc, d);
     }
-  FinishHeightMesh();
+  FinishHeightMesh(step);
   m_image = nullptr;
 }
 
@@ -221,7 +221,7 @@ void CPolygonMesh::SnapBoundaryVertex(CVec3& v) {
   v.x = bx, v.y = by, v.z = 0;
 }
 
-void CPolygonMesh::FinishHeightMesh() {
+void CPolygonMesh::FinishHeightMesh(float step) {
   const InflateSettings& settings = GetInflateSettings();
   const size_t count = vertices.size();
   std::vector<int> uses(count, 0);
@@ -229,7 +229,7 @@ void CPolygonMesh::FinishHeightMesh() {
     for (int k = 0; k < 4; ++k) ++uses[(size_t)f.v[k]];
   auto inner = [&](int v) { return uses[(size_t)v] == 4; };
   m_searchSteps = 10;
-  m_searchStep = settings.quadSize / 10 * 0.5f;
+  m_searchStep = step / 10 * 0.5f;
   for (size_t v = 0; v < count; ++v)
     if (!inner((int)v)) SnapBoundaryVertex(vertices[v]);
   for (int pass = 0; pass < 3; ++pass) {

@@ -57,7 +57,7 @@ class CPolygonMesh {
   // (r + shift) step). False, with nothing sampled, when the image or the
   // step is unusable.
   bool BeginHeightImage(const CImageF& image, float step, float shift, int& n, int& m, std::vector<float>& samples);
-  void FinishHeightMesh();
+  void FinishHeightMesh(float step);
   void SnapBoundaryVertex(CVec3& v);
   float Sample(float x, float y) const;
 

@@ -342,30 +342,45 @@ void CSolid::ApplyPrimitive(CPrim& primitive, SolidOp op) {
 }
 
 void CSolid::RasteriseTriangle(const CVec3& a, const CVec3& b, const CVec3& c) {
-  const float ex = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x});
-  const float ey = std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y});
-  const float ez = std::max({a.z, b.z, c.z}) - std::min({a.z, b.z, c.z});
   m_planeNormal = Cross(b - a, c - a);
   m_planeNormal.Normalise();
   m_planePoint = a;
-  if (!std::isfinite(ex + ey + ez)) return;
-  SubdivideTriangle(a, b, c, std::max({ex, ey, ez}));
+  const float extent = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) + std::max({a.y, b.y, c.y}) -
+                       std::min({a.y, b.y, c.y}) + std::max({a.z, b.z, c.z}) - std::min({a.z, b.z, c.z});
+  if (!std::isfinite(extent)) return;
+  SubdivideTriangle(a, b, c);
 }
 
-void CSolid::SubdivideTriangle(const CVec3& a, const CVec3& b, const CVec3& c, float s) {
-  const int ax = (int)a.x, ay = (int)a.y, az = (int)a.z;
-  if (s < 0.5f || (ax == (int)b.x && ay == (int)b.y && az == (int)b.z && ax == (int)c.x && ay == (int)c.y &&
-                   az == (int)c.z)) {
-    if (IsSet(ax, ay, az)) return;
-    MarkTriangleCell(ax, ay, az, (a + b + c) / 3.f);
-    return;
+// Halving the longest edge until a piece is below half a cell or within one
+// cell: the pieces stay about as wide as the triangle, so the work follows its
+// area in cells (and its length), not the square of its longest edge.
+void CSolid::SubdivideTriangle(const CVec3& a, const CVec3& b, const CVec3& c) {
+  struct Piece {
+    CVec3 a, b, c;
+  };
+  thread_local std::vector<Piece> stack;
+  stack.assign(1, Piece{a, b, c});
+  while (!stack.empty()) {
+    const Piece p = stack.back();
+    stack.pop_back();
+    const int ax = (int)p.a.x, ay = (int)p.a.y, az = (int)p.a.z;
+    const float s = std::max({std::max({p.a.x, p.b.x, p.c.x}) - std::min({p.a.x, p.b.x, p.c.x}),
+                              std::max({p.a.y, p.b.y, p.c.y}) - std::min({p.a.y, p.b.y, p.c.y}),
+                              std::max({p.a.z, p.b.z, p.c.z}) - std::min({p.a.z, p.b.z, p.c.z})});
+    // The longest edge, as (from, to, opposite).
+    const float ab = Dot(p.b - p.a, p.b - p.a), bc = Dot(p.c - p.b, p.c - p.b), ca = Dot(p.a - p.c, p.a - p.c);
+    const Piece e = ab >= bc && ab >= ca ? Piece{p.a, p.b, p.c} : bc >= ca ? Piece{p.b, p.c, p.a} : Piece{p.c, p.a, p.b};
+    const CVec3 m = (e.a + e.b) * 0.5f;
+    const bool leaf = s < 0.5f || (ax == (int)p.b.x && ay == (int)p.b.y && az == (int)p.b.z && ax == (int)p.c.x &&
+                                   ay == (int)p.c.y && az == (int)p.c.z);
+    // A midpoint that rounds onto an end cannot split any further.
+    if (leaf || m == e.a || m == e.b) {
+      if (!IsSet(ax, ay, az)) MarkTriangleCell(ax, ay, az, (p.a + p.b + p.c) / 3.f);
+      continue;
+    }
+    stack.push_back({e.a, m, e.c});
+    stack.push_back({m, e.b, e.c});
   }
-  const CVec3 mab = (a + b) * 0.5f, mbc = (b + c) * 0.5f, mca = (c + a) * 0.5f;
-  const float h = s / 2;
-  SubdivideTriangle(a, mab, mca, h);
-  SubdivideTriangle(b, mbc, mab, h);
-  SubdivideTriangle(c, mca, mbc, h);
-  SubdivideTriangle(mab, mbc, mca, h);
 }
 
 void CSolid::MarkTriangleCell(int x, int y, int z, const CVec3& centroid) {

@@ -137,7 +137,7 @@ class CSolid {
   EntryMap entries;
 
  private:
-  void SubdivideTriangle(const CVec3& a, const CVec3& b, const CVec3& c, float s);
+  void SubdivideTriangle(const CVec3& a, const CVec3& b, const CVec3& c);
   void MarkTriangleCell(int x, int y, int z, const CVec3& centroid);
   CVec3 m_planeNormal, m_planePoint;
 };

@@ -1,9 +1,12 @@
 #include "procedural/ImageInflation.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "app/CUPDialog.h"
@@ -15,6 +18,11 @@
 #include "procedural/SolidTempFolder.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+const char* const kInflateNoMemory =
+    "There is not enough memory to inflate this picture.\n\nNothing was added. Try a larger quad size.";
+}
 
 CInflator* CreateSmoothInflator() { return new CSmoothInflator(); }
 
@@ -48,7 +56,11 @@ void CSmoothInflator::ReportPercent(int percent) {
 BYTE CSmoothInflator::WorkerEntry(CUPDialog* dialog) {
   auto* job = static_cast<CSmoothInflator*>(dialog->GetJobObject());
   job->dialog = dialog;
-  job->RunStages();
+  try {
+    job->RunStages();
+  } catch (const std::bad_alloc&) {
+    job->status = kNoMemory;
+  }
   return 1;
 }
 
@@ -57,7 +69,23 @@ void CSmoothInflator::LoadImages(const std::string& path) {
   baseImage.LoadFile(path.c_str());
   baseName = path.size() < 4 ? path : path.substr(0, path.size() - 4);
   CImageRGB companion;
-  if (companion.LoadFile((baseName + "VN.BMP").c_str())) vnMap.FromRgb(companion);
+  if (companion.LoadFile((baseName + "VN.BMP").c_str())) {
+    // The key colours are read at the picture's pixels: a companion of
+    // another size is scaled to the picture, pixel for nearest pixel.
+    if (!companion.SameSize(baseImage) && baseImage.pixels) {
+      CImageRGB scaled;
+      scaled.Resize(baseImage.width, baseImage.height);
+      for (int y = 0; y < scaled.height; ++y)
+        for (int x = 0; x < scaled.width; ++x) {
+          const BYTE* from = companion.PixelAt(int((int64_t)x * companion.width / scaled.width),
+                                               int((int64_t)y * companion.height / scaled.height));
+          std::copy(from, from + 3, scaled.PixelAt(x, y));
+        }
+      vnMap.FromRgb(scaled);
+    } else if (baseImage.pixels) {
+      vnMap.FromRgb(companion);
+    }
+  }
   CImageRGB micro;
   if (micro.LoadFile((baseName + "Micro.BMP").c_str())) microMap.FromByteChannel(micro);
   CImageRGB macro;
@@ -205,27 +233,47 @@ int CSmoothInflator::Inflate() {
     AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
     return status;
   }
+  if (status == kNoMemory) {
+    AfxMessageBox(kInflateNoMemory, MB_OK | MB_ICONEXCLAMATION);
+    return kRunning;
+  }
   if (status == kImageTooLarge) {
     AfxMessageBox("The picture is too large to inflate.\n\nUse a picture of at most 4,194,304 pixels.",
                   MB_OK | MB_ICONEXCLAMATION);
     return kNoImage;
   }
-  // A cancelled job leaves its heights half made: nothing is meshed.
-  if (result == CUPDialog::kAborted) return kRunning;
+  // A cancel after the heights exist still meshes the heights reached so far.
   if (status != kHeightsReady) return status;
-  mesh.BuildFromHeightImage(CurrentHeights(), GetInflateSettings().quadSize);
-  if (mesh.faces.empty()) {
-    AfxMessageBox("The picture gives no surface to inflate.", MB_OK | MB_ICONEXCLAMATION);
-    return status;
+  try {
+    const CImageF& heights = CurrentHeights();
+    const float quadSize = InflateQuadSize(heights.width, heights.height, GetInflateSettings().quadSize);
+    if (quadSize != GetInflateSettings().quadSize) AfxMessageBox(kInflateTooComplex, MB_OK);
+    mesh.BuildFromHeightImage(heights, quadSize);
+    if (mesh.faces.empty()) {
+      AfxMessageBox("The picture gives no surface to inflate.", MB_OK | MB_ICONEXCLAMATION);
+      return status;
+    }
+    SolidTempFolder folder;
+    const std::string name = fs::path(baseName).filename().string() + "_Temp.obj";
+    if (!folder.Ok() || !mesh.WriteObj(folder.File(name))) {
+      AfxMessageBox("The inflated mesh could not be written to a temporary file.", MB_OK | MB_ICONEXCLAMATION);
+      return status;
+    }
+    mesh = CPolygonMesh();
+    ImportObjFile(folder.File(name));
+  } catch (const std::bad_alloc&) {
+    mesh = CPolygonMesh();
+    AfxMessageBox(kInflateNoMemory, MB_OK | MB_ICONEXCLAMATION);
+    return kRunning;
   }
-  SolidTempFolder folder;
-  const std::string name = fs::path(baseName).filename().string() + "_Temp.obj";
-  if (!folder.Ok() || !mesh.WriteObj(folder.File(name))) {
-    AfxMessageBox("The inflated mesh could not be written to a temporary file.", MB_OK | MB_ICONEXCLAMATION);
-    return status;
-  }
-  ImportObjFile(folder.File(name));
   return status;
+}
+
+float InflateQuadSize(int width, int height, float quadSize) {
+  if (!(quadSize > 0) || !std::isfinite(quadSize)) quadSize = 1;
+  auto samples = [&](float step) { return (double(width) / step + 1) * (double(height) / step + 1); };
+  while (samples(quadSize) > (double)kMaxInflateSamples) quadSize *= 2;
+  return quadSize;
 }
 
 int RunImageInflation() {

@@ -18,6 +18,12 @@ class CUPDialog;
 // Largest picture the inflation takes (its working images take about
 // 200 bytes a pixel).
 constexpr int kMaxInflatePixels = 4194304;
+// Most height samples a mesh is made from: those of the largest picture at
+// quad size 1. A smaller quad size is coarsened, doubling, until they fit.
+constexpr int kMaxInflateSamples = 2049 * 2049;
+inline const char* const kInflateTooComplex = "Inflated mesh too Complex\n\nTrying with lower resolution";
+// The quad size the mesh of a height image of this size is made with.
+float InflateQuadSize(int width, int height, float quadSize);
 
 class CInflator {
  public:
@@ -29,7 +35,7 @@ class CInflator {
 
 class CSmoothInflator : public CInflator {
  public:
-  enum Status { kRunning = 1, kHeightsReady = 0, kNoImage = -1, kImageTooLarge = -2 };
+  enum Status { kRunning = 1, kHeightsReady = 0, kNoImage = -1, kImageTooLarge = -2, kNoMemory = -3 };
 
   int Inflate() override;
   // The worker: runs the stages and reports to the dialog.

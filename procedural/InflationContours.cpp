@@ -85,15 +85,18 @@ void PaintContourNormals(CImageF& out, const CImageF& key, const std::vector<Con
   if (!key.pixels || key.channels < 3) return;
   out.CopyFrom(key);
   const CVec3 none(-1, -1, -1);
+  // A key image of another size than the traced one reads as black where
+  // the walk leaves it.
   auto valueAt = [&](const ContourPoint& p) {
-    const float* v = key.Data() + (size_t)p.pixel * key.channels;
+    if (p.x < 0 || p.y < 0 || p.x >= key.width || p.y >= key.height) return none;
+    const float* v = key.Data() + ((size_t)p.y * key.width + p.x) * key.channels;
     return CVec3(v[0], v[1], v[2]);
   };
   auto isBlack = [](const CVec3& v) { return v.x < -0.9f && v.y < -0.9f && v.z < -0.9f; };
   auto isRed = [](const CVec3& v) { return v.x > 0.9f && v.z < -0.9f; };
   auto write = [&](const ContourPoint& p, const CVec3& v) {
-    if (p.pixel < 0 || p.pixel >= out.pixelCount) return;
-    float* o = out.Data() + (size_t)p.pixel * out.channels;
+    if (p.x < 0 || p.y < 0 || p.x >= out.width || p.y >= out.height) return;
+    float* o = out.Data() + ((size_t)p.y * out.width + p.x) * out.channels;
     o[0] = v.x, o[1] = v.y, o[2] = v.z;
   };
   for (const Contour& contour : contours) {

@@ -47,6 +47,7 @@ class CBackdrop : public CSMessageListener {
   // Locate targets and fitting.
   bool IsTargetSet(int n) const { return n >= 0 && n < kTargets && targets[n].x < kUnsetTarget; }
   bool IsTargetPaired(int n) const;
+  bool HasPairedTargets() const;
   void SetTarget(const CVec3& origin, const CVec3& point, int n);
   void PrepareTargets();
   float FitError() const;

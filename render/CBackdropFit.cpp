@@ -39,6 +39,12 @@ struct SBestFit {
 
 bool CBackdrop::IsTargetPaired(int n) const { return IsTargetSet(n) && IsTarget3DSet(n); }
 
+bool CBackdrop::HasPairedTargets() const {
+  for (int n = 0; n < kTargets; ++n)
+    if (IsTargetPaired(n)) return true;
+  return false;
+}
+
 void CBackdrop::SetTarget(const CVec3& origin, const CVec3& point, int n) {
   if (n < 0 || n >= kTargets || scale == 0) return;
   CVec3 hit;

@@ -130,13 +130,24 @@ HRESULT Capture::Prepare() {
   *m_image = nullptr;
   m_multiplier = std::max(1, g_captureMultiplier);
   UINT w = 0, h = 0;
+  bool exact = false;
   if (g_captureFixedSize > 0) {
     w = h = static_cast<UINT>(g_captureFixedSize);
+  } else if (m_fitView && m_view) {
+    float rect[4];
+    m_view->GetLayoutRect(rect);
+    const RECT area = GetViewArea();
+    w = static_cast<UINT>(std::max(0L, std::lround((rect[2] - rect[0]) * static_cast<float>(area.right - area.left))));
+    h = static_cast<UINT>(std::max(0L, std::lround((rect[3] - rect[1]) * static_cast<float>(area.bottom - area.top))));
+    exact = w > 0 && h > 0;
+    if (!exact) GetBackBufferSize(w, h);
   } else {
     GetBackBufferSize(w, h);
   }
-  w = static_cast<UINT>(RoundUpToMultiple(static_cast<int>(w), 16));
-  h = static_cast<UINT>(RoundUpToMultiple(static_cast<int>(h), 16));
+  if (!exact) {
+    w = static_cast<UINT>(RoundUpToMultiple(static_cast<int>(w), 16));
+    h = static_cast<UINT>(RoundUpToMultiple(static_cast<int>(h), 16));
+  }
   // The image's sides are stored as 16-bit values.
   if (w == 0 || h == 0 || w * m_multiplier > 0xFFFF || h * m_multiplier > 0xFFFF) return E_FAIL;
   m_targetWidth = w;
@@ -174,6 +185,10 @@ void Capture::Begin() {
     level->Release();
   }
   g_pDevice->SetDepthStencilSurface(m_depth);
+  // The clear of each pass covers the viewport: the whole target, not what
+  // the last drawing on screen left set.
+  D3DVIEWPORT9 whole{0, 0, m_targetWidth, m_targetHeight, 0.0f, 1.0f};
+  g_pDevice->SetViewport(&whole);
   SetDrawingSurfaceSize(m_targetWidth, m_targetHeight);
 }
 
@@ -195,8 +210,10 @@ void Capture::RenderPasses() {
       Begin();
       if (SUCCEEDED(g_pDevice->BeginScene())) {
         const DWORD colour = g_alphaCaptureFlag ? 0 : CaptureViewBackground();
-        g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, colour,
-                         g_backDepthCaptureFlag ? 0.0f : 1.0f, 0);
+        // The stencil apart: a depth format without one refuses the whole clear.
+        const float depth = g_backDepthCaptureFlag ? 0.0f : 1.0f;
+        g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, depth, 0);
+        g_pDevice->Clear(0, nullptr, D3DCLEAR_STENCIL, colour, depth, 0);
         g_pDevice->SetRenderState(D3DRS_ZFUNC, g_backDepthCaptureFlag ? D3DCMP_GREATER : D3DCMP_LESSEQUAL);
         // Pass (i, j) moves the content up by i/m and left by j/m of a pixel,
         // so that image pixel (x m + j, y m + i) samples its own place.
@@ -251,6 +268,7 @@ void RenderViewToImage(BYTE** image, WORD* width, WORD* height, ICaptureView* vi
   *image = nullptr;
   *width = *height = 0;
   Capture capture(image, width, height, view);
+  capture.FitToView();
   if (SUCCEEDED(capture.Prepare())) {
     capture.RenderPasses();
     return;

@@ -23,6 +23,9 @@ class Capture {
   Capture(const Capture&) = delete;
   Capture& operator=(const Capture&) = delete;
 
+  // The image takes the size of the view on screen (times the multiplier),
+  // so that it shows what the view shows; else the back buffer's.
+  void FitToView() { m_fitView = true; }
   HRESULT Prepare();
   void RenderPasses();
   virtual void Begin();
@@ -41,6 +44,7 @@ class Capture {
   UINT m_targetWidth = 0, m_targetHeight = 0;
   float m_savedRect[4] = {0, 0, 1, 1};
   bool m_rectSaved = false;
+  bool m_fitView = false;
   int m_multiplier = 1;
   float m_invWidth = 1, m_invHeight = 1;
   bool m_hasCamera = false;

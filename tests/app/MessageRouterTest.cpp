@@ -282,8 +282,14 @@ TEST_F(RouterTest, DynamicTargets) {
   router->SetListener("Misc");
   router->SetListener("?Unknown");  // unknown words change nothing
   EXPECT_EQ(router->GetCurrentListener(), &misc);
-  router->SetListener("?CurView");  // no view took a drag
-  EXPECT_EQ(router->GetCurrentListener(), nullptr);
+  // No view's button was pressed (a command from the main menu): the view
+  // under the cursor, else the main view.
+  router->SetListener("?CurView");
+  EXPECT_EQ(router->GetCurrentListener(), static_cast<CSMessageListener*>(layout->GetView(0)));
+  layout->navigatingView = layout->GetView(4);
+  router->SetListener("?CurView");
+  EXPECT_EQ(router->GetCurrentListener(), static_cast<CSMessageListener*>(layout->GetView(4)));
+  layout->navigatingView = nullptr;
   router->SetListener("?SelectedTexture");
   EXPECT_EQ(router->GetCurrentListener(), nullptr);
 }

@@ -631,3 +631,30 @@ TEST_F(VorlaRunTest, ABuiltItemIsExportedAndAnotherProgramReadsTheFiles) {
   int status = 0;
   ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
 }
+
+// The lines the action commands and the action panel send: a script applies
+// "Twist" to a sphere and sets its amount, and the saved model holds the
+// action item with that value.
+TEST_F(VorlaRunTest, AScriptAppliesAnActionAndSetsItsValue) {
+  const fs::path script = home / "twist.txt";
+  std::ofstream(script) << "SetListener:Misc\n"
+                           "Create:Sphere\n"
+                           "ApplyAction:Twist\n"
+                           "SetListener:?SelectedObject\n"
+                           "SetParam:Twist,3,0.375\n"
+                           "SetListener:Scene\n"
+                           "File:Save\n";
+  const fs::path saved = home / "twist.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  const std::string bytes = ReadFile(saved);
+  EXPECT_EQ(ItemIds(RootChildIds(bytes)), (std::vector<uint32_t>{0xED170013u})) << run.Log();
+  const size_t name = bytes.find("Twist");
+  ASSERT_NE(name, std::string::npos);
+  const std::string value("\x00\x00\xC0\x3E", 4);  // 0.375 as a little-endian float
+  EXPECT_NE(bytes.find(value, name), std::string::npos) << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+}

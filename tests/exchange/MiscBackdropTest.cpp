@@ -242,6 +242,7 @@ TEST_F(MiscBackdropTest, LoadRefusesBadPicturesAndTakesGoodOnes) {
 
   CEditor editor;
   CBackdrop* previous = AddSelected();
+  tools.Set(0);
   for (const std::string& bad : {damaged, huge, missing}) {
     CFileDialog::QueueAnswer(bad);
     Send("!Misc:Backdrop:Load");
@@ -269,6 +270,8 @@ TEST_F(MiscBackdropTest, LoadRefusesBadPicturesAndTakesGoodOnes) {
   EXPECT_EQ(b->eye, CVec3(0, 0, -20));
   // The texture's own size gives the picture's aspect.
   EXPECT_EQ(b->GetAspect(), 1.0f);
+  // The locate tool is chosen, so the 3D views show the new backdrop.
+  EXPECT_EQ(tools.manager.selectedTool, 43);
 
   GetTextureLibrary().Reset();
   GetTextureLibrary().SetLoader(nullptr);
@@ -321,6 +324,38 @@ TEST_F(MiscBackdropTest, AdjustingOnePlacementNumber) {
   // The plane follows the eye: the centre sits on the normal through it.
   EXPECT_LT(Dist(b->centre, CVec3(-1, 0, 0)), 1e-5f);
   EXPECT_EQ(GetViewRedrawMask().primary, 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// "Backdrop Locate" chooses the locate tool (the backdrop shows, the
+// manipulator moves and scales it, the keys place targets); with targets
+// it also fits the plane to them.
+TEST_F(MiscBackdropTest, LocateChoosesTheLocateToolAndFitsOnlyWithTargets) {
+  Send("!Misc:Backdrop:Locate");  // none selected: nothing
+  EXPECT_EQ(tools.manager.selectedTool, 0);
+  CBackdrop* b = AddSelected();
+  b->offset = CVec2(0.5f, 0.25f);
+  const CVec3 eye = b->eye, centre = b->centre;
+  Send("!Misc:Backdrop:Locate");
+  EXPECT_EQ(tools.manager.selectedTool, 43);
+  EXPECT_EQ(b->offset, CVec2(0.5f, 0.25f));
+  EXPECT_EQ(b->eye, eye);
+  EXPECT_EQ(b->centre, centre);
+  // One pair of targets: the fit moves the picture onto it.
+  tools.Set(0);
+  const CVec3 p(0.3f, 0.2f, 0.1f);
+  b->SetTarget(b->eye, CVec3(2, 1, 0), 5);
+  Send("!Misc:LocateTarget3D:5");
+  Send("!Misc:LocateSource:0,0,-20");
+  Send("!Misc:LocatePos:" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z));
+  ASSERT_TRUE(b->IsTargetPaired(5));
+  const float before = b->FitError();
+  Send("!Misc:Backdrop:Locate");
+  EXPECT_EQ(tools.manager.selectedTool, 43);
+  EXPECT_LT(b->FitError(), before);
 }
 
 }  // namespace

@@ -152,3 +152,68 @@ TEST_F(GizmoDrag, AMoveDragOnTheGizmoMovesItsParameterRebuildsUndoesAndReplays) 
 }
 
 }  // namespace
+
+namespace {
+
+// A session that applies an action from its command and edits it in the
+// panel's controls records both; replaying it into an empty scene gives the
+// same model.
+TEST_F(GizmoDrag, ApplyingAnActionAndEditingItsValuesReplay) {
+  const fs::path script = home.Root() / "actions.txt";
+  CFileDialog::QueueAnswer(script.string());
+  CSMessageRouter* router = GetMessageRouter();
+  router->StartRecording();
+  ASSERT_TRUE(router->IsRecording());
+  CreateFromScriptedProfile("Lathe");
+  Frame();
+  AppCommands* commands = GetAppCommands();
+  AppControl* twist = commands->Find("TWIST");
+  ASSERT_NE(twist, nullptr);
+  twist->RunPreExecute();
+  twist->Execute();
+  Frame();
+  // The slider's value, the checkbox and the chooser of the panel.
+  float amount = 0.4f;
+  commands->Find("PARAM_Twist")->FloatValue(amount, false);
+  commands->Find("PARAM_Twist")->Execute();
+  commands->Find("PARAM_Soft")->Execute();
+  int32_t taper = 3;  // "Taper" in the plain chooser
+  commands->Find("ACTION_CHOICE")->IntValue(taper, false);
+  float taperBy = 0.3f;
+  commands->Find("PARAM_Taper")->FloatValue(taperBy, false);
+  Frame();
+  router->StopRecording();
+
+  CEditAction* item = GetSelectedActionItem();
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(item->GetAction()->typeName, "Taper");
+  ASSERT_EQ(item->results.size(), 1u);
+  const std::vector<float> shape(item->results[0]->bounds, item->results[0]->bounds + 6);
+  const float twistValue = item->GetFloatParam("Twist");
+  EXPECT_FLOAT_EQ(twistValue, 0.4f);
+  EXPECT_FALSE(item->GetBoolParam("Soft"));
+  bool sawApply = false, sawParam = false;
+  for (const std::string& line : Lines(script)) {
+    sawApply |= line.find("ApplyAction:Twist") != std::string::npos;
+    sawParam |= line.find("SetParam:Twist,3,") != std::string::npos;
+  }
+  EXPECT_TRUE(sawApply);
+  EXPECT_TRUE(sawParam);
+
+  GetScene()->DeleteAllItems();
+  Frame();
+  ASSERT_TRUE(router->StartPlayback(script.string()));
+  for (int i = 0; i < 10000 && router->PlaybackStep(); ++i) {
+  }
+  Frame();
+  item = GetSelectedActionItem();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetAction()->typeName, "Taper");
+  EXPECT_FLOAT_EQ(item->GetFloatParam("Twist"), twistValue);
+  EXPECT_FLOAT_EQ(item->GetFloatParam("Taper"), 0.3f);
+  EXPECT_FALSE(item->GetBoolParam("Soft"));
+  ASSERT_EQ(item->results.size(), 1u);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(item->results[0]->bounds[i], shape[i], 1e-5f) << i;
+}
+
+}  // namespace

@@ -1,12 +1,16 @@
 // Each action kind on a small mesh, against results worked out by hand.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "ActionTestUtil.h"
 #include "curves/CEditCurve.h"
 #include "meshitems/CEditDyna.h"
 #include "meshitems/CEditPure.h"
+#include "foundation/VecMath.h"
 #include "procedural/ActionFamilies.h"
+#include "render/CEditor.h"
 #include "render/COverlayBatch.h"
 
 namespace {
@@ -364,4 +368,166 @@ TEST_F(ActionKinds, ASelectedDeformerDrawsItsCageAndGizmo) {
   for (int i = 0; i < COverlayBatch::LineVertexCount(); i += 2) cage += v[i].colour == 0xFF448800u;
   EXPECT_EQ(cage, 0);
   COverlayBatch::Clear();
+}
+
+namespace {
+
+// A sheet of nx x ny quads over x -0.5 .. 0.5, y 0 .. 4 in the plane z = 0.
+CEditQuad* NewGrid(int nx, int ny) {
+  auto* item = new CEditQuad();
+  QuadMesh& m = *item->GetQuadMesh();
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i) m.AddPoint(CVec3(-0.5f + float(i) / float(nx), 4.f * float(j) / float(ny), 0));
+  m.ResetUVPoints();
+  m.m_Faces.SetSize(nx * ny);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const int a = j * (nx + 1) + i, b = a + 1, c = a + nx + 2, d = a + nx + 1;
+      m.m_Faces[j * nx + i].SetQuad(a, b, c, d, a, b, c, d);
+    }
+  item->Rebuild(item, true);
+  return item;
+}
+
+// The slices' edge smoothing and relaxing off, so the cut stays where it is made.
+void PlainCuts(AppCommands& commands) {
+  commands.Find("PARAM_Smooth Edge")->Execute();
+  commands.Find("PARAM_Relax Nearby")->Execute();
+}
+
+float DistanceToSegments(const std::vector<CVec3>& line, const CVec3& p, bool closed) {
+  float best = 1e9f;
+  const size_t n = line.size();
+  for (size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
+    const CVec3 a = line[i], b = line[(i + 1) % n];
+    const CVec3 ab = b - a;
+    const float t = std::clamp(Dot(p - a, ab) / Dot(ab, ab), 0.f, 1.f);
+    best = std::min(best, (a + ab * t - p).Length());
+  }
+  return best;
+}
+
+}  // namespace
+
+// Every mesh command changes the mesh as its kind says: new vertices along
+// the cut, the extrusion's offset, a finer mesh, a mesh pulled onto the
+// rails. Each check finds nothing on the plain conversion of the input.
+TEST_F(ActionKinds, EachMeshCommandChangesTheMesh) {
+  // The extrusion goes along the main camera's view: here +z.
+  CEditor editor;
+  SCamera& camera = editor.MainCamera();
+  camera.eye = CVec3(0, 0, -20);
+  camera.lookAt = CVec3(0, 0, 0);
+  camera.up = CVec3(0, 1, 0);
+  const std::vector<CVec3> square = {{-0.2f, 1.3f, 0}, {0.2f, 1.3f, 0}, {0.2f, 2.7f, 0}, {-0.2f, 2.7f, 0}};
+  const std::vector<CVec3> spine = {{0, 0.7f, 0}, {0, 3.3f, 0}};
+  using Points = std::vector<CVec3>;
+  auto countWhere = [](const Points& p, const std::function<bool(const CVec3&)>& f) {
+    return (int)std::count_if(p.begin(), p.end(), f);
+  };
+  constexpr int kPoints = 9 * 17;
+  struct Row {
+    const char* command;
+    const char* chosen;  // a type picked in the chooser afterwards, or none
+    std::vector<Points> curves;
+    std::function<void()> values;
+    std::function<int(const Points&)> changed;
+  };
+  const Row rows[] = {
+      {"SLICE_CURVE", nullptr, {square}, [&] { PlainCuts(*commands); },
+       [&](const Points& p) {
+         return countWhere(p, [&](const CVec3& v) { return DistanceToSegments(square, v, true) < 1e-3f; });
+       }},
+      {"SLICE_CURVE", "Slice Near Curve", {spine},
+       [&] {
+         PlainCuts(*commands);
+         float radius = 0.3f;
+         commands->Find("PARAM_Radius")->FloatValue(radius, false);
+       },
+       [&](const Points& p) {
+         return countWhere(p, [&](const CVec3& v) { return std::fabs(DistanceToSegments(spine, v, false) - 0.3f) < 1e-3f; });
+       }},
+      {"EXTRUDE", nullptr, {}, nullptr,
+       [&](const Points& p) { return countWhere(p, [](const CVec3& v) { return std::fabs(v.z) > 0.05f; }); }},
+      {"REFINE", nullptr, {},
+       [&] {
+         float by = 0.5f;
+         int32_t method = 1;  // by length
+         commands->Find("PARAM_Refine Method")->IntValue(method, false);
+         commands->Find("PARAM_Refine By")->FloatValue(by, false);
+       },
+       [](const Points& p) { return (int)p.size() - kPoints; }},
+      {"FIT_TO_RAILS", nullptr, {{{0, 0, 0}, {0, 4, 0}}, {{0, 0, 1}, {0, 4, 1}}}, nullptr,
+       [&](const Points& p) { return countWhere(p, [](const CVec3& v) { return std::fabs(v.z) > 0.5f; }); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.chosen ? row.chosen : row.command);
+    scene.DeleteAllItems();
+    CEditQuad* grid = Add(NewGrid(8, 16));
+    // The middle of the sheet masked, for the extrusion.
+    QuadMesh* m = grid->GetQuadMesh();
+    m->m_MaskActive = 1;
+    for (int32_t i = 0; i < m->VertexCount(); ++i) {
+      const float y = m->Vertex(i)->pos.y;
+      m->Vertex(i)->mask = y > 1.2f && y < 2.8f ? 1.f : 0.f;
+    }
+    std::unique_ptr<CEditItem> plain(grid->ConvertToDynaMesh());
+    Points before;
+    for (int32_t i = 0; i < CEditPure::GetMesh(plain.get())->VertexCount(); ++i)
+      before.push_back(CEditPure::GetMesh(plain.get())->Vertex(i)->pos);
+    ASSERT_EQ(before.size(), (size_t)kPoints);
+    EXPECT_EQ(row.changed(before), 0);
+    Select({grid});
+    RunCommand(row.command);
+    CEditAction* item = SelectedAction();
+    ASSERT_NE(item, nullptr);
+    if (row.chosen) {
+      const std::vector<Action*>& list = CActionRegistry::Instance().plain;
+      int32_t choice = (int32_t)(std::find_if(list.begin(), list.end(),
+                                              [&](Action* a) { return a->typeName == row.chosen; }) -
+                                 list.begin());
+      commands->Find("ACTION_CHOICE")->IntValue(choice, false);
+      ASSERT_EQ(item->GetAction()->typeName, row.chosen);
+    }
+    for (const Points& curve : row.curves) AddCurve(item, curve);
+    item->Rebuild(item, true);
+    if (row.values) row.values();
+    EXPECT_GT(row.changed(ResultPoints(item)), 0);
+  }
+}
+
+// "Slice Child Mesh" on an item with a mesh parented to it: the child cuts
+// the item although the action takes the item out of the scene.
+TEST_F(ActionKinds, SliceChildMeshCutsByTheItemsChildren) {
+  CEditQuad* column = Add(NewGrid(8, 16));
+  auto* box = Add(new CEditQuad());
+  QuadMesh& m = *box->GetQuadMesh();
+  for (int k = 0; k < 8; ++k) m.AddPoint(CVec3(k & 1 ? 1.f : -1.f, k & 2 ? 2.7f : 1.3f, k & 4 ? 1.f : -1.f));
+  m.ResetUVPoints();
+  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  m.m_Faces.SetSize(6);
+  for (int f = 0; f < 6; ++f) {
+    const int* q = quads[f];
+    m.m_Faces[f].SetQuad(q[0], q[1], q[2], q[3], q[0], q[1], q[2], q[3]);
+  }
+  box->Rebuild(box, true);
+  box->group.SetParentId(column->GetId());
+  Select({column});
+  RunCommand("SLICE_CHILD_MESH");
+  CEditAction* item = SelectedAction();
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(item->GetAction()->typeName, "Slice Mesh");
+  PlainCuts(*commands);
+  const std::vector<CVec3> p = ResultPoints(item);
+  const int onTheBox = (int)std::count_if(p.begin(), p.end(), [](const CVec3& v) {
+    return std::fabs(v.y - 1.3f) < 1e-3f || std::fabs(v.y - 2.7f) < 1e-3f;
+  });
+  EXPECT_GT(onTheBox, 0);
+  // Without the child nothing is cut.
+  scene.DeleteItemById(box->GetId());
+  item->Rebuild(item, true);
+  const std::vector<CVec3> q = ResultPoints(item);
+  EXPECT_EQ(std::count_if(q.begin(), q.end(),
+                          [](const CVec3& v) { return std::fabs(v.y - 1.3f) < 1e-3f || std::fabs(v.y - 2.7f) < 1e-3f; }),
+            0);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include <filesystem>
@@ -146,32 +147,104 @@ TEST_F(Inflation, AutoModeGrowsATwoSidedBody) {
   EXPECT_NEAR(hi, -lo, 1e-3);
 }
 
-TEST_F(Inflation, CancellingMakesNoMesh) {
+TEST_F(Inflation, CancellingBeforeTheHeightsMakesNoMeshAndAfterMeshesTheHeightsReached) {
   CDialogInflate& settings = GetInflateDialog();
   settings.imagePath = Picture(256, 100);
   settings.inflationMode = 1;
   settings.smooth = 1;
   settings.quality = 4000;
-  // Cancel once the heights exist and the iterations run.
-  for (bool duringIterations : {false, true}) {
+  struct Row {
+    bool duringIterations;
+    int status;
+    size_t items;
+  };
+  for (const Row& row : {Row{false, 1, 0}, Row{true, 0, 1}}) {
+    scene.DeleteAllItems();
     CSmoothInflator job;
-    // The user presses Cancel while the job runs: once it reports, or once
-    // its iterations have begun.
+    // The user presses Cancel on the dialog on screen while the job runs:
+    // at once, or once its iterations have begun.
     std::atomic<bool> pressed{false}, done{false};
     std::thread user([&] {
       while (!pressed && !done) {
-        if (CUPDialog* dialog = job.GetProgressDialog(); dialog && (!duringIterations || job.GetStatus() == 0)) {
+        if (CUPDialog* dialog = CUPDialog::Active(); dialog && (!row.duringIterations || job.GetStatus() == 0)) {
           dialog->PostAbort();
           pressed = true;
         }
         std::this_thread::yield();
       }
     });
-    EXPECT_EQ(job.Inflate(), 1);
+    EXPECT_EQ(job.Inflate(), row.status) << row.duringIterations;
     done = true;
     user.join();
     EXPECT_TRUE(pressed);
-    EXPECT_TRUE(scene.items.empty());
+    EXPECT_EQ(scene.items.size(), row.items) << row.duringIterations;
+  }
+}
+
+TEST(InflationSamples, TheQuadSizeGrowsUntilTheSamplesFit) {
+  struct Row {
+    int width, height;
+    float asked, expected;
+  } rows[] = {{64, 64, 4, 4},           {64, 64, 0.0001f, 0.0512f}, {2048, 2048, 1, 1},
+              {2048, 2048, 0.9f, 1.8f}, {1, 1, 0, 1},             {16, 16, std::nanf(""), 1}};
+  for (const Row& r : rows) {
+    const float q = InflateQuadSize(r.width, r.height, r.asked);
+    EXPECT_FLOAT_EQ(q, r.expected) << r.width << " " << r.asked;
+    EXPECT_LE((r.width / q + 1.0) * (r.height / q + 1.0), (double)kMaxInflateSamples);
+  }
+}
+
+TEST_F(Inflation, ATinyQuadSizeIsCoarsenedWithAMessageAndStillMakesTheItem) {
+  CDialogInflate& settings = GetInflateDialog();
+  settings.imagePath = Picture(16, 1.5f);
+  settings.inflationMode = 0;
+  settings.mirror = 0;
+  settings.quadSize = 0.0001f;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunImageInflation(), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("too Complex"), std::string::npos) << err;
+  ASSERT_EQ(scene.items.size(), 1u);
+  // The picture's 16 pixels became at most 2048 samples across.
+  const int points = Quad(0)->GetQuadMesh()->m_Points.GetSize();
+  EXPECT_GT(points, 0);
+  EXPECT_LE(points, kMaxInflateSamples);
+  settings.quadSize = 4;
+}
+
+// A key picture of another size than the picture is scaled onto it: the
+// normals painted along the outline come from the key's matching side.
+TEST_F(Inflation, AKeyPictureOfAnotherSizeIsScaledOntoThePicture) {
+  CDialogInflate& settings = GetInflateDialog();
+  settings.imagePath = Picture(32, 10);
+  settings.inflationMode = 1;
+  settings.smooth = 1;
+  settings.quality = 2;
+  for (int size : {8, 96}) {
+    CImageRGB key;
+    key.Resize(size, size);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        BYTE* p = key.PixelAt(x, y);
+        // Left half: normal towards -x (red byte 0); right half towards +x.
+        p[0] = x < size / 2 ? 0 : 255, p[1] = 128, p[2] = 128;
+      }
+    ASSERT_TRUE(key.SaveBmp((dir / "discVN.BMP").string().c_str()));
+    CSmoothInflator job;
+    job.RunStages();
+    ASSERT_EQ(job.GetStatus(), 0);
+    ASSERT_TRUE(job.contourNormals.pixels);
+    ASSERT_EQ(job.contourNormals.width, 32);
+    int left = 0, right = 0;
+    for (const Contour& walk : job.contours)
+      for (const ContourPoint& p : walk) {
+        if (p.x >= 13 && p.x <= 18) continue;  // near the key's seam
+        const float nx = job.contourNormals.Data()[((size_t)p.y * 32 + p.x) * 3];
+        if (p.x < 13) left += nx < -0.5f ? 1 : -1000;
+        else right += nx > 0.5f ? 1 : -1000;
+      }
+    EXPECT_GT(left, 0) << size;
+    EXPECT_GT(right, 0) << size;
   }
 }
 

@@ -167,15 +167,30 @@ TEST(SolidPasses, FillInteriorFillsClosedSurfacesOnly) {
   ExpectEntriesExactlyOnSurface(closed);
 }
 
-TEST(SolidPasses, ErosionKeepsFarFromEverythingAndLeavesEntriesConsistent) {
+TEST(SolidPasses, ErosionEatsIntoTheSurfaceOnlyAndLeavesEntriesConsistent) {
   CSolid solid;
   solid.Resize(32, 32, 32);
   ApplySphere(solid, CVec3(16, 16, 16), 10, kSolidUnion);
-  const size_t before = solid.entries.size();
+  CSolid before;
+  before.CopyFrom(solid);
   solid.ErodeWithNoise();
-  EXPECT_TRUE(solid.IsSet(16, 16, 16));  // buried deep: all 66 probes set
+  int removed = 0, removedDeep = 0, added = 0;
+  for (int z = 0; z < 32; ++z)
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const bool was = before.IsSet(x, y, z), is = solid.IsSet(x, y, z);
+        added += is && !was;
+        if (was && !is) {
+          ++removed;
+          // Every probe of a cell within 5 of the centre lies inside the sphere.
+          removedDeep += (CVec3((float)x, (float)y, (float)z) - CVec3(16, 16, 16)).Length() < 5;
+        }
+      }
+  EXPECT_GT(removed, 0);
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(removedDeep, 0);
+  EXPECT_TRUE(solid.IsSet(16, 16, 16));
   ExpectEntriesExactlyOnSurface(solid);
-  EXPECT_GT(before, 0u);
 }
 
 }  // namespace

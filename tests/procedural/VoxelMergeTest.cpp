@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 
 #include "SolidTestSupport.h"
+#include "app/CUPDialog.h"
 #include "panels/AppCommands.h"
 #include "procedural/CEditSolid.h"
 #include "tests/exchange/MiscTestSupport.h"
@@ -200,30 +203,133 @@ TEST_F(VoxelMerge, BooleansOfVeryDifferentSizesShareOneGrid) {
   for (const CVec3& p : mesh.points) ASSERT_GT(SphereSdf(p, CVec3(0.5f, 0.3f, 0.1f), 0.6f), -0.05f);
 }
 
-TEST_F(VoxelMerge, OpenOrEmptyInputIsRefusedWithAMessage) {
+TEST_F(VoxelMerge, AnOpenSurfaceMergesAsAShellAndEmptyInputIsRefusedWithOneMessage) {
   auto* open = AddItem(MakeBox(CVec3(0, 0, 0), CVec3(1, 1, 1)), 1);
   open->triangles.resize(open->triangles.size() - 6);  // one face missing
   scene.SelectOnly(open);
   std::string err = Run("!?SelectedObject:Mesh:SMerge");
-  EXPECT_NE(err.find("is not closed"), std::string::npos) << err;
-  EXPECT_EQ(scene.items.size(), 1u);
+  EXPECT_TRUE(err.empty()) << err;
+  ASSERT_EQ(scene.items.size(), 2u);
+  // A shell of one cell over the five faces (its corners drawn onto the
+  // faces), closed all round: nothing like the filled box.
+  const ExportedMesh shell = Export(Last());
+  ASSERT_FALSE(shell.points.empty());
+  EXPECT_EQ(UnmatchedEdges(shell), 0);
+  EXPECT_LT(std::fabs(SignedVolume(shell)), 5 * 0.05);
+  CVec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+  for (const CVec3& p : shell.points) {
+    lo = CVec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    hi = CVec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+  }
+  for (float v : {lo.x, lo.y, lo.z}) EXPECT_NEAR(v, 0, 0.06);
+  for (float v : {hi.x, hi.y, hi.z}) EXPECT_NEAR(v, 1, 0.06);
 
-  auto* empty = AddItem(new TriangleItem(), 2);
+  auto* empty = AddItem(new TriangleItem(), 3);
   scene.SelectOnly(empty);
   err = Run("!?SelectedObject:Mesh:SMerge");
   EXPECT_NE(err.find("no surface to merge"), std::string::npos) << err;
-  EXPECT_EQ(scene.items.size(), 2u);
+  EXPECT_EQ(scene.items.size(), 3u);
+
+  // "Merge All" of nothing mergeable says so once and keeps the scene.
+  scene.DeleteAllItems();
+  AddItem(new TriangleItem(), 4);
+  err = Run("!Misc:Merge:All");
+  const size_t said = err.find("no surface to merge");
+  ASSERT_NE(said, std::string::npos) << err;
+  EXPECT_EQ(err.find("surface", said + 20), std::string::npos) << err;
+  EXPECT_EQ(scene.items.size(), 1u);
+
+  // Merge All of the open box alone: the shell replaces it, without a word.
+  scene.DeleteAllItems();
+  auto* again = AddItem(MakeBox(CVec3(0, 0, 0), CVec3(1, 1, 1)), 5);
+  again->triangles.resize(again->triangles.size() - 6);
+  err = Run("!Misc:Merge:All");
+  EXPECT_TRUE(err.empty()) << err;
+  ASSERT_EQ(scene.items.size(), 1u);
+  EXPECT_NE(scene.items.front()->AsQuad(), nullptr);
 
   // A surface that passes through itself still has one inside: the merge
   // gives the union of its parts.
-  auto* crossed = AddItem(MakeBox(CVec3(0, 0, 0), CVec3(1, 1, 1)), 3);
+  scene.DeleteAllItems();
+  auto* crossed = AddItem(MakeBox(CVec3(0, 0, 0), CVec3(1, 1, 1)), 6);
   std::unique_ptr<TriangleItem> second(MakeBox(CVec3(0.5f, 0.5f, 0.5f), CVec3(1.5f, 1.5f, 1.5f)));
   for (uint32_t t : second->triangles) crossed->triangles.push_back(t + 8);
   crossed->positions.insert(crossed->positions.end(), second->positions.begin(), second->positions.end());
   scene.SelectOnly(crossed);
   err = Run("!?SelectedObject:Mesh:SMerge");
-  ASSERT_EQ(scene.items.size(), 4u);
+  ASSERT_EQ(scene.items.size(), 2u);
   EXPECT_NEAR(std::fabs(SignedVolume(Export(Last()))) / (2 - 0.125), 1.0, 0.03);
+}
+
+// A long thin item at the default cell size: the work follows its surface,
+// and the result is the box.
+TEST_F(VoxelMerge, ALongThinItemMergesAtTheDefaultCellSize) {
+  SolidCellSize() = 0.02f;
+  auto* bar = AddItem(MakeBox(CVec3(-50, 0, 0), CVec3(50, 0.2f, 0.2f)), 1);
+  scene.SelectOnly(bar);
+  const std::string err = Run("!?SelectedObject:Mesh:SMerge");
+  EXPECT_TRUE(err.empty()) << err;
+  ASSERT_EQ(scene.items.size(), 2u);
+  const ExportedMesh mesh = Export(Last());
+  EXPECT_EQ(UnmatchedEdges(mesh), 0);
+  EXPECT_NEAR(std::fabs(SignedVolume(mesh)) / 4.0, 1.0, 0.05);
+}
+
+// Merges beyond the quick size run on the progress dialog; its Cancel ends
+// them with nothing added and nothing said.
+TEST_F(VoxelMerge, ALongMergeShowsProgressAndCancelLeavesTheSceneAsItWas) {
+  SolidCellSize() = 0.01f;
+  auto* sphere = AddItem(MakeSphere(CVec3(0, 0, 0), 1), 1);
+  scene.SelectOnly(sphere);
+  std::string err = Run("!?SelectedObject:Mesh:SMerge");
+  EXPECT_NE(err.find("Voxel Merge"), std::string::npos) << err;  // the dialog, headless
+  ASSERT_EQ(scene.items.size(), 2u);
+  EXPECT_NEAR(std::fabs(SignedVolume(Export(Last()))) / (4.0 / 3.0 * M_PI), 1.0, 0.03);
+
+  scene.SelectOnly(sphere);
+  std::atomic<bool> pressed{false}, done{false};
+  std::thread user([&] {
+    while (!pressed && !done) {
+      if (CUPDialog* dialog = CUPDialog::Active()) {
+        dialog->PostAbort();  // as the Cancel button does
+        pressed = true;
+      }
+      std::this_thread::yield();
+    }
+  });
+  err = Run("!?SelectedObject:Mesh:SMerge");
+  done = true;
+  user.join();
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(scene.items.size(), 2u);
+  EXPECT_EQ(err.find("surface"), std::string::npos) << err;
+  EXPECT_EQ(err.find("memory"), std::string::npos) << err;
+}
+
+// The menu command takes the sources away for the merged mesh; one undo
+// brings the sources back and takes the merged mesh away.
+TEST_F(VoxelMerge, UndoingTheGroupMergeGivesBackTheSourcesAlone) {
+  AppCommands commands;
+  commands.RegisterBuiltinCommands();
+  auto* a = AddItem(MakeSphere(CVec3(0, 0, 0), 0.5f), 1);
+  auto* b = AddItem(MakeSphere(CVec3(0.4f, 0, 0), 0.5f), 2);
+  SelectBoth(a, b);
+  for (const char* id : {"VOXEL_MERGE_GROUP", "VOXEL_SUBTRACT_CHILDREN"}) {
+    SCOPED_TRACE(id);
+    testing::internal::CaptureStderr();
+    commands.Find(id)->Execute();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(scene.items.size(), 1u);
+    ASSERT_NE(scene.items.front()->AsQuad(), nullptr);
+    undo.Undo();
+    ASSERT_EQ(scene.items.size(), 2u);
+    std::vector<int32_t> ids;
+    for (CEditItem* item : scene.items) ids.push_back(item->GetId());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2}));
+    for (CEditItem* item : scene.items) EXPECT_EQ(item->AsQuad(), nullptr);
+    SelectBoth(scene.FindItemById(1), scene.FindItemById(2));
+  }
 }
 
 TEST_F(VoxelMerge, ConvertToSolidGivesASolidItemOfThePointCloud) {

@@ -132,6 +132,26 @@ TEST_F(CaptureTest, ScreenshotWritesTheViewAtTwiceTheSizeAsBmp) {
   EXPECT_EQ(g_captureMultiplier, 1);
 }
 
+// A view that covers part of the view area is captured in its own shape and
+// framing, as it shows on screen: the left half of the 64 x 64 area gives a
+// 64 x 128 picture at twice the size, the quad in its middle.
+TEST_F(CaptureTest, AViewOfPartOfTheAreaIsCapturedAsItShows) {
+  ASSERT_TRUE(effectLoaded);
+  camera.SetViewportFractions(0, 0.5f, 0, 1);
+  AddQuad(-0.5f, 0.5f, 0.5f, 1.5f);
+  CFileDialog::QueueAnswer(Path("half.bmp"));
+  RenderCapture(2, false, false);
+  const Bytes f = ReadFile(Path("half.bmp"));
+  ASSERT_GE(f.size(), 54u);
+  EXPECT_EQ(Le32(f, 18), 64u);
+  EXPECT_EQ(Le32(f, 22), 128u);
+  ASSERT_EQ(f.size(), 54u + 64 * 128 * 3);
+  // Half a unit either side of the middle: 16.2 picture pixels.
+  EXPECT_TRUE(Near(BmpPixel(f, 32, 30), 204, 102, 51, 3));
+  EXPECT_TRUE(Near(BmpPixel(f, 10, 30), 0x20, 0x30, 0x40, 0));
+  EXPECT_TRUE(Near(BmpPixel(f, 54, 30), 0x20, 0x30, 0x40, 0));
+}
+
 // Sub-pixel passes interleave in order: along every row and column across
 // the slanted edges of a turned quad the picture changes from background to
 // quad and back once, never back and forth.
@@ -385,16 +405,16 @@ TEST_F(CaptureTest, IsoDepthImagesHoldTheFrontDepthAndThicknessOfEachView) {
 // A bar (x -0.3 .. 0.3, z -1 .. 0) stands on a wall at z = 0: the wall right
 // beside the bar is shut in by it, the wall far from it is open, so
 // "Gather.BMP" is darker next to the bar than away from it. The depth
-// display's range, 18 .. 21, shows the wall (view depth 20) at 1/3 and the
-// bar's front (19) at 2/3.
+// display's range, -2 .. 1 along the view from the plane through the
+// origin, shows the wall (at 0) at 1/3 and the bar's front (-1) at 2/3.
 TEST_F(CaptureTest, LayeredScreenshotWritesDepthAndGather) {
   ASSERT_TRUE(effectLoaded);
   MeshTestItem* wall = AddItem();
   wall->AddQuad(CVec3(-3, -3, 0), CVec3(-3, 3, 0), CVec3(3, 3, 0), CVec3(3, -3, 0), CVec3(0, 0, -1));
   MeshTestItem* bar = AddItem();
   bar->AddBox(CVec3(-0.3f, -3, -1), CVec3(0.3f, 3, 0));
-  lighting[kCamDepthNear] = 18;
-  lighting[kCamDepthFar] = 21;
+  lighting[kCamDepthNear] = -2;
+  lighting[kCamDepthFar] = 1;
   CFileDialog::QueueAnswer(Path("layer.bmp"));
   RenderCapture(2, true, false);
   const Bytes shot = ReadFile(Path("layer.bmp")), depth = ReadFile(Path("layer.bmpDepth0.BMP")),

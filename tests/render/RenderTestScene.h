@@ -24,6 +24,7 @@ class MeshTestItem : public PlainTestItem {
   CEditItem* Clone() override;
   void RenderEdges() override;
   void Rebuild(CEditItem*, bool) override {}
+  const char* GetTechniqueName() override { return technique; }
   // Adds an axis-aligned box, its faces turned outward, transformed by m.
   void AddBox(const CVec3& lo, const CVec3& hi, const D3DXMATRIX* m = nullptr);
   // Adds a quad of the four corners (clockwise as seen from the side the normal faces).
@@ -32,6 +33,7 @@ class MeshTestItem : public PlainTestItem {
   std::vector<MeshRenderVertex> vertices;
   std::vector<uint32_t> indices;
   int draws = 0;  // calls of RenderEdges
+  const char* technique = nullptr;  // as a mesh item names its display's
 };
 
 class RenderSceneTest : public d3dtest::DeviceTest {

@@ -342,8 +342,9 @@ TEST_F(RenderSceneTest, LitBoxOnTheBackupRenderer) {
 
 // The displays of the normal and the depth: a square facing the camera at
 // z = 0 (20 in front of it) has the view-space normal (0, 0, -1), shown as
-// (0.5, 0.5, 1) x 255; with near 10 and far 30 ("gZBias" -30, "gZDiv" 20)
-// its depth shows (30 - 20) / 20 = 0.5 grey.
+// (0.5, 0.5, 1) x 255. Depth counts along the view from the plane through
+// the origin: with near -10 and far 10 ("gZBias" -10, "gZDiv" 20) the square
+// shows (10 - 0) / 20 = 0.5 grey, and moved 5 towards the camera 0.75.
 TEST_F(RenderSceneTest, NormalAndDepthDisplays) {
   ASSERT_TRUE(effectLoaded);
   MeshTestItem* square = AddItem();
@@ -353,10 +354,50 @@ TEST_F(RenderSceneTest, NormalAndDepthDisplays) {
   EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 32, 32), 128, 128, 255, 2));
   options.erase(kOptShowNormal);
   options.insert(kOptShowDepth);
-  GetEffect()->SetFloat("gZBias", -30);
+  GetEffect()->SetFloat("gZBias", -10);
   GetEffect()->SetFloat("gZDiv", 20);
   DrawFrame();
   EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 32, 32), 128, 128, 128, 2));
+  MeshTestItem* nearer = AddItem();
+  nearer->AddQuad(CVec3(-0.5f, -0.5f, -5), CVec3(-0.5f, 0.5f, -5), CVec3(0.5f, 0.5f, -5), CVec3(0.5f, -0.5f, -5),
+                  CVec3(0, 0, -1));
+  DrawFrame();
+  EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 32, 32), 191, 191, 191, 2));
+}
+
+// The mask and curvature displays that mesh items name. A square facing the
+// camera: its weights in u show as the false colours (1: red and green,
+// 0: blue); with normals that lean out towards its sides (a bulge towards
+// the viewer) the curvature display turns red, with flat normals grey.
+TEST_F(RenderSceneTest, MaskAndCurvatureDisplaysShowTheirValues) {
+  ASSERT_TRUE(effectLoaded);
+  MeshTestItem* square = AddItem();
+  square->AddQuad(CVec3(-1, -1, 0), CVec3(-1, 1, 0), CVec3(1, 1, 0), CVec3(1, -1, 0), CVec3(0, 0, -1));
+  square->technique = "DynaMesh";
+  for (float m : {1.f, 0.f}) {
+    for (MeshRenderVertex& v : square->vertices) v.u = m, v.v = 0;
+    DrawFrame();
+    const DWORD c = At(d3dtest::ReadBackBuffer(), 32, 32);
+    const int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+    if (m == 1) {
+      EXPECT_GT(r, 3 * b + 20) << std::hex << c;
+      EXPECT_GT(g, 3 * b + 20) << std::hex << c;
+    } else {
+      EXPECT_GT(b, 3 * r + 20) << std::hex << c;
+    }
+  }
+  square->technique = "ReveVodi";
+  for (bool bulge : {false, true}) {
+    for (MeshRenderVertex& v : square->vertices) {
+      v.normal = bulge ? CVec3(v.pos.x * 0.7f, v.pos.y * 0.7f, -1) : CVec3(0, 0, -1);
+      v.normal.Normalise();
+    }
+    DrawFrame();
+    const DWORD c = At(d3dtest::ReadBackBuffer(), 32, 32);
+    const int r = (c >> 16) & 255, b = c & 255;
+    if (bulge) EXPECT_GT(r, b + 40) << std::hex << c;
+    else EXPECT_NEAR(r, b, 8) << std::hex << c;
+  }
 }
 
 // GUI text: the glyph atlas holds a signed distance in alpha. A quad over

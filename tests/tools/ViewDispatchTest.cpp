@@ -25,6 +25,7 @@
 #include "meshitems/CEditPure.h"
 #include "panels/AppCommands.h"
 #include "panels/AppControl.h"
+#include "panels/CSBaseButtonControl.h"
 #include "render/CRecentPaths.h"
 #include "exchange/CMisc.h"
 #include "gui/CGUIRectManager.h"
@@ -493,6 +494,11 @@ TEST_F(ViewDispatch, ABackgroundImageIsChosenAndCleared) {
   EXPECT_EQ(GetTextureLibrary().imageInfos[view->backgroundTexture].Width, 8u);
   router.Execute("Background:Clear");
   EXPECT_EQ(view->backgroundTexture, -1);
+  // From the main menu no view's button was pressed: the main view takes it.
+  LastClickedButton = nullptr;
+  CFileDialog::QueueAnswer(path);
+  router.Execute("!?CurView:Background:Load");
+  EXPECT_GE(view->backgroundTexture, 0);
   GetTextureLibrary().SetLoader(nullptr);
   std::filesystem::remove(path);
 }
