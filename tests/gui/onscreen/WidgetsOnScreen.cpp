@@ -1,8 +1,9 @@
 // The program's native windows on a virtual X display with real X input
 // (xdotool) while the program's own message loop runs: a right click on the
 // brush size slider opens the text-entry dialog, and typing into it sets the
-// size; a real hover over the main window shows the native tool tip beside
-// the pointer without taking the keyboard.
+// size. The native tool-tip class, which the program itself never opens, is
+// checked as a class: shown at the point the program's router last saw, it
+// opens beside it without taking the keyboard.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -186,14 +187,14 @@ struct HoverRun {
   unsigned long xid = 0;
 };
 
-TEST_F(WidgetsOnScreen, AHoverShowsTheNativeTipBesideThePointer) {
+TEST_F(WidgetsOnScreen, TheNativeTipClassOpensBesideThePointWithoutTheKeyboard) {
   CToolTip2 tip;
   ASSERT_TRUE(tip.Create(app.GetMainFrame()->GetWindow()));
   tip.SetText("Brush size   ");
   EXPECT_EQ(tip.GetText(), "Brush size");
   Draw();
-  // A real move of the pointer into the window: the program's router sees
-  // it and the hover shows the tip where the pointer rests.
+  // A real move of the pointer into the window: once the program's router
+  // has seen it, the tip is shown at that point.
   HoverRun run{&app, &tip, {200, 150}};
   Shell("xdotool mousemove --window " + window + " 20 20 sleep 0.1 mousemove --window " + window + " 200 150");
   g_timeout_add(
