@@ -70,7 +70,7 @@ constexpr int kLabelPad = 3;
 void DrawLabel(const std::string& text, int x, int width, const RECT& r, float cy) {
   if (text.empty()) return;
   const int left = std::max<int>(r.left + 1, x - kLabelPad), right = std::min<int>(r.right - 1, x + width + kLabelPad);
-  GuiDraw::FilledRect({left, r.top + 2, right, r.bottom - 2}, kLabelPlate);
+  GuiDraw::FilledRect({left, r.top + 1, right, r.bottom - 1}, kLabelPlate);
   GuiDraw::SetSkinColour(27);
   GuiDraw::TextAt(text, static_cast<float>(x), cy);
 }
@@ -93,7 +93,7 @@ void CSSliderControl::Paint() {
   // The caption keeps clear of the value: shortened to what fits.
   const int captionX = r.left + 2 * kLabelPad;
   const int room = valueX - 3 * kLabelPad - captionX;
-  const std::string caption = UI::FitTabLabel(GetSliderCaption(), room);
+  const std::string caption = UI::FitTextLabel(GetSliderCaption(), room);
   const int captionWidth = GuiDraw::MeasureText(caption);
   if (!caption.empty() && captionWidth <= room) DrawLabel(caption, captionX, captionWidth, r, cy);
 }

@@ -139,15 +139,20 @@ TabDock* TabButton::GetDock() {
   return bar ? bar->GetDock() : nullptr;
 }
 
+std::string FitTextLabel(const std::string& caption, int width) {
+  if (caption.empty() || GuiDraw::MeasureText(caption) <= width) return caption;
+  size_t n = 1;
+  while (n < caption.size() && GuiDraw::MeasureText(caption.substr(0, n + 1)) <= width) ++n;
+  return caption.substr(0, caption.find_last_not_of(' ', n - 1) + 1);
+}
+
 std::string FitTabLabel(const std::string& caption, int width) {
   if (caption.empty() || GuiDraw::MeasureText(caption) <= width) return caption;
   // Whole words first; else as many letters as fit, at least one.
   const size_t space = caption.find(' ');
   if (space != std::string::npos && GuiDraw::MeasureText(caption.substr(0, space)) <= width)
     return caption.substr(0, space);
-  size_t n = 1;
-  while (n < caption.size() && GuiDraw::MeasureText(caption.substr(0, n + 1)) <= width) ++n;
-  return caption.substr(0, n);
+  return FitTextLabel(caption, width);
 }
 
 void TabButton::Paint() {

@@ -52,6 +52,8 @@ class TabBar : public CSPanel {
 // The longest start of a caption that fits a tab button's width: the whole
 // caption, else its first word, else its first letters (at least one).
 std::string FitTabLabel(const std::string& caption, int width);
+// The longest start of a text that fits, letter by letter (at least one).
+std::string FitTextLabel(const std::string& caption, int width);
 
 class TabButton : public CSPanel, public CSMouseMessageGenerator {
  public:

@@ -66,22 +66,30 @@ TEST_F(SliderDraw, ColourSliderLabelsReadOnEveryBarAndShareOneLine) {
     EndDraw();
     const guitest::Pixels px = Read();
     const int cy = (r.top + r.bottom) / 2;
-    // The caption's plate at its left margin, the value's at its right.
-    const DWORD captionPlate = px.At(r.left + 3, cy) & 0xFFFFFF;
-    const DWORD valuePlate = px.At(r.right - 3, cy) & 0xFFFFFF;
-    const int middle = r.left + 95;
-    const Ink caption = FindInk(px, r.left + 4, middle, r.top, r.bottom, captionPlate);
-    const Ink value = FindInk(px, middle, r.right - 3, r.top, r.bottom, valuePlate);
+    // Each label's box: the text and a pixel either side. The plate behind
+    // it is sampled at its inner margin, clear of the text and of a knob at
+    // either end.
+    const int valueWidth = GuiDraw::MeasureText(slider.GetValueText());
+    const int valueX = r.right - 6 - valueWidth;
+    const int captionX = r.left + 6, captionWidth = GuiDraw::MeasureText(c.caption);
+    const DWORD captionPlate = px.At(captionX + captionWidth + 2, cy) & 0xFFFFFF;
+    const DWORD valuePlate = px.At(valueX - 2, cy) & 0xFFFFFF;
+    // The rows of the plates: the track shows above and below them.
+    const int top = r.top + 1, bottom = r.bottom - 1;
+    const Ink caption = FindInk(px, captionX - 1, captionX + captionWidth + 1, top, bottom, captionPlate);
+    const Ink value = FindInk(px, valueX - 1, valueX + valueWidth + 1, top, bottom, valuePlate);
     ASSERT_GE(caption.right, 0) << "the caption is drawn";
     ASSERT_GE(value.right, 0) << "the value is drawn";
     EXPECT_GE(Contrast(caption.brightest, captionPlate), 4.5);
     EXPECT_GE(Contrast(value.brightest, valuePlate), 4.5);
     // Inside the slider, not cut at its top, on one line.
-    EXPECT_GT(caption.top, r.top);
-    EXPECT_GT(value.top, r.top);
-    EXPECT_LT(caption.bottom, r.bottom);
-    EXPECT_LT(value.bottom, r.bottom);
-    EXPECT_LE(std::abs(caption.top - value.top), 1);
+    EXPECT_GT(caption.top, top);
+    EXPECT_GT(value.top, top);
+    EXPECT_LT(caption.bottom, bottom);
+    EXPECT_LT(value.bottom, bottom);
+    // Digits and letters without descenders stand on the same base line.
+    if (std::string(c.caption).find_first_of("gjpqy") == std::string::npos)
+      EXPECT_EQ(caption.bottom, value.bottom);
     EXPECT_LT(caption.right, value.left) << "the caption keeps clear of the value";
   }
   guitest::SavePng(Read(), "slider.png");
