@@ -70,6 +70,17 @@ void Close(CVorlaApp* app) {
   app->RequestClose();
 }
 
+// The text of the first label inside a widget.
+std::string LabelText(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
+  if (!GTK_IS_CONTAINER(widget)) return {};
+  std::string found;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* c = children; c && found.empty(); c = c->next) found = LabelText(GTK_WIDGET(c->data));
+  g_list_free(children);
+  return found;
+}
+
 unsigned long XidOf(GtkWidget* widget) {
   GdkWindow* w = widget ? gtk_widget_get_window(widget) : nullptr;
   return w ? gdk_x11_window_get_xid(w) : 0;
@@ -114,8 +125,8 @@ struct DialogRun {
   CImagePaintBox* box;
   std::string click;  // the right click on the slider, once the loop runs
   bool clicked = false;
-  bool typed = false;
-  std::string shown;
+  bool seen = false, typed = false;
+  std::string shown, prompt;
   int ticks = 0;
 };
 
@@ -155,13 +166,23 @@ TEST_F(WidgetsOnScreen, TypingIntoTheTextEntryDialogSetsTheBrushSize) {
         if (!d->typed) {
           GtkWindow* dialog = ShownWindow("Edit text");
           if (!dialog) return G_SOURCE_CONTINUE;
-          // What the dialog offers: the size shown by the slider.
+          // Typed once the X server shows it, as a person sees it.
+          const std::string id = std::to_string(XidOf(GTK_WIDGET(dialog)));
+          if (Shell("xwininfo -id " + id).find("IsViewable") == std::string::npos) return G_SOURCE_CONTINUE;
+          // The program's loop takes its turn before the person types.
+          if (!d->seen) {
+            d->seen = true;
+            return G_SOURCE_CONTINUE;
+          }
+          // What the dialog offers: the size shown by the slider, under a
+          // line that says what it is.
           GtkWidget* focus = gtk_window_get_focus(dialog);
           if (focus && GTK_IS_ENTRY(focus)) d->shown = gtk_entry_get_text(GTK_ENTRY(focus));
-          const std::string id = std::to_string(XidOf(GTK_WIDGET(dialog)));
-          // The pointer over the dialog, the keyboard to it, then the typing.
-          Shell("xdotool mousemove --window " + id + " 30 10 windowfocus --sync " + id +
-              " key --clearmodifiers ctrl+a type 64");
+          d->prompt = LabelText(GTK_WIDGET(dialog));
+          // Typed at once, the pointer still over the main window and nobody
+          // moving the focus: the keys belong to the dialog, not to the
+          // shortcuts of the window behind it ("." frames the view there).
+          Shell("xdotool sleep 0.3 key --clearmodifiers ctrl+a type 64.");
           Shell("xdotool key Return");
           d->typed = true;
           return G_SOURCE_CONTINUE;
@@ -174,6 +195,7 @@ TEST_F(WidgetsOnScreen, TypingIntoTheTextEntryDialogSetsTheBrushSize) {
   EXPECT_EQ(app.Run(), 0);
   EXPECT_TRUE(run.typed) << "the right click opened the text-entry dialog";
   EXPECT_EQ(run.shown, "8");
+  EXPECT_EQ(run.prompt, "Brush Size:");
   EXPECT_FLOAT_EQ(box->CurrentBrush().size, 64.0f) << "the typed size went to the paint box";
 }
 
