@@ -125,7 +125,8 @@ struct DialogRun {
   CImagePaintBox* box;
   std::string click;  // the right click on the slider, once the loop runs
   bool clicked = false;
-  bool seen = false, typed = false;
+  int seen = 0;
+  bool typed = false;
   std::string shown, prompt;
   int ticks = 0;
 };
@@ -170,10 +171,9 @@ TEST_F(WidgetsOnScreen, TypingIntoTheTextEntryDialogSetsTheBrushSize) {
           const std::string id = std::to_string(XidOf(GTK_WIDGET(dialog)));
           if (Shell("xwininfo -id " + id).find("IsViewable") == std::string::npos) return G_SOURCE_CONTINUE;
           // The program's loop takes its turn before the person types.
-          if (!d->seen) {
-            d->seen = true;
-            return G_SOURCE_CONTINUE;
-          }
+          // The dialog should have taken the keyboard by then; after two
+          // seconds the person types anyway.
+          if (++d->seen < 20 && !gtk_window_is_active(dialog)) return G_SOURCE_CONTINUE;
           // What the dialog offers: the size shown by the slider, under a
           // line that says what it is.
           GtkWidget* focus = gtk_window_get_focus(dialog);
