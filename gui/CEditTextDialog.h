@@ -7,13 +7,17 @@ class CEditTextDialog : public CDialog {
  public:
   enum { IDD = 181 };
   static constexpr int kEditId = 1039;
+  static constexpr int kPromptId = 1040;
   static constexpr int kMaxChars = 256;
 
   explicit CEditTextDialog(CWnd* parent = nullptr);
 
   // Written by the caller before DoModal, read back after IDOK.
   CString text;
+  // The line above the field: what is being edited.
+  CString prompt;
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
 };

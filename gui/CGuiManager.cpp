@@ -448,8 +448,19 @@ void CGuiManager::StackPanels(RECT& area, const std::vector<CSPanel*>& panels, i
   }
 }
 
+int CGuiManager::GetWindowWidth() {
+  UINT width = 0, height = 0;
+  GetBackBufferSize(width, height);
+  return static_cast<int>(width);
+}
+
 void CGuiManager::LayoutSideBar(UI::Sidebar* bar, int side) {
-  const CSSize size{bar->width, viewArea.bottom - viewArea.top};
+  // Whatever width was stored, the side bar stays on screen and the views
+  // keep their minimum where the window allows it.
+  const int available = std::max<int>(0, viewArea.right - viewArea.left);
+  int width = std::max(bar->width, bar->GetMinWidth());
+  width = std::min({width, std::max(bar->GetMinWidth(), available - UI::MinViewWidth()), available});
+  const CSSize size{width, viewArea.bottom - viewArea.top};
   const POINT corner = CutStrip(viewArea, size, side);
   bar->rect = RECT{corner.x, corner.y, corner.x + size.w, corner.y + size.h};
   bar->floatingRect = bar->rect;

@@ -130,6 +130,7 @@ class CGuiManager : public UI::DockHost {
   std::vector<UI::Sidebar*>& SidebarList(int side) override { return sidebars[side == 0 ? 0 : 1]; }
   std::list<CSDockablePanel*>& FloatingList() override { return floatingPanels; }
   RECT GetViewArea() override { return viewArea; }
+  int GetWindowWidth() override;
   UI::Sidebar* CreateSideBarAt(int side, int index) override;
   void PruneEmptyDocks() override;
 

@@ -10,6 +10,7 @@ class CSAlphaSlider : public CSSliderControl {
   void SetValue(float value) override;
   float GetDisplayValue() override;
   float ValueFromDisplay(float number) override { return number / 255.0f; }
+  bool ShowsWholeNumbers() override { return true; }
   void DrawTrack() override;
   void DrawFill(const RECT&, POINT) override {}
 };

@@ -2,7 +2,6 @@
 
 #include "app/CEditItem.h"
 #include "foundation/StringUtil.h"
-#include "gui/GuiDraw.h"
 #include "gui/SliderValues.h"
 
 namespace {
@@ -50,12 +49,12 @@ float BiasedSlider::ValueFromTrack(float t) { return CubeTrack(t); }
 float BiasedSlider::TrackFromValue(float f) { return CubeRootTrack(f); }
 
 void BiasedSlider::Paint() {
-  if (IsHidden()) return;
-  CEditItem* item = SliderSelectedItem();
-  if (!item) return;
-  const char* name = item->GetShapeParamName(index);
-  if (!name) return;
-  const RECT r = GetScreenRect();
-  GuiDraw::TextPanel(name, GuiDraw::GetSkinColour(21), r.left - 48.0f, static_cast<float>(r.top), 100, 32);
+  if (IsHidden() || GetSliderCaption().empty()) return;
   CSObjectFloatVarSlider::Paint();
+}
+
+std::string BiasedSlider::GetSliderCaption() {
+  CEditItem* item = SliderSelectedItem();
+  const char* name = item ? item->GetShapeParamName(index) : nullptr;
+  return name ? name : "";
 }

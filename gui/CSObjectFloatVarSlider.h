@@ -38,5 +38,8 @@ class BiasedSlider : public CSObjectFloatVarSlider {
   using CSObjectFloatVarSlider::CSObjectFloatVarSlider;
   float ValueFromTrack(float t) override;
   float TrackFromValue(float f) override;
+  // Drawn only while the selected item names the parameter.
   void Paint() override;
+  // The selected item's name for the parameter ("Bevel", "Radius A").
+  std::string GetSliderCaption() override;
 };

@@ -10,6 +10,7 @@ class CSResolutionSlider : public CSSliderControl {
   // fraction clamped to 0..1.
   void SetValue(float value) override;
   float GetDisplayValue() override;
+  bool ShowsWholeNumbers() override { return true; }
   // A typed count to the fraction; counts below 32 give 0.
   float ValueFromDisplay(float count) override;
 };

@@ -1,5 +1,6 @@
 #include "gui/CSSliderControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -8,6 +9,7 @@
 #include "foundation/StringUtil.h"
 #include "gui/CEditTextDialog.h"
 #include "gui/GuiDraw.h"
+#include "gui/UIDocking.h"
 #include "panels/AppControl.h"
 #include "tools/CImagePaintBox.h"
 
@@ -39,6 +41,14 @@ std::string CSSliderControl::FormatDisplayValue(float d) {
   return FormatSignificant(d, 3);
 }
 
+std::string CSSliderControl::GetValueText() {
+  const float d = GetDisplayValue();
+  if (ShowsWholeNumbers() && std::isfinite(d)) return IntToString(static_cast<int32_t>(std::floor(d + 0.5f)));
+  return FormatDisplayValue(d);
+}
+
+std::string CSSliderControl::GetSliderCaption() { return control ? GetCaption() : std::string(); }
+
 void CSSliderControl::DrawTrack() {
   const RECT r = GetScreenRect();
   GuiDraw::SkinFrame(r.left + 4.0f, r.top + 4.0f, r.right - r.left - 8.0f, r.bottom - r.top - 8.0f, 1, 2, 16, 16, 4);
@@ -50,21 +60,42 @@ void CSSliderControl::DrawFill(const RECT& r, POINT knob) {
 
 void CSSliderControl::DrawKnob(POINT knob) { GuiDraw::SkinCell(knob.x - 4.0f, knob.y + 2.0f, 8, 8, 0, 10, false); }
 
+namespace {
+// Behind a slider's caption and value: dark enough that the light text
+// reads on every track, the brightest colour bars included.
+constexpr DWORD kLabelPlate = 0xB0000000;
+constexpr int kLabelPad = 3;
+
+// The text from x on a plate a little wider than it, inside the slider.
+void DrawLabel(const std::string& text, int x, int width, const RECT& r, float cy) {
+  if (text.empty()) return;
+  const int left = std::max<int>(r.left + 1, x - kLabelPad), right = std::min<int>(r.right - 1, x + width + kLabelPad);
+  GuiDraw::FilledRect({left, r.top + 1, right, r.bottom - 1}, kLabelPlate);
+  GuiDraw::SetSkinColour(27);
+  GuiDraw::TextAt(text, static_cast<float>(x), cy);
+}
+}  // namespace
+
 void CSSliderControl::Paint() {
   if (IsHidden() || (control && !control->IsEnabled())) return;
   DrawTrack();
   const RECT r = GetScreenRect();
   const POINT knob = KnobPosition();
   DrawFill(r, knob);
-  const float cy = r.top + (r.bottom - r.top) * 0.5f;
-  const std::string caption = control ? GetCaption() : std::string();
-  if (!caption.empty()) {
-    GuiDraw::SetSkinColour(28);
-    GuiDraw::TextAt(" " + caption, static_cast<float>(r.left), cy);
-  }
-  GuiDraw::SetSkinColour(27);
-  GuiDraw::TextRightAligned(FormatDisplayValue(GetDisplayValue()) + " ", static_cast<float>(r.right), cy);
+  // The knob goes under the labels: a caption is never hidden by it, and
+  // the knob shows wherever the labels leave the track free.
   DrawKnob(knob);
+  const float cy = r.top + (r.bottom - r.top) * 0.5f;
+  const std::string value = GetValueText();
+  const int valueWidth = GuiDraw::MeasureText(value);
+  const int valueX = r.right - 2 * kLabelPad - valueWidth;
+  DrawLabel(value, valueX, valueWidth, r, cy);
+  // The caption keeps clear of the value: shortened to what fits.
+  const int captionX = r.left + 2 * kLabelPad;
+  const int room = valueX - 3 * kLabelPad - captionX;
+  const std::string caption = UI::FitTextLabel(GetSliderCaption(), room);
+  const int captionWidth = GuiDraw::MeasureText(caption);
+  if (!caption.empty() && captionWidth <= room) DrawLabel(caption, captionX, captionWidth, r, cy);
 }
 
 void CSSliderControl::EditValueAsText() {
@@ -77,6 +108,8 @@ void CSSliderControl::EditValueAsText() {
                     std::to_string(static_cast<uint32_t>(box->GetColourOfType(box->colourType) | 0xFF000000u)));
   CEditTextDialog dialog;
   dialog.text = FloatToStringTrimmed(GetDisplayValue());
+  const std::string caption = GetSliderCaption();
+  dialog.prompt = (caption.empty() ? std::string("Value") : caption) + ":";
   if (dialog.DoModal() != IDOK) return;
   // The leading number of the text, with a decimal point in every locale;
   // anything else reads as 0. "inf" or "nan" would be stored as such: refused.

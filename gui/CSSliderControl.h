@@ -31,6 +31,11 @@ class CSSliderControl : public CSBaseButtonControl {
   // The number shown and typed, and its inverse.
   virtual float GetDisplayValue() { return GetValue(); }
   virtual float ValueFromDisplay(float number) { return number; }
+  // Sliders that count (colour channels, percentages, primitives) show
+  // whole numbers at every size.
+  virtual bool ShowsWholeNumbers() { return false; }
+  // What the slider names at its left: the bound control's caption.
+  virtual std::string GetSliderCaption();
 
   void OnLeftDragStart() override { OnLeftDrag(); }
   void OnLeftDrag() override { SetValue(ValueUnderMouse()); }
@@ -44,6 +49,8 @@ class CSSliderControl : public CSBaseButtonControl {
   POINT KnobPosition();
   // The value text: whole numbers from 10 up, else three significant digits.
   static std::string FormatDisplayValue(float d);
+  // The text this slider shows for its current value.
+  std::string GetValueText();
   // Right-click edit: the text-entry dialog asks for a number and sets it.
   void EditValueAsText();
 };

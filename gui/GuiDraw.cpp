@@ -48,10 +48,19 @@ void Text(int x, int y, DWORD colour, const std::string& text) {
   DrawGuiText(static_cast<float>(x), static_cast<float>(y), colour, text.c_str());
 }
 
+void PlainText(int x, int y, DWORD colour, const std::string& text) {
+  DrawGuiPlainText(static_cast<float>(x), static_cast<float>(y), colour, text.c_str());
+}
+
+int MeasurePlainText(const std::string& text) {
+  return static_cast<int>(std::ceil(MeasureGuiPlainText(text.c_str())));
+}
+
 void TextAt(const std::string& text, float x, float y) { DrawStyledText(text.c_str(), x, y, GetGuiTextStyle()); }
 
 void TextRightAligned(const std::string& text, float x, float y) {
-  DrawTextRight(text.c_str(), x, y, GetGuiTextStyle());
+  const CTextStyle style = GetGuiTextStyle();
+  DrawStyledText(text.c_str(), x - ::MeasureText(text.c_str(), style), y, style);
 }
 
 void Icon(int icon, float x, float y, float w, float h) { DrawIcon(icon, x, y, w, h); }

@@ -35,7 +35,11 @@ void HorizontalGradientRect(float x, float y, float w, float h, DWORD left, DWOR
 void TextPanel(const std::string& text, DWORD colour, float x, float y, float w, float h);
 // Text whose line middle is at y, in a colour.
 void Text(int x, int y, DWORD colour, const std::string& text);
-// Text in the current colour starting at the point, or ending at it.
+// A name a person typed, drawn as typed (no markup); its width.
+void PlainText(int x, int y, DWORD colour, const std::string& text);
+int MeasurePlainText(const std::string& text);
+// Text in the current colour starting at the point, or ending at it; both
+// as styled text, so that they share one base line.
 void TextAt(const std::string& text, float x, float y);
 void TextRightAligned(const std::string& text, float x, float y);
 // An icon of the atlas over a rectangle, tinted by the current colour.

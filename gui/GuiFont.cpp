@@ -20,16 +20,29 @@ CTextStyle GetGuiTextStyle() {
   return CTextStyle(kDistanceFont, s);
 }
 
-void DrawGuiText(float x, float y, DWORD colour, const char* text) {
-  ImmColour(colour);
-  DrawStyledText(text, x, y, GetGuiTextStyle());
+namespace {
+CTextStyle GuiStyle(bool plain) {
+  CTextStyle style = GetGuiTextStyle();
+  if (plain) style.flags |= kTextPlain;
+  return style;
 }
 
-float MeasureGuiText(const char* text) {
-  CTextStyle style = GetGuiTextStyle();
+void DrawInGuiStyle(float x, float y, DWORD colour, const char* text, bool plain) {
+  ImmColour(colour);
+  DrawStyledText(text, x, y, GuiStyle(plain));
+}
+
+float MeasureInGuiStyle(const char* text, bool plain) {
+  CTextStyle style = GuiStyle(plain);
   style.ResolveSize();
   return MeasureText(text, style);
 }
+}  // namespace
+
+void DrawGuiText(float x, float y, DWORD colour, const char* text) { DrawInGuiStyle(x, y, colour, text, false); }
+float MeasureGuiText(const char* text) { return MeasureInGuiStyle(text, false); }
+void DrawGuiPlainText(float x, float y, DWORD colour, const char* text) { DrawInGuiStyle(x, y, colour, text, true); }
+float MeasureGuiPlainText(const char* text) { return MeasureInGuiStyle(text, true); }
 
 float GetGuiTextHeight() { return GetGuiTextStyle().GetLineHeight(); }
 

@@ -17,6 +17,9 @@ CTextStyle GetGuiTextStyle();
 // The point is the vertical middle of the line.
 void DrawGuiText(float x, float y, DWORD colour, const char* text);
 float MeasureGuiText(const char* text);
+// Names a person typed: drawn and measured as typed, never as markup.
+void DrawGuiPlainText(float x, float y, DWORD colour, const char* text);
+float MeasureGuiPlainText(const char* text);
 float GetGuiTextHeight();
 float GetGuiIconSize();
 

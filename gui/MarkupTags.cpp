@@ -18,13 +18,6 @@ std::map<std::string, Tag*>& Registry() {
   return registry;
 }
 
-// Styles pushed by bold tags and not yet popped: a closing tag without an
-// opening one pops nothing.
-int& BoldPushes() {
-  static int pushes = 0;
-  return pushes;
-}
-
 bool& TabFlag() {
   static bool flag = false;
   return flag;
@@ -64,6 +57,11 @@ void RememberOpenTag(TextWrapper& w, int kind, int start, int end, bool on) {
 }
 
 }  // namespace
+
+int& BoldPushes() {
+  static int pushes = 0;
+  return pushes;
+}
 
 // ---- tags ----
 

@@ -8,6 +8,10 @@
 
 class TextWrapper;
 
+// Styles pushed by bold tags and not yet popped: a closing tag without an
+// opening one pops nothing.
+int& BoldPushes();
+
 struct TagContext {
   TextBlock* pass;
   const char* tag;  // between the brackets

@@ -98,6 +98,8 @@ CFntFont* GetCurrentFont() {
 
 int GetTextStyleDepth() { return Styles().depth; }
 
+int GetTextStyleLevel() { return Styles().depth + 1 + Styles().overflow; }
+
 void PushTextColour() {
   ColourStack& c = Colours();
   if (c.count >= kTextColourDepth) {
@@ -123,16 +125,34 @@ void ResetTextColours() {
 
 int GetTextColourCount() { return Colours().count; }
 
+int GetTextColourLevel() { return Colours().count + Colours().overflow; }
+
 // ---- passes ----
 
 TextBase::TextBase(const char* t, float x, float y, const CTextStyle& st)
-    : text(t ? t : ""), posX(x), posY(y), style(st), size(st.effectiveSize), cur(text), start(text) {
+    : text(t ? t : ""),
+      posX(x),
+      posY(y),
+      style(st),
+      size(st.effectiveSize),
+      cur(text),
+      start(text),
+      m_styleLevel(GetTextStyleLevel()),
+      m_colourLevel(GetTextColourLevel()),
+      m_boldPushes(BoldPushes()),
+      m_bold(GetGuiTextState().bold),
+      m_italics(GetGuiTextState().italics) {
   PushTextStyle(style);
 }
 
 TextBase::~TextBase() {
-  PopTextStyle();
-  ResetTextColours();
+  // Its own style and whatever an unclosed bold tag pushed; colours an
+  // unclosed colour tag pushed give back the colour they replaced.
+  while (GetTextStyleLevel() > m_styleLevel) PopTextStyle();
+  while (GetTextColourLevel() > m_colourLevel) PopTextColour();
+  BoldPushes() = m_boldPushes;
+  GetGuiTextState().bold = m_bold;
+  GetGuiTextState().italics = m_italics;
 }
 
 void TextBase::OnFirstGlyph(const FntGlyph& glyph, float* pen) {
@@ -166,7 +186,7 @@ void TextBlock::Step() {
     penX = posX + tabCount * size * 4;
     return;
   }
-  if (c == '<') {
+  if (c == '<' && !(style.flags & kTextPlain)) {
     const char* close = std::strchr(cur + 1, '>');
     if (!close) {
       ++cur;

@@ -9,6 +9,9 @@
 struct FntGlyph;
 class CFntFont;
 
+// Style flag: the text is drawn as it stands, "<" a letter like any other.
+constexpr int32_t kTextPlain = 0x100;
+
 struct CTextStyle {
   int32_t font = -1;
   int32_t flags = 0;
@@ -36,11 +39,14 @@ void PopTextStyle();
 const CTextStyle& GetCurrentTextStyle();
 CFntFont* GetCurrentFont();
 int GetTextStyleDepth();  // -1 when empty
+// Pushes not yet popped, those beyond the stack included.
+int GetTextStyleLevel();
 
 void PushTextColour();
 void PopTextColour();
 void ResetTextColours();
 int GetTextColourCount();
+int GetTextColourLevel();
 
 // One walk over a string.
 class TextBase {
@@ -62,6 +68,12 @@ class TextBase {
   const char* cur;
   const char* start;
   bool lineStart = true;
+
+ private:
+  // What the pass found, so that it leaves exactly that behind whatever
+  // tags the text opened and never closed.
+  int m_styleLevel, m_colourLevel, m_boldPushes;
+  bool m_bold, m_italics;
 };
 
 class TextBlock : public TextBase {

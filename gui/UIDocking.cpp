@@ -55,12 +55,20 @@ int ResizeControl::GetCursorKind() {
 void ResizeControl::OnLeftDrag() {
   const int dx = dragStep.x, dy = dragStep.y;
   if (auto* bar = dynamic_cast<Sidebar*>(parent)) {
-    if (kind & kLeft) {
-      bar->width -= dx;
-      bar->rect.left += dx;
-    } else if (kind & kRight) {
-      bar->width += dx;
-      bar->rect.right += dx;
+    if (kind & (kLeft | kRight)) {
+      // A side bar dragged past its other edge, or wider than the window,
+      // would be lost for the session: its width stays in bounds.
+      const int wanted = bar->width + ((kind & kLeft) ? -dx : dx);
+      const int width = std::clamp(wanted, bar->GetMinWidth(), std::max(bar->GetMinWidth(), bar->GetMaxWidth()));
+      const int grow = width - bar->width;
+      bar->width = width;
+      // A floating side bar is drawn where its screen rectangle says.
+      RECT* edges[2] = {&bar->rect, bar->docked ? nullptr : &bar->floatingRect};
+      for (RECT* r : edges) {
+        if (!r) continue;
+        if (kind & kLeft) r->left -= grow;
+        else r->right += grow;
+      }
     }
     bar->OnRectChanged();
   } else if (auto* dock = dynamic_cast<TabDock*>(parent)) {
@@ -131,15 +139,20 @@ TabDock* TabButton::GetDock() {
   return bar ? bar->GetDock() : nullptr;
 }
 
+std::string FitTextLabel(const std::string& caption, int width) {
+  if (caption.empty() || GuiDraw::MeasureText(caption) <= width) return caption;
+  size_t n = 1;
+  while (n < caption.size() && GuiDraw::MeasureText(caption.substr(0, n + 1)) <= width) ++n;
+  return caption.substr(0, caption.find_last_not_of(' ', n - 1) + 1);
+}
+
 std::string FitTabLabel(const std::string& caption, int width) {
   if (caption.empty() || GuiDraw::MeasureText(caption) <= width) return caption;
   // Whole words first; else as many letters as fit, at least one.
   const size_t space = caption.find(' ');
   if (space != std::string::npos && GuiDraw::MeasureText(caption.substr(0, space)) <= width)
     return caption.substr(0, space);
-  size_t n = 1;
-  while (n < caption.size() && GuiDraw::MeasureText(caption.substr(0, n + 1)) <= width) ++n;
-  return caption.substr(0, n);
+  return FitTextLabel(caption, width);
 }
 
 void TabButton::Paint() {
@@ -294,6 +307,25 @@ void Sidebar::Paint() {
   for (TabDock* dock : docks) dock->Paint();
 }
 
+int Sidebar::GetMinWidth() {
+  // Room for the tab bar and the narrowest layout of the panels it shows.
+  int w = 4 * static_cast<int>(GetButtonSize());
+  for (TabDock* dock : docks)
+    if (dock->activeTab) w = std::max(w, dock->activeTab->GetMinExtent(0) + 8);
+  return w;
+}
+
+int Sidebar::GetMaxWidth() {
+  DockHost* host = CurrentDockHost();
+  if (!host) return width;
+  if (!docked) return host->GetWindowWidth();
+  // What the views have beyond their minimum.
+  const RECT area = host->GetViewArea();
+  return width + (area.right - area.left) - MinViewWidth();
+}
+
+int MinViewWidth() { return static_cast<int>(4 * GetLargeButtonSize()); }
+
 void Sidebar::AppendActiveTabs(std::vector<CSPanel*>& list, int unused) {
   for (TabDock* dock : docks) dock->AppendActiveTabs(list, unused);
 }
@@ -323,10 +355,11 @@ void Sidebar::LayoutDocks(int, int) {
 }
 
 void Sidebar::PruneDocks() {
-  const bool hidden = IsHidden();
+  // Only docks without tabs go: a side bar that is merely hidden (all panels
+  // hidden with Tab) keeps its docks and their panels.
   std::vector<TabDock*> kept;
   for (TabDock* dock : docks) {
-    if (hidden || dock->tabs.empty()) {
+    if (dock->tabs.empty()) {
       RemoveChild(dock);
       delete dock;
     } else {

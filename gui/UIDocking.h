@@ -52,6 +52,8 @@ class TabBar : public CSPanel {
 // The longest start of a caption that fits a tab button's width: the whole
 // caption, else its first word, else its first letters (at least one).
 std::string FitTabLabel(const std::string& caption, int width);
+// The longest start of a text that fits, letter by letter (at least one).
+std::string FitTextLabel(const std::string& caption, int width);
 
 class TabButton : public CSPanel, public CSMouseMessageGenerator {
  public:
@@ -105,8 +107,12 @@ class Sidebar : public FloatingPanel {
 
   TabDock* InsertDock(int index);
   void LayoutDocks(int width, int height);
-  // A hidden side bar loses all its docks; otherwise docks without tabs go.
+  // Deletes the docks without tabs.
   void PruneDocks();
+  // The narrowest the side bar may be, and the widest: a docked one leaves
+  // the views their minimum width, a floating one fits the window.
+  int GetMinWidth();
+  int GetMaxWidth();
 
   std::vector<TabDock*> docks;  // also child panels
   int32_t width;
@@ -132,9 +138,14 @@ class DockHost {
   virtual std::vector<Sidebar*>& SidebarList(int side) = 0;
   virtual std::list<CSDockablePanel*>& FloatingList() = 0;
   virtual RECT GetViewArea() = 0;
+  // Width of the window (the back buffer) the side bars live in.
+  virtual int GetWindowWidth() { return GetViewArea().right; }
   virtual Sidebar* CreateSideBarAt(int side, int index) = 0;
   virtual void PruneEmptyDocks() = 0;
 };
+
+// The views keep at least this width beside the docked side bars.
+int MinViewWidth();
 
 // Every drop target, in the fixed order; callers keep the last that holds
 // the point.

@@ -111,8 +111,8 @@ void CSBackdropDisplay::Paint() {
   GuiDraw::SkinFrame(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right - r.left),
                      static_cast<float>(r.bottom - r.top), 1, 2, 16, 16, 4);
   for (const CBackdropListDisplay::SRow& row : list.Rows(static_cast<float>(r.bottom - r.top)))
-    GuiDraw::Text(r.left + 4, static_cast<int>(r.top + row.y + CBackdropListDisplay::kRowHeight / 2), row.colour,
-                  row.name);
+    GuiDraw::PlainText(r.left + 4, static_cast<int>(r.top + row.y + CBackdropListDisplay::kRowHeight / 2),
+                       row.colour, row.name);
 }
 
 void CSBackdropDisplay::OnLeftDragStart() {

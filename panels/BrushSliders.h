@@ -12,6 +12,7 @@ class CSBrushIntensitySlider : public CSSliderControl {
   void SetValue(float v) override;
   float GetDisplayValue() override;
   float ValueFromDisplay(float number) override { return number / 100.0f; }
+  bool ShowsWholeNumbers() override { return true; }
 };
 
 class CSBrushPinchSlider : public CSBrushIntensitySlider {

@@ -50,6 +50,7 @@ class CSColourSlider : public CSSliderControl {
   float GetValue() override;
   void SetValue(float value) override;
   float GetDisplayValue() override { return std::floor(GetValue() * 255.0f); }
+  bool ShowsWholeNumbers() override { return true; }
   float ValueFromDisplay(float number) override { return number / 255.0f; }
   // The scratch colour starts from what the slider shows.
   void OnLeftDragStart() override;

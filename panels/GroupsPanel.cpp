@@ -231,7 +231,7 @@ void CSGroupDisplay::DrawNode(CSceneTree& node, int depth, float& y, bool underS
       CModalMgr* modal = GetModalMgr();
       if (modal && modal->GetOwner() == static_cast<IModalTextOwner*>(this) && item == selected)
         name = modal->GetText() + "|";
-      GuiDraw::Text(static_cast<int>(x + 4.1f * s), static_cast<int>(y + rowHeight / 2 + 2), alpha | colour, name);
+      GuiDraw::PlainText(static_cast<int>(x + 4.1f * s), static_cast<int>(y + rowHeight / 2 + 2), alpha | colour, name);
       DrawIconColoured(item->GetIconIndex(), x + 3 * s, y, s, alpha | 0xFFFFFF);
     }
     y += rowHeight;
@@ -253,7 +253,7 @@ void CSGroupDisplay::Paint() {
   CEditItem* selected = Selected();
   if (dragging && selected) {
     const POINT m = GuiMousePos;
-    GuiDraw::Text(m.x, m.y, 0xFFC08000, selected->GetDisplayName());
+    GuiDraw::PlainText(m.x, m.y, 0xFFC08000, selected->GetDisplayName());
     DrawIconColoured(selected->GetIconIndex(), m.x - 18.0f, m.y - 6.0f, 16, 0xFFC79011);
   }
   const float rowsEnd = y;

@@ -633,8 +633,22 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
   m_window = window;
   OnInitDialog();
   if (!m_ended) {
+    // A modal dialog takes the keyboard as soon as it is on screen: keys
+    // typed for its fields must not reach the main window behind it, with
+    // or without a window manager that hands the focus over.
+    g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
+                       GdkWindow* gw = gtk_widget_get_window(w);
+                       gtk_window_present_with_time(GTK_WINDOW(w), GDK_CURRENT_TIME);
+                       if (gw) gdk_window_focus(gw, GDK_CURRENT_TIME);
+                       GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w));
+                       if (seat && gw)
+                         gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_KEYBOARD, TRUE, nullptr, nullptr, nullptr, nullptr);
+                       return FALSE;
+                     }),
+                     nullptr);
     gtk_widget_show_all(window);
     gtk_main();
+    if (GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window))) gdk_seat_ungrab(seat);
   }
   m_window = nullptr;
   for (auto& [id, c] : m_controls) c.handle.m_hWnd = nullptr;

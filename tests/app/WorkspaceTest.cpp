@@ -26,6 +26,7 @@
 #include "platform/win32/InputMessages.h"
 #include "render/CD3DApplication.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/WorkspaceFixture.h"
 #include "tools/CSView.h"
 #include "tools/CToolManager.h"
 #include "tools/ToolTable.h"
@@ -41,39 +42,7 @@ CSPanel* FindControlWidget(CSPanel* root, const std::string& id) {
   return nullptr;
 }
 
-POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-class Workspace : public RunningAppTest {
- protected:
-  void SetUp() override {
-    RunningAppTest::SetUp();
-    if (HasFatalFailure()) return;
-    Frame();
-    manager = GetGuiManager();
-    ASSERT_NE(manager, nullptr);
-    table = &manager->panelTable;
-  }
-  void Frame() {
-    AppService::RequestFrame("test");
-    app.IdleStep();
-  }
-  void Send(const std::string& line) { GetMessageRouter()->Execute(line); }
-  // A left click as the window delivers it: a move there, press, release.
-  void Click(POINT p) {
-    CMainFrame* frame = app.GetMainFrame();
-    const LPARAM at = static_cast<LPARAM>((p.y << 16) | (p.x & 0xFFFF));
-    frame->OnInputMessage(MSG{frame->GetWindow(), WM_MOUSEMOVE, 0, at});
-    frame->OnInputMessage(MSG{frame->GetWindow(), WM_LBUTTONDOWN, MK_LBUTTON, at});
-    frame->OnInputMessage(MSG{frame->GetWindow(), WM_LBUTTONUP, 0, at});
-  }
-  CSPanel* Named(const char* id) { return manager->FindTablePanel(id); }
-  UI::Sidebar* Left() { return manager->sidebars[0].empty() ? nullptr : manager->sidebars[0][0]; }
-  UI::Sidebar* Right() { return manager->sidebars[1].empty() ? nullptr : manager->sidebars[1][0]; }
-
-  TempFolder folder;
-  CGuiManager* manager = nullptr;
-  CPanelTable* table = nullptr;
-};
+class Workspace : public WorkspaceFixture {};
 
 TEST_F(Workspace, TheToolboxFillsTheLeftSideBarWithItsButtons) {
   UI::Sidebar* left = Left();

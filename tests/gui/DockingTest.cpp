@@ -261,22 +261,60 @@ TEST_F(Docking, ResizeHandlesSitOnTheirEdgesAndShowTheirCursor) {
   EXPECT_TRUE(bar->leftHandle->IsDetached());
 }
 
-TEST_F(Docking, DraggingSideBarHandlesWidensIt) {
+TEST_F(Docking, DraggingSideBarHandlesWidensItWhereItIsDrawn) {
   auto* bar = new Sidebar;
   bar->docked = false;
   host.floating.push_front(bar);
   bar->rect = R(0, 0, 168, 300);
+  bar->floatingRect = R(400, 50, 568, 350);
   const int width = bar->width;
-  bar->rightHandle->MouseDown(0, {168, 100});
-  bar->rightHandle->MouseMove({178, 100});
-  bar->rightHandle->MouseUp({178, 100});
+  bar->rightHandle->MouseDown(0, {568, 100});
+  bar->rightHandle->MouseMove({578, 100});
+  bar->rightHandle->MouseUp({578, 100});
   EXPECT_EQ(bar->width, width + 10);
   EXPECT_EQ(bar->rect.right, 178);
-  bar->leftHandle->MouseDown(0, {0, 100});
-  bar->leftHandle->MouseMove({-10, 100});
-  bar->leftHandle->MouseUp({-10, 100});
+  EXPECT_EQ(Str(bar->GetScreenRect()), "400,50,578,350");
+  bar->leftHandle->MouseDown(0, {400, 100});
+  bar->leftHandle->MouseMove({390, 100});
+  bar->leftHandle->MouseUp({390, 100});
   EXPECT_EQ(bar->width, width + 20);
   EXPECT_EQ(bar->rect.left, -10);
+  EXPECT_EQ(Str(bar->GetScreenRect()), "390,50,578,350");
+}
+
+TEST_F(Docking, SideBarWidthsStayBetweenTheirMinimumAndTheRoomLeft) {
+  struct Case {
+    bool docked;
+    int handle;  // 1 left, 2 right
+    int dx;
+    int width;   // afterwards
+  } cases[] = {
+      {true, 1, 400, 64},      // the inner handle past the outer edge: the minimum
+      {true, 2, -400, 64},
+      {true, 2, 2000, 168 + 1000 - 128},  // the views keep their minimum
+      {false, 2, 2000, 1000},  // a floating one fits the window
+      {false, 1, 30, 138},     // a plain drag
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.handle) + " by " + std::to_string(c.dx));
+    host.Clear();
+    Sidebar* bar = c.docked ? AddSidebar(0, R(0, 0, 168, 800)) : new Sidebar;
+    if (!c.docked) {
+      bar->docked = false;
+      host.floating.push_front(bar);
+      bar->rect = R(0, 0, 168, 300);
+      bar->floatingRect = R(200, 0, 368, 300);
+    }
+    ASSERT_EQ(bar->width, 168);
+    UI::ResizeControl* handle = c.handle == 1 ? bar->leftHandle : bar->rightHandle;
+    const POINT at = c.handle == 1 ? POINT{200, 100} : POINT{368, 100};
+    handle->MouseDown(0, at);
+    handle->MouseMove({at.x + c.dx, at.y});
+    handle->MouseUp({at.x + c.dx, at.y});
+    EXPECT_EQ(bar->width, c.width);
+    EXPECT_EQ(bar->rect.right - bar->rect.left, c.width);
+    EXPECT_EQ(UI::MinViewWidth(), 128);
+  }
 }
 
 TEST_F(Docking, ADockDraggedBelowItsMinimumComesBackAtTheNextLayout) {
@@ -294,7 +332,7 @@ TEST_F(Docking, ADockDraggedBelowItsMinimumComesBackAtTheNextLayout) {
   EXPECT_EQ(a->requestedHeight, a->GetMinHeight() + 8);
 }
 
-TEST_F(Docking, PruningRemovesEmptyDocksAndSideBarsAndEmptiesHiddenOnes) {
+TEST_F(Docking, PruningRemovesEmptyDocksAndSideBarsAndKeepsHiddenOnes) {
   Sidebar* kept = AddSidebar(0, R(0, 0, 168, 800));
   kept->InsertDock(-1)->AddTab(P(0), -1);
   kept->InsertDock(-1);
@@ -315,8 +353,11 @@ TEST_F(Docking, PruningRemovesEmptyDocksAndSideBarsAndEmptiesHiddenOnes) {
   ASSERT_EQ(kept->docks.size(), 2u);
   EXPECT_EQ(kept->docks[1], last);
   EXPECT_EQ(kept->GetChildCount(), 4);  // two handles, two docks
-  EXPECT_TRUE(host.lists[1].empty());
-  EXPECT_EQ(P(2)->placement.currentDock, nullptr);
+  // Hidden with the panels (Tab) is not empty: it keeps its dock and tab.
+  ASSERT_EQ(host.lists[1].size(), 1u);
+  EXPECT_EQ(host.lists[1][0], hidden);
+  ASSERT_EQ(hidden->docks.size(), 1u);
+  EXPECT_EQ(P(2)->placement.currentDock, hidden->docks[0]);
   EXPECT_TRUE(host.floating.empty());
 }
 

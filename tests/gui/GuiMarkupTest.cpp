@@ -223,6 +223,47 @@ TEST_F(GuiMarkup, ABoldOffWithoutABoldOnLeavesTheStyleStack) {
   EXPECT_EQ(GetTextStyleDepth(), -1);
 }
 
+// Each pass gives back what its text opened and never closed: later text
+// is not bold, not in another colour, and the style stack never fills.
+TEST_F(GuiMarkup, UnclosedTagsEndWithTheirPass) {
+  if (!dev) GTEST_SKIP();
+  const char* texts[] = {"Bolt<b1>", "<#f80>x", "<i1>x", "<b1><b1>x<#f00>y<#8f80>"};
+  BeginDraw();
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    for (int i = 0; i < kTextStyleDepth + 8; ++i) {
+      ImmColour(0xFF0000FF);
+      DrawStyledText(text, 0, 20, Style());
+      ASSERT_EQ(GetTextStyleLevel(), 0);
+      ASSERT_EQ(GetTextColourLevel(), 0);
+      ASSERT_EQ(ImmGetColour(), 0xFF0000FFu);
+      ASSERT_FALSE(GetGuiTextState().bold);
+      ASSERT_FALSE(GetGuiTextState().italics);
+    }
+  }
+  // Text after them draws plain at its own place: one square, not two.
+  DrawStyledText("a", 100, 60, Style());
+  EndDraw();
+  const Pixels p = Read();
+  EXPECT_EQ(Rgb(p.At(105, 60)), 0x0000FFu);
+  EXPECT_EQ(Rgb(p.At(100, 60)), 0u) << "not drawn bold";
+}
+
+TEST_F(GuiMarkup, PlainTextShowsTagsAsLetters) {
+  if (!dev) GTEST_SKIP();
+  CTextStyle plain = Style();
+  plain.flags |= kTextPlain;
+  EXPECT_EQ(MeasureText("a<b1>", plain), 50.0f);
+  EXPECT_EQ(MeasureText("a<b1>", Style()), 10.0f);
+  BeginDraw();
+  ImmColour(0xFFFFFFFF);
+  DrawStyledText("a<b1>", 0, 20, plain);
+  EndDraw();
+  const Pixels p = Read();
+  EXPECT_EQ(Rgb(p.At(45, 20)), 0xFFFFFFu) << "the fifth letter";
+  EXPECT_FALSE(GetGuiTextState().bold);
+}
+
 TEST_F(GuiMarkup, TagRegistryAndBuilders) {
   if (!dev) GTEST_SKIP();
   ASSERT_NE(FindTag("b1"), nullptr);

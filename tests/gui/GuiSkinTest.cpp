@@ -16,22 +16,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using guitest::Contrast;
 using guitest::Pixels;
 
 DWORD Rgb(DWORD c) { return c & 0xFFFFFF; }
-
-double Luminance(DWORD rgb) {
-  auto channel = [](int v) {
-    const double c = v / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
-}
-
-double Contrast(DWORD a, DWORD b) {
-  const double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 class GuiSkinTest : public guitest::GuiDrawTest {};
 

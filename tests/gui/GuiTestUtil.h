@@ -30,6 +30,11 @@ struct Pixels {
   int Grey(int x, int y) const { return (At(x, y) >> 8) & 0xFF; }
 };
 
+// Relative luminance of an 0xRRGGBB colour and the contrast ratio of two
+// colours, as readability guidelines measure them.
+double Luminance(DWORD rgb);
+double Contrast(DWORD a, DWORD b);
+
 // Saves pixels as a PNG in the test's working folder, for a person to look at.
 void SavePng(const Pixels& p, const std::string& name);
 

@@ -110,6 +110,30 @@ TEST_F(Slider, RightClickTypesANumber) {
   }
 }
 
+TEST_F(Slider, TheTextEntrySaysWhatIsEdited) {
+  struct Case {
+    const char* name;  // of the bound control; null: none bound
+    const char* prompt;
+  } cases[] = {{"Depth", "Depth:"}, {nullptr, "Value:"}};
+  for (const Case& c : cases) {
+    TestControl control;
+    ValueSlider s;
+    s.rect = R(0, 0, 100, 16);
+    if (c.name) {
+      control.name = c.name;
+      s.SetControl(&control);
+    }
+    std::string prompt;
+    CDialog::QueueDriver([&](CDialog& d) {
+      prompt = d.GetDlgItemText(CEditTextDialog::kPromptId).GetString();
+      d.UserClicks(IDCANCEL);
+    });
+    s.MouseDown(1, {10, 5});
+    s.MouseUp({10, 5});
+    EXPECT_EQ(prompt, c.prompt);
+  }
+}
+
 TEST_F(Slider, HitTestIgnoresTheControl) {
   TestControl disabled;
   disabled.enabled = false;

@@ -1,8 +1,9 @@
 // The program's native windows on a virtual X display with real X input
 // (xdotool) while the program's own message loop runs: a right click on the
 // brush size slider opens the text-entry dialog, and typing into it sets the
-// size; a real hover over the main window shows the native tool tip beside
-// the pointer without taking the keyboard.
+// size. The native tool-tip class, which the program itself never opens, is
+// checked as a class: shown at the point the program's router last saw, it
+// opens beside it without taking the keyboard.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -69,6 +70,17 @@ void Close(CVorlaApp* app) {
   app->RequestClose();
 }
 
+// The text of the first label inside a widget.
+std::string LabelText(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
+  if (!GTK_IS_CONTAINER(widget)) return {};
+  std::string found;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* c = children; c && found.empty(); c = c->next) found = LabelText(GTK_WIDGET(c->data));
+  g_list_free(children);
+  return found;
+}
+
 unsigned long XidOf(GtkWidget* widget) {
   GdkWindow* w = widget ? gtk_widget_get_window(widget) : nullptr;
   return w ? gdk_x11_window_get_xid(w) : 0;
@@ -113,8 +125,9 @@ struct DialogRun {
   CImagePaintBox* box;
   std::string click;  // the right click on the slider, once the loop runs
   bool clicked = false;
+  int seen = 0;
   bool typed = false;
-  std::string shown;
+  std::string shown, prompt;
   int ticks = 0;
 };
 
@@ -154,13 +167,22 @@ TEST_F(WidgetsOnScreen, TypingIntoTheTextEntryDialogSetsTheBrushSize) {
         if (!d->typed) {
           GtkWindow* dialog = ShownWindow("Edit text");
           if (!dialog) return G_SOURCE_CONTINUE;
-          // What the dialog offers: the size shown by the slider.
+          // Typed once the X server shows it, as a person sees it.
+          const std::string id = std::to_string(XidOf(GTK_WIDGET(dialog)));
+          if (Shell("xwininfo -id " + id).find("IsViewable") == std::string::npos) return G_SOURCE_CONTINUE;
+          // The program's loop takes its turn before the person types.
+          // The dialog should have taken the keyboard by then; after two
+          // seconds the person types anyway.
+          if (++d->seen < 20 && !gtk_window_is_active(dialog)) return G_SOURCE_CONTINUE;
+          // What the dialog offers: the size shown by the slider, under a
+          // line that says what it is.
           GtkWidget* focus = gtk_window_get_focus(dialog);
           if (focus && GTK_IS_ENTRY(focus)) d->shown = gtk_entry_get_text(GTK_ENTRY(focus));
-          const std::string id = std::to_string(XidOf(GTK_WIDGET(dialog)));
-          // The pointer over the dialog, the keyboard to it, then the typing.
-          Shell("xdotool mousemove --window " + id + " 30 10 windowfocus --sync " + id +
-              " key --clearmodifiers ctrl+a type 64");
+          d->prompt = LabelText(GTK_WIDGET(dialog));
+          // Typed at once, the pointer still over the main window and nobody
+          // moving the focus: the keys belong to the dialog, not to the
+          // shortcuts of the window behind it ("." frames the view there).
+          Shell("xdotool sleep 0.3 key --clearmodifiers ctrl+a type 64.");
           Shell("xdotool key Return");
           d->typed = true;
           return G_SOURCE_CONTINUE;
@@ -173,6 +195,7 @@ TEST_F(WidgetsOnScreen, TypingIntoTheTextEntryDialogSetsTheBrushSize) {
   EXPECT_EQ(app.Run(), 0);
   EXPECT_TRUE(run.typed) << "the right click opened the text-entry dialog";
   EXPECT_EQ(run.shown, "8");
+  EXPECT_EQ(run.prompt, "Brush Size:");
   EXPECT_FLOAT_EQ(box->CurrentBrush().size, 64.0f) << "the typed size went to the paint box";
 }
 
@@ -186,14 +209,14 @@ struct HoverRun {
   unsigned long xid = 0;
 };
 
-TEST_F(WidgetsOnScreen, AHoverShowsTheNativeTipBesideThePointer) {
+TEST_F(WidgetsOnScreen, TheNativeTipClassOpensBesideThePointWithoutTheKeyboard) {
   CToolTip2 tip;
   ASSERT_TRUE(tip.Create(app.GetMainFrame()->GetWindow()));
   tip.SetText("Brush size   ");
   EXPECT_EQ(tip.GetText(), "Brush size");
   Draw();
-  // A real move of the pointer into the window: the program's router sees
-  // it and the hover shows the tip where the pointer rests.
+  // A real move of the pointer into the window: once the program's router
+  // has seen it, the tip is shown at that point.
   HoverRun run{&app, &tip, {200, 150}};
   Shell("xdotool mousemove --window " + window + " 20 20 sleep 0.1 mousemove --window " + window + " 200 150");
   g_timeout_add(
