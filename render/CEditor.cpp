@@ -394,8 +394,7 @@ void CEditor::DrawSceneItems(IEditorView& view) {
       }
     } else {
       for (CEditItem* item : scene->items) {
-        // A hidden item that stays selected shows no outline either.
-        if (!scene->IsInSelection(item) || !IsItemVisible(item)) continue;
+        if (!scene->IsInSelection(item)) continue;
         item->Draw(pass);
         if (pass == 4 && item == scene->GetSelectedItem() && CurrentTool() == kCustomBrushTool)
           DrawBrushMaskPass(item);

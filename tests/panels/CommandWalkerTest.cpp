@@ -287,6 +287,15 @@ class CommandWalker : public RunningAppTest {
     for (CEditItem* item : scene->items)
       if (auto* set = dynamic_cast<CEditMultiLineBase*>(item); set && !set->curves.empty()) set->current = 0;
     scene->selection.Clear();
+    // Every view looks away from the items, as after a person's navigating,
+    // so that framing has something to do however often it ran before.
+    if (CViewLayout* layout = GetViewLayout())
+      for (int slot = 0; slot <= 9; ++slot)
+        if (CSMessageListener* view = layout->FindViewByName(layout->GetViewName(slot))) {
+          view->Dispatch("START:Pan");
+          view->Dispatch("Pan:7,-5,3");
+          view->Dispatch("END:Pan");
+        }
     if (select >= 0 && select < static_cast<int>(scene->items.size())) {
       auto it = scene->items.begin();
       std::advance(it, select);
