@@ -106,6 +106,8 @@ INT_PTR CFileDialog::DoModal() {
 }
 
 std::string CFileDialog::CaseFreePattern(const std::string& pattern) {
+  // "*.*" is every file on Windows, names without a dot too.
+  if (pattern == "*.*") return "*";
   std::string out;
   for (char c : pattern) {
     const unsigned char u = static_cast<unsigned char>(c);

@@ -142,7 +142,7 @@ TEST(FileDialogStandIn, NamesAndTypes) {
 TEST(FileDialogStandIn, PatternsMatchNamesInAnyCase) {
   const std::tuple<const char*, const char*, bool> cases[] = {
       {"*.VRL", "scene.vrl", true},  {"*.VRL", "Scene.VRL", true}, {"*.vrl", "SCENE.Vrl", true},
-      {"*.vrl", "scene.obj", false}, {"*.vrl", "scene.vrl.bak", false}, {"*.*", "README", false},
+      {"*.vrl", "scene.obj", false}, {"*.vrl", "scene.vrl.bak", false}, {"*.*", "README", true},
       {"*.*", "a.b", true},
   };
   for (const auto& [pattern, name, listed] : cases) {
