@@ -9,44 +9,62 @@ function(vorla_library name folder)
   add_library(${name} STATIC ${_src})
 endfunction()
 
-# vorla_tests(<folder> LIBS <libs...>): one GoogleTest program per *Test.cpp in
-# this directory, registered as "<folder>.<Suite>.<Case>" so that
-# `ctest -R '^<folder>\.'` runs one folder's tests. Helpers shared by the tests
-# of a folder live in files that do not end in Test.cpp and are linked to each.
+# vorla_tests(<folder> LIBS <libs...>): one GoogleTest program, test_<folder>,
+# for every *Test.cpp of this directory, its tests registered as
+# "<folder>.<Suite>.<Case>" so that `ctest -R '^<folder>\.'` runs one folder's
+# tests. Helpers shared by the tests of a folder live in files that do not end
+# in Test.cpp and are compiled once into the same program. The program's code
+# reaches the tests as the shared library vorla_core_shared (in place of
+# vorla_core), so that a change to it costs one library link and a short link
+# per folder.
 function(vorla_tests folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  set(_support ${_all})
-  if(_tests)
-    list(REMOVE_ITEM _support ${_tests})
+  if(NOT _all)
+    return()
   endif()
-  foreach(t IN LISTS _tests)
-    get_filename_component(stem ${t} NAME_WE)
-    set(exe test_${folder}_${stem})
-    add_executable(${exe} ${t} ${_support})
-    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-    gtest_discover_tests(${exe}
-      TEST_PREFIX "${folder}."
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;VORLA_NONINTERACTIVE=1")
+  set(_libs "")
+  foreach(lib IN LISTS ARG_LIBS)
+    if(lib STREQUAL "vorla_core")
+      list(APPEND _libs vorla_core_shared)
+    else()
+      list(APPEND _libs ${lib})
+    endif()
   endforeach()
+  set(exe test_${folder})
+  add_executable(${exe} ${_all})
+  target_link_libraries(${exe} PRIVATE ${_libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${exe}
+    TEST_PREFIX "${folder}."
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;VORLA_NONINTERACTIVE=1")
 endfunction()
 
-# vorla_device_tests(<folder> LIBS <libs...>): vorla_tests whose programs also
-# share the device helpers of the platform tests and know where the authored
+# vorla_device_tests(<folder> LIBS <libs...>): vorla_tests whose program also
+# uses the device helpers of the platform tests and knows where the authored
 # and the generated installation data lie.
 function(vorla_device_tests folder)
   vorla_tests(${folder} ${ARGN})
-  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
-  foreach(t IN LISTS _tests)
-    get_filename_component(stem ${t} NAME_WE)
-    target_sources(test_${folder}_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/D3DTestUtil.cpp)
-    target_include_directories(test_${folder}_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform)
-    target_compile_definitions(test_${folder}_${stem} PRIVATE VORLA_DATA_DIR="${CMAKE_SOURCE_DIR}/data"
-                               VORLA_GENERATED_DATA_DIR="${CMAKE_BINARY_DIR}/data")
-  endforeach()
+  vorla_test_uses_device(test_${folder})
+  target_compile_definitions(test_${folder} PRIVATE VORLA_DATA_DIR="${CMAKE_SOURCE_DIR}/data"
+                             VORLA_GENERATED_DATA_DIR="${CMAKE_BINARY_DIR}/data")
+endfunction()
+
+# vorla_test_uses_device(<target>): the device helpers of the platform tests,
+# compiled once for every test program that reads pixels back.
+function(vorla_test_uses_device target)
+  target_link_libraries(${target} PRIVATE vorla_test_device)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform)
+endfunction()
+
+# vorla_test_uses_app(<target>): the start-up fixture of the application
+# tests, compiled once, for programs that run the whole application.
+function(vorla_test_uses_app target)
+  target_link_libraries(${target} PRIVATE vorla_test_app)
+  if(TARGET vorla_data)
+    add_dependencies(${target} vorla_data)
+  endif()
 endfunction()
 
 # vorla_bench(<name> <sources...> LIBS <libs...>): a Google Benchmark program.
