@@ -110,8 +110,7 @@ bool HasExtensionNoCase(const std::string& path, const std::string& extension) {
 
 void CMisc::ExportModel() {
   // The scene's own name, with the extension of the type chosen first.
-  std::string proposal = "vorla_default.obj";
-  if (const CScene* scene = GetScene()) proposal = CFileDialog::WithExtension(scene->CurrentPath(), "obj");
+  const std::string proposal = CFileDialog::WithExtension(CRecentPaths::GetPath(0), "obj");
   CFileDialog dialog(FALSE, "OBJ", proposal.c_str(), 6, "OBJ (*.obj) |*.obj|DirectX (*.x) |*.x|All Files (*.*) |*.*||");
   if (dialog.DoModal() != IDOK) return;
   const std::string path(dialog.GetPathName());

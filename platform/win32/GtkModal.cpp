@@ -26,6 +26,13 @@ void OnResponse(GtkDialog*, int response, gpointer user) {
   wait->done = true;
 }
 
+// The keyboard to the dialog once it is on screen: asked before, while it
+// is not yet mapped, the system refuses when there is no window manager.
+gboolean FocusWhenMapped(GtkWidget* widget, GdkEvent*, gpointer) {
+  if (GdkWindow* window = gtk_widget_get_window(widget)) gdk_window_focus(window, GDK_CURRENT_TIME);
+  return FALSE;
+}
+
 // Wakes the wait now and then to look for terminate requests.
 gboolean Tick(gpointer) { return G_SOURCE_CONTINUE; }
 
@@ -76,6 +83,9 @@ int RunModalGtkDialog(GtkDialog* dialog, HWND owner, bool (*accept)(int, void*),
   GdkWindow* parent = SetTransientFor(widget, owner ? owner : g_owner);
   Wait wait{accept, data};
   const gulong handler = g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &wait);
+  // Escape and the close box give a response; the dialog itself stays.
+  const gulong keep = g_signal_connect(dialog, "delete-event", G_CALLBACK(gtk_true), nullptr);
+  const gulong focus = g_signal_connect(dialog, "map-event", G_CALLBACK(FocusWhenMapped), nullptr);
   gtk_widget_show(widget);
   gtk_window_present(GTK_WINDOW(dialog));
   const unsigned requests = TerminationRequests();
@@ -91,10 +101,18 @@ int RunModalGtkDialog(GtkDialog* dialog, HWND owner, bool (*accept)(int, void*),
   }
   g_source_remove(tick);
   g_signal_handler_disconnect(dialog, handler);
+  g_signal_handler_disconnect(dialog, keep);
+  g_signal_handler_disconnect(dialog, focus);
   gtk_widget_hide(widget);
   while (gtk_events_pending()) gtk_main_iteration();
   if (parent) g_object_unref(parent);
   DropPressesOfTheWait();
+  // The keyboard goes back to the owner, as it does when a box closes on
+  // Windows (without a window manager nobody else gives it back).
+  if (HWND back = owner ? owner : g_owner; back && SDL_WasInit(SDL_INIT_VIDEO)) {
+    SDL_RaiseWindow(static_cast<SDL_Window*>(back));
+    SDL_SetWindowInputFocus(static_cast<SDL_Window*>(back));
+  }
   if (interrupted) *interrupted = stopped;
   return wait.response;
 }

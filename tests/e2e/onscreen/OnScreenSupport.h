@@ -99,6 +99,8 @@ class Program {
     // No dialog waits for a person: file dialogs take the queued answers.
     // An interactive run shows every box and dialog on the display.
     if (!interactive) env.push_back("VORLA_NONINTERACTIVE=1");
+    // GTK's dialogs keep their settings in memory, not in a session bus.
+    env.push_back("GSETTINGS_BACKEND=memory");
     if (headless) env.push_back("SDL_VIDEODRIVER=offscreen");
     std::string joined;
     for (const std::string& a : answers) joined += a + "\n";

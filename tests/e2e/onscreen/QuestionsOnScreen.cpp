@@ -42,8 +42,11 @@ class QuestionsOnScreen : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return window.Find() || !vorla.Running(); }, 60s)) << vorla.Log();
     ASSERT_TRUE(vorla.Running()) << vorla.Log();
     ASSERT_TRUE(vorla.WaitForQuitHandler(10s));
-    // The script has run once the first frames are up.
-    std::this_thread::sleep_for(2s);
+    // The replay's window shows while the script runs and goes when it has
+    // run to its end.
+    WaitFor([] { return !VisibleWindows("^Playback Control$").empty(); }, 20s);
+    ASSERT_TRUE(WaitFor([] { return VisibleWindows("^Playback Control$").empty(); }, 60s)) << vorla.Log();
+    std::this_thread::sleep_for(1s);
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(home);
