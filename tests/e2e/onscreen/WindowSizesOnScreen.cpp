@@ -46,14 +46,17 @@ Picture Shoot(const std::string& window) {
 namespace {
 
 // What must hold in every frame, whatever the size: the menu strip's
-// first titles at the top left, the right-hand panels' top right corner
-// against the right edge, and the bottom right corner; each as in the
-// first frame at the start size.
+// first titles at the top left and the right-hand panels' top right corner
+// against the right edge, each as in the first frame at the start size;
+// and the bottom right corner drawn.
 struct Landmarks {
   std::string topLeft, topRight, bottomRight;
-  static constexpr int kW = 40, kH = 14;
+  static constexpr int kW = 40, kH = 14, kTop = 22;
   static Landmarks Of(const Picture& p) {
-    return {p.Area(0, 0, 3 * kW, kH), p.Area(p.width - kW, 0, kW, 3 * kH), p.Area(p.width - kW, p.height - kH, kW, kH)};
+    // The panels' corner is taken below the menu strip, whose right end
+    // shows as many titles as fit.
+    return {p.Area(0, 0, 3 * kW, kH), p.Area(p.width - kW, kTop, kW, 3 * kH),
+            p.Area(p.width - kW, p.height - kH, kW, kH)};
   }
 };
 
@@ -64,10 +67,11 @@ std::string Check(const Picture& shot, int width, int height, const Landmarks& s
   const Landmarks now = Landmarks::Of(shot);
   if (now.topLeft != start.topLeft) return "the menu strip is not at the top left";
   if (now.topRight != start.topRight) return "the right-hand panels do not reach the right edge";
-  if (now.bottomRight != start.bottomRight) return "the bottom right corner is not drawn for this size";
+  // The panels there depend on the height; undrawn, the corner is black.
+  if (now.bottomRight.find_first_not_of('\0') == std::string::npos) return "the bottom right corner is not drawn";
   // Grown wider: where the right edge was is now the view, not the old panels.
   if (width >= first.width + Landmarks::kW &&
-      shot.Area(first.width - Landmarks::kW, 0, Landmarks::kW, 3 * Landmarks::kH) == start.topRight)
+      shot.Area(first.width - Landmarks::kW, Landmarks::kTop, Landmarks::kW, 3 * Landmarks::kH) == start.topRight)
     return "the previous layout is still on screen";
   return std::string();
 }
@@ -137,7 +141,7 @@ TEST(WindowSizesOnScreen, EveryResizeAndFullScreenRedrawsTheWholeWindowAtItsSize
           why = Check(Shoot(window.m_id), width, height, start, first);
           return why.empty() || !vorla.Running();
         },
-        90s);
+        60s);
     ASSERT_TRUE(vorla.Running()) << vorla.Log();
     EXPECT_TRUE(right) << why;
   }
