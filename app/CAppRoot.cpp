@@ -17,6 +17,7 @@
 #include "render/CD3DApplication.h"
 #include "render/CEditor.h"
 #include "render/CEffectManager.h"
+#include "render/CSelectionOutline.h"
 #include "render/CShadowMap.h"
 #include "render/CViewRedrawMask.h"
 #include "render/SCamera.h"
@@ -108,6 +109,7 @@ void CAppRoot::OnDeviceLost() {
   InvalidateGuiDrawing();
   if (ID3DXEffect* effect = GetEffect()) effect->OnLostDevice();
   if (CShadowMap* shadow = GetShadowMap()) shadow->ReleaseResources();
+  if (CSelectionOutline* outline = FindSelectionOutline()) outline->ReleaseResources();
 }
 
 void CAppRoot::OnDeviceDeleted() {

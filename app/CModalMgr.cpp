@@ -32,7 +32,7 @@ void CModalMgr::Redraw() {
 
 void CModalMgr::BeginTextEntry(IModalTextOwner* owner) {
   m_owner = owner;
-  m_text = owner ? owner->GetText() : std::string();
+  m_text = owner ? owner->GetEditText() : std::string();
   Redraw();
   m_fresh = true;
 }

@@ -11,6 +11,9 @@ class IModalTextOwner {
   virtual ~IModalTextOwner() = default;
   virtual void CommitText(const std::string& text) = 0;
   virtual std::string GetText() = 0;
+  // The text an entry starts from: what is shown, unless the element shows
+  // more than the value it edits.
+  virtual std::string GetEditText() { return GetText(); }
 };
 
 class CModalMgr {

@@ -634,6 +634,15 @@ int CScene::OnMessage(const std::string& command, const std::string& argument) {
         else misc->ExportOstraAnim();
       }
     }
+  } else if (command == "SetHidden" || command == "SetFrozen") {
+    // "id,1" sets the flag, "id,0" clears it; hiding takes a group's subtree along.
+    int32_t id = 0, on = 0;
+    ParseIntPair(argument, id, on);
+    if (CEditItem* item = FindItemById(id)) {
+      if (command == "SetHidden") SetHiddenRecursive(item, on != 0);
+      else item->SetFlag(kItemLocked, on != 0);
+    }
+    AppService::RequestRedraw(7);
   } else if (command == "Anim") {
     if (argument == "RebuildIK" || argument == "MarkFrame" || argument == "CloneMarked")
       if (CMisc* misc = GetMisc()) misc->AnimCommand(argument);
@@ -684,6 +693,7 @@ void CScene::PostLoad() {
   // Action items read their inputs by id: rebuild them once every item is in.
   RebuildAllActionItems();
   AppService::RebuildSceneTree();
+  if (CMisc* misc = GetMisc()) misc->RegisterAnimationClipsForBones();
   AppService::RequestRedraw(7);
   AppService::RequestFrame("restore");
 }

@@ -1,6 +1,8 @@
 #include "app/CUndoManager.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
@@ -118,6 +120,20 @@ void CUndoSceneGraph::Restore() {
   AppService::RequestFrame("Undo");
 }
 
+void CUndoItemFlags::Capture() {
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->items) flags.emplace_back(item->GetId(), item->flags & kMask);
+}
+
+void CUndoItemFlags::Restore() {
+  if (CScene* scene = GetScene())
+    for (const auto& [id, bits] : flags)
+      if (CEditItem* item = scene->FindItemById(id)) item->flags = (item->flags & ~kMask) | bits;
+  AppService::RebuildSceneTree();
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("Undo");
+}
+
 CUndoSelectionModify::~CUndoSelectionModify() {
   for (CUndoEditItemModify* r : records) delete r;
 }
@@ -136,6 +152,69 @@ void CUndoSelectionModify::Capture() {
 
 void CUndoSelectionModify::Restore() {
   for (CUndoEditItemModify* r : records) r->Restore();
+}
+
+CUndoSceneChange::~CUndoSceneChange() {
+  for (CEditItem* c : clones) delete c;
+}
+
+void CUndoSceneChange::Capture(const std::vector<CEditItem*>& changed) {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  for (CEditItem* item : scene->items) order.emplace_back(item->GetId(), item->group.GetParentId());
+  for (CEditItem* item : scene->selection.Items()) selectedIds.push_back(item->GetId());
+  std::unordered_set<CEditItem*> seen;
+  for (CEditItem* item : changed)
+    if (item && seen.insert(item).second)
+      if (CEditItem* clone = item->Clone()) clones.push_back(clone);
+}
+
+void CUndoSceneChange::Restore() {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  std::unordered_map<int32_t, size_t> place;
+  for (size_t i = 0; i < order.size(); ++i) place.emplace(order[i].first, i);
+  std::unordered_set<int32_t> copied;
+  for (CEditItem* c : clones) copied.insert(c->GetId());
+  // Out go the items the command added and those it changed.
+  scene->selection.Clear();
+  for (CEditItem* item : scene->items)
+    if (!place.count(item->GetId()) || copied.count(item->GetId())) item->SetFlag(kItemMarkedForDeletion, true);
+  scene->DeleteMarkedItems();
+  std::vector<CEditItem*> restored;
+  for (CEditItem* c : clones)
+    if (CEditItem* copy = c->Clone()) {
+      scene->items.push_back(copy);
+      restored.push_back(copy);
+    }
+  std::stable_sort(scene->items.begin(), scene->items.end(), [&](CEditItem* a, CEditItem* b) {
+    const auto pa = place.find(a->GetId()), pb = place.find(b->GetId());
+    const size_t ra = pa == place.end() ? order.size() : pa->second;
+    const size_t rb = pb == place.end() ? order.size() : pb->second;
+    return ra < rb;
+  });
+  for (CEditItem* item : scene->items) {
+    const auto p = place.find(item->GetId());
+    if (p != place.end()) item->group.SetParentId(order[p->second].second);
+  }
+  AppService::RebuildSceneTree();
+  // Rebuilt once all are in: a copy may draw another item (a proxy its target).
+  for (CEditItem* copy : restored) {
+    copy->needsRebuild = 1;
+    copy->Rebuild(copy, true);
+  }
+  for (int32_t id : selectedIds)
+    if (CEditItem* item = scene->FindItemById(id)) scene->AddToSelection(item);
+  AppService::RequestRedraw(7);
+  AppService::RequestFrame("Undo");
+}
+
+CUndoCompound::~CUndoCompound() {
+  for (CUndoState* part : parts) delete part;
+}
+
+void CUndoCompound::Restore() {
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) (*it)->Restore();
 }
 
 void CUndoTextureModify::SetData(int slot, const BYTE* data, DWORD count) {
@@ -173,6 +252,10 @@ int CUndoManager::OnMessage(const std::string& command, const std::string& argum
       record->Capture();
       Push(record, argument);
     }
+  } else if (command == "SaveItemFlags") {
+    CUndoItemFlags* record = new CUndoItemFlags;
+    record->Capture();
+    Push(record, argument);
   } else if (command == "SaveGroupEdit") {
     if (hasSelection) {
       CUndoGroupEdit* record = new CUndoGroupEdit;
@@ -224,9 +307,31 @@ void CUndoManager::SaveTexture(int slot, const BYTE* bytes, DWORD count, const s
   Push(record, label);
 }
 
+CUndoManager::Step::Step() {
+  if (CUndoManager* undo = GetUndoManager()) ++undo->m_stepDepth;
+}
+
+CUndoManager::Step::~Step() {
+  CUndoManager* undo = GetUndoManager();
+  if (!undo || undo->m_stepDepth <= 0) return;
+  if (--undo->m_stepDepth == 0) undo->m_openStep = nullptr;
+}
+
 void CUndoManager::Push(CUndoState* record, const std::string& label) {
   g_autosavePending = true;
   if (!record) return;
+  if (m_stepDepth > 0) {
+    if (m_openStep && m_states[m_index] == m_openStep) {
+      m_openStep->parts.push_back(record);
+      record->label = label;
+      return;
+    }
+    auto* step = new CUndoCompound;
+    step->parts.push_back(record);
+    record->label = label;
+    m_openStep = step;
+    record = step;
+  }
   m_index = (m_index + 1) % kSlots;
   m_count = std::min(m_count + 1, kSlots);
   delete m_states[m_index];
@@ -239,6 +344,7 @@ void CUndoManager::Undo() {
   if (!record) return;
   // Out of the ring first: a restore that clears the history must not free it.
   m_states[m_index] = nullptr;
+  if (record == m_openStep) m_openStep = nullptr;
   record->Restore();
   delete record;
   m_count = std::max(m_count - 1, 0);
@@ -247,6 +353,7 @@ void CUndoManager::Undo() {
 }
 
 void CUndoManager::Clear() {
+  m_openStep = nullptr;
   for (CUndoState*& s : m_states) {
     delete s;
     s = nullptr;

@@ -74,12 +74,43 @@ class CUndoSceneGraph : public CUndoState {
   std::vector<std::pair<int32_t, int32_t>> parents;  // (item id, parent id)
 };
 
+// The hidden and frozen flags of every item: showing, hiding and freezing
+// change nothing else, so nothing else is copied.
+class CUndoItemFlags : public CUndoState {
+ public:
+  static constexpr DWORD kMask = 64 | 256;
+  void Capture();
+  void Restore() override;
+  std::vector<std::pair<int32_t, DWORD>> flags;  // (item id, flag bits of the mask)
+};
+
 class CUndoSelectionModify : public CUndoState {
  public:
   ~CUndoSelectionModify() override;
   void Capture();
   void Restore() override;
   std::vector<CUndoEditItemModify*> records;  // owned
+};
+
+// Copies of only the items a command changes or takes out, with the list
+// order, parents and selection of the whole scene: restoring takes away what
+// the command added and puts every copied item back in its place.
+class CUndoSceneChange : public CUndoState {
+ public:
+  ~CUndoSceneChange() override;
+  void Capture(const std::vector<CEditItem*>& changed);
+  void Restore() override;
+  std::vector<std::pair<int32_t, int32_t>> order;  // (item id, parent id) in list order
+  std::vector<int32_t> selectedIds;                // in selection order
+  std::vector<CEditItem*> clones;                  // owned
+};
+
+// Several records taken by one command, restored newest first.
+class CUndoCompound : public CUndoState {
+ public:
+  ~CUndoCompound() override;
+  void Restore() override;
+  std::vector<CUndoState*> parts;  // owned, oldest first
 };
 
 class CUndoTextureModify : public CUndoState {
@@ -111,6 +142,15 @@ class CUndoManager : public CSMessageListener {
   void SaveTexture(int slot, const BYTE* bytes, DWORD count, const std::string& label);
   // Takes the record (none only marks the model changed).
   void Push(CUndoState* record, const std::string& label);
+  // Records pushed while a step is open make one entry, under the label of
+  // the first: one command, one Ctrl+Z. Steps nest; the outermost counts.
+  class Step {
+   public:
+    Step();
+    ~Step();
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+  };
   void Undo();
   // Deletes every record; count and index keep their values.
   void Clear();
@@ -132,6 +172,8 @@ class CUndoManager : public CSMessageListener {
 
  private:
   std::array<CUndoState*, kSlots> m_states{};
+  int32_t m_stepDepth = 0;
+  CUndoCompound* m_openStep = nullptr;  // in the ring while a step is open
   int32_t m_count = 0;
   int32_t m_index = 0;
 };

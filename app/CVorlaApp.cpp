@@ -80,6 +80,8 @@ void CVorlaApp::StartOnFirstPaint() {
   focusWindow = deviceWindow;
   m_frame->Show(false);
   useDepthBuffer = TRUE;
+  // The selection outline marks the selected items' pixels in the stencil.
+  minStencilBits = 1;
   if (FAILED(CreateHost(nullptr))) {
     // The host has said why; without a device there is nothing to run.
     m_exitCode = EXIT_FAILURE;

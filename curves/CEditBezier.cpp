@@ -64,7 +64,8 @@ bool ParseRay(const std::string& text, SRay& ray) {
 }  // namespace
 
 int CEditBezier::OnMessage(const std::string& command, const std::string& argument) {
-  if (command == "BezierPick" || command == "BezierAdd" || command == "BezierDelete" || command == "BezierSplit") {
+  if (command == "BezierPick" || command == "BezierAdd" || command == "BezierDelete" || command == "BezierSplit" ||
+      command == "BezierNodeType") {
     SRay ray;
     if (!ParseRay(argument, ray)) {
       if (command == "BezierPick") selSegment = selPoint = -1;
@@ -73,7 +74,8 @@ int CEditBezier::OnMessage(const std::string& command, const std::string& argume
     if (command == "BezierPick") PickControlPoint(ray);
     else if (command == "BezierAdd") AddSegment(ray);
     else if (command == "BezierDelete") DeleteNode(ray);
-    else SplitSegment(ray);
+    else if (command == "BezierSplit") SplitSegment(ray);
+    else StepNodeKind(ray);
     return 1;
   }
   if (command != "EditBezier") return CEditPath::OnMessage(command, argument);
@@ -99,6 +101,16 @@ void CEditBezier::SetNodeKind(BYTE kind) {
   RebuildPolyLine();
 }
 
+void CEditBezier::StepNodeKind(const SRay& ray) {
+  PickControlPoint(ray);
+  // The path's last node ends the last segment and has no kind of its own.
+  const int node = SelectedNode();
+  if (node < 0 || node >= path.GetCount()) return;
+  SetNodeKind(static_cast<BYTE>((path.segments[static_cast<size_t>(node)].nodeKind + 1) % 4));
+  CurveService::MarkCurrentItemDirty();
+  RequestSelectedItemRebuild();
+}
+
 void CEditBezier::PickControlPoint(const SRay& ray) {
   const SBezierPick pick = path.PickControlPoint(ray);
   selSegment = pick.segment;
@@ -110,6 +122,9 @@ void CEditBezier::AddSegment(const SRay& ray) {
   RebuildPolyLine();
   selSegment = pick.segment;
   selPoint = pick.point;
+  // The surface follows the longer path.
+  CurveService::MarkCurrentItemDirty();
+  RequestSelectedItemRebuild();
 }
 
 void CEditBezier::DeleteNode(const SRay& ray) {

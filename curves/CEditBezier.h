@@ -44,6 +44,9 @@ class CEditBezier : public CEditPath {
   void AddSegment(const SRay& ray);
   void DeleteNode(const SRay& ray);
   void SplitSegment(const SRay& ray);
+  // The node tool: the node nearest the ray takes the next kind (corner,
+  // smooth, symmetric, auto-smooth, and round again).
+  void StepNodeKind(const SRay& ray);
 
   // The curve of "Curve" "TestBezier": two smooth cubic segments.
   static CEditBezier* CreateTestCurve();

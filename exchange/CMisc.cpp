@@ -8,6 +8,7 @@
 #include <locale.h>
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
@@ -155,13 +156,33 @@ CEditBezier* GetScratchBezier() {
   CEditBezier* bezier = GetScratchBezierObject();
   const CEditCurve* stroke = GetScratchCurve();
   if (!bezier || !stroke) return bezier;
-  BezierSegment segment;
-  segment.nodeKind = kNodeSmooth;
-  segment.segmentKind = kSegCubic;
-  segment.p[0] = stroke->GetStartPoint();
-  segment.p[1] = segment.p[2] = segment.p[3] = stroke->GetEndPoint();
-  bezier->path.segments.assign(1, segment);
-  bezier->selSegment = 0;
+  // Smooth nodes spaced evenly along the stroke, one about every eight
+  // samples, with handles along the chord of their neighbours: the path
+  // follows the stroke's bends instead of cutting straight across them.
+  const CPolyLine& line = stroke->points;
+  const float length = line.GetLength();
+  const int count = line.GetCount() >= 2 && length > 0 ? std::clamp(line.GetCount() / 8, 1, 12) : 1;
+  std::vector<CVec3> nodes;
+  for (int i = 0; i <= count; ++i)
+    nodes.push_back(count == 1 || !(length > 0) ? (i == 0 ? stroke->GetStartPoint() : stroke->GetEndPoint())
+                                                : line.PointAtLength(length * static_cast<float>(i) / count));
+  auto handle = [&](int i) {
+    const CVec3& before = nodes[static_cast<size_t>(std::max(i - 1, 0))];
+    const CVec3& after = nodes[static_cast<size_t>(std::min(i + 1, count))];
+    return (after - before) * (i == 0 || i == count ? 1.0f / 3 : 1.0f / 6);
+  };
+  bezier->path.segments.clear();
+  for (int i = 0; i < count; ++i) {
+    BezierSegment segment;
+    segment.nodeKind = kNodeSmooth;
+    segment.segmentKind = kSegCubic;
+    segment.p[0] = nodes[static_cast<size_t>(i)];
+    segment.p[1] = nodes[static_cast<size_t>(i)] + handle(i);
+    segment.p[2] = nodes[static_cast<size_t>(i + 1)] - handle(i + 1);
+    segment.p[3] = nodes[static_cast<size_t>(i + 1)];
+    bezier->path.segments.push_back(segment);
+  }
+  bezier->selSegment = count - 1;
   bezier->selPoint = 3;
   bezier->RebuildPolyLine();
   return bezier;
@@ -354,7 +375,9 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
   } else if (c == "LocatePos") {
     if (ReadVector3(a, v)) LocatePos(v);
   } else if (c == "LocateTargetBackdrop") {
-    if (ReadCount(a, n)) LocateTargetBackdrop(n);
+    // "-1" ends the pending target (sent after each target key).
+    if (a == "-1") ClearPendingTarget(false);
+    else if (ReadCount(a, n)) LocateTargetBackdrop(n);
   } else if (c == "RemoveTargetBackdrop") {
     if (ReadCount(a, n)) RemoveTargetBackdrop(n);
   } else if (c == "RefineTarget3D") {
@@ -362,7 +385,8 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
   } else if (c == "RemoveTarget3D") {
     if (ReadCount(a, n)) RemoveTarget3D(n);
   } else if (c == "LocateTarget3D") {
-    if (ReadCount(a, n)) LocateTarget3D(n);
+    if (a == "-1") ClearPendingTarget(true);
+    else if (ReadCount(a, n)) LocateTarget3D(n);
   }
   return 0;
 }

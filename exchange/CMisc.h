@@ -170,9 +170,14 @@ class CMisc : public CSMessageListener {
   void Unproxy();
 
   // --- undo records taken by the commands that change the scene ---
-  // Every item (structural edits); the selected items (edits in place).
-  void PushSceneUndo(const std::string& label);
+  // Structural edits: the list order, parents and selection, with copies
+  // of the items the command changes or removes (what it adds needs none).
+  void PushSceneUndo(const std::string& label, const std::vector<CEditItem*>& changed = {});
+  // The selected items (edits in place).
   void PushSelectionUndo(const std::string& label);
+  // The selected items and the items below them, in list order.
+  static std::vector<CEditItem*> SelectionWithMembers();
+  std::vector<CEditItem*> WeldChanges(CEditItem* child);
 
   // --- OBJ import ---
   // The file dialog, then the import of the chosen file.
@@ -244,6 +249,9 @@ class CMisc : public CSMessageListener {
   // The fixed table of twelve clips over 59 frames; the biped is measured
   // from the scene's bones.
   void RegisterAnimationClips();
+  // The same when the scene has a bone: a skeleton made or loaded is
+  // measured and its keyframes are kept from then on.
+  void RegisterAnimationClipsForBones();
   // Shows the frame; a frame out of range is reported and changes nothing.
   bool SetAnimationFrame(uint32_t frame);
   void ShowAnimationFrame(int32_t frame);
@@ -272,6 +280,8 @@ class CMisc : public CSMessageListener {
   void RefineTarget3D(uint32_t slot);
   void RemoveTarget3D(uint32_t slot);
   void LocateTarget3D(uint32_t slot);
+  // No target pending: "LocatePos" does nothing until the next target key.
+  void ClearPendingTarget(bool in3D);
   void InflateImage();
   void ActiveXTest();
   void ImageTest(const std::string& which);

@@ -92,6 +92,16 @@ void CMisc::RegisterAnimationClips() {
   });
 }
 
+void CMisc::RegisterAnimationClipsForBones() {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  for (CEditItem* item : scene->items)
+    if (item->IsBone()) {
+      RegisterAnimationClips();
+      return;
+    }
+}
+
 bool CMisc::FindClipAtFrame(int32_t frame, std::string* name) const {
   for (const auto& clip : m_clips) {
     if (clip->first == frame || clip->last == frame) {
@@ -116,6 +126,9 @@ bool CMisc::SetAnimationFrame(uint32_t frame) {
                   MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
+  // The first use of the frames builds the clips, so that bones keep what
+  // is posed on a clip's first and last frames.
+  if (m_clips.empty()) RegisterAnimationClips();
   m_currentFrame = static_cast<int32_t>(frame);
   ShowAnimationFrame(m_currentFrame);
   AppService::RequestRedraw(7);

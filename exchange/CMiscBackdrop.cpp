@@ -136,6 +136,11 @@ void CMisc::LocateTarget3D(uint32_t n) {
   m_locateSlot = TargetSlot(n, m_backdropTargetType);
 }
 
+void CMisc::ClearPendingTarget(bool in3D) {
+  m_locateIn3D = in3D;
+  m_locateSlot = -1;
+}
+
 void CMisc::RemoveTargetBackdrop(uint32_t n) {
   m_locateIn3D = false;
   const int32_t slot = TargetSlot(n, m_backdropTargetType);

@@ -70,6 +70,7 @@ void CMisc::CreateItem(const std::string& kind) {
     item->AddDrawnCurve(scratch);
   }
   AddItemAndSelect(item);
+  if (item->IsBone()) RegisterAnimationClips();
 }
 
 std::string CMisc::GetCreateMenuLabel() {

@@ -34,12 +34,20 @@ D3DXMATRIX MirrorX() {
 
 }  // namespace
 
-void CMisc::PushSceneUndo(const std::string& label) {
+void CMisc::PushSceneUndo(const std::string& label, const std::vector<CEditItem*>& changed) {
   CUndoManager* undo = GetUndoManager();
   if (!undo) return;
-  auto* record = new CUndoGroupEdit;
-  record->Capture();
+  auto* record = new CUndoSceneChange;
+  record->Capture(changed);
   undo->Push(record, label);
+}
+
+std::vector<CEditItem*> CMisc::SelectionWithMembers() {
+  std::vector<CEditItem*> items;
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->items)
+      if (item->IsSelected() || item->IsInSelectedGroup()) items.push_back(item);
+  return items;
 }
 
 void CMisc::PushSelectionUndo(const std::string& label) {
@@ -95,13 +103,23 @@ void CMisc::PasteItems(const std::function<void(CEditItem*)>& step) {
 void CMisc::Paste() { PasteItems(nullptr); }
 
 void MirrorItem(CEditItem* item, const D3DXMATRIX& mirror) {
-  item->TransformGeometry(mirror, &mirror);
-  // A reflection turns a surface inside out: meshes turn their faces back,
-  // curve-built items build the other way round, and a proxy, which only
-  // mirrors its instance matrix, draws with the other culling.
-  if (item->AsProxy()) {
-    item->SetFlag(kItemFlipped, !item->TestFlag(kItemFlipped));
+  if (CEditProxy* proxy = item->AsProxy()) {
+    CEditItem* target = proxy->GetTarget();
+    if (target != CEditStub::Get() && (target->IsSelected() || target->IsInSelectedGroup())) {
+      // The target is mirrored, faces and all, and the proxy draws it through
+      // its matrix: the reflection on both sides puts the copy where the
+      // mirror puts it, with the same handedness and so the same culling.
+      proxy->instanceMatrix = mirror * proxy->instanceMatrix * mirror;
+    } else {
+      // Only the instance matrix is mirrored: the proxy draws with the
+      // other culling.
+      proxy->instanceMatrix = proxy->instanceMatrix * mirror;
+      item->SetFlag(kItemFlipped, !item->TestFlag(kItemFlipped));
+    }
   } else {
+    // A reflection turns a surface inside out: meshes turn their faces back,
+    // curve-built items build the other way round.
+    item->TransformGeometry(mirror, &mirror);
     item->FlipFaces();
     item->SetFlag(kItemReverse, !item->TestFlag(kItemReverse));
   }
@@ -157,7 +175,7 @@ void CMisc::Unproxy() {
     if (proxy && proxy->GetTarget() != CEditStub::Get()) anyProxy = true;
   }
   if (!anyProxy) return;
-  PushSceneUndo("Unproxy");
+  PushSceneUndo("Unproxy", std::vector<CEditItem*>(selection.begin(), selection.end()));
   std::vector<CEditItem*> keep;
   for (CEditItem* item : selection) {
     CEditProxy* proxy = item->AsProxy();
@@ -200,7 +218,7 @@ void CMisc::EditCommand(const std::string& what) {
     CopySelectionToClipboard();
     if (what == "Cut") {
       // The whole scene, so that undo puts the items back in their places.
-      PushSceneUndo("Cut");
+      PushSceneUndo("Cut", SelectionWithMembers());
       scene->DeleteSelection(false);
     } else if (what == "Duplicate") {
       Paste();

@@ -129,8 +129,16 @@ void CMisc::ExportModel() {
 bool CMisc::WriteObjMtl(const std::string& path) {
   CScene* scene = GetScene();
   if (!scene) return false;
+  // Both files are written under temporary names and take their places only
+  // when both are complete, so a failure leaves any earlier export as it was.
+  const std::string mtlPath = ObjMaterialPath(path);
+  const std::string objTemp = path + ".part", mtlTemp = mtlPath + ".part";
+  auto discard = [&] {
+    std::remove(objTemp.c_str());
+    std::remove(mtlTemp.c_str());
+  };
   ObjExportState state;
-  state.obj = std::fopen(path.c_str(), "w");
+  state.obj = std::fopen(objTemp.c_str(), "w");
   if (!state.obj) {
     Tell(CannotCreate(path));
     return false;
@@ -138,21 +146,32 @@ bool CMisc::WriteObjMtl(const std::string& path) {
   std::vector<char> buffer(1 << 20);
   setvbuf(state.obj, buffer.data(), _IOFBF, buffer.size());
   SaveModifiedTextures(path);
-  if (!WriteObjHeader(state, path)) {
+  if (!WriteObjHeader(state, path, mtlTemp)) {
     // Without its material file the OBJ would name one that is not there.
     std::fclose(state.obj);
-    std::remove(path.c_str());
+    discard();
     Tell("The material file beside \"" + path + "\" could not be created; nothing was written.");
     return false;
   }
   state.vertexBase = state.uvBase = state.normalBase = 1;
   for (CEditItem* item : std::vector<CEditItem*>(scene->items.begin(), scene->items.end()))
     if (ExportsItem(*scene, item)) item->WriteExportMesh(state);
-  const bool mtlOk = std::fclose(state.mtl) == 0;
+  const bool mtlOk = std::fflush(state.mtl) == 0 && !std::ferror(state.mtl);
   const bool objOk = std::fflush(state.obj) == 0 && !std::ferror(state.obj);
-  std::fclose(state.obj);
-  if (!mtlOk || !objOk) {
-    Tell("Writing \"" + path + "\" failed; the file is incomplete.");
+  const bool closed = (std::fclose(state.mtl) == 0) & (std::fclose(state.obj) == 0);
+  if (!mtlOk || !objOk || !closed) {
+    discard();
+    Tell("Writing \"" + path + "\" failed; nothing was written.");
+    return false;
+  }
+  if (std::rename(mtlTemp.c_str(), mtlPath.c_str()) != 0) {
+    discard();
+    Tell("The material file beside \"" + path + "\" could not be created; nothing was written.");
+    return false;
+  }
+  if (std::rename(objTemp.c_str(), path.c_str()) != 0) {
+    discard();
+    Tell(CannotCreate(path));
     return false;
   }
   return true;
@@ -203,11 +222,15 @@ bool CMisc::Write3ds(const std::string& path) {
     Tell(CannotCreate(path));
     return false;
   }
+  int objects = 0;
   try {
     Write3dsScene(file, [&] {
       for (size_t i = 0; i < copies.size(); ++i) {
         if (!copies[i].mirrored) copies[i].item->Write3dsChunks(&file);
-        meshes[i]->Write3dsObject(file, copies[i].mirrored, copies[i].item->properties.name);
+        // The scene's units, as the other exports keep them.
+        if (meshes[i]->Write3dsObject(file, copies[i].mirrored, copies[i].item->properties.name,
+                                      CTriMesh::Units3ds::Model))
+          ++objects;
       }
     });
     file.Close();
@@ -215,6 +238,7 @@ bool CMisc::Write3ds(const std::string& path) {
     Tell("Writing \"" + path + "\" failed; the file is incomplete.");
     return false;
   }
+  if (objects == 0) Tell("There was no mesh to export: \"" + FileNamePart(path) + "\" holds no objects.");
   return true;
 }
 

@@ -1,10 +1,14 @@
 // OBJ import: one quad mesh item per file, or one per group and material of
 // a file that names several.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <new>
 
+#include "app/CEditItem.h"
 #include "app/CScene.h"
+#include "app/CUndoManager.h"
 #include "exchange/CMisc.h"
 #include "exchange/ObjReader.h"
 #include "meshitems/CEditQuad.h"
@@ -26,25 +30,50 @@ void CMisc::ImportObj() {
 }
 
 bool CMisc::LoadObjFile(const std::string& path) {
+  CScene* scene = GetScene();
   FILE* file = std::fopen(path.c_str(), "r");
   if (!file) {
     AfxMessageBox(("The OBJ file \"" + path + "\" could not be opened.").c_str(), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  auto item = std::make_unique<CEditQuad>();
-  std::vector<ObjGroupRecord> groups;
-  const std::string error = item->ImportObj(file, groups);
-  std::fclose(file);
-  if (!error.empty()) {
-    // A refused file adds nothing to the scene.
-    AfxMessageBox(("The OBJ file \"" + path + "\" was not imported. " + error).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  const auto refuse = [&](const std::string& why) {
+    AfxMessageBox(("The OBJ file \"" + path + "\" was not imported. " + why).c_str(), MB_OK | MB_ICONEXCLAMATION);
     return false;
+  };
+  std::unique_ptr<CEditQuad> item;
+  std::vector<ObjGroupRecord> groups;
+  std::string error;
+  try {
+    item = std::make_unique<CEditQuad>();
+    error = item->ImportObj(file, groups);
+  } catch (const std::bad_alloc&) {
+    error = "There was not enough memory to read it; the scene is unchanged.";
   }
-  if (groups.size() > 1) {
-    QuadMesh* mesh = item->GetQuadMesh();
-    SplitObjGroups(mesh->m_Points, mesh->m_UVPoints, mesh->m_Faces, groups);
-  } else {
-    AddItemToScene(item.release());
+  std::fclose(file);
+  // A refused file adds nothing to the scene.
+  if (!error.empty()) return refuse(error);
+  if (item->GetQuadMesh()->m_Faces.GetSize() == 0) return refuse("No faces were found in it.");
+  // The whole import is one undo step, which takes every item and node it
+  // added away again.
+  const std::vector<CEditItem*> before = scene ? scene->items : std::vector<CEditItem*>();
+  CUndoManager::Step step;
+  PushSceneUndo("Import");
+  try {
+    if (groups.size() > 1) {
+      QuadMesh* mesh = item->GetQuadMesh();
+      SplitObjGroups(mesh->m_Points, mesh->m_UVPoints, mesh->m_Faces, groups);
+    } else {
+      AddItemToScene(item.release());
+    }
+  } catch (const std::bad_alloc&) {
+    if (scene) {
+      for (CEditItem* added : scene->items)
+        if (std::find(before.begin(), before.end(), added) == before.end())
+          added->SetFlag(kItemMarkedForDeletion, true);
+      scene->DeleteMarkedItems();
+      RebuildSceneTree();
+    }
+    return refuse("There was not enough memory to read it; the scene is unchanged.");
   }
   return true;
 }

@@ -65,7 +65,7 @@ void CMisc::MeshCommand(const std::string& what) {
   }
   if (what == "Join") {
     if (!current) return;
-    PushSceneUndo("Join");
+    PushSceneUndo("Join", SelectionWithMembers());
     std::vector<CEditItem*> items;
     CollectSelectedItemsExcept(items, nullptr);
     std::unique_ptr<CEditQuad> joined = JoinMeshItems(items, current);
@@ -84,7 +84,7 @@ void CMisc::MeshCommand(const std::string& what) {
   CEditQuad* quad = scene->GetSelectedQuad();
   if (!quad) return;
   QuadMesh& mesh = *quad->GetQuadMesh();
-  if (what == "Explode" || what == "Detach") PushSceneUndo(what);
+  if (what == "Explode" || what == "Detach") PushSceneUndo(what, {quad});
   else PushSelectionUndo(what);
   if (what == "Explode") {
     const int32_t id = quad->GetId();
@@ -135,11 +135,23 @@ bool CMisc::ConvertToQuadMesh() {
   return false;
 }
 
+// The parent that a weld replaces, and the child with what lies below it.
+std::vector<CEditItem*> CMisc::WeldChanges(CEditItem* child) {
+  std::vector<CEditItem*> changed = SelectionWithMembers();
+  changed.push_back(child);
+  changed.push_back(m_tree.FindParentItem(child));
+  if (CSceneTree* node = m_tree.FindNode(child))
+    if (CScene* scene = GetScene())
+      for (CEditItem* item : scene->items)
+        if (node->HoldsBelow(item)) changed.push_back(item);
+  return changed;
+}
+
 void CMisc::WeldToParent() {
   CScene* scene = GetScene();
   CEditItem* child = scene ? scene->GetSelectedItem() : nullptr;
   if (!child || !m_tree.FindParentItem(child)) return;
-  PushSceneUndo("WeldToParent");
+  PushSceneUndo("WeldToParent", WeldChanges(child));
   WeldCurrentIntoParent();
 }
 
@@ -175,7 +187,7 @@ void CMisc::CutFromParent() {
   CEditItem* child = scene ? scene->GetSelectedItem() : nullptr;
   if (!child || !m_tree.FindParentItem(child)) return;
   // One undo step takes the whole cut back.
-  PushSceneUndo("CutFromParent");
+  PushSceneUndo("CutFromParent", WeldChanges(child));
   if (!child->AsQuad()) {
     if (CEditItem* quad = child->ConvertToQuadMesh())
       if (!ReplaceCurrentItem(quad)) delete quad;
@@ -202,7 +214,7 @@ void CMisc::MergeAll() {
     AfxMessageBox("The merge gave no surface; the scene is unchanged.", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  PushSceneUndo("Merge");
+  PushSceneUndo("Merge", visible);
   for (CEditItem* item : visible) item->SetFlag(kItemMarkedForDeletion, true);
   scene->DeleteMarkedItems();
   merged->group.SetId(scene->NextItemId());
@@ -236,7 +248,7 @@ void CMisc::BakeActions() {
   for (CEditItem* item : scene->selection.Items())
     if (item->AsAction()) actions.push_back(item);
   if (actions.empty()) return;
-  PushSceneUndo("Bake");
+  PushSceneUndo("Bake", actions);
   scene->selection.Clear();
   for (CEditItem* item : actions) BakeActionItem(item->AsAction());
   RebuildSceneTree();

@@ -56,16 +56,23 @@ std::vector<std::pair<float, CEditItem*>> CollectSelectionAlongAxis(const CVec3&
   return pairs;
 }
 
-// World length of a quarter of the view's width at its centre; 1 when that
-// cannot be worked out.
-float ViewWorldScale(CSMessageListener* listener) {
+// The zoom factor that makes a ball of the radius about the view's target
+// fit inside the view, with a margin, across its narrower side. The field of
+// view grows with the zoom, so the factor is the ratio of the angles.
+float FramingZoomFactor(CSMessageListener* listener, float radius) {
   auto* view = dynamic_cast<CS3DView*>(listener);
   if (!view) return 1;
-  const D3DXMATRIX& p = view->camera.projection;
-  if (!(p._11 > 0) || !std::isfinite(p._11)) return 1;
-  const float depth = p._44 == 0 ? view->camera.GetDistance() : 1.0f;
-  const float scale = 0.5f * depth / p._11;
-  return std::isfinite(scale) && scale > 0 ? scale : 1;
+  const SCamera& camera = view->camera;
+  float x0, x1, y0, y1;
+  camera.GetViewportRect(x0, x1, y0, y1);
+  const float aspect = (x1 > x0 && y1 > y0) ? (x1 - x0) / (y1 - y0) : 1.0f;
+  const float distance = camera.GetDistance(), fov = camera.GetFieldOfView();
+  if (!(distance > 0) || !(fov > 0)) return 1;
+  constexpr float kMargin = 1.15f;
+  const float seen = std::asin(std::min(1.0f, radius * kMargin / distance));
+  const float halfHeight = std::atan(std::tan(seen) / std::min(1.0f, aspect));
+  const float factor = 2 * halfHeight / fov;
+  return std::isfinite(factor) && factor > 0 ? factor : 1;
 }
 
 std::string Num(float f) {
@@ -113,9 +120,9 @@ void CMisc::DistributeSelection(const CVec3& axis) {
 void CMisc::MirrorSelection(const CVec3& axis) {
   const auto pairs = CollectSelectionAlongAxis(axis);
   if (pairs.empty()) return;
-  // The whole scene: the mirror also changes flag words, which an item's own
-  // undo record does not give back.
-  PushSceneUndo("Mirror");
+  // Whole copies of the mirrored items: the mirror also changes flag words.
+  // One step, with the conversions a menu entry may wrap around it.
+  PushSceneUndo("Mirror", SelectionWithMembers());
   D3DXMATRIX m;
   D3DXMatrixScaling(&m, 1 - 2 * axis.x, 1 - 2 * axis.y, 1 - 2 * axis.z);
   for (const auto& [key, item] : pairs) MirrorItem(item, m);
@@ -199,29 +206,31 @@ void CMisc::FrameViews(bool selectedOnly) {
     }
   }
   CVec3 centre(0, 0, 0);
-  float size = 2;
+  float radius = 1;
   if (any) {
     centre = BoxCentre(box);
-    size = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
-    if (!std::isfinite(size) || size < 0) {
+    // The ball around the box: whichever way a view looks, the box is inside.
+    radius = 0.5f * CVec3(box[3] - box[0], box[4] - box[1], box[5] - box[2]).Length();
+    if (!std::isfinite(radius) || radius < 0) {
       // Items without a box contributed nothing usable.
       centre = CVec3(0, 0, 0);
-      size = 2;
+      radius = 1;
     }
+    // A point or a flat line still gets some room around it.
+    radius = std::max(radius, 1e-3f);
   }
   if (CViewLayout* layout = GetViewLayout()) {
     for (int slot = 0; slot <= 9; ++slot) {
       if (slot == 2) continue;
       CSMessageListener* view = layout->FindViewByName(layout->GetViewName(slot));
       if (!view) continue;
-      const float s = 3 * ViewWorldScale(view);
       // Straight to the view: the "Frame" line itself is what a recording
       // keeps, so a replay frames once.
       view->Dispatch("START:Pan");
       view->Dispatch("Pan:" + Num(centre.x) + "," + Num(centre.y) + "," + Num(centre.z));
       view->Dispatch("END:Pan");
       view->Dispatch("START:MulZoom");
-      view->Dispatch("MulZoom:" + Num(size / s));
+      view->Dispatch("MulZoom:" + Num(FramingZoomFactor(view, radius)));
       view->Dispatch("END:MulZoom");
     }
   }

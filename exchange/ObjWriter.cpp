@@ -1,15 +1,22 @@
 #include "exchange/ObjWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/CMaterial.h"
 #include "app/CTextureLibrary.h"
 #include "exchange/CMisc.h"
+#include "exchange/ModelExport.h"
 #include "foundation/StringUtil.h"
 #include "meshitems/CEditQuad.h"
+#include "platform/win32/FilePath.h"
 #include "render/CRecentPaths.h"
+#include "tools/CImagePaintBox.h"
 
 namespace {
 
@@ -18,19 +25,75 @@ std::string FileNamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The texture of a material slot as the material file names it; empty for
-// the stock textures, which other programs do not have.
-std::string MapPath(const CMaterial& material, int layer) {
+std::string FolderPart(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec) return false;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+}
+
+// A name beside the material file for a texture called `name`: the name
+// itself unless another file of that name is already there.
+std::string FreeNameBeside(const std::string& folder, const std::string& name, const std::filesystem::path& source) {
+  const size_t dot = name.find_last_of('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+  std::string candidate = name;
+  for (int n = 2;; ++n) {
+    const std::filesystem::path there = std::filesystem::path(folder) / candidate;
+    std::error_code ec;
+    if (!std::filesystem::exists(there, ec) || (!source.empty() && SameBytes(there, source))) return candidate;
+    candidate = stem + "_" + std::to_string(n) + ext;
+  }
+}
+
+// The texture of a material slot as the material file names it: a file
+// beside the material file, copied there (or written from the texture when
+// it has no file), named as it is on disk. Empty for the stock textures,
+// which other programs do not have, and for a texture that cannot be put
+// there.
+std::string MapPath(const ObjExportState& state, const CMaterial& material, int layer) {
   const int slot = material.textureSlots[layer];
-  const std::string& name = GetTextureLibrary().GetName(slot);
+  CTextureLibrary& library = GetTextureLibrary();
+  const std::string& name = library.GetName(slot);
   if (name.empty()) return std::string();
   if (name.find("maps/default") != std::string::npos || name.find("maps\\default") != std::string::npos ||
       name.find("maps/white.jpg") != std::string::npos || name.find("maps\\white.jpg") != std::string::npos)
     return std::string();
-  if (name[0] == '/') return name;
-  std::string relative = name;
-  if (relative.rfind("./", 0) == 0) relative.erase(0, 2);
-  return UserDataFolder() + "/" + relative;
+  std::string full = name;
+  if (full[0] != '/') {
+    if (full.rfind("./", 0) == 0 || full.rfind(".\\", 0) == 0) full.erase(0, 2);
+    full = UserDataFolder() + "/" + full;
+  }
+  namespace fs = std::filesystem;
+  const fs::path source = NativePath(full);
+  const std::string folder = FolderPart(state.mtlPath);
+  std::error_code ec;
+  if (fs::is_regular_file(source, ec)) {
+    const std::string onDisk = source.filename().string();
+    if (fs::equivalent(source.parent_path(), fs::path(NativePath(folder)), ec)) return onDisk;
+    const std::string beside = FreeNameBeside(folder, onDisk, source);
+    const fs::path target = fs::path(folder) / beside;
+    if (fs::exists(target, ec)) return beside;  // the same bytes are there already
+    fs::copy_file(source, target, ec);
+    return ec ? std::string() : beside;
+  }
+  // A texture that lives only in memory: written out as a picture.
+  IDirect3DTexture9* texture = library.GetTexture(slot);
+  if (!texture) return std::string();
+  std::string stem = SafeFileNamePart(FileNamePart(name));
+  const size_t dot = stem.find_last_of('.');
+  if (dot != std::string::npos) stem.resize(dot);
+  while (!stem.empty() && stem[0] == '?') stem.erase(0, 1);
+  if (stem.empty()) stem = "texture";
+  const std::string beside = FreeNameBeside(folder, stem + ".BMP", fs::path());
+  return WriteTextureBmp((fs::path(folder) / beside).string(), texture) ? beside : std::string();
 }
 
 void PutColour(FILE* file, const char* keyword, const D3DXCOLOR& c) {
@@ -130,10 +193,14 @@ char* AppendObjFloat(char* out, float value, int digits) {
   return out;
 }
 
-bool WriteObjHeader(ObjExportState& state, const std::string& objPath) {
-  const std::string mtlPath = (objPath.size() >= 4 ? objPath.substr(0, objPath.size() - 4) : std::string()) + ".mtl";
-  const std::string mtlName = FileNamePart(mtlPath);
-  state.mtl = std::fopen(mtlPath.c_str(), "w");
+std::string ObjMaterialPath(const std::string& objPath) {
+  return (objPath.size() >= 4 ? objPath.substr(0, objPath.size() - 4) : std::string()) + ".mtl";
+}
+
+bool WriteObjHeader(ObjExportState& state, const std::string& objPath, const std::string& mtlWritePath) {
+  state.mtlPath = ObjMaterialPath(objPath);
+  const std::string mtlName = FileNamePart(state.mtlPath);
+  state.mtl = std::fopen((mtlWritePath.empty() ? state.mtlPath : mtlWritePath).c_str(), "w");
   if (!state.mtl) return false;
   std::fprintf(state.mtl, "// mtl file: %s\n\n", mtlName.c_str());
   std::fprintf(state.obj, "mtllib %s\n", mtlName.c_str());
@@ -149,7 +216,7 @@ void WriteObjMaterial(ObjExportState& state, const CMaterial& material) {
   std::fprintf(m, "newmtl %s\nNs 200\nd 1\nillum 2\n", name.c_str());
   PutColour(m, "Kd", material.GetColour(0));
   PutColour(m, "Ks", material.GetColour(1));
-  const std::string diffuse = MapPath(material, 3), specular = MapPath(material, 6);
+  const std::string diffuse = MapPath(state, material, 3), specular = MapPath(state, material, 6);
   if (!diffuse.empty()) std::fprintf(m, "map_Kd %s\n", diffuse.c_str());
   if (!specular.empty()) std::fprintf(m, "map_Ks %s\n", specular.c_str());
   std::fputs("\n", m);

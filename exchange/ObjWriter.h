@@ -17,12 +17,16 @@ struct ObjExportState {
   int32_t uvBase = 1;
   int32_t normalBase = 1;
   int32_t materialCounter = 0;
+  // Where the material file ends up; its textures are put beside it.
+  std::string mtlPath;
 };
 
-// Creates the material file beside the OBJ path (its last four characters
-// replaced by ".mtl") and writes both header lines. False, with nothing
-// written to the OBJ file, when the material file cannot be created.
-bool WriteObjHeader(ObjExportState& state, const std::string& objPath);
+// The material file of an OBJ path: its last four characters replaced by ".mtl".
+std::string ObjMaterialPath(const std::string& objPath);
+// Creates the material file (at `mtlWritePath` when one is given, to be
+// renamed into place later) and writes both header lines. False, with
+// nothing written to the OBJ file, when the material file cannot be created.
+bool WriteObjHeader(ObjExportState& state, const std::string& objPath, const std::string& mtlWritePath = "");
 // The "usemtl" line of the next block and the block itself.
 void WriteObjMaterial(ObjExportState& state, const CMaterial& material);
 // A float rounded to `digits` significant digits in the OBJ number form.

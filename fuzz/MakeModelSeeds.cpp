@@ -1,7 +1,8 @@
 // Writes the seed model files of the model-file fuzz target: one small file
 // for each item kind (every curve set with drawn or Bezier curves, bones,
-// primitives, both mesh items, groups, proxies and action items), one with
-// backdrops, one holding all of them, and damaged action files.
+// primitives, both mesh items, the polygon mesh also in its older layout,
+// groups, proxies and action items), one with backdrops, one holding all of
+// them, and damaged action files.
 //   make_model_seeds <folder>
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "curves/CEditPrimitive.h"
 #include "exchange/CMisc.h"
 #include "meshitems/CEditQuad.h"
+#include "meshitems/DataStoreChunker.h"
 #include "procedural/Action.h"
 #include "procedural/CEditAction.h"
 #include "platform/mfc/CMemFile.h"
@@ -99,6 +101,66 @@ std::vector<uint8_t> WithoutThumbnail(const uint8_t* data, size_t size) {
     at += length;
   }
   return out;
+}
+
+// A chunk and its children, as they lie in a file.
+struct ChunkNode {
+  uint32_t id = 0, version = 0;
+  std::vector<uint8_t> body;
+  std::vector<ChunkNode> children;
+};
+
+// The chunk at the start of the bytes; sizes are trusted, the file is our own.
+ChunkNode ParseChunk(const uint8_t* p) {
+  ChunkNode c;
+  c.id = U32(p), c.version = U32(p + 4);
+  const uint32_t size = U32(p + 8), firstChild = U32(p + 12);
+  c.body.assign(p + 16, p + firstChild);
+  for (uint32_t at = firstChild; at + 16 <= size; at += U32(p + at + 8)) c.children.push_back(ParseChunk(p + at));
+  return c;
+}
+
+void AppendChunk(const ChunkNode& c, std::vector<uint8_t>& out) {
+  const size_t start = out.size();
+  out.resize(start + 16);
+  out.insert(out.end(), c.body.begin(), c.body.end());
+  for (const ChunkNode& child : c.children) AppendChunk(child, out);
+  PutU32(out.data() + start, c.id);
+  PutU32(out.data() + start + 4, c.version);
+  PutU32(out.data() + start + 8, static_cast<uint32_t>(out.size() - start));
+  PutU32(out.data() + start + 12, static_cast<uint32_t>(16 + c.body.size()));
+}
+
+// Every polygon mesh item rewritten in the older layout, which keeps the mesh
+// in the item's body: the flag word, the points without their mask values,
+// a zero end marker, the faces, then the UV points.
+void ToOlderQuadLayout(ChunkNode& c) {
+  for (ChunkNode& child : c.children) ToOlderQuadLayout(child);
+  if (c.id != CEditQuad::kChunkId) return;
+  std::vector<uint8_t> mesh, uvs;
+  std::vector<ChunkNode> kept;
+  for (ChunkNode& child : c.children) {
+    if (child.id == CEditQuad::kMeshChunkId)
+      mesh = child.body;
+    else if (child.id == kUVPointChunkId)
+      uvs = child.body;
+    else if (child.id != kVertexColourChunkId)
+      kept.push_back(child);
+  }
+  if (mesh.size() < 8 || uvs.size() < 4) return;
+  const uint32_t points = U32(mesh.data() + 4);
+  std::vector<uint8_t> body(mesh.begin(), mesh.begin() + 8);
+  for (uint32_t i = 0; i < points; ++i) {
+    const auto at = mesh.begin() + 8 + 16 * static_cast<std::ptrdiff_t>(i);
+    body.insert(body.end(), at, at + 12);
+  }
+  body.insert(body.end(), 4, 0);
+  const auto faces = mesh.begin() + 8 + 16 * static_cast<std::ptrdiff_t>(points);
+  body.insert(body.end(), faces, mesh.end() - 4);  // without the zero UV count
+  body.insert(body.end(), uvs.begin(), uvs.end());
+  c.id = CEditQuad::kLegacyChunkId;
+  c.body = body;
+  c.children = kept;
 }
 
 // An action item of the type over a quad it owns (a plain action) or that
@@ -209,6 +271,15 @@ int main(int argc, char** argv) {
     add(make());
     write(name);
   }
+  // The polygon mesh item as files of the older layout hold it.
+  scene.DeleteAllItems();
+  add(Quad());
+  write("quad_older", [](std::vector<uint8_t>& b) {
+    ChunkNode root = ParseChunk(b.data());
+    ToOlderQuadLayout(root);
+    b.clear();
+    AppendChunk(root, b);
+  });
   // Action items: owned inputs with their geometry, references by id, rails.
   const std::vector<std::pair<std::string, std::function<void()>>> actions = {
       {"action_bend", [&] { add(ActionOver("Bend", Quad(), -1)); }},

@@ -2,7 +2,7 @@
 // item class registered as the program registers them, and a "Misc" object
 // to take the backdrops. Every input must either read or leave the scene as
 // it was, without crashing, hanging or allocating what the data cannot hold.
-// Seeds of every item kind: fuzz_MakeModelSeeds writes them.
+// Seeds of every item kind: make_model_seeds writes them.
 #include <cstddef>
 #include <cstdint>
 

@@ -13,8 +13,8 @@ namespace guitheme {
 
 // 0xRRGGBB. The skin stores them in row 0, columns 0 to 32.
 constexpr uint32_t kPalette[33] = {
-    0x464C55,  // 0  view background (grey models read against it)
-    0xF0A030,  // 1  paint-box colour marks and 3D view drawing: amber
+    0xF0A030,  // 0  view borders: amber
+    0x464C55,  // 1  view background, the paint box's "Background" (grey models read against it)
     0xDDDDDD,  // 2  (fixed by the program)
     0x000000,  // 3  (fixed)
     0xDDDDDD,  // 4  (fixed)
@@ -36,7 +36,7 @@ constexpr uint32_t kPalette[33] = {
     0x8C939E,  // 20 disabled list entry
     0xE8EAED,  // 21 button face text
     0x4E5661,  // 22 list border and separators
-    0x4D4640,  // 23 view background while posing: warm
+    0xD0503A,  // 23 view borders while posing: red
     0x5A7FB0,  // 24 secondary accent: steel blue
     0xDDDDDD,  // 25 (fixed)
     0xDDDDDD,  // 26 (fixed)

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Side of the default diffuse texture, which a new item paints into.
+constexpr int kPaintedTextureSize = 2048;
+
 struct Rgb {
   double r, g, b;
 };
@@ -112,7 +115,9 @@ int main(int argc, char** argv) {
   const bool ok = WriteJpeg(root / "lights" / "ambient.jpg", 64, ambient) &&
                   WriteJpeg(root / "baselights" / "default.JPG", 128, baseLight) &&
                   WriteJpeg(root / "highlights" / "default.jpg", 128, highlight) &&
-                  WriteJpeg(root / "maps" / "white.jpg", 16, flat(1.0)) &&
+                  // The texture a new item paints into: its size is the
+                  // painted detail's.
+                  WriteJpeg(root / "maps" / "white.jpg", kPaintedTextureSize, flat(1.0)) &&
                   WriteJpeg(root / "maps" / "default.jpg", 16, flat(1.0)) &&
                   // Mid grey: a flat height, the "no bump map" default.
                   WriteJpeg(root / "maps" / "defaultvorla.jpg", 16, flat(128.0 / 255.0));

@@ -355,6 +355,29 @@ void CEditDyna::SetMeshData(const uint32_t* indices, const MeshRenderVertex* ver
   Rebuild(this, true);
 }
 
+void CEditDyna::FlipFaces() {
+  DynaMesh& m = m_Mesh;
+  const int32_t n = m.FaceCount();
+  std::vector<int32_t> corners;
+  corners.reserve(size_t(n) * 3);
+  for (int32_t t = 0; t < n; ++t) {
+    if (m.T(t).first < 0) continue;
+    int32_t a, b, c, d;
+    m.FaceUVPoints(t, a, b, c, d);
+    corners.insert(corners.end(), {a, c, b});
+  }
+  std::vector<int32_t> uvVertex(size_t(std::max(m.m_UVPoints.count, 0)));
+  for (size_t k = 0; k < uvVertex.size(); ++k) uvVertex[k] = m.m_UVPoints[int32_t(k)].vertex;
+  // The half-edges are made anew from the reversed triangles over the same
+  // vertices, UV points and colours.
+  m.DeleteSpatialIndex();
+  for (int32_t v = 0; v < m.VertexCount(); ++v) m.V(v).he = -1;
+  TriIndsBuf source(corners.data(), uvVertex.data(), int32_t(corners.size() / 3));
+  BuildFromTriangles(source);
+  MarkBuffersStale();
+  needsRebuild = 1;
+}
+
 // ---- building from triangles ----
 
 void CEditDyna::BuildFromTriangles(TriInds& source) {

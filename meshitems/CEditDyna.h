@@ -84,6 +84,8 @@ class CEditDyna : public CEditPure {
   void FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVertex* vertices, int baseIndex, int reserved,
                       DWORD argb) override;
   void Rebuild(CEditItem* requester, bool full) override;
+  // Every triangle wound the other way round (the mesh turned inside out).
+  void FlipFaces() override;
   void DrawOverlay(CEditItem* onBehalf) override;
   int OnMessage(const std::string& command, const std::string& argument) override;
 

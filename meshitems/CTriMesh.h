@@ -69,7 +69,10 @@ class CTriMesh : public CMeshBase {
   bool Write3ds(const char* path, const std::string& name) const;
   // The named-object chunk at the file's position. False, with nothing
   // written, when the mesh has no vertices or does not fit the format.
-  bool Write3dsObject(CFile& file, bool mirrored, const std::string& name) const;
+  // Centimetres lifted onto the floor, or the model's own units.
+  enum class Units3ds { Centimetres, Model };
+  bool Write3dsObject(CFile& file, bool mirrored, const std::string& name,
+                      Units3ds units = Units3ds::Centimetres) const;
   // Why this mesh cannot be a 3DS object, or empty when it can.
   std::string Check3dsLimits() const;
   // Objects written to 3DS files so far in this run (names are numbered).

@@ -66,7 +66,7 @@ bool CTriMesh::Write3ds(const char* path, const std::string& name) const {
   return true;
 }
 
-bool CTriMesh::Write3dsObject(CFile& file, bool mirrored, const std::string& name) const {
+bool CTriMesh::Write3dsObject(CFile& file, bool mirrored, const std::string& name, Units3ds units) const {
   if (vertexCount < 1 || !Check3dsLimits().empty()) return false;
   std::string objectName = (name.empty() ? std::string("NoName") : name) + IntToString(g_3dsObjectCounter++);
   if (objectName.size() > 10) objectName.resize(10);
@@ -77,11 +77,13 @@ bool CTriMesh::Write3dsObject(CFile& file, bool mirrored, const std::string& nam
   {
     CChunk3ds list(file, 0x4110);
     Write3dsU16(file, uint16_t(vertexCount));
+    const bool centimetres = units == Units3ds::Centimetres;
+    const float scale = centimetres ? 100.0f : 1.0f, lift = centimetres ? 150.0f : 0.0f;
     for (int32_t i = 0; i < vertexCount; ++i) {
       const TriMeshVertex& v = vertices[i];
-      Write3dsF32(file, mirrored ? -100 * v.x : 100 * v.x);
-      Write3dsF32(file, 100 * v.z);
-      Write3dsF32(file, 100 * v.y + 150);
+      Write3dsF32(file, mirrored ? -scale * v.x : scale * v.x);
+      Write3dsF32(file, scale * v.z);
+      Write3dsF32(file, scale * v.y + lift);
     }
     list.Close();
   }

@@ -48,17 +48,23 @@ CSObjectPropertiesPanel::CSObjectPropertiesPanel() {
   AddControl("OBJECT_NAME");
   AddChild(new CSMultiLayerButton);
   AddIds(this, {"IMAGE_MAP_IMAGE_MAP", "IMAGE_MAP_SPECULAR_MAP", "IMAGE_MAP_VORLA_MAP", "IMAGE_MAP_BUMP_MAP",
-                "RESOLUTION"});
+                "IMAGE_MAP_AO", "IMAGE_MAP_SMOOTHNESS", "RESOLUTION"});
   AddGrid(this, {"LATHE_SYMMETRY", "FOG", "GLOW", "DOUBLE_SIDED", "CAP_ENDS", "ROUNDED_BEVEL", "CLOSED_LOOP",
                  "QUAD_CAP", "SKINNED", "FLAT_SHADED"});
   AddIds(this, {"OPF_WIDTH", "OPF_HEIGHT", "OPF_DEPTH", "OPF_BEVEL"});
 }
 
 CSMaterialPanel::CSMaterialPanel() {
-  AddIds(this, {"IMAGE_MAP_AMBIENT", "IMAGE_MAP_DIFFUSE", "IMAGE_MAP_SPECULAR", "ALPHA_SLIDER"});
+  AddIds(this, {"IMAGE_MAP_AMBIENT", "IMAGE_MAP_DIFFUSE", "IMAGE_MAP_SPECULAR", "ALPHA_SLIDER",
+                "MAT_DIFFUSE_ROUGHNESS", "MAT_DIFFUSE_INTENSITY", "MAT_SPECULAR_SMOOTHNESS", "MAT_SPECULAR_INTENSITY",
+                "MAT_CLEARCOAT_INTENSITY", "MAT_FRESNEL_INTENSITY", "MAT_FRESNEL_POWER", "MAT_EXPOSURE", "MAT_CONTRAST"});
 }
 
-CSLightingPanel::CSLightingPanel() { AddIds(this, {"RENDER_SHADOWS", "LIGHT_SOURCE_X", "LIGHT_SOURCE_Y", "LIGHT_SOURCE_Z"}); }
+CSLightingPanel::CSLightingPanel() {
+  AddIds(this, {"RENDER_SHADOWS", "LIGHT_AMBIENT_INTENSITY", "LIGHT_DIFFUSE_INTENSITY", "LIGHT_SPECULAR_INTENSITY",
+                "LIGHT_BACK_INTENSITY", "LIGHT_EXPOSURE", "LIGHT_CONTRAST", "LIGHT_KNEE", "LIGHT_SOURCE_X",
+                "LIGHT_SOURCE_Y", "LIGHT_SOURCE_Z"});
+}
 
 CSCameraPanel::CSCameraPanel() {
   AddIds(this, {"CAM_DISTANCE", "CAM_FOV", "CAM_TILT", "CAM_DEPTH_NEAR", "CAM_DEPTH_FAR", "SHOW_CURVATURE",
@@ -75,13 +81,11 @@ CSColourPanel::CSColourPanel(bool extended) {
   AddChild(wheel);
   wheel->AddChild(new CircleColourSlider);
   if (!extended) return;
-  for (int channel : {0, 1, 2}) AddChild(new CSColourSlider(channel));
-  AddControl("ALPHA_SLIDER");
-  for (int channel : {4, 5, 6}) AddChild(new CSColourSlider(channel));
+  AddIds(this, {"SLIDER_R", "SLIDER_G", "SLIDER_B", "ALPHA_SLIDER", "SLIDER_H", "SLIDER_S", "SLIDER_L"});
 }
 
 CSBrushPanel::CSBrushPanel() {
-  AddIds(this, {"BRUSH_SHAPE", "BRUSH_SIZE", "BRUSH_INTENSITY", "BRUSH_PINCH"});
+  AddIds(this, {"BRUSH_SHAPE", "BRUSH_SIZE", "BRUSH_INTENSITY", "BRUSH_PINCH", "BRUSH_IMAGE"});
   AddGrid(this, {"MIRROR_SCULPT_BRUSHES", "AUTO_POLISH", "AUTO_DIVIDE"});
 }
 

@@ -47,7 +47,7 @@ const BuiltinMessage kBuiltinMessages[] = {
     {"EXPORT_CLAYLINGS", MsgKind::MsgHandler, "!Scene:File:ExportClayling", kUndoNone},
     {"UNDO", MsgKind::MsgHandler, "!Misc:Edit:Undo", kUndoNone},
     {"CUT", MsgKind::MsgHandler, "!Misc:Edit:Cut", kUndoNone},
-    {"COPY", MsgKind::MsgHandler, "!Misc:Edit:Copy", kUndoSelection},
+    {"COPY", MsgKind::MsgHandler, "!Misc:Edit:Copy", kUndoNone},
     {"PASTE", MsgKind::MsgHandler, "!Misc:Edit:Paste", kUndoNone},
     {"DUPLICATE", MsgKind::MsgHandler, "!Misc:Edit:Duplicate", kUndoNone},
     {"PASTE_MIRRORED", MsgKind::MsgHandler, "!Misc:Edit:MirrorPaste", kUndoNone},
@@ -56,6 +56,9 @@ const BuiltinMessage kBuiltinMessages[] = {
     {"SELECT_PREVIOUS", MsgKind::MsgHandler, "!Scene:Cycle:Next", kUndoNone},
     {"SELECT_NEXT", MsgKind::MsgHandler, "!Scene:Cycle:Prev", kUndoNone},
     {"DELETE", MsgKind::MsgHandler, "!Scene:Delete:Selected", kUndoSelection},
+    {"ANIM_REBUILD_IK", MsgKind::MsgHandler, "!Scene:Anim:RebuildIK", kUndoNone},
+    {"ANIM_MARK_FRAME", MsgKind::MsgHandler, "!Scene:Anim:MarkFrame", kUndoNone},
+    {"ANIM_CLONE_MARKED", MsgKind::MsgHandler, "!Scene:Anim:CloneMarked", kUndoNone},
     {"TOGGLE_TOOL_ADD_SUB", MsgKind::MsgHandler, "!Scene:Swap:Tool", kUndoNone},
     {"FRAME_SELECTED", MsgKind::MsgHandler, "!Misc:Frame:Selected", kUndoNone},
     {"FRAME_ALL", MsgKind::MsgHandler, "!Misc:Frame:All", kUndoNone},
@@ -117,10 +120,10 @@ const BuiltinMessage kBuiltinMessages[] = {
     {"CONVERT_TO_ADAPTIVE_SUBDIVISION_MESH", MsgKind::ObjMsg, "!Misc:Dyna:Convert", kUndoNone},
     {"TEST_WARP", MsgKind::ObjMsg, "!PaintBox:Test:Warp", kUndoSelection},
     {"FLOOD_FILL", MsgKind::ObjMsg, "!PaintBox:Fill:Paint", kUndoSelection},
-    {"APPLY_CHILDREN_ADD", MsgKind::ObjMsg, "!PaintBox:Children:Add", kUndoSelection},
-    {"APPLY_CHILDREN_SUBTRACT", MsgKind::ObjMsg, "!PaintBox:Children:Sub", kUndoSelection},
-    {"APPLY_TO_PARENT_ADD", MsgKind::ObjMsg, "!PaintBox:ApplyToParent:Add", kUndoSelection},
-    {"APPLY_TO_PARENT_SUBTRACT", MsgKind::ObjMsg, "!PaintBox:ApplyToParent:Sub", kUndoSelection},
+    {"APPLY_CHILDREN_ADD", MsgKind::ObjMsg, "!PaintBox:Children:Add", kUndoNone},
+    {"APPLY_CHILDREN_SUBTRACT", MsgKind::ObjMsg, "!PaintBox:Children:Sub", kUndoNone},
+    {"APPLY_TO_PARENT_ADD", MsgKind::ObjMsg, "!PaintBox:ApplyToParent:Add", kUndoNone},
+    {"APPLY_TO_PARENT_SUBTRACT", MsgKind::ObjMsg, "!PaintBox:ApplyToParent:Sub", kUndoNone},
     {"DO_TRANSFORM", MsgKind::ObjMsg, "!Misc:Do:Transform", kUndoNone},
     {"DO_ROTATION", MsgKind::ObjMsg, "!Misc:Do:Rotation", kUndoNone},
     {"OBJ_SMOOTH", MsgKind::CurveMsg, "!?SelectedObject:Smooth:Curve", kUndoSelection},
@@ -250,8 +253,17 @@ const BuiltinNumbered kBuiltinProperties[] = {
 };
 
 const BuiltinNumbered kBuiltinKeys[] = {
-    {"TOOLS", 112}, {"OBJECT_PROPERTIES", 113}, {"MATERIAL", 114}, {"COLOUR", 115}, {"TOOL_CONTROLS", 116},
-    {"LAYERS", 117}, {"GROUPS", 118}, {"STATUS", 119}, {"QUICK_HIDE_PANELS", 9},
+    {"QUICK_HIDE_PANELS", 9},
+};
+
+// The Window menu's panel entries, each with the panel it shows and hides.
+const BuiltinNamed kBuiltinPanelToggles[] = {
+    {"TOOLS", "PANEL_TOOLBOX_A"},     {"OBJECT_PROPERTIES", "PANEL_OBJECT_PROPERTIES"},
+    {"MATERIAL", "PANEL_MATERIAL"},   {"COLOUR", "PANEL_COLOUR_EXTENDED"},
+    {"TOOL_CONTROLS", "PANEL_BRUSH"}, {"LAYERS", "PANEL_LAYERS"},
+    {"GROUPS", "PANEL_GROUPS"},       {"STATUS", "PANEL_STATUS"},
+    {"TOOL_GROUPS", "PANEL_TOOLBOX_B"}, {"ANIMATION_FRAMES", "PANEL_ANIM"},
+    {"DEBUG_PANEL", "PANEL_DEBUG"},
 };
 
 const BuiltinNumbered kBuiltinViewLayouts[] = {
@@ -303,7 +315,7 @@ const char* const kBuiltinPlain[] = {
     "CAM_FOV", "CAM_TILT", "CAM_DEPTH_NEAR", "CAM_DEPTH_FAR", "IMAGE_MAP_IMAGE_MAP", "IMAGE_MAP_SPECULAR_MAP",
     "IMAGE_MAP_VORLA_MAP", "IMAGE_MAP_BUMP_MAP", "IMAGE_MAP_AO", "IMAGE_MAP_SMOOTHNESS", "RESOLUTION",
     "OPF_WIDTH", "OPF_HEIGHT", "OPF_DEPTH", "OPF_BEVEL", "BRUSH_SHAPE", "BRUSH_SIZE", "BRUSH_INTENSITY",
-    "BRUSH_PINCH", "FONT_SIZE", "ICON_SIZE", "_", "PANEL_TOOLBOX_A", "PANEL_TOOLBOX_B",
+    "BRUSH_PINCH", "BRUSH_IMAGE", "FONT_SIZE", "ICON_SIZE", "_", "PANEL_TOOLBOX_A", "PANEL_TOOLBOX_B",
     "PANEL_OBJECT_PROPERTIES", "PANEL_MATERIAL", "PANEL_LIGHTING", "PANEL_CAMERA", "PANEL_TEXTURE_PLACEMENT",
     "PANEL_COLOUR", "PANEL_COLOUR_EXTENDED", "PANEL_BRUSH", "PANEL_DEBUG", "PANEL_LAYERS", "PANEL_GROUPS",
     "PANEL_STATUS", "PANEL_BACKDROP", "PANEL_ANIM", "SLIDER_R", "SLIDER_G", "SLIDER_B", "SLIDER_A",
@@ -330,6 +342,7 @@ std::vector<std::string> BuiltinTypedIds() {
   for (const BuiltinMessage& row : kBuiltinMessages) ids.push_back(row.id);
   for (const BuiltinList& list : kBuiltinNumberedLists)
     for (size_t i = 0; i < list.count; ++i) ids.push_back(list.rows[i].id);
+  for (const BuiltinNamed& row : kBuiltinPanelToggles) ids.push_back(row.id);
   for (const char* id : kBuiltinSingles) ids.push_back(id);
   return ids;
 }
@@ -369,7 +382,9 @@ void AppCommands::RegisterBuiltinCommands() {
   Register("EXPORT_ISO", new CCmdRenderIso, nullptr);
   for (const BuiltinNumbered& row : kBuiltinViewLayouts) Register(row.id, new CViewModeHandler(row.value), nullptr);
   for (const BuiltinNumbered& row : kBuiltinKeys) Register(row.id, new CCmdKey(row.value, 1), nullptr);
-  Register("SMART_BACKDROPS", new CCmdPanel(8, 1), nullptr);
+  for (const BuiltinNamed& row : kBuiltinPanelToggles) Register(row.id, new CCmdPanel(row.name, 1), nullptr);
+  // The backdrop list and its locating: panel 8 would be the colour mixer.
+  Register("SMART_BACKDROPS", new CCmdPanel(std::string("PANEL_BACKDROP"), 1), nullptr);
   for (const BuiltinNumbered& row : kBuiltinOptions) Register(row.id, new CCmdOption(row.value), nullptr);
   Register("DRAW_SMOOTH_LINES", new CCmdOptionRadio(0, 1), SaveSelectionUndo);
   Register("DRAW_PRECISE_LINES", new CCmdOptionRadio(0, 0), SaveSelectionUndo);

@@ -20,6 +20,11 @@ struct BuiltinNumbered {
   int32_t value;
 };
 
+struct BuiltinNamed {
+  const char* id;
+  const char* name;
+};
+
 struct BuiltinList {
   const BuiltinNumbered* rows;
   size_t count;

@@ -12,6 +12,7 @@
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSContainer.h"
+#include "gui/CSGridContainer.h"
 #include "gui/CSWindowsGUI.h"
 #include "gui/GuiDraw.h"
 #include "gui/GuiSkin.h"
@@ -166,7 +167,47 @@ bool CSCheckButtonControl::ReadValue() {
   return value;
 }
 
-void CSCheckButtonControl::Paint() { DrawPanelIcon(GetScreenRect(), GetIconIndex(), ReadValue()); }
+void CSCheckButtonControl::Paint() {
+  const RECT r = GetScreenRect();
+  const int h = r.bottom - r.top;
+  const bool value = ReadValue();
+  // A square cell of a grid shows the icon alone, lit while on.
+  if (r.right - r.left < 2 * h) {
+    DrawPanelIcon(r, GetIconIndex(), value);
+    return;
+  }
+  // A row of a menu: the box, the entry's own icon when it has one, and its caption.
+  int x = r.left;
+  DrawPanelIcon(RECT{x, r.top, x + h, r.bottom}, value ? 8 : 7, false);
+  x += h;
+  if (control && control->iconIndex > 0) {
+    DrawPanelIcon(RECT{x, r.top, x + h, r.bottom}, control->iconIndex, false);
+    x += h;
+  }
+  GuiDraw::Text(x + 2, (r.top + r.bottom) / 2, GuiDraw::GetSkinColour(8), GetCaption());
+}
+
+bool CSCheckButtonControl::IsMenuRow() {
+  // A row of a menu's list; the cells of a grid stay square.
+  return parent && !dynamic_cast<CSGridContainer*>(parent) && parent->GetParent() &&
+         dynamic_cast<CSMenuPanel*>(parent->GetParent());
+}
+
+void CSCheckButtonControl::Layout(CSSize available) {
+  if (!IsMenuRow()) {
+    CSGUIButtonControl::Layout(available);
+    return;
+  }
+  rect = {0, 0, std::max(available.w, GetNaturalExtent(0)), GetRowHeight()};
+  OnRectChanged();
+}
+
+int CSCheckButtonControl::GetNaturalExtent(int axis) {
+  if (axis == 1 && IsMenuRow()) return GetRowHeight();
+  const int natural = CSGUIButtonControl::GetNaturalExtent(axis);
+  if (axis == 1 || !control || control->iconIndex <= 0) return natural;
+  return natural + static_cast<int>(GetLargeButtonSize());
+}
 
 void CSCheckButtonControl::OnClick() {
   if (!control) return;

@@ -11,6 +11,11 @@ class CSMessageListener;
 class CSCheckButtonControl : public CSGUIButtonControl {
  public:
   void Paint() override;
+  // Wide enough for the box, the icon and the caption in a menu.
+  int GetNaturalExtent(int axis) override;
+  // In a menu's list a row as wide as the menu; elsewhere a button.
+  void Layout(CSSize available) override;
+  bool IsMenuRow();
   void OnClick() override;
   // The state the button shows.
   bool ReadValue();

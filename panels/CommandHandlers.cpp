@@ -5,10 +5,14 @@
 #include "app/CEditItem.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
+#include "app/CUndoManager.h"
 #include "app/CVorlaApp.h"
 #include "exchange/CMisc.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
+#include "gui/CViewLayout.h"
+#include "panels/EditControls.h"
+#include "panels/MenuButtons.h"
 #include "platform/shell/DesktopOpen.h"
 #include "procedural/Action.h"
 #include "render/CEditor.h"
@@ -27,9 +31,6 @@ CEditItem* SelectedItem() {
 void EnableWhen(CCmdUI* ui, bool on) {
   if (ui) ui->Enable(on);
 }
-
-// The last layout with more than one view, for the single-view toggle.
-int32_t g_lastMultiViewMode = 3;
 }  // namespace
 
 std::string& ObjectSearchText() {
@@ -52,25 +53,30 @@ void CCurveMsg::UpdateCommandUI(CCmdUI* ui) {
   EnableWhen(ui, scene && scene->HasSelectedCurve());
 }
 
+// The conversion a command needs and the command itself are one undo step.
 void CDynaMsg::Execute() {
+  CUndoManager::Step step;
   CEditItem* item = SelectedItem();
   if (item && !item->AsDyna()) Send("!Misc:Dyna:Convert");
   CMsgHandler::Execute();
 }
 
 void CQuadMsg::Execute() {
+  CUndoManager::Step step;
   CEditItem* item = SelectedItem();
   if (item && !item->AsQuad()) Send("!Misc:Mesh:Convert");
   CMsgHandler::Execute();
 }
 
 void CPureMsg::Execute() {
+  CUndoManager::Step step;
   CEditItem* item = SelectedItem();
   if (item && !item->AsQuad() && !item->AsDyna()) Send("!Misc:Mesh:Convert");
   CMsgHandler::Execute();
 }
 
 void CQuadDynaMsg::Execute() {
+  CUndoManager::Step step;
   CEditItem* item = SelectedItem();
   const bool wasDyna = item && item->AsDyna();
   if (item && !item->AsQuad()) Send("!Misc:Mesh:Convert");
@@ -99,6 +105,21 @@ void CCmd::Execute() {
 
 void CCmd::UpdateCommandUI(CCmdUI* ui) {
   if (onUpdate && ui) onUpdate(ui);
+}
+
+namespace {
+// Collects what an update reports.
+struct CheckReader : CCmdUI {
+  void Enable(bool) override {}
+  void SetCheck(int value) override { check = value; }
+  int check = 0;
+};
+}  // namespace
+
+bool CCmd::IsChecked() {
+  CheckReader reader;
+  UpdateCommandUI(&reader);
+  return reader.check != 0;
 }
 
 void CCmdOption::Execute() {
@@ -155,36 +176,38 @@ void CCmdKey::UpdateCommandUI(CCmdUI* ui) {
   if (ui && gui && showsCheck == 1) ui->SetCheck(gui->GetKeyCheckState(static_cast<UINT>(key)) ? 1 : 0);
 }
 
+int32_t CCmdPanel::PanelIndex() const {
+  if (panelName.empty()) return panel;
+  CPanelTable* table = GetPanelTable();
+  for (int i = 0; table && i < table->count; ++i)
+    if (table->panels[i] && table->panels[i]->GetControl() && table->panels[i]->GetControl()->id == panelName) return i;
+  return -1;
+}
+
 void CCmdPanel::Execute() {
+  const int32_t index = PanelIndex();
+  if (index < 0) return;
   RunPreExecute();
   CPanelTable* table = GetPanelTable();
-  const bool hidden = table && table->IsPanelHidden(panel);
-  Send("!GUIManager:HidePanel:" + std::to_string(static_cast<uint32_t>(panel)) + (hidden ? ",0" : ",1"));
+  const bool hidden = table && table->IsPanelHidden(index);
+  Send("!GUIManager:HidePanel:" + std::to_string(static_cast<uint32_t>(index)) + (hidden ? ",0" : ",1"));
 }
 
 bool CCmdPanel::IsChecked() {
   CPanelTable* table = GetPanelTable();
-  return table && !table->IsPanelHidden(panel);
+  const int32_t index = PanelIndex();
+  return table && index >= 0 && index < table->count && !table->IsPanelHidden(index);
 }
 
 void CCmdPanel::UpdateCommandUI(CCmdUI* ui) {
   if (ui && showsCheck == 1) ui->SetCheck(IsChecked() ? 1 : 0);
 }
 
-void CViewModeHandler::Execute() {
-  int32_t target = mode;
-  CEditor* editor = GetEditor();
-  if (mode != 0) {
-    g_lastMultiViewMode = mode;
-  } else if (editor && editor->viewLayout == 0) {
-    target = g_lastMultiViewMode;
-  }
-  Send("!GUIManager:SetViewLayout:" + std::to_string(target) + ",0");
-}
+void CViewModeHandler::Execute() { SetViewLayoutCommand(mode, 0); }
 
 bool CViewModeHandler::IsChecked() {
-  CEditor* editor = GetEditor();
-  return editor && editor->viewLayout == mode;
+  CViewLayout* layout = GetViewLayout();
+  return layout && layout->layout == mode;
 }
 
 void CViewModeHandler::UpdateCommandUI(CCmdUI* ui) {
@@ -208,6 +231,7 @@ CActionCtrl::CActionCtrl(std::string name)
     : typeName(std::move(name)), prototype(CActionRegistry::Instance().FindByName(typeName)) {}
 
 void CActionCtrl::Execute() {
+  CUndoManager::Step step;
   RunPreExecute();
   if (prototype) prototype->ApplyToSelectedItem();
 }
@@ -243,16 +267,70 @@ std::string PrefChoiceCtrl::GetChoiceText(int32_t index) {
   return index >= 0 && index < choiceCount ? choiceTexts[index] : std::string();
 }
 
-void ObjectNameCtrl::StringValue(std::string& value, bool get) {
+namespace {
+std::string MultiSuffix() {
   CScene* scene = GetScene();
+  return scene && scene->GetSelectionCount() > 1 ? " [Multi x" + std::to_string(scene->GetSelectionCount()) + "]"
+                                                 : std::string();
+}
+}  // namespace
+
+std::string ObjectNameCtrl::EditedName() {
+  CEditItem* item = SelectedItem();
+  return item ? item->properties.name : std::string();
+}
+
+void ObjectNameCtrl::StringValue(std::string& value, bool get) {
   CEditItem* item = SelectedItem();
   if (!get) {
-    if (item) Send("!?SelectedObject:SetName:" + value);
+    if (!item) return;
+    // The count shown after the name is no part of it; an unchanged name
+    // is no edit.
+    std::string name = value;
+    const std::string suffix = MultiSuffix();
+    if (!suffix.empty() && name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      name.resize(name.size() - suffix.size());
+    if (name != item->properties.name) Send("!?SelectedObject:SetName:" + name);
     return;
   }
-  value = item ? item->properties.name : std::string();
-  if (scene && scene->GetSelectionCount() > 1)
-    value += " [Multi x" + std::to_string(scene->GetSelectionCount()) + "]";
+  value = item ? item->properties.name + MultiSuffix() : std::string();
+}
+
+namespace {
+CSEditTextControl* FindShownField(CSPanel* panel, AppControl* control) {
+  if (!panel || panel->IsHidden()) return nullptr;
+  if (auto* field = dynamic_cast<CSEditTextControl*>(panel); field && panel->GetControl() == control) return field;
+  for (CSPanel* child : panel->children)
+    if (CSEditTextControl* field = FindShownField(child, control)) return field;
+  return nullptr;
+}
+}  // namespace
+
+void ObjectSearchCtrl::Execute() {
+  CGuiManager* manager = GetGuiManager();
+  if (!manager) return;
+  // The strips and docked tabs are the table's; popups and free panels are
+  // collected.
+  std::vector<CSPanel*> shown;
+  manager->CollectPanels(shown, kCollectVisible);
+  shown.insert(shown.end(), manager->panelTable.panels, manager->panelTable.panels + manager->panelTable.count);
+  for (CSPanel* panel : shown)
+    if (CSEditTextControl* field = FindShownField(panel, this)) {
+      field->OnClick();
+      return;
+    }
+  // None is shown: the first panel that holds one is shown for the typing.
+  for (int i = 0; i < manager->panelTable.count; ++i) {
+    CSPanel* panel = manager->panelTable.panels[i];
+    const bool hidden = panel->HasHiddenStyle();
+    if (hidden) panel->SetHidden(false);
+    CSEditTextControl* field = FindShownField(panel, this);
+    if (hidden) panel->SetHidden(true);
+    if (!field) continue;
+    Send("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
+    field->OnClick();
+    return;
+  }
 }
 
 void ObjectSearchCtrl::StringValue(std::string& value, bool get) {

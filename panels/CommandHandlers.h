@@ -72,6 +72,10 @@ class CCmd : public AppControl {
       : onExecute(std::move(onExecute)), onUpdate(std::move(onUpdate)) {}
   void Execute() override;
   void UpdateCommandUI(CCmdUI* ui) override;
+  // A command whose update reports a check mark is an on/off toggle: its
+  // check button runs it and shows the mark the update reports.
+  bool IsChecked() override;
+  bool IsCheckable() override { return onUpdate != nullptr; }
   std::function<void()> onExecute;
   std::function<void(CCmdUI*)> onUpdate;
 };
@@ -92,6 +96,7 @@ class CCmdOptionRadio : public AppControl {
   void Execute() override;
   void UpdateCommandUI(CCmdUI* ui) override;
   bool IsChecked() override;
+  bool IsCheckable() override { return true; }
   int32_t option;
   uint8_t value;
 };
@@ -118,16 +123,23 @@ class CCmdKey : public AppControl {
   uint8_t showsCheck;
 };
 
-// Shows or hides one panel of the GUI manager's panel table.
+// Shows or hides one panel of the GUI manager's panel table, given by its
+// index or by the id of the control the panel is bound to.
 class CCmdPanel : public AppControl {
  public:
   CCmdPanel(int32_t panel, uint8_t showsCheck) : panel(panel), showsCheck(showsCheck) {}
+  CCmdPanel(std::string panelName, uint8_t showsCheck) : panel(-1), showsCheck(showsCheck), panelName(std::move(panelName)) {}
   // Shows the panel when it is hidden, else hides it.
   void Execute() override;
   void UpdateCommandUI(CCmdUI* ui) override;
+  // Checked while the panel is shown.
   bool IsChecked() override;
+  bool IsCheckable() override { return showsCheck == 1; }
+  // The table index, -1 while no panel of that name is in the table.
+  int32_t PanelIndex() const;
   int32_t panel;
   uint8_t showsCheck;
+  std::string panelName;
 };
 
 class CViewModeHandler : public AppControl {
@@ -230,10 +242,14 @@ class PrefChoiceCtrl : public ChoiceCtrl, public EditorPref {
 class ObjectNameCtrl : public AppControl {
  public:
   void StringValue(std::string& value, bool get) override;
+  // The selected item's own name, which an edit starts from.
+  static std::string EditedName();
 };
 
 class ObjectSearchCtrl : public AppControl {
  public:
+  // Its key puts the typing into the search field of the shown panels.
+  void Execute() override;
   void StringValue(std::string& value, bool get) override;
 };
 

@@ -14,6 +14,7 @@
 #include "gui/GuiSkin.h"
 #include "panels/AppCommands.h"
 #include "panels/ButtonWidgets.h"
+#include "panels/CommandHandlers.h"
 #include "panels/CSDockablePanel.h"
 #include "panels/MenuButtons.h"
 #include "panels/PanelNeighbours.h"
@@ -113,6 +114,11 @@ std::string CSStringEditControl::GetText() {
   std::string value;
   if (control) control->StringValue(value, true);
   return value;
+}
+
+std::string CSStringEditControl::GetEditText() {
+  if (dynamic_cast<ObjectNameCtrl*>(control)) return ObjectNameCtrl::EditedName();
+  return GetText();
 }
 
 void CSStringEditControl::SetText(const std::string& text) {
@@ -235,8 +241,9 @@ AutoPanelChooser::AutoPanelChooser() {
     if (!panel || !panel->GetControl()) continue;
     // The toolboxes and the animation strip are not offered: they are
     // known by their ids, so that their names can read well.
+    // The main menu is not offered either: hidden, nothing would bring it back.
     const std::string& id = panel->GetControl()->id;
-    if (id == "PANEL_TOOLBOX_A" || id == "PANEL_TOOLBOX_B" || id == "PANEL_ANIM") continue;
+    if (id == "PANEL_TOOLBOX_A" || id == "PANEL_TOOLBOX_B" || id == "PANEL_ANIM" || id == "MENU_MAIN") continue;
     AddChild(new CSNamedButtonControl(panel->GetCaption(), panel->GetControl()->id, TogglePanel));
   }
 }
@@ -256,7 +263,12 @@ void TogglePanel(const std::string& id) {
   }
   for (int i = 0; i < manager->panelTable.count; ++i) {
     CSPanel* panel = manager->panelTable.panels[i];
-    if (!IsTabPanel(panel) || !panel->GetControl() || panel->GetControl()->id != id) continue;
+    if (!panel || !panel->GetControl() || panel->GetControl()->id != id) continue;
+    if (!IsTabPanel(panel)) {
+      // The strips are no tabs: they are shown and hidden where they are.
+      RunBusLine("!GUIManager:HidePanel:" + std::to_string(i) + (panel->IsHidden() ? ",0" : ",1"));
+      continue;
+    }
     CSDockablePanel* d = panel->AsDockablePanel();
     d->SetHidden(false);
     manager->DockPanel(d, kLocationRight, 0, 0);

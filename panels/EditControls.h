@@ -32,6 +32,7 @@ class CSStringEditControl : public CSEditTextControl {
   static constexpr size_t kMaxLength = 255;
   CSSize GetSizeRequest() override { return {-1, 1}; }
   std::string GetText() override;
+  std::string GetEditText() override;
   void SetText(const std::string& text) override;
 };
 

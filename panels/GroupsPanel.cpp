@@ -52,12 +52,21 @@ CEditItem* CSGroupDisplay::ItemAt(POINT point) {
 
 bool CSGroupDisplay::ApplyClickState(CEditItem* item) {
   if (!item) return clickState < kSelect;
+  // Sent on the bus, so that a recorded session replays to the same model;
+  // one undo record covers the whole stroke over the switches.
+  std::string line;
+  const std::string id = std::to_string(item->GetId());
   switch (clickState) {
-    case kShow: SetHiddenRecursive(item, false); break;
-    case kHide: SetHiddenRecursive(item, true); break;
-    case kFreeze: item->SetFlag(kFrozen, true); break;
-    case kUnfreeze: item->SetFlag(kFrozen, false); break;
+    case kShow: if (item->TestFlag(kItemHidden)) line = "!Scene:SetHidden:" + id + ",0"; break;
+    case kHide: if (!item->TestFlag(kItemHidden)) line = "!Scene:SetHidden:" + id + ",1"; break;
+    case kFreeze: if (!item->TestFlag(kFrozen)) line = "!Scene:SetFrozen:" + id + ",1"; break;
+    case kUnfreeze: if (item->TestFlag(kFrozen)) line = "!Scene:SetFrozen:" + id + ",0"; break;
     default: break;
+  }
+  if (!line.empty()) {
+    if (!strokeSaved) RunBusLine(clickState <= kHide ? "!UndoManager:SaveItemFlags:Visibility" : "!UndoManager:SaveItemFlags:Freeze");
+    strokeSaved = true;
+    RunBusLine(line);
   }
   return clickState != kSelect && clickState < kSelect;
 }
@@ -67,6 +76,7 @@ void CSGroupDisplay::SnapScroll() { scroll = (scroll + kScrollStep / 2) / kScrol
 void CSGroupDisplay::OnLeftDragStart() {
   clickState = kPressed;
   pressedItem = selectedAtPress = nullptr;
+  strokeSaved = false;
   const RECT r = GetScreenRect();
   const int x = dragCurrent.x - r.left;
   if (HeldKey(VK_SHIFT) || HeldKey(VK_CONTROL)) {
@@ -175,13 +185,15 @@ void CSGroupDisplay::Wheel(float notches, POINT) {
   scroll = std::max(scroll, -2);
 }
 
+// The item's own name: the row shows it decorated ("[x2]", "& ").
 std::string CSGroupDisplay::GetText() {
   CEditItem* item = Selected();
-  return item ? item->GetDisplayName() : std::string();
+  return item ? item->properties.name : std::string();
 }
 
 void CSGroupDisplay::SetText(const std::string& text) {
-  if (!Selected()) return;
+  CEditItem* item = Selected();
+  if (!item || text == item->properties.name) return;
   if (text.size() > CSStringEditControl::kMaxLength) return;
   // Recorded and undoable like every other edit.
   RunBusLine("!UndoManager:SaveSelection:Rename");

@@ -44,6 +44,8 @@ class CSGroupDisplay : public CSPanel, public CSMouseMessageGenerator, public Ed
   bool dragging = false;
   int32_t scroll = 0;
   int32_t clickState = kPressed;
+  // The current stroke over the switches has stored its undo record.
+  bool strokeSaved = false;
 
  private:
   void DrawNode(CSceneTree& node, int depth, float& y, bool underSelected, const RECT& r, float rowBottom);

@@ -12,6 +12,7 @@
 #include "panels/ButtonWidgets.h"
 #include "panels/MenuButtons.h"
 #include "panels/PanelNeighbours.h"
+#include "render/CD3DApplication.h"
 #include "tools/CSView.h"
 #include "tools/CToolManager.h"
 
@@ -28,6 +29,7 @@ CSMenuPanel::CSMenuPanel(bool main) : isFree(main ? 0 : 1) {
 }
 
 std::string CSMenuPanel::GetPanelKind() {
+  if (!placedKind.empty()) return placedKind;
   AppMenu* menu = control ? control->AsMenu() : nullptr;
   return menu ? menu->GetPanelKind() : std::string();
 }
@@ -56,6 +58,41 @@ bool InHorizontalStrip(CSPanel* panel) {
 }
 }  // namespace
 
+void WrapIntoColumns(CSPanel* container, int columnWidth, int height) {
+  if (RectSize(container->rect).h <= height) return;
+  int x = 0, y = 0, bottom = 0;
+  for (CSPanel* child : container->children) {
+    if (child->IsDetached() || child->HasHiddenStyle()) continue;
+    const CSSize size = RectSize(child->rect);
+    if (y > 0 && y + size.h > height) {
+      x += columnWidth;
+      y = 0;
+    }
+    child->rect = {x, y, x + size.w, y + size.h};
+    child->OnRectChanged();
+    y += size.h;
+    bottom = std::max(bottom, y);
+  }
+  container->rect.right = container->rect.left + x + columnWidth;
+  container->rect.bottom = container->rect.top + bottom;
+  container->OnRectChanged();
+}
+
+void KeepInsideWindow(CSPanel* panel) {
+  UINT width = 0, height = 0;
+  GetBackBufferSize(width, height);
+  if (width == 0 || height == 0) return;
+  const RECT r = panel->GetScreenRect();
+  int dx = 0, dy = 0;
+  if (r.right > static_cast<LONG>(width)) dx = static_cast<int>(width) - r.right;
+  if (r.left + dx < 0) dx = -r.left;
+  if (r.bottom > static_cast<LONG>(height)) dy = static_cast<int>(height) - r.bottom;
+  if (r.top + dy < 0) dy = -r.top;
+  if (dx == 0 && dy == 0) return;
+  panel->rect = {panel->rect.left + dx, panel->rect.top + dy, panel->rect.right + dx, panel->rect.bottom + dy};
+  panel->OnRectChanged();
+}
+
 void CSMenuPanel::Layout(CSSize) {
   contentContainer->orientation = isFree;
   const int a = isFree ? 0 : 1;
@@ -66,9 +103,18 @@ void CSMenuPanel::Layout(CSSize) {
     extent = minimum < width ? width : minimum;
   }
   StackChildren(contentContainer, a, extent);
-  const CSSize size = RectSize(contentContainer->rect);
   const bool docked = placement.currentDock != nullptr;
   const int top = isFree && !docked ? GetRowHeight() / 3 : 0;
+  if (isFree && parent) {
+    // A popup taller than the room below its button opens in columns.
+    UINT screenWidth = 0, screenHeight = 0;
+    GetBackBufferSize(screenWidth, screenHeight);
+    const RECT pr = parent->GetScreenRect();
+    const int screenTop = InHorizontalStrip(parent) ? pr.bottom : pr.top;
+    const int room = static_cast<int>(screenHeight) - screenTop - top;
+    if (screenHeight > 0) WrapIntoColumns(contentContainer, extent, std::max(room, GetRowHeight()));
+  }
+  const CSSize size = RectSize(contentContainer->rect);
   contentContainer->rect = {0, top, size.w, top + size.h};
   contentContainer->OnRectChanged();
   const int w = size.w, h = size.h + top;
@@ -80,6 +126,7 @@ void CSMenuPanel::Layout(CSSize) {
     rect = {rect.left, rect.top, rect.left + w, rect.top + h};
   }
   OnRectChanged();
+  if (isFree && parent) KeepInsideWindow(this);
   const bool header = isFree && !docked;
   if (dragControl) dragControl->SetHidden(!header);
   if (hideControl) {
@@ -141,6 +188,7 @@ CSMenuPanel* FindOrCreateMenuPanel(const std::string& kind) {
     return found;
   }
   auto* panel = new CSMenuPanel(false);
+  panel->placedKind = kind;
   panel->SetHidden(false);
   panel->placement = CDockPlacement(0, 0, 0);
   panel->placement.panel = panel;

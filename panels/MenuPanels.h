@@ -10,6 +10,12 @@
 class AppMenu;
 class CSContainer;
 
+// Moves a container's rows into columns of the given width so that none is
+// taller than the height; a container that fits is left as it is.
+void WrapIntoColumns(CSPanel* container, int columnWidth, int height);
+// Moves a panel by the least that brings its screen rectangle inside the window.
+void KeepInsideWindow(CSPanel* panel);
+
 class CSMenuPanel : public UI::TabPanel {
  public:
   explicit CSMenuPanel(bool main);
@@ -21,12 +27,16 @@ class CSMenuPanel : public UI::TabPanel {
   CSMenuPanel* AsMenuPanel() override { return this; }
   // The content again from the bound menu.
   void Rebuild();
-  // The panel kind of the bound menu, empty without one.
+  // The kind the panel was placed for, else the panel kind of the bound
+  // menu; empty without either.
   std::string GetPanelKind();
 
   CSContainer* contentContainer = nullptr;
   std::string unusedText;
   int32_t isFree;
+  // A menu shown as an activity need not say so itself: the panel keeps the
+  // kind it was made for, so the next menu of that kind reuses it.
+  std::string placedKind;
 };
 
 class CSMenuButtonControl : public CSGUIButtonControl {

@@ -15,6 +15,7 @@
 #include "panels/AppCommands.h"
 #include "panels/BrushSliders.h"
 #include "panels/ButtonWidgets.h"
+#include "panels/CircleColourSlider.h"
 #include "panels/EditControls.h"
 #include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
@@ -33,7 +34,7 @@ namespace {
 
 enum class Kind { SurfSmooth, SurfOutlined, SurfWires, Center, Orbit, Zoom, MultiView, ImageMap, Alpha, ObjectFloat,
                   ObjectExp, Biased, Light, Translation, Rotation, Action, Chooser, Resolution, BrushShape, BrushSize, BrushIntensity, BrushPinch,
-                  FontSize, IconSize, Spacer };
+                  FontSize, IconSize, Spacer, ColourChannel };
 
 struct IdRule {
   const char* id;
@@ -108,6 +109,13 @@ const IdRule kIdRules[] = {
     {"OPF_HEIGHT", Kind::Biased, 14},
     {"OPF_DEPTH", Kind::Biased, 15},
     {"OPF_BEVEL", Kind::Biased, 16},
+    {"SLIDER_R", Kind::ColourChannel, 0},
+    {"SLIDER_G", Kind::ColourChannel, 1},
+    {"SLIDER_B", Kind::ColourChannel, 2},
+    {"SLIDER_A", Kind::ColourChannel, 3},
+    {"SLIDER_H", Kind::ColourChannel, 4},
+    {"SLIDER_S", Kind::ColourChannel, 5},
+    {"SLIDER_L", Kind::ColourChannel, 6},
 };
 
 CSPanel* WidgetOfIdRule(const IdRule& r) {
@@ -137,6 +145,7 @@ CSPanel* WidgetOfIdRule(const IdRule& r) {
     case Kind::FontSize: return new CSDebugSlider(&GuiDraw::FontSize());
     case Kind::IconSize: return new CSDebugSlider(&GuiDraw::IconSize());
     case Kind::Spacer: return new CSSpacer;
+    case Kind::ColourChannel: return new CSColourSlider(r.a);
   }
   return nullptr;
 }

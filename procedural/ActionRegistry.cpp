@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app/AppServices.h"
 #include "app/CScene.h"
 #include "app/CUndoManager.h"
@@ -72,19 +74,27 @@ CEditAction* CreateActionItem(bool isProxy) {
   CScene* scene = GetScene();
   if (!scene) return nullptr;
   std::vector<CEditItem*> selected(scene->selection.Items().begin(), scene->selection.Items().end());
-  // A plain action takes its inputs out of the scene: undo brings them back.
-  if (CUndoManager* undo = GetUndoManager(); undo && !isProxy)
-    for (CEditItem* input : selected) undo->SaveItemDelete(input, "Action");
-  auto* item = new CEditAction();
-  if (CMisc* misc = GetMisc()) {
-    misc->AddItemAndSelect(item);
-  } else {
-    item->group.SetId(scene->NextItemId());
-    if (CUndoManager* undo = GetUndoManager()) undo->SaveItemCreate(item->GetId());
-    scene->items.push_back(item);
-    scene->SelectOnly(item);
-    AppService::RebuildSceneTree();
+  // One undo step: it takes the action away and puts a plain action's
+  // inputs, which it takes out of the scene, back where they were.
+  CUndoManager::Step step;
+  if (CUndoManager* undo = GetUndoManager()) {
+    auto* record = new CUndoSceneChange;
+    record->Capture(isProxy ? std::vector<CEditItem*>() : selected);
+    undo->Push(record, "Action");
   }
+  // A plain action takes the place of the first input it takes out, in the
+  // list and in the tree; a proxy action, whose inputs stay, comes last.
+  const bool replaces = !isProxy && !selected.empty();
+  const auto first = replaces ? std::find(scene->items.begin(), scene->items.end(), selected.front())
+                              : scene->items.end();
+  const size_t place = size_t(first - scene->items.begin());
+  const int32_t parent = replaces ? selected.front()->group.GetParentId() : -1;
+  auto* item = new CEditAction();
+  item->group.SetParentId(parent);
+  item->group.SetId(scene->NextItemId());
+  scene->items.insert(scene->items.begin() + long(std::min(place, scene->items.size())), item);
+  scene->SelectOnly(item);
+  AppService::RebuildSceneTree();
   item->SetInputs(selected, !isProxy);
   return item;
 }

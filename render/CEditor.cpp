@@ -13,6 +13,7 @@
 #include "render/CEffectManager.h"
 #include "render/CLineBatch.h"
 #include "render/COverlayBatch.h"
+#include "render/CSelectionOutline.h"
 #include "render/CViewRedrawMask.h"
 #include "render/Lighting.h"
 #include "render/LocateTargets.h"
@@ -32,6 +33,10 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kCustomBrushTool = 44;
+// The outline shell stands out by this share of the view's world scale,
+// which spans 84 pixels.
+constexpr float kOutlineShare = 0.06f;
+constexpr float kWorldScalePixels = 84.0f;
 
 CEditor* g_editor = nullptr;
 bool g_rebuildSelected = false;
@@ -293,18 +298,61 @@ void CEditor::BeginFrame() {
   if (CScene* scene = GetScene()) scene->PurgeDeadItems();
 }
 
+bool& CEditor::OutlineByItemPasses() {
+  static bool itemPasses = false;
+  return itemPasses;
+}
+
+bool CEditor::CanOutlineFromMarks(CScene* scene, bool wireframe, bool wireFaces) const {
+  // Wires alone mark too little; hidden, translucent and glowing items draw
+  // no marks that stand for them; the marks carry two colours only.
+  if (OutlineByItemPasses() || (wireframe && !wireFaces) || !CSelectionOutline::CanDraw()) return false;
+  const SItemColour* other = nullptr;
+  SItemColour first{};
+  for (CEditItem* item : scene->items) {
+    if (!scene->IsInSelection(item)) continue;
+    if (!IsItemVisible(item) || item->properties.GetBlendMode() != 0) return false;
+    if (item == scene->GetSelectedItem()) continue;
+    const SItemColour c = item->GetColours(false);
+    if (other && (c.r != first.r || c.g != first.g || c.b != first.b || c.a != first.a)) return false;
+    first = c;
+    other = &first;
+  }
+  return true;
+}
+
+void CEditor::DrawOutlineFromMarks(CScene* scene) {
+  CEditItem* current = scene->GetSelectedItem();
+  bool others = false;
+  SItemColour other{};
+  for (CEditItem* item : scene->items)
+    if (item != current && scene->IsInSelection(item)) {
+      other = item->GetColours(false);
+      others = true;
+      break;
+    }
+  SetState(D3DRS_COLORWRITEENABLE, 15);
+  GetSelectionOutline()->Draw(kOutlineShare * kWorldScalePixels, current->GetColours(true), others ? &other : nullptr);
+  if (CurrentTool() == kCustomBrushTool) DrawBrushMaskPass(current);
+}
+
 void CEditor::DrawSceneItems(IEditorView& view) {
   CScene* scene = GetScene();
   if (!scene) return;
   const bool shaders = AppService::MiscOption(kOptUseShaders);
   const bool wireframe = AppService::MiscOption(kOptWireframe);
   const bool wireFaces = AppService::MiscOption(kOptWireFaces);
+  const bool outline = scene->GetSelectedItem() && AppService::MiscOption(kOptOutlineSelected) && shaders;
+  // The outline comes from marks that the lit passes leave in the stencil, or
+  // else from two more draws of the selected items: their depth, then the shell.
+  const bool marks = outline && CanOutlineFromMarks(scene, wireframe, wireFaces);
   int passes = 3;
   float s = 0.1f;
-  if (scene->GetSelectedItem() && AppService::MiscOption(kOptOutlineSelected) && shaders) {
+  if (outline && !marks) {
     passes = 5;
     s = view.GetWorldScale();
   }
+  if (marks) CSelectionOutline::ClearMarks();
   for (int pass = 0; pass < passes; ++pass) {
     if (pass == 3) {
       if (wireframe) SetState(D3DRS_FILLMODE, D3DFILL_SOLID);
@@ -316,12 +364,16 @@ void CEditor::DrawSceneItems(IEditorView& view) {
       const CVec3 d = view.GetViewDirection();
       SetEffectVector("gFreeDir", view.IsPerspective() ? D3DXVECTOR4(0, 0, 0, 0.2f)
                                                        : D3DXVECTOR4(d.x * s * 0.6f, d.y * s * 0.6f, d.z * s * 0.6f, 0));
-      SetEffectFloat("gOffset", s * 0.06f);
+      SetEffectFloat("gOffset", s * kOutlineShare);
       SetState(D3DRS_COLORWRITEENABLE, 15);
     }
     if (pass < 3) {
       for (CEditItem* item : scene->items) {
         if (!IsItemVisible(item)) continue;
+        const bool marked = marks && scene->IsInSelection(item);
+        if (marked)
+          CSelectionOutline::BeginMarking(item == scene->GetSelectedItem() ? CSelectionOutline::kCurrentMark
+                                                                           : CSelectionOutline::kOtherMark);
         if (wireframe) {
           if (wireFaces) {
             g_wireDimming = 0.5f;
@@ -338,6 +390,7 @@ void CEditor::DrawSceneItems(IEditorView& view) {
         } else {
           item->Draw(pass);
         }
+        if (marked) CSelectionOutline::EndMarking();
       }
     } else {
       for (CEditItem* item : scene->items) {
@@ -350,6 +403,7 @@ void CEditor::DrawSceneItems(IEditorView& view) {
     if (pass == 2 && AppService::MiscOption(kOptGrid)) view.DrawGrid();
   }
   if (wireframe) SetState(D3DRS_FILLMODE, D3DFILL_SOLID);
+  if (marks) DrawOutlineFromMarks(scene);
   SetState(D3DRS_COLORWRITEENABLE, 15);
 }
 

@@ -12,6 +12,7 @@
 #include "render/SCamera.h"
 
 class CEditItem;
+class CScene;
 class CTargetLock;
 
 // What the passes ask of the 3D view they draw.
@@ -70,6 +71,9 @@ class CEditor : public CSMessageListener {
   void DrawSceneItems(IEditorView& view);
   void FlushOverlays();
   void DrawBrushMaskPass(CEditItem* item);
+  // On, the selection outline always comes from the item passes (the
+  // read-back tests and the bench compare both ways).
+  static bool& OutlineByItemPasses();
   // The camera of the main view: the layout's first view, else the default
   // perspective camera.
   SCamera& MainCamera() { return layoutCameras.empty() ? defaultCameras[0] : layoutCameras[0]; }
@@ -91,6 +95,9 @@ class CEditor : public CSMessageListener {
   int32_t hoveredViewKind = 0;
 
  private:
+  bool CanOutlineFromMarks(CScene* scene, bool wireframe, bool wireFaces) const;
+  void DrawOutlineFromMarks(CScene* scene);
+
   int m_renderMode = 0;
   // Made with the editor and deleted with it.
   CTargetLock* m_targetLock = nullptr;

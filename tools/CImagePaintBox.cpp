@@ -347,7 +347,10 @@ bool CImagePaintBox::BeginStroke(bool clone) {
     paintRect[3] = hi(float(height), vA, vB, height);
   }
   spacing = CurrentBrush().size * 0.02f / static_cast<float>(width);
-  PushImageUndo();
+  // Only a stroke that may paint keeps the texture for undo: the dropper and
+  // the size cursors only look, and a record of theirs would make the next
+  // undo give back nothing visible.
+  if (clone) PushImageUndo();
   return true;
 }
 
@@ -512,11 +515,12 @@ void CImagePaintBox::EndStroke() {
     gui->strokeStarted = false;
     gui->strokeInProgress = false;
   }
-  if (strokeLineCount < 3 || StraightLinePending) {
+  // A stroke that never touched the surface placed no pen: nothing to close.
+  if (!firstPoint && (strokeLineCount < 3 || StraightLinePending)) {
     if (strokeLineCount >= 3) {
-      PaintSegment(previousPoint[0], previousPoint[1], currentPoint[0], currentPoint[1], kBrushPaint);
+      PaintSegment(previousPoint[0], previousPoint[1], currentPoint[0], currentPoint[1], strokeKind);
     } else if (LockTexture()) {
-      if (!paintedThisStroke) PaintDab(currentPoint[0], currentPoint[1], kBrushPaint, true);
+      if (!paintedThisStroke) PaintDab(currentPoint[0], currentPoint[1], strokeKind, true);
       UnlockTexture();
     }
     StraightLinePending = false;
@@ -775,6 +779,7 @@ int CImagePaintBox::OnMessage(const std::string& command, const std::string& arg
       if (CGUIRectManager* gui = GetGUIRectManager()) gui->strokeStarted = true;
       firstPoint = true;
       paintedThisStroke = false;
+      strokeKind = argument == "Paint" ? kBrushPaint : kBrushSmooth;
       carry = 0;
       lockFailed = false;
       BeginStroke(true);

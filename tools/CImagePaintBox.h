@@ -70,8 +70,9 @@ class CImagePaintBox : public CSMessageListener {
   std::string GetActiveTextureFileName() const;
   void SetActiveTexture(int layer);
 
-  // Binds the selected item's active-layer texture (cloning a shared one when
-  // asked) and stores it for undo; false when there is nothing to paint.
+  // Binds the selected item's active-layer texture; a stroke that paints
+  // (clone) makes a shared texture its own and stores it for undo. False when
+  // there is nothing to paint.
   bool BeginStroke(bool clone);
   void PushImageUndo();
   bool PaintSegment(float au, float av, float bu, float bv, int kind);
@@ -96,6 +97,8 @@ class CImagePaintBox : public CSMessageListener {
   int32_t activeLayer = 3;
   bool firstPoint = false;
   bool paintedThisStroke = false;
+  // The brush of the stroke under way (paint or smooth), for its closing dab.
+  int strokeKind = 0;
   float currentPoint[2] = {0, 0};
   float previousPoint[2] = {0, 0};
   float carry = 0;

@@ -29,6 +29,7 @@
 #include "tools/Cursor3D.h"
 #include "tools/Manipulator.h"
 #include "tools/ToolAccess.h"
+#include "tools/ToolViewAccess.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ std::vector<CVec2> CS3DView::ScreenToSurfaceUV(POINT p, bool single) {
     const float length = std::sqrt(static_cast<float>(dx * dx + dy * dy));
     if (length > 6.0f) n = std::max(1, static_cast<int>(length / 6.0f));
   }
-  CEditPure* mesh = CEditPure::MeshItem(Selected());
+  CEditPure* mesh = SurfaceMeshOf(Selected());
   for (int i = 1; i <= n; ++i) {
     const POINT s = i == n ? p : POINT{lastStrokePoint[0] + i * dx / n, lastStrokePoint[1] + i * dy / n};
     CVec3 world;
@@ -249,6 +250,7 @@ void CS3DView::OnDragStart() {
     router->SetListener("PaintBox");
     router->StartBlock("DropperColour");
     DragStep();
+    return;
   }
   if (flags & kTfImageTool) {
     router->SetListener("PaintBox");
@@ -309,6 +311,7 @@ void CS3DView::OnDragStart() {
         router->SetListener("?SelectedCurve");
         if (dragTool == kToolEditBezier) router->Send("BezierPick:" + RayText(ray));
         else if (dragTool == kToolAddNode) router->Send("BezierAdd:" + RayText(ray));
+        else if (dragTool == kToolNodeType) router->Send("BezierNodeType:" + RayText(ray));
         else router->Send("BezierPick:none");
         router->SetListener("Misc");
       }
@@ -388,7 +391,12 @@ void CS3DView::DragStep() {
   stabiliser.Update(mouse);
   if (ToolAccess::ToolObjectDrag(dragTool, 1, this)) return;
   const unsigned flags = ToolAccess::Flags(dragTool);
-  if (dragTool == kToolDropperColour) router->SendFloatPair(0, 0);
+  if (dragTool == kToolDropperColour) {
+    // The texel under the mouse; nothing where the surface is missed.
+    const std::vector<CVec2> list = ScreenToSurfaceUV(mouse, true);
+    if (!list.empty()) router->SendFloatPair(list[0].x, list[0].y);
+    return;
+  }
   POINT sample;
   if (flags & kTfImageTool) {
     if (stabiliser.Accept(sample)) {
@@ -572,7 +580,9 @@ void CS3DView::Hover(POINT point) {
       manipulator->PickHandle(this);
       changed = GetManipulatorHandle() != before;
     }
-  if (changed) {
+  // A pick that found no gizmo to show also asks for the repaint.
+  if (changed || ManipulatorChanged()) {
+    ManipulatorChanged() = false;
     RequestRedraw(1);
     AppService::ClearNavigatingView();
     AppService::RequestFrame("Hover");

@@ -138,7 +138,7 @@ void CS3DView::ClearViewDepth(float depth, bool colourToo) {
   const RECT r = GetRect();
   if (r.right <= r.left || r.bottom <= r.top) return;
   const D3DRECT d{r.left, r.top, r.right, r.bottom};
-  g_pDevice->Clear(1, &d, D3DCLEAR_ZBUFFER | (colourToo ? D3DCLEAR_TARGET : 0), GetSkinColour(0), depth, 0);
+  g_pDevice->Clear(1, &d, D3DCLEAR_ZBUFFER | (colourToo ? D3DCLEAR_TARGET : 0), GetSkinColour(1), depth, 0);
 }
 
 void CS3DView::UpdateCamera() {

@@ -202,17 +202,15 @@ void CSMap2DView::OnDragStart() {
   CSMessageRouter* router = GetMessageRouter();
   if (!router) return;
   const unsigned flags = ToolAccess::Flags(dragTool);
-  if (dragTool == kToolDropperColour) {
-    router->SetListener("PaintBox");
-    router->StartBlock("DropperColour");
-    OnDrag();
-  }
   if (flags & kTfImageTool) {
     if (ToolAccess::SelectedToolActivity() != 3)
       router->Execute("!ToolManager:SetTool:" + ToolAccess::Row(dragTool).toolId);
     router->SetListener("PaintBox");
     router->Execute("SetActiveTexture:" + std::to_string(layer));
-    router->StartBlock(dragTool == kToolPaint ? "Paint" : dragTool == kToolSmoothCol ? "Smooth" : "Unknown");
+    router->StartBlock(dragTool == kToolPaint         ? "Paint"
+                       : dragTool == kToolSmoothCol   ? "Smooth"
+                       : dragTool == kToolDropperColour ? "DropperColour"
+                                                        : "Unknown");
     OnDrag();
   }
 }
@@ -227,7 +225,6 @@ void CSMap2DView::OnDrag() {
     router->SendFloatPair(u, v);
     MakeNavigatingView();
   }
-  if (dragTool == kToolDropperColour) router->SendFloatPair(0, 0);
 }
 
 void CSMap2DView::OnDragEnd() {

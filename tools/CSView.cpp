@@ -178,9 +178,9 @@ void CSView::Paint() {
     }
     if (layout && layout->layout != 0) {
       const RECT s = GetScreenRect();
-      // The skin's colour roles: 1 draws in the views (their borders), 0 is
-      // the views' background.
-      const DWORD border = GetSkinColour(1);
+      // The skin's colour roles: 0 draws the views' borders (and turns with
+      // posing), 1 is the views' background, the paint box's "Background".
+      const DWORD border = GetSkinColour(0);
       const DWORD both = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
       ClearRect(RECT{s.left, s.top, s.right, s.top + 1}, both, border, 1.0f);
       ClearRect(RECT{s.left, s.bottom - 1, s.right, s.bottom}, both, border, 1.0f);
@@ -188,7 +188,7 @@ void CSView::Paint() {
       ClearRect(RECT{s.right - 1, s.top, s.right, s.bottom}, both, border, 1.0f);
     }
     UpdateCamera();
-    ClearRect(r, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, GetSkinColour(0), 1.0f);
+    ClearRect(r, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, GetSkinColour(1), 1.0f);
     UpdateFrustum();
     Draw();
     ClearRect(r, D3DCLEAR_ZBUFFER, 0, 0.0f);

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int kOptionSnapRotation = 28;
+constexpr float kSmallestScaleStep = 0.1f;
 
 CSMessageRouter* Router() { return GetMessageRouter(); }
 
@@ -43,30 +44,32 @@ void SendBlockVector(const char* block, const CVec3& v) {
   router->EndBlock();
 }
 
-// The transform of one item; the selected item is rebuilt on the next idle pass.
-void ApplyItemTransform(CEditItem* item, const D3DXMATRIX& m, const D3DXMATRIX* normals) {
-  item->TransformGeometry(m, normals);
-  if (CMisc* misc = GetMisc()) misc->MarkCurrentItemDirty();
+// The tools' increments act on what the editing commands call the selection:
+// the selected part of the current item, the pose of the current item while
+// posing, or else every selected item with everything grouped or parented
+// under it. The current item is rebuilt on the next idle pass.
+void ApplySelectionTransform(const D3DXMATRIX& m, const D3DXMATRIX* normals) {
+  if (CMisc* misc = GetMisc()) {
+    misc->ApplyTransform(m, normals);
+    misc->MarkCurrentItemDirty();
+  }
   RequestSelectedItemRebuild();
   AppService::RequestRedraw(7);
 }
 
 bool ItemHook(CEditItem* item, const std::string& command, const std::string& argument) {
   if (command == "Move") {
-    const D3DXMATRIX m = MakeMaskedTranslation(argument);
-    ApplyItemTransform(item, m, nullptr);
+    ApplySelectionTransform(MakeMaskedTranslation(argument), nullptr);
     return true;
   }
   if (command == "Rotate") {
     D3DXMATRIX m, n;
     MakeRotationMatrices(argument, m, n);
-    ApplyItemTransform(item, m, &n);
+    ApplySelectionTransform(m, &n);
     return true;
   }
   if (command == "Scale") {
-    float s = 1;
-    const D3DXMATRIX m = MakeScaleMatrix(argument, &s);
-    ApplyItemTransform(item, m, nullptr);
+    ApplySelectionTransform(MakeScaleMatrix(argument, nullptr), nullptr);
     if (TransformMask() != 7) item->Rebuild(item, true);
     return true;
   }
@@ -333,6 +336,9 @@ void CToolScale::OnDrag3D(CSView* view) {
     const POINT step = ViewDragStep(view);
     factor = DragSpeed(ViewDragOffset(view)) * static_cast<float>(step.x - step.y) * 0.005f + 1;
   }
+  // A fast step to the left, or a handle dragged across the centre, would
+  // flatten or mirror the selection: one step shrinks it to a tenth at most.
+  factor = std::max(factor, kSmallestScaleStep);
   if (CSMessageRouter* router = Router()) router->SendFloat(factor);
 }
 

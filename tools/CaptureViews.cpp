@@ -57,5 +57,5 @@ void InstallCaptureViews() {
     CViewLayout* layout = GetViewLayout();
     return layout ? CaptureOf(layout->GetActiveView(0)) : nullptr;
   };
-  views.viewBackground = [] { return GetSkinColour(0); };
+  views.viewBackground = [] { return GetSkinColour(1); };
 }

@@ -17,6 +17,7 @@
 #include "meshitems/CEditPure.h"
 #include "render/CD3DApplication.h"
 #include "render/CLineBatch.h"
+#include "tools/BrushFalloff.h"
 #include "tools/CImagePaintBox.h"
 #include "tools/CSView.h"
 #include "tools/CToolManager.h"
@@ -123,13 +124,13 @@ void CursorPaint::Place(CS3DView* v, POINT mouse) {
   // when nothing answers.
   float t = 0.5f;
   CScene* scene = GetScene();
-  if (CEditPure* mesh = CEditPure::MeshItem(scene ? scene->GetSelectedItem() : nullptr)) {
+  if (CEditPure* mesh = SurfaceMeshOf(scene ? scene->GetSelectedItem() : nullptr)) {
     CVec3 hit;
     float uv[2] = {0, 0};
     float scale = 0.5f;
     if (mesh->PickRay(pickRay.origin, pickRay.dir, &hit, uv, &scale) && std::isfinite(scale)) t = scale;
   }
-  // Binding the active texture records it for undo; no texture gives size 0.
+  // The size of the texture that would be painted; no texture gives size 0.
   int width = 0, height = 0;
   CImagePaintBox* box = GetPaintBox();
   if (box && box->BeginStroke(false)) {
@@ -284,6 +285,11 @@ namespace {
 void DrawCursorIfShown(Cursor3D* cursor, CS3DView* v) {
   if (!cursor->sizing && (cursor->view != v || !RefreshCurrentTool())) return;
   if (!cursor->sizing && !cursor->IsActive()) return;
+  // The profile shows the falloff of the brush in use.
+  if (CImagePaintBox* box = GetPaintBox()) {
+    const BrushRecord& brush = box->CurrentBrush();
+    SetBrushFalloff(brush.intensity, brush.shape);
+  }
   std::vector<CursorLine> lines;
   const SCamera& camera = v->camera;
   BuildCursorRing(cursor->position, cursor->size, camera.eye, camera.lookAt, camera.up, cursor->profileColour,

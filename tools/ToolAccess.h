@@ -20,6 +20,7 @@ enum ToolIdValue {
   kToolAddNode = 28,
   kToolRemoveNode = 29,
   kToolSplitPath = 30,
+  kToolNodeType = 31,
   kToolWidgitFirst = 32,
   kToolWidgitEdit = 35,
   kToolWidgitRotate = 36,

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "app/CEditItem.h"
 #include "gui/CSWindowsGUI.h"
+#include "meshitems/CEditPure.h"
 #include "render/CEditor.h"
 #include "tools/CSView.h"
 #include "tools/Manipulator.h"
@@ -67,4 +69,10 @@ CVec3 TakeWorldDelta(CS3DView* view) {
   const CVec3 delta = p - LastWorldPoint();
   LastWorldPoint() = p;
   return delta;
+}
+
+CEditPure* SurfaceMeshOf(CEditItem* item) {
+  if (!item) return nullptr;
+  if (auto* surface = dynamic_cast<CEditPure*>(item->GetMeshItem())) return surface;
+  return CEditPure::MeshItem(item);
 }

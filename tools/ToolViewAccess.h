@@ -35,3 +35,10 @@ void BeginWorldDrag(CS3DView* view);
 // The world point under the mouse minus the last one (which it replaces);
 // zero when there is no point.
 CVec3 TakeWorldDelta(CS3DView* view);
+
+class CEditItem;
+class CEditPure;
+// The mesh whose surface a stroke or a pick on the item hits: the item's own
+// mesh item (the surface of a lathe, line, loft or primitive), else the item
+// itself when it is a mesh.
+CEditPure* SurfaceMeshOf(CEditItem* item);

@@ -1,7 +1,9 @@
 // One editor frame of a scene with a selected 1M-triangle item (shadow pass,
-// the three normal passes, the two outline passes, shared effect with
-// shadows) beside one plain OpenGL draw of the same vertices with a trivial
-// shader, in one run.
+// the three normal passes, the selection outline, shared effect with
+// shadows) beside one plain OpenGL draw of the same triangles with a trivial
+// shader, in one run. The plain side draws into the device's window at the
+// same size, with the device's depth range, depth test and face culling, so
+// that it rasterises what the editor's lit pass rasterises.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -121,6 +123,7 @@ World* Setup() {
   if (!wnd) return g;
   g->host.deviceWindow = wnd;
   g->host.useDepthBuffer = TRUE;
+  g->host.minStencilBits = 1;  // as the program asks, for the selection outline
   if (FAILED(g->host.CreateHost(nullptr))) return g;
   g->devWindow = static_cast<SDL_Window*>(wnd);
   g->devContext = SDL_GL_GetCurrentContext();
@@ -151,10 +154,17 @@ World* Setup() {
   g->scene.SelectOnly(item);
   g->item = item;
 
-  // Plain OpenGL: its own context, the same vertices, a trivial shader.
-  g->glWindow = SDL_CreateWindow("gl", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  // Plain OpenGL: its own context on the device's window, the same triangles,
+  // a trivial shader; the device's conventions (upper-left origin, depth 0 to
+  // 1, less-or-equal depth test, counter-clockwise triangles culled).
+  g->glWindow = g->devWindow;
   g->glContext = SDL_GL_CreateContext(g->glWindow);
   SDL_GL_MakeCurrent(g->glWindow, g->glContext);
+  glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
   glCreateTextures(GL_TEXTURE_2D, 1, &g->target);
   glTextureStorage2D(g->target, 1, GL_RGBA8, kSize, kSize);
   glCreateRenderbuffers(1, &g->depth);
@@ -199,7 +209,7 @@ void BM_EditorFrame_1MTriangles_AllPassesShadows(benchmark::State& state) {
   SDL_GL_MakeCurrent(w->devWindow, w->devContext);
   // Argument 1: a still scene keeps its shadow map; 0: every frame draws it.
   CShadowMap::KeepUnchangedMap() = state.range(0) != 0;
-  for (auto _ : state) {
+  auto frame = [&] {
     w->editor.BeginFrame();
     g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF404040, 1.0f, 0);
     g_pDevice->BeginScene();
@@ -209,7 +219,9 @@ void BM_EditorFrame_1MTriangles_AllPassesShadows(benchmark::State& state) {
     w->editor.DrawSceneItems(view);
     g_pDevice->EndScene();
     Finish();
-  }
+  };
+  frame();  // the first frame compiles the programs it uses
+  for (auto _ : state) frame();
   CShadowMap::KeepUnchangedMap() = true;
   state.SetItemsProcessed(state.iterations() * w->item->triangleCount);
 }
@@ -247,9 +259,11 @@ void BM_PlainGL_Draw_1MTriangles(benchmark::State& state) {
 void BM_3DViewFrame_1MTriangles_Orbiting(benchmark::State& state) {
   World* w = Setup();
   if (!w->ok) return state.SkipWithError("no OpenGL 4.5 context or no effect");
-  // Argument 0: nothing selected, so no outline passes.
+  // Argument 0: nothing selected, so no outline; 1: selected; 2: selected,
+  // the outline drawn by the item passes (two more draws of the item).
   if (state.range(0) == 0) w->scene.selection.Clear();
   else w->scene.SelectOnly(w->item);
+  CEditor::OutlineByItemPasses() = state.range(0) == 2;
   SDL_GL_MakeCurrent(w->devWindow, w->devContext);
   static CSPerspective3DView* view = [] {
     auto* v = new CSPerspective3DView;
@@ -257,7 +271,7 @@ void BM_3DViewFrame_1MTriangles_Orbiting(benchmark::State& state) {
     return v;
   }();
   float yaw = 0.3f;
-  for (auto _ : state) {
+  auto frame = [&] {
     yaw += 0.01f;
     view->Dispatch("Orbit:0.2," + std::to_string(yaw));
     g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF404040, 1.0f, 0);
@@ -266,13 +280,16 @@ void BM_3DViewFrame_1MTriangles_Orbiting(benchmark::State& state) {
     view->Draw();
     g_pDevice->EndScene();
     Finish();
-  }
+  };
+  frame();  // the first frame compiles the programs it uses
+  for (auto _ : state) frame();
+  CEditor::OutlineByItemPasses() = false;
   state.SetItemsProcessed(state.iterations() * w->item->triangleCount);
 }
 
 BENCHMARK(BM_EditorFrame_1MTriangles_AllPassesShadows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainGL_Draw_1MTriangles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_3DViewFrame_1MTriangles_Orbiting)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_3DViewFrame_1MTriangles_Orbiting)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

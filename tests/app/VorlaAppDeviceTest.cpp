@@ -40,8 +40,8 @@ RECT MainViewRect() {
   return view ? view->GetRect() : RECT{0, 0, 0, 0};
 }
 
-// The views' background: the skin's colour 0.
-DWORD ViewBackground() { return GetSkinColour(0) & 0xFFFFFF; }
+// The views' background: the skin's colour 1.
+DWORD ViewBackground() { return GetSkinColour(1) & 0xFFFFFF; }
 
 // Pixels of the view that differ from its clear colour.
 size_t DrawnPixels(const std::vector<DWORD>& px, UINT width) {

@@ -122,6 +122,7 @@ TEST_F(BezierItem, ToolOperationsSelectAndRebuild) {
   EXPECT_EQ(fresh.selSegment, 0);
   EXPECT_EQ(fresh.selPoint, 3);
   EXPECT_EQ(fresh.points.GetCount(), 1);  // four equal points sample to one
+  EXPECT_TRUE(TakeSelectedItemRebuildRequest()) << "the surface follows the added node";
 
   curve->PickControlPoint(SRay(CVec3(1, -0.5f, -5), CVec3(0, 0, 1)));
   EXPECT_EQ(curve->selSegment, 1);

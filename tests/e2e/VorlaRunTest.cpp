@@ -283,6 +283,9 @@ TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
   const std::string bmp = ReadFile(texture);
   ASSERT_GE(bmp.size(), 54u);
   EXPECT_EQ(bmp.substr(0, 2), "BM");
+  // A new item paints into a texture fine enough for painted detail.
+  EXPECT_EQ(U32(bmp, 18), 2048u);
+  EXPECT_EQ(U32(bmp, 22), 2048u);
   // Stroke dabs carry an eighth of the weight each: the white texture turns
   // pink towards the paint colour, red.
   int reddened = 0;
@@ -575,7 +578,47 @@ int AssimpFaces(const fs::path& file) {
   return faces;
 }
 
+// The sizes of the box around every vertex assimp reads from the file,
+// smallest first (readers may turn the axes); empty when it reads none.
+std::vector<float> AssimpSizes(const fs::path& file) {
+  const fs::path back = file.string() + ".back.obj";
+  const std::string command = "assimp export '" + file.string() + "' '" + back.string() + "' > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  bool any = false;
+  std::ifstream in(back);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("v ", 0) != 0) continue;
+    float p[3] = {0, 0, 0};
+    if (std::sscanf(line.c_str() + 2, "%f %f %f", &p[0], &p[1], &p[2]) != 3) continue;
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+    any = true;
+  }
+  if (!any) return {};
+  std::vector<float> sizes = {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
 }  // namespace
+
+// A cube exported as OBJ and as 3DS from the running program reads back in
+// another program at the same size: both are in the model's units.
+TEST_F(VorlaRunTest, ThreeDsAndObjExportsOfACubeReadBackAtTheSameSize) {
+  const fs::path script = home / "units.txt";
+  std::ofstream(script) << "SetListener:Misc\nCreate:Cube\nSetListener:Scene\nFile:Export\nFile:Export\nFile:Save\n";
+  const fs::path obj = home / "cube.obj", three = home / "cube.3ds", saved = home / "cube.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {obj.string(), three.string(), saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  const std::vector<float> fromObj = AssimpSizes(obj), from3ds = AssimpSizes(three);
+  ASSERT_EQ(fromObj.size(), 3u) << run.Log();
+  ASSERT_EQ(from3ds.size(), 3u) << run.Log();
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(from3ds[k], fromObj[k], 1e-3f * std::max(1.0f, fromObj[k])) << k;
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+}
 
 // A built lathe exported in three formats through the scene's "File" words
 // and the save dialog; another program reads every file.

@@ -3,9 +3,12 @@
 // assimp reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "ExportTestSupport.h"
 
@@ -52,11 +55,43 @@ const std::string kEmpty3ds(
     "\x00\x01\x0A\x00\x00\x00\x00\x00\x80\x3F",
     42);
 
-TEST_F(ExportFormats, AnEmptySceneGivesTheFortyTwoHeaderBytesOf3ds) {
+TEST_F(ExportFormats, AnEmptySceneGivesTheFortyTwoHeaderBytesOf3dsAndSaysSo) {
   const std::string path = dir + "empty.3ds";
   std::ofstream(path) << "an older file of the same name";
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(misc.Write3ds(path));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no mesh to export"), std::string::npos);
   EXPECT_EQ(ReadWholeFile(path), kEmpty3ds);
+}
+
+// A 1-unit box reads back from the 3DS file as a 1-unit box, as from the
+// other formats.
+TEST_F(ExportFormats, ThreeDsKeepsModelUnitsAsAssimpReadsThem) {
+  CEditQuad* cube = MakeCubeItem(2);  // x from 2 to 3, y and z from 0 to 1
+  cube->properties.name = "Cube";
+  scene.AppendItem(cube);
+  const std::string path = dir + "unit.3ds", back = dir + "unit_back.obj";
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(misc.Write3ds(path));
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("no mesh"), std::string::npos);
+  const std::string command = "assimp export '" + path + "' '" + back + "' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::istringstream lines(ReadWholeFile(back));
+  float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+  int vertices = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("v ", 0) != 0) continue;
+    std::istringstream v(line.substr(2));
+    float p[3];
+    v >> p[0] >> p[1] >> p[2];
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+    ++vertices;
+  }
+  ASSERT_GT(vertices, 0);
+  // Every side is one unit long, whichever way the reader turns the axes.
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(hi[k] - lo[k], 1.0f, 1e-4f) << "axis " << k;
+  const float x = std::max(std::fabs(lo[0]), std::fabs(hi[0]));
+  EXPECT_NEAR(x, 3.0f, 1e-4f) << "x runs from 2 to 3";
 }
 
 TEST_F(ExportFormats, MeshesGoInto3dsObjectsThatAssimpReads) {

@@ -1,6 +1,7 @@
 // Animation clips and frames: the clip table, showing a frame through
 // "SetFrame", the scene's "Anim" words, and the bones' keyframes.
 #include "curves/CBiped.h"
+#include "panels/ButtonWidgets.h"
 #include "tests/exchange/MiscSceneSupport.h"
 
 namespace {
@@ -146,5 +147,52 @@ TEST_F(MiscAnimTest, ABoneEditedOnAClipsEndFrameRecordsItsKeyframe) {
   ASSERT_GE(root->keyframes.size(), 15u);
   ExpectNear(root->keyframes[14], root->localMatrix, 0);
 }
+
+// Nothing sends "RebuildIK" in the running program: the clips are built
+// when a skeleton is made or loaded and when the frames are first used, so
+// that a bone posed on a clip's end frame keeps its keyframe.
+enum class ClipTrigger { BoneMade, ModelWithBoneLoaded, FrameButtonClicked };
+
+class ClipTableBuilt : public MiscAnimTest, public ::testing::WithParamInterface<ClipTrigger> {};
+
+TEST_P(ClipTableBuilt, ByTheFlowThatNeedsIt) {
+  ASSERT_TRUE(misc.GetClips().empty());
+  switch (GetParam()) {
+    case ClipTrigger::BoneMade:
+      MakeBone(CVec3(0, 0, 0), CVec3(0, 1, 0));
+      break;
+    case ClipTrigger::ModelWithBoneLoaded: {
+      auto* bone = new CEditBone();
+      bone->group.SetId(7);
+      scene.AppendItem(bone);
+      const std::string path = ::testing::TempDir() + "vorla_clips_bone.vrl";
+      ASSERT_TRUE(scene.WriteModelFile(path));
+      scene.DeleteAllItems();
+      ASSERT_TRUE(misc.GetClips().empty());
+      ASSERT_TRUE(scene.ReadModelFile(path));
+      std::remove(path.c_str());
+      break;
+    }
+    case ClipTrigger::FrameButtonClicked:
+      CSFrameButton(14).OnClick();
+      EXPECT_EQ(misc.GetCurrentFrame(), 14);
+      break;
+  }
+  ASSERT_EQ(misc.GetClips().size(), 12u);
+  std::string name;
+  EXPECT_TRUE(misc.FindClipAtFrame(14, &name));
+  EXPECT_EQ(name, "Idle");
+  // A bone posed on the clip's last frame now keeps the pose there.
+  CEditBone* bone = MakeBone(CVec3(2, 0, 0), CVec3(2, 1, 0));
+  ASSERT_NE(bone, nullptr);
+  Send("!Misc:SetFrame:14");
+  bone->MultiplyMatrix(Move(1, 0, 0), nullptr);
+  ASSERT_GE(bone->keyframes.size(), 15u);
+  ExpectNear(bone->keyframes[14], bone->localMatrix, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, ClipTableBuilt,
+                         ::testing::Values(ClipTrigger::BoneMade, ClipTrigger::ModelWithBoneLoaded,
+                                           ClipTrigger::FrameButtonClicked));
 
 }  // namespace

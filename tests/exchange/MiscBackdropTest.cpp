@@ -127,6 +127,34 @@ TEST_F(MiscBackdropTest, BackdropTargetsAndTheirRemoval) {
   EXPECT_FALSE(b->IsTargetSet(12));
 }
 
+// The target keys send "-1" after placing a target: nothing stays pending,
+// so a later pick ray moves no target.
+TEST_F(MiscBackdropTest, MinusOneEndsThePendingTarget) {
+  CBackdrop* b = AddSelected();
+  struct Case {
+    const char* locate;
+    const char* end;
+    bool in3D;
+  };
+  for (const Case& c : {Case{"!Misc:LocateTarget3D:4", "!Misc:LocateTarget3D:-1", true},
+                        Case{"!Misc:LocateTargetBackdrop:4", "!Misc:LocateTargetBackdrop:-1", false}}) {
+    SCOPED_TRACE(c.locate);
+    Send(c.locate);
+    ASSERT_EQ(misc.GetLocateSlot(), 4);
+    Send("!Misc:LocateSource:0,0,-20");
+    Send("!Misc:LocatePos:0.5,0.5,-10");
+    const CVec3 placed3D = LocateTargets3D()[4];
+    const CVec2 placed = b->targets[4];
+    Send(c.end);
+    EXPECT_EQ(misc.GetLocateSlot(), -1);
+    EXPECT_EQ(misc.IsLocateIn3D(), c.in3D);
+    Send("!Misc:LocateSource:5,5,-20");
+    Send("!Misc:LocatePos:3,3,-10");
+    EXPECT_EQ(LocateTargets3D()[4], placed3D);
+    EXPECT_EQ(b->targets[4], placed);
+  }
+}
+
 TEST_F(MiscBackdropTest, RemoveWithoutSelectedBackdropLeavesTargets) {
   CBackdrop* b = AddBackdrop();
   b->targets[4] = CVec2(0.1f, 0.2f);

@@ -80,7 +80,7 @@ TEST_F(MiscCreateTest, ALatheStartsReversedWithCapsAndBevelAndALineWithBevel) {
 }
 
 // With Bezier drawing on, the new item's first curve is the scratch Bezier:
-// one cubic segment from the stroke's start to its end.
+// a short stroke gives one cubic segment from the stroke's start to its end.
 TEST_F(MiscCreateTest, InBezierModeTheFirstCurveIsTheScratchBezier) {
   misc.OptionBytes()[OPT_DRAW_BEZIER_PATH] = 1;
   Stroke(4);

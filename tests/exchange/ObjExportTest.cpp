@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "ExportTestSupport.h"
 #include "exchange/ObjWriter.h"
 #include "foundation/StringUtil.h"
 #include "panels/AppCommands.h"
+#include "app/CTextureLibrary.h"
 #include "platform/mfc/CFileDialog.h"
+#include "render/CRecentPaths.h"
 
 namespace {
 
@@ -183,16 +186,67 @@ TEST_F(ObjExport, AnItemWithAnotherItemsMaterialExportsThatMaterial) {
   EXPECT_EQ(count, 3u) << mtl;
 }
 
-TEST_F(ObjExport, AMaterialFileThatCannotBeMadeIsReportedAndNothingIsWritten) {
+// Both files are written aside and put in place together: a material file
+// that cannot be made leaves an earlier export of the same name whole.
+TEST_F(ObjExport, AMaterialFileThatCannotBeMadeIsReportedAndTheEarlierExportStays) {
   CEditQuad::RegisterItemClasses();
   scene.AppendItem(MakeCubeItem());
-  // A folder where the material file would go.
-  std::filesystem::create_directories(dir + "blocked.mtl");
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(misc.WriteObjMtl(dir + "blocked.obj"));
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("material file"), std::string::npos) << said;
-  EXPECT_FALSE(PathExists(dir + "blocked.obj"));
+  for (const char* blocked : {"blocked.mtl", "blocked.mtl.part"}) {
+    SCOPED_TRACE(blocked);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + blocked);  // a folder where a file must go
+    std::ofstream(dir + "blocked.obj") << "an earlier export";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(misc.WriteObjMtl(dir + "blocked.obj"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("material file"), std::string::npos) << said;
+    EXPECT_EQ(ReadWholeFile(dir + "blocked.obj"), "an earlier export");
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      EXPECT_TRUE(entry.path().filename() == "blocked.obj" || entry.path().filename() == blocked) << entry.path();
+  }
+}
+
+// The material file names each texture by a file beside it, with the case
+// the file has on disk, copied there when it lives elsewhere.
+TEST_F(ObjExport, TexturesAreNamedBesideTheMaterialFileAsOnDisk) {
+  CEditQuad::RegisterItemClasses();
+  const std::string user = dir + "user/", out = dir + "out/";
+  std::filesystem::create_directories(user + "Maps");
+  std::filesystem::create_directories(out);
+  std::ofstream(user + "Maps/Brick.PNG", std::ios::binary) << "brick pixels";
+  std::ofstream(out + "Stone.jpg", std::ios::binary) << "stone pixels";
+  SetUserDataFolder(user);
+  struct Case {
+    const char* name;
+    std::string library;  // the name the texture library holds
+    std::string mapped;   // what the material file says
+    std::string bytes;    // of the file of that name beside it
+  };
+  CTextureLibrary& library = GetTextureLibrary();
+  for (const Case& c : {Case{"elsewhere, another case", "./maps/brick.png", "Brick.PNG", "brick pixels"},
+                        Case{"already beside", out + "STONE.JPG", "Stone.jpg", "stone pixels"}}) {
+    SCOPED_TRACE(c.name);
+    scene.DeleteAllItems();
+    CEditQuad* cube = MakeCubeItem();
+    cube->material.textureSlots[3] = library.Register(c.library, nullptr, D3DXIMAGE_INFO{});
+    scene.AppendItem(cube);
+    ASSERT_TRUE(misc.WriteObjMtl(out + "model.obj"));
+    const std::string mtl = ReadWholeFile(out + "model.mtl");
+    EXPECT_NE(mtl.find("map_Kd " + c.mapped + "\n"), std::string::npos) << mtl;
+    EXPECT_EQ(ReadWholeFile(out + c.mapped), c.bytes);
+  }
+  // Another file of the same name beside it is left alone; the copy gets a
+  // name of its own.
+  std::ofstream(out + "Brick.PNG", std::ios::binary | std::ios::trunc) << "another brick";
+  scene.DeleteAllItems();
+  CEditQuad* cube = MakeCubeItem();
+  cube->material.textureSlots[3] = library.Register("./maps/brick.png", nullptr, D3DXIMAGE_INFO{});
+  scene.AppendItem(cube);
+  ASSERT_TRUE(misc.WriteObjMtl(out + "model.obj"));
+  EXPECT_NE(ReadWholeFile(out + "model.mtl").find("map_Kd Brick_2.PNG\n"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(out + "Brick.PNG"), "another brick");
+  EXPECT_EQ(ReadWholeFile(out + "Brick_2.PNG"), "brick pixels");
+  SetUserDataFolder("");
 }
 
 TEST_F(ObjExport, AFileThatCannotBeCreatedIsReported) {

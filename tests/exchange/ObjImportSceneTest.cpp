@@ -3,6 +3,10 @@
 // opened or are refused leave the scene as it was.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +45,7 @@ class ObjImportScene : public MiscFixture {
     for (CEditItem* item : scene.selection.Items()) text += "[" + item->properties.name + "]";
     return text;
   }
+  void ImportWithLittleMemory();
   std::string path = ::testing::TempDir() + "vorla_import_" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".obj";
 };
@@ -115,6 +120,76 @@ TEST_F(ObjImportScene, TheImportCommandReadsTheChosenFile) {
   import->Execute();
   ASSERT_EQ(scene.items.size(), 1u);
   EXPECT_EQ(Quad(0)->GetQuadMesh()->m_Faces.GetSize(), 1);
+}
+
+// Every item and node of an import goes with one Ctrl+Z, and the items that
+// were there before stay as they were.
+TEST_F(ObjImportScene, AnImportIsOneUndoStep) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  for (const Case& c : {Case{"one item", kSquare + "f 1 2 3 4\n"},
+                        Case{"groups and materials", kSquare + "g b\nf 1 2 3\ng a\nusemtl m\nf 1 3 4\n"}}) {
+    SCOPED_TRACE(c.name);
+    scene.DeleteAllItems();
+    Add(1, -1, "Kept");
+    misc.RebuildSceneTree();
+    scene.SelectOnly(ById(1));
+    const int before = undo.GetCount();
+    ASSERT_TRUE(misc.LoadObjFile(Write(c.text)));
+    ASSERT_GT(scene.items.size(), 1u);
+    EXPECT_EQ(undo.GetCount(), std::min(before + 1, CUndoManager::kSlots));
+    Send("!Misc:Edit:Undo");
+    EXPECT_EQ(Names(), "[Kept]");
+    EXPECT_EQ(SelectedNames(), "[Kept]");
+    EXPECT_EQ(misc.GetSceneTree().children.size(), 1u);
+  }
+}
+
+// What holds no face is not a model: nothing is added and the user is told.
+TEST_F(ObjImportScene, AFileWithoutFacesIsReportedAndAddsNothing) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  for (const Case& c : {Case{"plain text", "Dear diary,\ntoday nothing happened.\n"}, Case{"empty", ""},
+                        Case{"points only", kSquare + "vt 0 0\n"}, Case{"groups only", "g a\nusemtl m\n"}}) {
+    SCOPED_TRACE(c.name);
+    const int before = undo.GetCount();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(misc.LoadObjFile(Write(c.text)));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("No faces were found"), std::string::npos) << said;
+    EXPECT_TRUE(scene.items.empty());
+    EXPECT_EQ(undo.GetCount(), before);
+  }
+}
+
+// In a child process: with room for little more than the program already
+// takes, the import must fail cleanly and keep the one item there was.
+void ObjImportScene::ImportWithLittleMemory() {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  const rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+  const rlimit limit{now + (8u << 20), now + (8u << 20)};
+  setrlimit(RLIMIT_AS, &limit);
+  const bool imported = misc.LoadObjFile(path);
+  const bool kept = scene.items.size() == 1 && scene.items[0]->properties.name == "Kept";
+  std::_Exit(!imported && kept ? 0 : 1);
+}
+
+// Running out of memory half way through a big file is reported and the
+// scene (the unsaved work) stays, where the program used to end.
+TEST_F(ObjImportScene, RunningOutOfMemoryIsReportedAndKeepsTheScene) {
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 600000; ++i) out << "v " << i << " 1 2\n";
+    out << "f 1 2 3\n";
+  }
+  Add(1, -1, "Kept");
+  EXPECT_EXIT(ImportWithLittleMemory(), ::testing::ExitedWithCode(0), "not enough memory");
 }
 
 // A file written by another program: a box exported by assimp.

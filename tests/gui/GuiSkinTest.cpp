@@ -48,7 +48,7 @@ TEST_F(GuiSkinTest, PaletteComesFromTheSkinAndFixedColoursFromTheProgram) {
   for (auto [index, colour] : fixed) EXPECT_EQ(GetSkinColour(index), colour) << index;
 }
 
-TEST_F(GuiSkinTest, WhilePosingTheViewBackgroundIsPaletteColour23) {
+TEST_F(GuiSkinTest, WhilePosingTheViewBordersArePaletteColour23) {
   if (!dev) GTEST_SKIP();
   CMisc misc;
   CMisc::Options()[13] = 1;
@@ -66,8 +66,7 @@ TEST_F(GuiSkinTest, ThemeTextIsReadableAndTheViewLetsGreyModelsShow) {
   EXPECT_GE(Contrast(GetSkinColour(20), GetSkinColour(17)), 3.0);
   // A mid-grey model in light (0xB0) and in shade (0x60) stands off the view.
   for (DWORD grey : {0xB0B0B0u, 0x606060u, 0x808080u}) {
-    EXPECT_GE(Contrast(grey, GetSkinColour(0)), 1.3) << std::hex << grey;
-    EXPECT_GE(Contrast(grey, GetSkinColour(23)), 1.3) << std::hex << grey;
+    EXPECT_GE(Contrast(grey, GetSkinColour(1)), 1.3) << std::hex << grey;
   }
   // The highlight stands out on panels and in the view.
   EXPECT_GE(Contrast(GetSkinColour(16), GetSkinColour(12)), 4.5);

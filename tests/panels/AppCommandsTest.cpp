@@ -86,8 +86,8 @@ class CommandsFixture : public ::testing::Test {
 TEST(BuiltinTable, HasTheTypedAndPlainIdsOnceEach) {
   const std::vector<std::string> typed = BuiltinTypedIds();
   const std::vector<std::string> plain = BuiltinPlainIds();
-  EXPECT_EQ(typed.size(), 319u);
-  EXPECT_EQ(plain.size(), 83u);
+  EXPECT_EQ(typed.size(), 325u);
+  EXPECT_EQ(plain.size(), 84u);
   std::set<std::string> all(typed.begin(), typed.end());
   all.insert(plain.begin(), plain.end());
   EXPECT_EQ(all.size(), typed.size() + plain.size()) << "an identifier repeats";
@@ -99,7 +99,7 @@ TEST(BuiltinTable, HasTheTypedAndPlainIdsOnceEach) {
   for (const auto& [id, control] : commands.Controls())
     if (id.rfind("PARAM_", 0) == 0) ++params;
   EXPECT_EQ(params, 34u);
-  EXPECT_EQ(commands.Controls().size() - params, 402u);
+  EXPECT_EQ(commands.Controls().size() - params, 409u);
   for (const auto& [id, control] : commands.Controls()) EXPECT_EQ(control->id, id);
 }
 
@@ -122,7 +122,8 @@ TEST(BuiltinTable, RowsCarryTheirConstants) {
     EXPECT_EQ(c->mode, l.mode) << l.id;
   }
   EXPECT_EQ(commands.Find("UNDO")->preExecute, nullptr);
-  EXPECT_EQ(commands.Find("COPY")->preExecute, &SaveSelectionUndo);
+  // Copying changes nothing that an undo could give back.
+  EXPECT_EQ(commands.Find("COPY")->preExecute, nullptr);
   for (const char* id : {"VOXEL_MERGE_GROUP", "VOXEL_INTERSECT_GROUP", "VOXEL_SUBTRACT_CHILDREN"})
     EXPECT_EQ(commands.Find(id)->preExecute, &SaveGroupEditUndo) << id;
   // The "Misc" edit commands record their own undo state, once.
@@ -340,6 +341,14 @@ TEST_F(CommandsFixture, ObjectNameShowsTheNameAndTheSelectionCount) {
   std::string text;
   commands.Find("OBJECT_NAME")->StringValue(text, true);
   EXPECT_EQ(text, "Item2 [Multi x3]");
+  // Clicking into the field and out again gives the shown text back: no
+  // rename; a new name keeps nothing of the count.
+  commands.Find("OBJECT_NAME")->StringValue(text, false);
+  EXPECT_TRUE(log.empty()) << log.front();
+  text = "Lathe [Multi x3]";
+  commands.Find("OBJECT_NAME")->StringValue(text, false);
+  EXPECT_EQ(log, (std::vector<std::string>{"item:SetName:Lathe"}));
+  log.clear();
   scene.selection.Clear();
   scene.AddToSelection(last);
   last->proxyCount = 0;

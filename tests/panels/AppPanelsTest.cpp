@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <typeinfo>
 
 #include "PanelTestSupport.h"
@@ -53,12 +54,12 @@ TEST_F(AppPanelsFixture, DefaultWorkspaceShowsFilledPanels) {
     const std::type_info& type;
     size_t rows;
   } cases[] = {
-      {2, "PANEL_OBJECT_PROPERTIES", typeid(CSObjectPropertiesPanel), 12},
-      {3, "PANEL_MATERIAL", typeid(CSMaterialPanel), 4},
-      {4, "PANEL_LIGHTING", typeid(CSLightingPanel), 4},
+      {2, "PANEL_OBJECT_PROPERTIES", typeid(CSObjectPropertiesPanel), 14},
+      {3, "PANEL_MATERIAL", typeid(CSMaterialPanel), 13},
+      {4, "PANEL_LIGHTING", typeid(CSLightingPanel), 11},
       {5, "PANEL_CAMERA", typeid(CSCameraPanel), 8},
       {6, "PANEL_TEXTURE_PLACEMENT", typeid(CSTexturePlacementPanel), 7},
-      {9, "PANEL_BRUSH", typeid(CSBrushPanel), 5},
+      {9, "PANEL_BRUSH", typeid(CSBrushPanel), 6},
       {10, "PANEL_DEBUG", typeid(CSDebugPanel), 3},
       {11, "PANEL_LAYERS", typeid(CSLayersPanel), 4},
       {12, "PANEL_GROUPS", typeid(CSGroupsPanel), 2},
@@ -79,7 +80,7 @@ TEST_F(AppPanelsFixture, DefaultWorkspaceShowsFilledPanels) {
   EXPECT_NE(dynamic_cast<CSStringEditControl*>(rows[0]), nullptr);
   EXPECT_NE(dynamic_cast<CSMultiLayerButton*>(rows[1]), nullptr);
   EXPECT_NE(dynamic_cast<ImageMapControl*>(rows[2]), nullptr);
-  auto* grid = dynamic_cast<CSGridContainer*>(rows[7]);
+  auto* grid = dynamic_cast<CSGridContainer*>(rows[9]);
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(grid->GetChildCount(), 10);
   // The top strip and the toolbar are filled from the definition files.
@@ -180,19 +181,37 @@ TEST_F(AppPanelsFixture, ChooserTogglesDockedPanels) {
 }  // namespace
 
 namespace {
-TEST_F(AppPanelsFixture, PanelCommandTogglesItsPanelThroughTheBus) {
+TEST_F(AppPanelsFixture, PanelCommandsToggleTheirPanelsThroughTheBus) {
   CGuiFrontEnd front;
   front.CreateWorkspace();
-  AppControl* smart = commands.Find("SMART_BACKDROPS");
-  ASSERT_NE(smart, nullptr);
   CPanelTable* table = GetPanelTable();
-  table->Get(8)->SetHidden(false);
-  EXPECT_TRUE(smart->IsChecked());
-  smart->Execute();
-  table->Get(8)->SetHidden(true);
-  EXPECT_FALSE(smart->IsChecked());
-  smart->Execute();
-  EXPECT_EQ(log, (std::vector<std::string>{"GUIManager:HidePanel:8,1", "GUIManager:HidePanel:8,0"}));
+  // Each entry shows and hides the panel it names, and its check mark
+  // follows that panel.
+  const struct {
+    const char* command;
+    int panel;
+  } cases[] = {{"SMART_BACKDROPS", 15}, {"TOOLS", 0},        {"OBJECT_PROPERTIES", 2}, {"MATERIAL", 3},
+               {"COLOUR", 8},           {"TOOL_CONTROLS", 9}, {"LAYERS", 11},          {"GROUPS", 12},
+               {"STATUS", 13},          {"ANIMATION_FRAMES", 16}, {"TOOL_GROUPS", 1}};
+  for (const auto& c : cases) {
+    AppControl* control = commands.Find(c.command);
+    ASSERT_NE(control, nullptr) << c.command;
+    EXPECT_TRUE(control->IsCheckable()) << c.command;
+    log.clear();
+    table->Get(c.panel)->SetHidden(false);
+    EXPECT_TRUE(control->IsChecked()) << c.command;
+    control->Execute();
+    table->Get(c.panel)->SetHidden(true);
+    EXPECT_FALSE(control->IsChecked()) << c.command;
+    control->Execute();
+    const std::string index = std::to_string(c.panel);
+    EXPECT_EQ(log, (std::vector<std::string>{"GUIManager:HidePanel:" + index + ",1", "GUIManager:HidePanel:" + index + ",0"}))
+        << c.command;
+  }
+  // No two entries name one panel, and none names F2, the full-screen key.
+  std::set<int> panels;
+  for (const auto& c : cases) EXPECT_TRUE(panels.insert(c.panel).second) << c.command;
+  for (const auto& c : cases) EXPECT_NE(commands.Find(c.command)->shortcutKey, 113) << c.command;
 }
 }  // namespace
 

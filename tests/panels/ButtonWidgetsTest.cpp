@@ -205,4 +205,35 @@ TEST_F(ButtonFixture, CheckButtonOverAnOptionShowsAndTogglesIt) {
   LeftDrag(check, {{5, 5}, {5, 5}});
   EXPECT_EQ(CMisc::Options()[OPT_GRID], 0);
 }
+// Toggles whose check comes from their update (backdrop overlay, expert GUI)
+// and radio pairs are run by their check buttons, which show their marks.
+TEST_F(ButtonFixture, CheckButtonsRunRadioPairsAndUpdateReportedToggles) {
+  CMisc misc;
+  CCmdOptionRadio smooth(0, 1), precise(0, 0);
+  bool on = false;
+  CCmd toggle([&] { on = !on; }, [&](CCmdUI* ui) { ui->SetCheck(on ? 1 : 0); });
+  CSCheckButtonControl smoothButton, preciseButton, toggleButton;
+  const std::pair<CSCheckButtonControl*, AppControl*> bound[] = {
+      {&smoothButton, &smooth}, {&preciseButton, &precise}, {&toggleButton, &toggle}};
+  for (auto [button, control] : bound) {
+    button->SetControl(control);
+    button->rect = {0, 0, 32, 32};
+  }
+  const struct {
+    CSCheckButtonControl* clicked;
+    int option;
+    bool smoothShown, preciseShown, toggled;
+  } steps[] = {{&smoothButton, 1, true, false, false},
+               {&preciseButton, 0, false, true, false},
+               {&toggleButton, 0, false, true, true},
+               {&toggleButton, 0, false, true, false}};
+  for (const auto& step : steps) {
+    LeftDrag(*step.clicked, {{5, 5}, {5, 5}});
+    EXPECT_EQ(CMisc::Options()[0], step.option);
+    EXPECT_EQ(smoothButton.ReadValue(), step.smoothShown);
+    EXPECT_EQ(preciseButton.ReadValue(), step.preciseShown);
+    EXPECT_EQ(on, step.toggled);
+    EXPECT_EQ(toggleButton.ReadValue(), step.toggled);
+  }
+}
 }  // namespace

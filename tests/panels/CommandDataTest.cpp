@@ -30,40 +30,6 @@ class InstalledCommands : public ::testing::Test {
   AppCommands commands;
 };
 
-TEST_F(InstalledCommands, EveryBuiltinCommandIsReachable) {
-  // Roots: the main menu strip, the toolbar, the docks, the dialogs and the
-  // buttons the views and the GUI add by identifier.
-  std::vector<AppControl*> stack;
-  for (const auto& [id, control] : commands.Controls())
-    if (id == "MENU_MAIN" || id == "PANEL_TOOLBAR" || id.rfind("DOCK_", 0) == 0 || id == "ACTION_PANEL" || id == "SCREENSHOT_POPUP" ||
-        id == "PANEL_TRANSFORM" || id == "VIEWPORT_MENU" || id.rfind("VIEW_TYPES_", 0) == 0 || id == "MENU_ACTIVITY" ||
-        id == "MULTI_VIEW_LAYOUT" || id == "VIEW_CENTER" || id == "VIEW_ORBIT" || id == "VIEW_ZOOM")
-      stack.push_back(control);
-  std::set<AppControl*> reached;
-  while (!stack.empty()) {
-    AppControl* c = stack.back();
-    stack.pop_back();
-    if (!reached.insert(c).second) continue;
-    if (AppMenu* menu = c->AsMenu())
-      for (const AppMenu::Entry& e : menu->entries)
-        if (e.control) stack.push_back(e.control);
-  }
-  // The panel chooser offers every named panel but the toolboxes (the
-  // activity menu's) and the animation strip, which no command shows.
-  if (AppControl* chooser = commands.Find("AUTO_PANEL_CHOOSER"); chooser && reached.count(chooser))
-    for (const auto& [id, control] : commands.Controls())
-      if (id.rfind("PANEL_", 0) == 0 && id != "PANEL_TOOLBOX_A" && id != "PANEL_TOOLBOX_B" && id != "PANEL_ANIM")
-        reached.insert(control);
-  std::vector<std::string> unreached;
-  for (const std::vector<std::string>& ids : {BuiltinTypedIds(), BuiltinPlainIds()})
-    for (const std::string& id : ids) {
-      AppControl* c = commands.Find(id);
-      ASSERT_NE(c, nullptr) << id;
-      if (!reached.count(c) && c->shortcutKey == 0 && id != "PANEL_ANIM") unreached.push_back(id);
-    }
-  EXPECT_TRUE(unreached.empty()) << ::testing::PrintToString(unreached);
-}
-
 TEST_F(InstalledCommands, TheNamedMenusExistAndDefinitionEntriesAreKnown) {
   for (const char* id : {"DOCK_LEFT", "DOCK_RIGHT", "DOCK_BOTTOM", "MENU_MAIN", "PANEL_TOOLBAR", "VIEWPORT_MENU", "VIEW_TYPES_3D", "VIEW_TYPES_LIGHT",
                          "VIEW_TYPES_TEXTURE", "MENU_ACTIVITY", "ACTION_PANEL", "SCREENSHOT_POPUP"}) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "PanelTestSupport.h"
 #include "app/CModalMgr.h"
 #include "app/CScene.h"
@@ -80,20 +83,51 @@ TEST_F(GroupsFixture, DropOntoItselfOrItsOwnSubtreeSendsNothing) {
   EXPECT_EQ(ItemOf(3)->group.GetParentId(), 4);
 }
 
-TEST_F(GroupsFixture, EyeColumnPaintsVisibilityAcrossRows) {
+// The display changes no flag itself: each row a stroke changes is one bus
+// line, after one undo record for the whole stroke; rows that are already as
+// the stroke makes them send nothing.
+TEST_F(GroupsFixture, EyeAndFreezeStrokesAreBusLinesAfterOneUndoRecord) {
+  struct Stroke {
+    int x;                   // the eye or the freeze column
+    DWORD flagBefore;        // set on item 4 before the stroke
+    std::vector<POINT> points;
+    const char* undo;
+    std::set<std::string> lines;
+  };
+  const Stroke strokes[] = {
+      {5, 0, {Row(0, 5), Row(1, 5), Row(2, 5), Row(3, 5)}, "UndoManager:SaveItemFlags:Visibility",
+       {"Scene:SetHidden:1,1", "Scene:SetHidden:2,1", "Scene:SetHidden:3,1", "Scene:SetHidden:4,1"}},
+      {5, kItemHidden, {Row(3, 5), Row(3, 5)}, "UndoManager:SaveItemFlags:Visibility", {"Scene:SetHidden:4,0"}},
+      {20, 0, {Row(3, 20), Row(3, 20)}, "UndoManager:SaveItemFlags:Freeze", {"Scene:SetFrozen:4,1"}},
+      {20, 256, {Row(3, 20), Row(3, 20)}, "UndoManager:SaveItemFlags:Freeze", {"Scene:SetFrozen:4,0"}},
+  };
+  for (const Stroke& stroke : strokes) {
+    log.clear();
+    ItemOf(4)->flags = stroke.flagBefore;
+    paneltest::LeftDrag(display, stroke.points);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), stroke.undo);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("UndoManager:", 0) == 0; }), 1);
+    EXPECT_EQ(std::set<std::string>(log.begin() + 1, log.end()), stroke.lines);
+    EXPECT_EQ(ItemOf(4)->flags, stroke.flagBefore) << "the display set a flag itself";
+  }
+  // A hiding stroke passes rows that are hidden already without a line.
+  log.clear();
+  for (int id = 2; id <= 4; ++id) ItemOf(id)->flags = kItemHidden;
   paneltest::LeftDrag(display, {Row(0, 5), Row(1, 5), Row(2, 5), Row(3, 5)});
-  for (int id = 1; id <= 4; ++id) EXPECT_TRUE(ItemOf(id)->TestFlag(kItemHidden)) << id;
-  paneltest::LeftDrag(display, {Row(3, 5), Row(3, 5)});
-  EXPECT_FALSE(ItemOf(4)->TestFlag(kItemHidden));
-  paneltest::LeftDrag(display, {Row(3, 20), Row(3, 20)});
-  EXPECT_TRUE(ItemOf(4)->TestFlag(256));
+  EXPECT_EQ(std::set<std::string>(log.begin(), log.end()),
+            (std::set<std::string>{"UndoManager:SaveItemFlags:Visibility", "Scene:SetHidden:1,1"}));
 }
 
 TEST_F(GroupsFixture, SecondClickRenamesThroughTheBus) {
   scene.SelectOnly(ItemOf(4));
   paneltest::LeftDrag(display, {Row(3), Row(3)});
   ASSERT_EQ(modal.GetOwner(), static_cast<IModalTextOwner*>(&display));
-  EXPECT_EQ(display.GetText(), ItemOf(4)->GetDisplayName());
+  // The entry starts from the item's own name, not the row's decorated one;
+  // leaving it unchanged renames nothing.
+  EXPECT_EQ(display.GetText(), "Item4");
+  display.SetText("Item4");
+  EXPECT_EQ(log, (std::vector<std::string>{"Scene:SelectItem:4"}));
   display.SetText("Renamed");
   EXPECT_EQ(ItemOf(4)->properties.name, "Renamed");
   // The undo record comes first; both lines went through the router.

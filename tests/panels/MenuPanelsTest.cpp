@@ -72,6 +72,17 @@ TEST_F(MenuPanelFixture, ActivityMenusShareOnePanelAndPickTheirTool) {
   EXPECT_NE(first->placement.currentDock, nullptr);
   // The tool last used in that activity.
   EXPECT_EQ(tools.GetSelectedTool(), 9);
+  // Menus that name no kind themselves, as the tools' activity menus, and
+  // shown again and again: still the one panel, one tab.
+  AppMenu* plain = Menu("ACT_C", {"TOOL_5"});
+  for (AppMenu* m : {plain, a, plain, b, plain}) {
+    ShowMenuPanel(m, "activity");
+    EXPECT_EQ(FindMenuPanel("activity"), first);
+  }
+  EXPECT_EQ(first->GetControl(), plain);
+  ASSERT_NE(first->placement.currentDock, nullptr);
+  EXPECT_EQ(std::count(first->placement.currentDock->tabs.begin(), first->placement.currentDock->tabs.end(), first), 1);
+  EXPECT_EQ(first->placement.currentDock->tabs.size(), 1u);
 }
 
 TEST_F(MenuPanelFixture, SubmenusOpenBelowStripsAndRightOfLists) {

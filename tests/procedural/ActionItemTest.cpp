@@ -6,6 +6,7 @@
 
 #include "../app/ChunkBytes.h"
 #include "ActionTestUtil.h"
+#include "app/CEditNode.h"
 #include "meshitems/CEditPure.h"
 #include "platform/mfc/CMemFile.h"
 #include "procedural/ActionControls.h"
@@ -404,21 +405,33 @@ TEST_F(ActionItem, FuzzSeedsReadOrAreRefusedWhole) {
   EXPECT_EQ(scene.items[0]->AsAction()->results.size(), 1u);
 }
 
-TEST_F(ActionItem, UndoTakesBackTheActionAndItsInputsReturn) {
+// Adding an action is one undo step, and the input keeps its place: in the
+// list and under its parent while the action holds it, and after the undo.
+TEST_F(ActionItem, OneUndoTakesBackTheActionAndTheInputReturnsToItsPlace) {
+  CEditNode* node = Add(new CEditNode());
+  CEditQuad* before = Add(NewColumn(1, 1));
   CEditQuad* column = Add(NewColumn(1, 1));
+  CEditQuad* after = Add(NewColumn(1, 1));
+  column->group.SetParentId(node->GetId());
+  misc.RebuildSceneTree();
   const int32_t id = column->GetId();
   Select({column});
+  const int undoCount = undo.GetCount();
   RunCommand("BEND");
-  ASSERT_EQ(scene.items.size(), 1u);
-  undo.Undo();  // the action item goes, with the input it owned
-  undo.Undo();  // the input, taken out of the scene, comes back
-  bool back = false, action = false;
-  for (CEditItem* item : scene.items) {
-    back |= item->GetId() == id && item->AsQuad() != nullptr;
-    action |= item->AsAction() != nullptr;
-  }
-  EXPECT_TRUE(back);
-  EXPECT_FALSE(action);
+  ASSERT_EQ(scene.items.size(), 4u);
+  CEditAction* action = scene.items[2]->AsAction();
+  ASSERT_NE(action, nullptr) << "the action takes the input's place";
+  EXPECT_EQ(action->group.GetParentId(), node->GetId());
+  EXPECT_EQ(undo.GetCount(), undoCount + 1);
+  undo.Undo();
+  ASSERT_EQ(scene.items.size(), 4u);
+  EXPECT_EQ(scene.items[0], node);
+  EXPECT_EQ(scene.items[1], before);
+  EXPECT_EQ(scene.items[2]->GetId(), id);
+  EXPECT_NE(scene.items[2]->AsQuad(), nullptr);
+  EXPECT_EQ(scene.items[2]->group.GetParentId(), node->GetId());
+  EXPECT_EQ(scene.items[3], after);
+  EXPECT_EQ(misc.GetSceneTree().FindParentItem(scene.items[2]), node);
 }
 
 TEST_F(ActionItem, LongChainsRebuildInOrderWithoutDeepCalls) {

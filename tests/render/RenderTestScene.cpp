@@ -23,6 +23,7 @@ CEditItem* MeshTestItem::Clone() {
 }
 
 void MeshTestItem::RenderEdges() {
+  ++draws;
   if (!g_pDevice || indices.empty()) return;
   g_pDevice->SetVertexDeclaration(MeshRenderDeclaration());
   g_pDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(vertices.size()),

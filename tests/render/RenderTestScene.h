@@ -31,6 +31,7 @@ class MeshTestItem : public PlainTestItem {
 
   std::vector<MeshRenderVertex> vertices;
   std::vector<uint32_t> indices;
+  int draws = 0;  // calls of RenderEdges
 };
 
 class RenderSceneTest : public d3dtest::DeviceTest {

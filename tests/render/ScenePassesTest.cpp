@@ -16,7 +16,53 @@ using d3dtest::At;
 
 namespace {
 constexpr float kPi = 3.14159265f;
+
+// A ball of 16 rings and 24 segments, its normals pointing out.
+void AddBall(MeshTestItem* item, const CVec3& centre, float radius) {
+  const int rings = 16, segments = 24;
+  const uint32_t base = static_cast<uint32_t>(item->vertices.size());
+  for (int r = 0; r <= rings; ++r)
+    for (int s = 0; s <= segments; ++s) {
+      const float theta = kPi * r / rings, phi = 2 * kPi * s / segments;
+      MeshRenderVertex v{};
+      v.normal = CVec3(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+      v.pos = centre + v.normal * radius;
+      v.colour = 0xFFFFFFFF;
+      item->vertices.push_back(v);
+    }
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const uint32_t a = base + r * (segments + 1) + s, b = a + 1, c = a + segments + 1, d = c + 1;
+      for (uint32_t i : {a, c, b, b, c, d}) item->indices.push_back(i);
+    }
 }
+
+// Pixels of a that differ from b by more than tol, unless the same colour is
+// in b within one pixel, and the other way round: the pictures agree up to one
+// pixel along their edges.
+int PixelsApartByMoreThanOne(const std::vector<DWORD>& a, const std::vector<DWORD>& b, int tol) {
+  const int n = static_cast<int>(d3dtest::kSize);
+  int apart = 0;
+  for (const auto* pair : {&a, &b}) {
+    const std::vector<DWORD>& p = *pair;
+    const std::vector<DWORD>& q = pair == &a ? b : a;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const DWORD c = p[y * n + x];
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+          for (int dx = -1; dx <= 1 && !near; ++dx) {
+            const int u = x + dx, v = y + dy;
+            near = u >= 0 && v >= 0 && u < n && v < n &&
+                   Channels(q[v * n + u], (c >> 16) & 255, (c >> 8) & 255, c & 255, tol);
+          }
+        if (!near) ++apart;
+      }
+  }
+  return apart;
+}
+
+}  // namespace
 
 // A box turned 30 degrees about y shows its -z face on the left and its +x
 // face on the right. The diffuse light texture holds red = 255 u and green =
@@ -117,21 +163,7 @@ TEST_F(RenderSceneTest, WithShadowsOffThePassRunsAndNothingSamplesIt) {
 TEST_F(RenderSceneTest, SelectedItemIsOutlined) {
   ASSERT_TRUE(effectLoaded);
   MeshTestItem* ball = AddItem();
-  const int rings = 16, segments = 24;
-  for (int r = 0; r <= rings; ++r)
-    for (int s = 0; s <= segments; ++s) {
-      const float theta = kPi * r / rings, phi = 2 * kPi * s / segments;
-      MeshRenderVertex v{};
-      v.normal = CVec3(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
-      v.pos = v.normal * 0.5f;
-      v.colour = 0xFFFFFFFF;
-      ball->vertices.push_back(v);
-    }
-  for (int r = 0; r < rings; ++r)
-    for (int s = 0; s < segments; ++s) {
-      const uint32_t a = r * (segments + 1) + s, b = a + 1, c = a + segments + 1, d = c + 1;
-      for (uint32_t i : {a, c, b, b, c, d}) ball->indices.push_back(i);
-    }
+  AddBall(ball, CVec3(0, 0, 0), 0.5f);
   DrawFrame();
   auto px = d3dtest::ReadBackBuffer();
   EXPECT_TRUE(Channels(At(px, 42, 32), 0, 0, 0, 0)) << "not selected: no outline";
@@ -148,6 +180,86 @@ TEST_F(RenderSceneTest, SelectedItemIsOutlined) {
   options.erase(kOptOutlineSelected);
   DrawFrame();
   EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 42, 32), 0, 0, 0, 0));
+}
+
+// The outline drawn from the lit passes' stencil marks against the one from
+// two more draws of the selected items (their depth, then the shell pushed
+// out along the normals): the same picture up to one pixel along the rim's
+// edges, in each view kind, for an item partly behind an unselected one and
+// for the current item beside another selected item of the other colour.
+// (Where the rims of two selected items cross, the shells kept the nearer
+// one; the marks blend both.)
+TEST_F(RenderSceneTest, OutlineFromMarksMatchesTheShellPasses) {
+  ASSERT_TRUE(effectLoaded);
+  struct Case {
+    const char* name;
+    int viewKind;  // 0 the perspective view, 8 the top view from afar
+    bool behindBox;
+    bool secondSelected;
+  };
+  const float whole[4] = {0, 1, 0, 1};
+  for (const Case& c : {Case{"perspective view", 0, false, false}, Case{"top view", 8, false, false},
+                        Case{"behind an unselected box", 0, true, false},
+                        Case{"beside another selected item", 0, false, true}}) {
+    SCOPED_TRACE(c.name);
+    scene.DeleteAllItems();
+    MeshTestItem* other = nullptr;
+    if (c.secondSelected) {
+      other = AddItem();
+      AddBall(other, CVec3(-1.1f, 0.5f, 0), 0.35f);
+    }
+    MeshTestItem* ball = AddItem();
+    AddBall(ball, CVec3(c.secondSelected ? 0.5f : 0, 0, 0), c.secondSelected ? 0.6f : 0.7f);
+    if (c.behindBox) {
+      MeshTestItem* box = AddItem();
+      box->AddBox(CVec3(-1.2f, -0.3f, -2), CVec3(0.2f, 0.3f, -1));
+      box->material.SetColour(0, 0.3f, 0.7f, 0.3f, 1);
+    }
+    camera = c.viewKind == 0 ? SCamera(whole, 20, 0, 0, false, 0, 1) : SCamera(whole, 1000, kPi / 2, 0, false, 8, 1);
+    camera.Update();
+    DrawFrame();
+    const auto unselected = d3dtest::ReadBackBuffer();
+    scene.SelectOnly(ball);
+    if (other) {
+      scene.SelectOnly(other);
+      scene.AddToSelection(ball);
+    }
+    ASSERT_EQ(scene.GetSelectedItem(), ball);
+    CEditor::OutlineByItemPasses() = true;
+    ball->draws = 0;
+    DrawFrame();
+    const auto shell = d3dtest::ReadBackBuffer();
+    EXPECT_EQ(ball->draws, 3) << "lit, depth and shell";
+    CEditor::OutlineByItemPasses() = false;
+    ball->draws = 0;
+    DrawFrame();
+    const auto marks = d3dtest::ReadBackBuffer();
+    EXPECT_EQ(ball->draws, 1) << "lit only";
+    EXPECT_EQ(PixelsApartByMoreThanOne(shell, marks, 3), 0);
+    EXPECT_NE(PixelsApartByMoreThanOne(unselected, marks, 3), 0) << "an outline is drawn";
+  }
+}
+
+// Where the lit passes leave no marks that stand for the whole item (wires
+// without faces, a translucent item), the outline still comes, from the item
+// passes.
+TEST_F(RenderSceneTest, OutlineWithoutMarksComesFromTheItemPasses) {
+  ASSERT_TRUE(effectLoaded);
+  MeshTestItem* ball = AddItem();
+  AddBall(ball, CVec3(0, 0, 0), 0.5f);
+  scene.SelectOnly(ball);
+  for (const char* which : {"wires without faces", "translucent"}) {
+    SCOPED_TRACE(which);
+    const bool wires = which[0] == 'w';
+    if (wires) options.insert(kOptWireframe);
+    else ball->properties.flags |= OPF_FOG;
+    ball->draws = 0;
+    DrawFrame();
+    EXPECT_EQ(ball->draws, 3);
+    EXPECT_TRUE(Channels(At(d3dtest::ReadBackBuffer(), 42, 32), 77, 102, 128, 6)) << "the rim";
+    options.erase(kOptWireframe);
+    ball->properties.flags &= ~OPF_FOG;
+  }
 }
 
 // A square of +-1.5 (24 pixels) facing the camera, made of two triangles that

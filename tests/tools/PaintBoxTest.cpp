@@ -165,7 +165,7 @@ TEST_F(PaintBox, TheDropperTakesTheTexelColour) {
   EXPECT_FLOAT_EQ(paint.paintColour[1], 0x66 / 255.0f);
   EXPECT_FLOAT_EQ(paint.paintColour[2], 0x99 / 255.0f);
   EXPECT_FLOAT_EQ(paint.paintColour[3], 0x80 / 255.0f);
-  EXPECT_EQ(undo.GetUndoText(), "Undo Image Action") << "the dropper's start stores the texture too";
+  EXPECT_EQ(undo.GetCount(), 0) << "taking a colour changes nothing to undo";
 }
 
 TEST_F(PaintBox, TheSameSeedPaintsTheSameBytes) {

@@ -383,9 +383,8 @@ TEST_F(ToolDrag, APaintSizeDragMeasuresOnTheMeshAndSizesThePaintBrush) {
   world->router.Execute("!ToolManager:SetTool:PAINT_SIZE");
   ASSERT_EQ(world->tools.GetCurrentTool(), 58);
   Drag(POINT{200, 200}, POINT{260, 200});
-  // Binding the texture stores it for undo, as every stroke start does.
-  EXPECT_EQ(world->undo.GetCount(), undoBefore + 1);
-  EXPECT_EQ(world->undo.GetUndoText(), "Undo Image Action");
+  // Measuring the texture changes nothing: no undo record.
+  EXPECT_EQ(world->undo.GetCount(), undoBefore);
   CursorPaint* paint0 = GetPaintCursor();
   // 2 x 1/4 x (512 + 512) / 2 texels per world unit.
   EXPECT_NEAR(paint0->texelScale, 256, 1e-2f);

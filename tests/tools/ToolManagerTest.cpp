@@ -154,15 +154,18 @@ TEST(ToolManagerBus, SetToolSelectsTheRowsLeftToolAndDeselectsForCreation) {
 TEST(ToolManagerKeys, AHotKeyStepsThroughTheRowsThatShareIt) {
   ToolWorld w;
   w.tools.SelectTool(32);
-  EXPECT_EQ(NextToolForHotKey('S'), "SELECT");
+  EXPECT_EQ(NextToolForHotKey('E'), "SELECT");
   w.tools.SelectTool(0);
-  EXPECT_EQ(NextToolForHotKey('S'), "SELECT_RECT");
+  EXPECT_EQ(NextToolForHotKey('E'), "SELECT_RECT");
   w.tools.SelectTool(2);
-  EXPECT_EQ(NextToolForHotKey('S'), "SELECT") << "wraps to the first";
+  EXPECT_EQ(NextToolForHotKey('E'), "SELECT") << "wraps to the first";
+  // M and S belong to the mirror and smooth keys: no row takes them.
+  EXPECT_EQ(NextToolForHotKey('M'), "");
+  EXPECT_EQ(NextToolForHotKey('S'), "");
   EXPECT_EQ(NextToolForHotKey(0), "");
   // The router turns the key into the bus line.
   std::string command;
-  w.gui.HandleToolKey(command, 'M');
+  w.gui.HandleToolKey(command, 'C');
   EXPECT_EQ(command, "!ToolManager:SetTool:MOVE");
 }
 
@@ -252,7 +255,7 @@ TEST(ToolControls, ExecutingAControlSelectsItsTool) {
   AppControl* move = commands.Find("MOVE");
   ASSERT_NE(move, nullptr);
   EXPECT_EQ(move->name, "Move");
-  EXPECT_EQ(move->shortcutText, "M");
+  EXPECT_EQ(move->shortcutText, "C");
   move->Execute();
   EXPECT_EQ(w.tools.selectedTool, 32);
   EXPECT_TRUE(move->IsSelected());

@@ -102,7 +102,7 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   // the left side (first in its second row). The toolbox selects the tool
   // directly; the status strip's hint shows the change.
   window.MoveTo(cx, cy);
-  window.Keys({"s"});
+  window.Keys({"e"});
   ASSERT_TRUE(WaitForRecorded("SetTool:SELECT")) << Report(vorla);
   const auto hint = [&] { return window.Area(cx - 300, window.height - 9, 200, 3); };
   const std::string selectHint = hint();

@@ -1,0 +1,685 @@
+// Every entry a person can reach does something: the running program (its
+// root object, workspace, menus, panels and input router) on a scene with one
+// item of each kind. The walker opens each menu the definition files show
+// through its button, clicks each entry and each control of the panels, and
+// presses each shortcut, and notes what changed.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/AppServices.h"
+#include "app/CEditItem.h"
+#include "app/CModalMgr.h"
+#include "app/CSMessageRouter.h"
+#include "app/CScene.h"
+#include "app/CUndoManager.h"
+#include "curves/CEditMultiLineBase.h"
+#include "exchange/CMisc.h"
+#include "gui/CGuiManager.h"
+#include "gui/CSWindowsGUI.h"
+#include "gui/CSSliderControl.h"
+#include "gui/CViewLayout.h"
+#include "panels/AppCommands.h"
+#include "panels/BrushSliders.h"
+#include "panels/BuiltinCommands.h"
+#include "panels/ButtonWidgets.h"
+#include "panels/CSBaseButtonControl.h"
+#include "panels/CommandHandlers.h"
+#include "panels/EditControls.h"
+#include "panels/GroupsPanel.h"
+#include "panels/MenuButtons.h"
+#include "panels/MenuPanels.h"
+#include "panels/PanelNeighbours.h"
+#include "platform/mfc/CMemFile.h"
+#include "platform/win32/InputMessages.h"
+#include "render/CD3DApplication.h"
+#include "render/CEditor.h"
+#include "render/SLighting.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/panels/PanelTestSupport.h"
+#include "tools/CImagePaintBox.h"
+#include "tools/CSView.h"
+#include "tools/CToolManager.h"
+
+namespace {
+
+// Entries that are offered but whose effect lies outside the program, or
+// that end the test itself; each is still clicked unless it says so.
+const std::map<std::string, std::string> kNotWalked = {
+    {"EXIT", "ends the program"},
+    {"HELP_CONTENTS", "opens the documentation in the desktop's browser"},
+    {"TUTORIALS", "opens the tutorials page in the desktop's browser"},
+    {"RUN_SCRIPT", "asks for a script file and plays it; the same dialog as Play Script"},
+};
+
+const char* const kPicker =
+    "a texture picker: it opens on the press and takes the entry the release lands on, so a click on its face keeps "
+    "the texture";
+
+// Entries that may leave everything the walker sees as it was, with why.
+const std::map<std::string, std::string> kMayChangeNothing = {
+    {"RELOAD_MAPS", "reads the scene's texture files again; the walker's scene has none"},
+    {"STOP_RECORDING", "stops a recording; none runs while the walker clicks it"},
+    {"BACKDROP_RESET", "puts a backdrop back where it was loaded; the walker's scene has no backdrop"},
+    {"BACKDROP_LOCATE", "locates the backdrop; the walker's scene has no backdrop"},
+    {"LOCATE_FREE", "locates the backdrop; the walker's scene has no backdrop"},
+    {"LOCATE_CENTRE", "locates the backdrop; the walker's scene has no backdrop"},
+    {"LOCATE_LEFT", "locates the backdrop; the walker's scene has no backdrop"},
+    {"LOCATE_RIGHT", "locates the backdrop; the walker's scene has no backdrop"},
+    {"CLEAR_BACKGROUND", "clears a view's background picture; none is loaded"},
+    {"COPY", "fills the clipboard, which the walker does not read; Paste shows it"},
+    {"RESET_VIEW", "puts the view's camera back; the walker's views start there"},
+    {"TOGGLE_TOOL_ADD_SUB", "swaps a tool that adds for the one that subtracts; the walker's tool has no such pair"},
+    {"UNGROUP", "breaks a group apart; the walker's scene holds no group"},
+    {"RESET_ALL_VIEWS", "puts every view's camera back; the walker's views start there"},
+    {"AUTOSAVE", "writes the autosave file, which the walker does not read"},
+    {"OBJ_PREVIEW", "writes preview pictures into the user folder, which the walker does not read"},
+    {"BAKE_ACTION", "bakes an action item; the walker's scene holds none"},
+    {"RESIZE_CUBE_TO_IMAGE", "sizes a cube to its picture; the walker's cube has none"},
+    {"DRAW_SMOOTH_LINES", "the radio entry already chosen at start"},
+    {"EVP_PERSP", "the view kind the view shows already"},
+    {"ANIM_MARK_FRAME", "marks the frame shown; the walker's marked frame is that frame already"},
+    {"ANIM_REBUILD_IK", "fits the biped to the bones named after its joints; the walker's scene has none"},
+    {"LOAD_BACKGROUND", "acts on the view under the mouse; the walker's mouse is over the menu"},
+    {"TRANSLATION_UNITS", "a choice: the click opens its list, choosing changes the value"},
+    {"ROTATION_UNITS", "a choice: the click opens its list, choosing changes the value"},
+    {"ROTATION_CENTRE", "a choice: the click opens its list, choosing changes the value"},
+    {"ACTION_CHOICE", "a choice: the click opens its list, choosing changes the value"},
+    {"ACTION_PROXY_CHOICE", "a choice: the click opens its list, choosing changes the value"},
+    {"AUTO_PANEL_CHOOSER", "the list of panel buttons; the buttons are what a person clicks"},
+    {"CURVE_REPLACE", "puts the copied curve in place of the current one; the walker copied none"},
+    {"NODE_CORNER", "reshapes the selected points of the current curve; the walker selects no points"},
+    {"NODE_SMOOTH", "reshapes the selected points of the current curve; the walker selects no points"},
+    {"NODE_SYMMETRIC", "reshapes the selected points of the current curve; the walker selects no points"},
+    {"NODE_AUTO_SMOOTH", "reshapes the selected points of the current curve; the walker selects no points"},
+    {"IMAGE_MAP_IMAGE_MAP", kPicker}, {"IMAGE_MAP_SPECULAR_MAP", kPicker}, {"IMAGE_MAP_VORLA_MAP", kPicker},
+    {"IMAGE_MAP_BUMP_MAP", kPicker},  {"IMAGE_MAP_AO", kPicker},           {"IMAGE_MAP_SMOOTHNESS", kPicker},
+    {"IMAGE_MAP_AMBIENT", kPicker},   {"IMAGE_MAP_DIFFUSE", kPicker},      {"IMAGE_MAP_SPECULAR", kPicker},
+    {"BRUSH_IMAGE", kPicker},
+    {"TEST_THIN", "reads a developer picture the installation does not hold"},
+    {"TEST_COLS", "reads a developer picture the installation does not hold"},
+    {"TEST_HDR", "reads a developer picture the installation does not hold"},
+    {"TEST_PALETTE", "reads developer pictures the installation does not hold"},
+    {"TEST_POPULATE", "reads a developer picture the installation does not hold"},
+};
+
+std::string Hex(const void* data, size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < n; ++i) {
+    out += digits[p[i] >> 4];
+    out += digits[p[i] & 15];
+  }
+  return out;
+}
+
+template <class T>
+std::string Bytes(const T& value) {
+  return Hex(&value, sizeof value);
+}
+
+// What a person could see change, aspect by aspect.
+std::map<std::string, std::string> Observe() {
+  std::map<std::string, std::string> seen;
+  CScene* scene = GetScene();
+  std::string model, selection;
+  for (CEditItem* item : scene->items) {
+    CMemFile file;
+    item->WriteChunk(&file);
+    const std::vector<BYTE> bytes = file.GetBytes();
+    model += std::to_string(item->GetId()) + ":" + Hex(bytes.data(), bytes.size()) + ";";
+    if (scene->IsInSelection(item)) selection += std::to_string(item->GetId()) + ",";
+  }
+  seen["model"] = model;
+  CEditItem* selected = scene->GetSelectedItem();
+  seen["selection"] = selection + "/" + (selected ? std::to_string(selected->GetId()) : "-");
+
+  CGuiManager* manager = GetGuiManager();
+  std::string panels;
+  for (int i = 0; i < manager->panelTable.count; ++i) panels += manager->panelTable.IsPanelHidden(i) ? "0" : "1";
+  for (CSDockablePanel* p : manager->floatingPanels)
+    if (!p->IsHidden()) panels += "|" + (p->GetControl() ? p->GetControl()->id : std::string("?"));
+  panels += manager->hideAll ? "|hidden" : "";
+  seen["panels"] = panels;
+
+  CViewLayout* layout = GetViewLayout();
+  std::string views = std::to_string(layout->layout) + ":";
+  std::string cameras;
+  for (int i = 0; i < layout->GetActiveCount(); ++i) {
+    CSView* view = layout->GetActiveView(i);
+    views += std::to_string(view->viewKind) + ",";
+    if (CS3DView* view3d = view->Get3DView()) {
+      const SCamera& c = view3d->Camera();
+      cameras += Bytes(c.yaw) + Bytes(c.pitch) + Bytes(c.target) + Bytes(c.zoom) + Bytes(c.distance);
+    } else if (auto* map = dynamic_cast<CS2DView*>(view)) {
+      cameras += Bytes(map->centreU) + Bytes(map->centreV) + Bytes(map->zoom);
+    }
+    cameras += ";";
+  }
+  seen["layout"] = views;
+  seen["view"] = cameras;
+
+  seen["tool"] = std::to_string(GetToolManager()->GetSelectedTool());
+  CEditor* editor = GetEditor();
+  seen["options"] = Hex(CMisc::Options(), CMisc::kOptionCount) + Bytes(editor->overlayBackdrop) +
+                    Bytes(editor->opaqueBackdrop) + Bytes(editor->visibleLayers) + Bytes(editor->translation) +
+                    Bytes(editor->rotation) + Bytes(editor->translationUnits) + Bytes(editor->rotationUnits) +
+                    Bytes(editor->rotationCentre);
+  std::string paint = std::to_string(PanelNeighbours::ActiveColourType());
+  if (CImagePaintBox* box = GetPaintBox())
+    for (int t = 0; t < 5; ++t) paint += "," + std::to_string(box->GetColourOfType(t));
+  seen["paint"] = paint;
+  if (CImagePaintBox* box = GetPaintBox()) seen["brush"] = Bytes(box->brushes);
+  seen["gui sizes"] = Bytes(GuiDraw::FontSize()) + Bytes(GuiDraw::IconSize());
+  seen["lighting"] = Bytes(GetLighting().settings);
+  CModalMgr* modal = GetModalMgr();
+  seen["text entry"] = modal && modal->GetOwner() ? "typing" : "";
+  seen["recording"] = GetMessageRouter()->IsRecording() ? "on" : "";
+  CMisc* misc = GetMisc();
+  seen["animation"] = std::to_string(misc->GetCurrentFrame()) + "," + std::to_string(misc->GetMarkedFrame()) + "," +
+                      std::to_string(misc->GetClips().size());
+  return seen;
+}
+
+std::string Changes(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+  std::string out;
+  for (const auto& [aspect, value] : after)
+    if (before.at(aspect) != value) out += (out.empty() ? "" : ", ") + aspect;
+  return out;
+}
+
+SDL_Event Key(bool down, SDL_Scancode code) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = code;
+  return e;
+}
+
+// Ctrl and Shift as the next key's own event will see them.
+void HoldModifiers(bool ctrl, bool shift) {
+  for (auto [held, code] : {std::pair{ctrl, SDL_SCANCODE_LCTRL}, std::pair{shift, SDL_SCANCODE_LSHIFT}}) {
+    SDL_Event e = Key(held, code);
+    TranslateInputEvent(e);
+  }
+  CSWindowsGUI* gui = GetWindowsGUI();
+  gui->keys[VK_CONTROL] = ctrl ? 1 : 0;
+  gui->keys[VK_SHIFT] = shift ? 1 : 0;
+}
+
+POINT Centre(CSPanel* panel) {
+  const RECT r = panel->GetScreenRect();
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void Click(CSPanel* widget) {
+  auto* button = dynamic_cast<CSMouseMessageGenerator*>(widget);
+  ASSERT_NE(button, nullptr) << (widget->GetControl() ? widget->GetControl()->id : "?");
+  POINT at = Centre(widget);
+  // A slider is clicked a quarter along, away from the middle most start at.
+  if (dynamic_cast<CSSliderControl*>(widget) || dynamic_cast<CS2DSliderControl*>(widget)) {
+    const RECT r = widget->GetScreenRect();
+    at.x = r.left + (r.right - r.left) / 4;
+  }
+  paneltest::LeftDrag(*button, {at, at});
+}
+
+// The shown entry widgets of a menu panel, in order.
+std::vector<CSPanel*> EntryWidgets(CSPanel* content) {
+  std::vector<CSPanel*> out;
+  std::function<void(CSPanel*)> walk = [&](CSPanel* p) {
+    for (CSPanel* child : p->children) {
+      if (child->HasHiddenStyle()) continue;
+      if (child->GetControl()) out.push_back(child);
+      else walk(child);  // a grid of entries
+    }
+  };
+  walk(content);
+  return out;
+}
+
+// The widget of the entry `id` in a widget tree, or none.
+CSPanel* FindWidget(CSPanel* root, const std::string& id) {
+  if (!root) return nullptr;
+  if (root->GetControl() && root->GetControl()->id == id && dynamic_cast<CSMouseMessageGenerator*>(root)) return root;
+  for (CSPanel* child : root->children)
+    if (CSPanel* found = FindWidget(child, id)) return found;
+  return nullptr;
+}
+
+class CommandWalker : public RunningAppTest {
+ protected:
+  void SetUp() override {
+    RunningAppTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    TrackAsyncKeyState();
+    ResetAsyncKeyState();
+  }
+  void TearDown() override {
+    ResetAsyncKeyState();
+    RunningAppTest::TearDown();
+  }
+
+  // One item of each kind, the first of them selected.
+  void FreshScene(int select) {
+    CGuiManager* manager = GetGuiManager();
+    manager->popupSet.CloseAll();
+    if (CModalMgr* modal = GetModalMgr()) modal->ForgetOwner(modal->GetOwner());
+    GetMessageRouter()->Execute("!GUIManager:HidePanels:0");
+    HoldModifiers(false, false);
+    CScene* scene = GetScene();
+    scene->DeleteAllItems();
+    for (const char* kind : kKinds) CreateFromScriptedProfile(kind);
+    // A curve of each curve set is current, as a click on it makes it.
+    for (CEditItem* item : scene->items)
+      if (auto* set = dynamic_cast<CEditMultiLineBase*>(item); set && !set->curves.empty()) set->current = 0;
+    scene->selection.Clear();
+    if (select >= 0 && select < static_cast<int>(scene->items.size())) {
+      auto it = scene->items.begin();
+      std::advance(it, select);
+      scene->SelectOnly(*it);
+    } else if (select == kAll) {
+      scene->SelectAll();
+    }
+    manager->UpdateLayout();
+    app.DrawFrame();
+  }
+
+  // Runs `act` on fresh scenes with each kind of item selected in turn, and
+  // with none and all, until something changes; answers what changed.
+  // `prepare` (opening the menu that holds the entry) runs before the
+  // walker looks, so only the entry's own effect counts.
+  std::string Try(const std::function<void()>& act, const std::function<void()>& prepare = nullptr) {
+    for (int select = 0; select <= kAll; ++select) {
+      FreshScene(select < static_cast<int>(std::size(kKinds)) ? select : select == kAll ? kAll : -1);
+      if (::testing::Test::HasFatalFailure()) return "";
+      if (prepare) prepare();
+      GetGuiManager()->UpdateLayout();
+      const auto before = Observe();
+      const std::set<CSPanel*> popupsBefore = GetGuiManager()->popupSet.Panels();
+      ::testing::internal::CaptureStderr();
+      act();
+      GetGuiManager()->UpdateLayout();
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      std::string changed = Changes(before, Observe());
+      // A list or picker that opens is a popup that was not open before.
+      for (CSPanel* popup : GetGuiManager()->popupSet.Panels())
+        if (!popupsBefore.count(popup) && !popup->IsHidden()) {
+          changed += std::string(changed.empty() ? "" : ", ") + "popup";
+          break;
+        }
+      if (!said.empty()) changed += std::string(changed.empty() ? "" : ", ") + "dialog";
+      if (!changed.empty()) return changed;
+    }
+    return "";
+  }
+
+  void Note(const std::string& entry, const std::string& changed) {
+    table.emplace_back(entry, changed);
+    std::string id = entry.substr(entry.rfind(' ') + 1);
+    if (changed.empty() && !kMayChangeNothing.count(id)) dead.push_back(entry);
+  }
+
+  // Opens the menu at the path of menu ids from the main strip, each
+  // through its own button; answers the content of the last one.
+  CSPanel* OpenMenuPath(const std::vector<std::string>& path) {
+    CSPanel* holder = nullptr;
+    for (const std::string& id : path) {
+      // The first menu's button is on the main strip or a view's header.
+      CSPanel* button = nullptr;
+      if (holder) button = FindWidget(holder, id);
+      else
+        for (CSPanel* root : Roots())
+          if ((button = FindWidget(root, id))) break;
+      if (!button) return nullptr;
+      Click(button);
+      AppMenu* menu = button->GetControl()->AsMenu();
+      const std::string kind = menu ? menu->GetPanelKind() : "";
+      CSMenuPanel* opened = kind.empty() ? (button->children.empty() ? nullptr : dynamic_cast<CSMenuPanel*>(button->children[0]))
+                                         : FindMenuPanel(kind);
+      if (!opened) return nullptr;
+      GetGuiManager()->UpdateLayout();
+      holder = opened->contentContainer;
+    }
+    return holder;
+  }
+
+  void WalkMenu(std::vector<std::string> path, std::set<std::string>& seenMenus) {
+    FreshScene(-1);
+    CSPanel* menuContent = OpenMenuPath(path);
+    ASSERT_NE(menuContent, nullptr) << path.back();
+    std::vector<std::string> ids;
+    for (CSPanel* w : EntryWidgets(menuContent)) ids.push_back(w->GetControl()->id);
+    for (const std::string& id : ids) {
+      AppControl* control = GetAppCommands()->Find(id);
+      offered.insert(id);
+      if (control && control->AsMenu()) {
+        if (!seenMenus.insert(id).second) continue;
+        std::vector<std::string> deeper = path;
+        deeper.push_back(id);
+        WalkMenu(deeper, seenMenus);
+        continue;
+      }
+      if (kNotWalked.count(id)) {
+        table.emplace_back(path.back() + " " + id, "not clicked: " + kNotWalked.at(id));
+        continue;
+      }
+      CSPanel* content = nullptr;
+      const std::string changed = Try(
+          [&] {
+            CSPanel* widget = content ? FindWidget(content, id) : nullptr;
+            if (widget) Click(widget);
+          },
+          [&] { content = OpenMenuPath(path); });
+      Note(path.back() + " " + id, changed);
+    }
+  }
+
+  static std::vector<CSPanel*> Roots() {
+    CGuiManager* manager = GetGuiManager();
+    return {manager->topMenuPanel, manager->toolbarPanel, GetViewLayout()->GetActiveView(0)};
+  }
+
+  static constexpr const char* kKinds[] = {"Lathe", "QMesh", "Line", "Loft", "Bone", "Cube", "Sketch"};
+  static constexpr int kAll = static_cast<int>(std::size(kKinds)) + 1;
+  std::vector<std::pair<std::string, std::string>> table;
+  std::vector<std::string> dead;
+  std::set<std::string> offered;
+
+  void WriteTable() {
+    if (const char* path = std::getenv("VORLA_WALKER_TABLE")) {
+      std::ofstream out(path, std::ios::app);
+      for (const auto& [entry, changed] : table) out << entry << "\t" << (changed.empty() ? "-" : changed) << "\n";
+    }
+  }
+};
+
+TEST_F(CommandWalker, EveryMenuEntryChangesSomething) {
+  std::set<std::string> seenMenus;
+  CSMenuPanel* strip = dynamic_cast<CSMenuPanel*>(GetGuiManager()->topMenuPanel);
+  ASSERT_NE(strip, nullptr);
+  std::vector<std::string> roots;
+  for (CSPanel* w : EntryWidgets(strip->contentContainer)) roots.push_back(w->GetControl()->id);
+  ASSERT_FALSE(roots.empty());
+  for (const std::string& root : roots) {
+    seenMenus.insert(root);
+    WalkMenu({root}, seenMenus);
+    if (HasFatalFailure()) return;
+  }
+  // The menus of a view's header, and the tool bar's own entries.
+  std::vector<std::string> headerMenus, toolbar;
+  std::function<void(CSPanel*)> collect = [&](CSPanel* p) {
+    for (CSPanel* child : p->children) {
+      if (child->HasHiddenStyle()) continue;
+      AppControl* c = child->GetControl();
+      if (c && c->AsMenu() && dynamic_cast<CSMouseMessageGenerator*>(child)) headerMenus.push_back(c->id);
+      else collect(child);
+    }
+  };
+  collect(GetViewLayout()->GetActiveView(0));
+  ASSERT_FALSE(headerMenus.empty());
+  for (const std::string& id : headerMenus)
+    if (seenMenus.insert(id).second) WalkMenu({id}, seenMenus);
+  for (CSPanel* w : EntryWidgets(GetGuiManager()->toolbarPanel)) toolbar.push_back(w->GetControl()->id);
+  ASSERT_FALSE(toolbar.empty());
+  for (const std::string& id : toolbar) {
+    if (id == "-" || id == "_") continue;
+    offered.insert(id);
+    Note("PANEL_TOOLBAR " + id, Try([&] {
+           if (CSPanel* widget = FindWidget(GetGuiManager()->toolbarPanel, id)) Click(widget);
+         }));
+  }
+  WriteTable();
+  EXPECT_TRUE(dead.empty()) << "entries that change nothing: " << ::testing::PrintToString(dead);
+  // What is left out on Linux is not offered.
+  for (const char* id : {"SEND_VIEW_TO_EXTPAINT_BRUSH", "SEND_VIEW_TO_EXTPAINT_BUFFER",
+                         "SEND_ACTIVE_TEXTURE_TO_EXTPAINT_BUFFER", "FETCH_EXTPAINT_BUFFER_TO_ACTIVE_TEXTURE", "TEST_LEAP",
+                         "TEST_RAYS", "APPLY_CHILDREN_ADD", "APPLY_TO_PARENT_SUBTRACT"})
+    EXPECT_FALSE(offered.count(id)) << id;
+  // The panel entries and the frames strip are offered.
+  for (const char* id : {"TOOLS", "OBJECT_PROPERTIES", "STATUS", "ANIMATION_FRAMES", "TOOL_GROUPS", "ANIM_REBUILD_IK"})
+    EXPECT_TRUE(offered.count(id)) << id;
+}
+
+TEST_F(CommandWalker, EveryShortcutChangesSomething) {
+  std::vector<AppControl*> keyed;
+  for (const auto& [id, control] : GetAppCommands()->Controls())
+    if (control->shortcutKey != 0) keyed.push_back(control);
+  ASSERT_FALSE(keyed.empty());
+  for (AppControl* control : keyed) {
+    if (kNotWalked.count(control->id)) {
+      table.emplace_back("key " + control->shortcutText + " " + control->id, "not pressed: " + kNotWalked.at(control->id));
+      continue;
+    }
+    const std::string changed = Try([&] {
+      HoldModifiers(control->shortcutCtrl == 1, control->shortcutShift == 1);
+      CSWindowsGUI* gui = GetWindowsGUI();
+      gui->OnKeyDown(static_cast<UINT>(control->shortcutKey), 1, 0);
+      gui->OnKeyUp(static_cast<UINT>(control->shortcutKey), 1, KF_UP);
+      HoldModifiers(false, false);
+    });
+    Note("key " + control->shortcutText + " " + control->id, changed);
+  }
+  WriteTable();
+  EXPECT_TRUE(dead.empty()) << "keys that change nothing: " << ::testing::PrintToString(dead);
+}
+
+TEST_F(CommandWalker, EveryPanelControlChangesSomething) {
+  CGuiManager* manager = GetGuiManager();
+  std::vector<std::string> panelIds;
+  for (int i = 0; i < manager->panelTable.count; ++i)
+    if (manager->panelTable.panels[i]->GetControl()) panelIds.push_back(manager->panelTable.panels[i]->GetControl()->id);
+  for (const std::string& panelId : panelIds) {
+    if (panelId == "MENU_MAIN" || panelId == "PANEL_TOOLBAR") continue;  // walked as menus
+    // Shown the way a person shows it: by the entry that names it, else as
+    // its tab or its strip shows it.
+    AppControl* entry = nullptr;
+    for (const auto& [id, control] : GetAppCommands()->Controls())
+      if (auto* toggle = dynamic_cast<CCmdPanel*>(control); toggle && toggle->panelName == panelId) entry = control;
+    auto show = [&] {
+      for (int i = 0; i < manager->panelTable.count; ++i) {
+        CSPanel* panel = manager->panelTable.panels[i];
+        if (!panel->GetControl() || panel->GetControl()->id != panelId || !panel->IsHidden()) continue;
+        // A docked tab behind another comes to the front as its tab's click
+        // brings it; the chooser would take it out of its dock.
+        if (entry) entry->Execute();
+        else GetMessageRouter()->Execute("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
+      }
+      manager->UpdateLayout();
+      for (int i = 0; i < manager->panelTable.count; ++i)
+        if (manager->panelTable.panels[i]->GetControl()->id == panelId) return manager->panelTable.panels[i];
+      return static_cast<CSPanel*>(nullptr);
+    };
+    FreshScene(0);
+    CSPanel* panel = show();
+    ASSERT_NE(panel, nullptr) << panelId;
+    ASSERT_FALSE(panel->IsHidden()) << panelId << " cannot be shown";
+    std::vector<std::string> ids;
+    std::function<void(CSPanel*)> collect = [&](CSPanel* p) {
+      for (CSPanel* child : p->children) {
+        if (child->HasHiddenStyle()) continue;
+        if (child->GetControl() && child->GetControl() != panel->GetControl() && dynamic_cast<CSMouseMessageGenerator*>(child))
+          ids.push_back(child->GetControl()->id);
+        else collect(child);
+      }
+    };
+    collect(panel);
+    for (const std::string& id : ids) {
+      if (kNotWalked.count(id)) continue;
+      CSPanel* shown = nullptr;
+      const std::string changed = Try(
+          [&] {
+            if (CSPanel* widget = shown ? FindWidget(shown, id) : nullptr) Click(widget);
+          },
+          [&] { shown = show(); });
+      Note(panelId + " " + id, changed);
+    }
+  }
+  WriteTable();
+  EXPECT_TRUE(dead.empty()) << "controls that change nothing: " << ::testing::PrintToString(dead);
+}
+
+// Every menu a person opens from the main strip lies inside the window, and
+// its check entries are rows wide enough for the box and the caption.
+TEST_F(CommandWalker, EveryMenuFitsTheWindowAndCheckEntriesAreCaptionedRows) {
+  UINT width = 0, height = 0;
+  GetBackBufferSize(width, height);
+  ASSERT_GT(width, 0u);
+  std::set<std::string> seen;
+  std::function<void(std::vector<std::string>)> visit = [&](std::vector<std::string> path) {
+    FreshScene(-1);
+    CSPanel* content = OpenMenuPath(path);
+    ASSERT_NE(content, nullptr) << path.back();
+    CSPanel* popup = content->GetParent();
+    const RECT r = popup->GetScreenRect();
+    EXPECT_GE(r.left, 0) << path.back();
+    EXPECT_GE(r.top, 0) << path.back();
+    EXPECT_LE(r.right, static_cast<LONG>(width)) << path.back();
+    EXPECT_LE(r.bottom, static_cast<LONG>(height)) << path.back();
+    std::vector<std::string> subs;
+    for (CSPanel* w : EntryWidgets(content)) {
+      const RECT e = w->GetScreenRect();
+      EXPECT_TRUE(e.left >= r.left && e.right <= r.right && e.top >= r.top && e.bottom <= r.bottom)
+          << w->GetControl()->id << " lies outside its menu " << path.back();
+      if (w->GetControl()->IsCheckable() && dynamic_cast<CSCheckButtonControl*>(w))
+        EXPECT_GE(e.right - e.left, 2 * (e.bottom - e.top)) << w->GetControl()->id << " has no room for its caption";
+      if (w->GetControl()->AsMenu() && seen.insert(w->GetControl()->id).second) subs.push_back(w->GetControl()->id);
+    }
+    for (const std::string& sub : subs) {
+      std::vector<std::string> deeper = path;
+      deeper.push_back(sub);
+      visit(deeper);
+    }
+  };
+  CSMenuPanel* strip = dynamic_cast<CSMenuPanel*>(GetGuiManager()->topMenuPanel);
+  ASSERT_NE(strip, nullptr);
+  for (CSPanel* w : EntryWidgets(strip->contentContainer))
+    if (seen.insert(w->GetControl()->id).second) visit({w->GetControl()->id});
+}
+
+// The groups panel's eye: a stroke hides the rows in the model, and one undo
+// brings them all back.
+TEST_F(CommandWalker, GroupsPanelEyeStrokeHidesAndOneUndoShowsAgain) {
+  FreshScene(-1);
+  CGuiManager* manager = GetGuiManager();
+  CSPanel* groups = nullptr;
+  for (int i = 0; i < manager->panelTable.count; ++i)
+    if (manager->panelTable.panels[i]->GetControl()->id == "PANEL_GROUPS") groups = manager->panelTable.panels[i];
+  ASSERT_NE(groups, nullptr);
+  CSGroupDisplay* display = nullptr;
+  std::function<void(CSPanel*)> find = [&](CSPanel* p) {
+    if (auto* d = dynamic_cast<CSGroupDisplay*>(p)) display = d;
+    for (CSPanel* c : p->children) find(c);
+  };
+  find(groups);
+  ASSERT_NE(display, nullptr);
+  ASSERT_FALSE(display->IsHidden());
+  const RECT r = display->GetScreenRect();
+  const int row = GuiDraw::GetTextHeight();
+  paneltest::LeftDrag(*display, {{r.left + 5, r.top + row / 2}, {r.left + 5, r.top + row + row / 2}});
+  CScene* scene = GetScene();
+  int hidden = 0;
+  for (CEditItem* item : scene->items) hidden += item->TestFlag(kItemHidden) ? 1 : 0;
+  EXPECT_GE(hidden, 2);
+  GetMessageRouter()->Execute("!Misc:Edit:Undo");
+  for (CEditItem* item : scene->items) EXPECT_FALSE(item->TestFlag(kItemHidden)) << item->properties.name;
+}
+
+// "Single View" goes back to the last layout of several views, whichever
+// entry or picker chose it; the check marks follow the layout shown.
+TEST_F(CommandWalker, SingleViewReturnsToTheLastMultiViewLayout) {
+  AppCommands* commands = GetAppCommands();
+  CViewLayout* layout = GetViewLayout();
+  const struct {
+    const char* entry;
+    int layoutAfter;
+  } steps[] = {{"FOUR_VIEWS", 3}, {"SINGLE_VIEW", 0}, {"SINGLE_VIEW", 3}, {"SIX_VIEWS", 4},
+               {"SINGLE_VIEW", 0}, {"SINGLE_VIEW", 4}, {"TWO_VIEWS_VERTICAL", 1}, {"SINGLE_VIEW", 0}};
+  for (const auto& step : steps) {
+    commands->Find(step.entry)->Execute();
+    EXPECT_EQ(layout->layout, step.layoutAfter) << step.entry;
+    for (auto [id, mode] : {std::pair{"SINGLE_VIEW", 0}, {"TWO_VIEWS_VERTICAL", 1}, {"FOUR_VIEWS", 3}, {"SIX_VIEWS", 4}})
+      EXPECT_EQ(commands->Find(id)->IsChecked(), mode == step.layoutAfter) << step.entry << ", mark of " << id;
+  }
+  // The picker remembers with the entries: after it chose three views,
+  // Single View twice comes back to three.
+  SetViewLayoutCommand(2, 0);
+  commands->Find("SINGLE_VIEW")->Execute();
+  commands->Find("SINGLE_VIEW")->Execute();
+  EXPECT_EQ(layout->layout, 2);
+}
+
+// Built-in commands no menu, panel or key offers, each with why.
+const std::map<std::string, std::string> kNotOffered = {
+    {"SEND_VIEW_TO_EXTPAINT_BRUSH", "the external paint program is left out on Linux"},
+    {"SEND_VIEW_TO_EXTPAINT_BUFFER", "the external paint program is left out on Linux"},
+    {"SEND_ACTIVE_TEXTURE_TO_EXTPAINT_BUFFER", "the external paint program is left out on Linux"},
+    {"FETCH_EXTPAINT_BUFFER_TO_ACTIVE_TEXTURE", "the external paint program is left out on Linux"},
+    {"TEST_LEAP", "a retired experiment that does nothing"},
+    {"TEST_RAYS", "a retired experiment that does nothing"},
+    {"APPLY_CHILDREN_ADD", "the paint box has no such operation"},
+    {"APPLY_CHILDREN_SUBTRACT", "the paint box has no such operation"},
+    {"APPLY_TO_PARENT_ADD", "the paint box has no such operation"},
+    {"APPLY_TO_PARENT_SUBTRACT", "the paint box has no such operation"},
+    {"SLIDER_A", "the paint colour's alpha: the colour panel shows the material's alpha there"},
+    {"SLIDER_LS", "a two-way colour slider nothing builds"},
+    {"SLIDER_HS", "a two-way colour slider nothing builds"},
+};
+
+TEST_F(CommandWalker, EveryBuiltinCommandIsOfferedByTheGui) {
+  // What the drawn GUI offers: the widgets of every panel, every view's
+  // header and the popups, and the entries of every menu they open.
+  std::set<std::string> reached;
+  std::vector<AppControl*> stack;
+  CGuiManager* manager = GetGuiManager();
+  std::function<void(CSPanel*)> widgets = [&](CSPanel* p) {
+    if (!p) return;
+    if (AppControl* c = p->GetControl()) stack.push_back(c);
+    for (CSPanel* child : p->children) widgets(child);
+  };
+  // A panel's own control counts only where a menu offers it.
+  for (int i = 0; i < manager->panelTable.count; ++i)
+    for (CSPanel* child : manager->panelTable.panels[i]->children) widgets(child);
+  if (manager->topMenuPanel && manager->topMenuPanel->GetControl()) stack.push_back(manager->topMenuPanel->GetControl());
+  for (int kind = 0; kind < CViewLayout::kViewCount; ++kind) widgets(GetViewLayout()->GetView(kind));
+  while (!stack.empty()) {
+    AppControl* c = stack.back();
+    stack.pop_back();
+    if (!reached.insert(c->id).second) continue;
+    if (AppMenu* menu = c->AsMenu())
+      for (const AppMenu::Entry& e : menu->entries)
+        if (e.control) stack.push_back(e.control);
+  }
+  // A panel is offered where an entry shows it.
+  for (const auto& [id, control] : GetAppCommands()->Controls())
+    if (auto* toggle = dynamic_cast<CCmdPanel*>(control); toggle && reached.count(id)) reached.insert(toggle->panelName);
+  // The panel chooser offers panels by name, through buttons of its own.
+  ASSERT_TRUE(reached.count("AUTO_PANEL_CHOOSER"));
+  AutoPanelChooser chooser;
+  for (CSPanel* child : chooser.children)
+    if (auto* named = dynamic_cast<CSNamedButtonControl*>(child)) reached.insert(named->command);
+  std::vector<std::string> unreached;
+  for (const std::vector<std::string>& ids : {BuiltinTypedIds(), BuiltinPlainIds()})
+    for (const std::string& id : ids) {
+      AppControl* c = GetAppCommands()->Find(id);
+      ASSERT_NE(c, nullptr) << id;
+      // A key counts only because the shortcut walk shows that it works.
+      if (!reached.count(id) && c->shortcutKey == 0 && !kNotOffered.count(id)) unreached.push_back(id);
+    }
+  EXPECT_TRUE(unreached.empty()) << ::testing::PrintToString(unreached);
+}
+
+}  // namespace
