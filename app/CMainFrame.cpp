@@ -10,6 +10,7 @@
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CSWindowsGUI.h"
 #include "platform/win32/Cursor.h"
+#include "platform/win32/GtkModal.h"
 #include "platform/win32/InputMessages.h"
 #include "platform/win32/MessageBox.h"
 
@@ -126,6 +127,7 @@ void CChildView::OnKillFocus() {
 CMainFrame::CMainFrame() { g_mainFrame = this; }
 
 CMainFrame::~CMainFrame() {
+  if (m_window && DialogOwnerWindow() == m_window) SetDialogOwnerWindow(nullptr);
   if (m_window) DestroyWindow(m_window);
   if (g_mainFrame == this) g_mainFrame = nullptr;
 }
@@ -134,6 +136,8 @@ bool CMainFrame::Create(const char* title) {
   // The close box is asked about once, as a window close; SDL's own quit
   // stays for the signals.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // Terminate requests are the program's own (they ask before closing).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   m_window = CreateWindowWithProc(title, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, kDefaultWidth,
                                   kDefaultHeight, FrameProc);
   if (!m_window) return false;
@@ -141,6 +145,7 @@ bool CMainFrame::Create(const char* title) {
   SDL_SetWindowMinimumSize(Sdl(m_window), 100, 100);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SetInputMainWindow(m_window);
+  SetDialogOwnerWindow(m_window);
   TrackAsyncKeyState();
   return true;
 }

@@ -25,6 +25,7 @@
 #include "platform/shell/DesktopOpen.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
+#include "platform/win32/TerminationSignals.h"
 #include "render/CEditor.h"
 #include "render/CEffectManager.h"
 #include "render/CRecentPaths.h"
@@ -105,6 +106,8 @@ void CVorlaApp::OpenCommandLine() {
       problem = "The file \"" + path + "\" cannot be opened.";
     } else if (m_misc && m_misc->OpenFileByExtension(path)) {
       opened = true;
+      // Save proposes the file that was opened.
+      if (ext == ".vrl") CRecentPaths::SetPath(0, path);
     } else if (ext == ".vrl") {
       problem = "\"" + path + "\" is not a Vorla 3D model file, or it is damaged.";
     } else {
@@ -327,8 +330,10 @@ bool CVorlaApp::SaveAllModified() {
   if (answer == IDYES && scene) {
     scene->selectedOnly = 0;
     if (!scene->SaveWithDialog()) {
-      // Closing now would lose the scene.
-      AfxMessageBox("The scene was not saved, so Vorla 3D stays open.", MB_OK | MB_ICONEXCLAMATION);
+      // Closing now would lose the scene; a second terminate request ends
+      // the program all the same, without another question.
+      if (TerminationRequests() == m_requestsAtClose)
+        AfxMessageBox("The scene was not saved, so Vorla 3D stays open.", MB_OK | MB_ICONEXCLAMATION);
       return false;
     }
   }
@@ -337,15 +342,46 @@ bool CVorlaApp::SaveAllModified() {
 }
 
 void CVorlaApp::RequestClose() {
-  if (m_quit) return;
+  if (m_quit || m_asking) return;
   // Before the device and the scene exist there is nothing to save.
-  if (!m_initialised || SaveAllModified()) m_quit = true;
+  if (!m_initialised) {
+    m_quit = true;
+    return;
+  }
+  m_asking = true;
+  m_requestsAtClose = TerminationRequests();
+  const bool mayClose = SaveAllModified();
+  m_asking = false;
+  if (TerminationRequests() != m_requestsAtClose) {
+    // Asked again to end while the question was open: nobody is there to
+    // answer it. Nothing is saved; the autosave keeps the work.
+    m_requestsSeen = TerminationRequests();
+    std::fprintf(stderr, "%s: ended while asking whether to save; nothing was saved.\n", kAppName);
+    m_quit = true;
+    return;
+  }
+  if (mayClose) m_quit = true;
+}
+
+void CVorlaApp::OnTerminationRequest() {
+  m_requestsSeen = TerminationRequests();
+  if (!m_initialised || IsNonInteractive()) {
+    // Nobody to ask: end without saving anything; the autosave keeps the work.
+    std::fprintf(stderr, "%s: ended by a request to end the program; nothing was saved.\n", kAppName);
+    m_quit = true;
+    return;
+  }
+  RequestClose();
 }
 
 int CVorlaApp::Run() {
   bool idle = true;
   SDL_Event e;
   while (!m_quit) {
+    if (TerminationRequests() != m_requestsSeen) {
+      OnTerminationRequest();
+      continue;
+    }
     bool got = false;
     if (m_frame && m_frame->View().firstPaintPending) {
       // Hidden windows get no expose event: the first paint starts the device.

@@ -64,8 +64,13 @@ class CVorlaApp : public CD3DApplication {
   void StartOnFirstPaint();
   // The frame's close request: true when the program may close.
   bool SaveAllModified();
-  // Asks to close (the frame's close box, or SDL's quit on a signal).
+  // Asks to close (the frame's close box, the "Exit" command); a terminate
+  // request that arrives while the question is open ends the program
+  // without saving.
   void RequestClose();
+  // SIGTERM or SIGINT: asks to close as the close box does; without anybody
+  // to ask (headless), ends at once and saves nothing.
+  void OnTerminationRequest();
   bool IsClosing() const { return m_quit; }
 
   // Device hooks.
@@ -126,6 +131,9 @@ class CVorlaApp : public CD3DApplication {
   std::vector<std::string> m_args;
   bool m_idleFrameRequested = false;
   bool m_quit = false;
+  bool m_asking = false;
+  unsigned m_requestsSeen = 0;
+  unsigned m_requestsAtClose = 0;
   bool m_initialised = false;
   int m_framesDrawn = 0;
   int m_exitCode = 0;

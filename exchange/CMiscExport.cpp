@@ -109,7 +109,9 @@ bool HasExtensionNoCase(const std::string& path, const std::string& extension) {
 }
 
 void CMisc::ExportModel() {
-  CFileDialog dialog(FALSE, "OBJ", "vorla_default.obj", 6, "OBJ (*.obj) |*.obj|DirectX (*.x) |*.x|All Files (*.*) |*.*||");
+  // The scene's own name, with the extension of the type chosen first.
+  const std::string proposal = CFileDialog::WithExtension(CRecentPaths::GetPath(0), "obj");
+  CFileDialog dialog(FALSE, "OBJ", proposal.c_str(), 6, "OBJ (*.obj) |*.obj|DirectX (*.x) |*.x|All Files (*.*) |*.*||");
   if (dialog.DoModal() != IDOK) return;
   const std::string path(dialog.GetPathName());
   if (HasExtensionNoCase(path, "3ds"))

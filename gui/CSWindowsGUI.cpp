@@ -85,6 +85,14 @@ void CSWindowsGUI::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   if (flags & KF_REPEAT) return;  // auto-repeat of a held key
   if (HandleTargetKeys(key, false)) return;
   if (CModalMgr* modal = GetModalMgr(); modal && modal->OnKeyDown(key)) return;
+  // Escape closes an open menu before it means anything else.
+  if (key == VK_ESCAPE)
+    if (CPopupSet* popups = GetPopupSet(); popups && !popups->Empty()) {
+      popups->CloseAll();
+      RequestRedraw(kRedrawAll);
+      AppService::RequestFrame("CloseMenu");
+      return;
+    }
   if (AppCommands* commands = GetAppCommands(); commands && commands->HandleKey(static_cast<int32_t>(key))) return;
   bool wasClear = false;
   if (key >= 1 && key <= 255) {

@@ -7,8 +7,12 @@
 #include "app/CVorlaApp.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/MessageBox.h"
+#include "platform/win32/TerminationSignals.h"
 
 int main(int argc, char** argv) {
+  // A terminate request asks before closing; it must not end the process
+  // in the middle of a save.
+  CatchTerminationSignals();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];

@@ -216,21 +216,45 @@ void CSStatusPanel::EnsureMinimumSize() {
   rect.bottom = rect.top + GetRowHeight();
 }
 
-int StatusRightTextX(int left, int right, int leftWidth, int rightWidth) {
-  return right - left > leftWidth + rightWidth ? right - rightWidth : left + 4 + leftWidth;
+std::string EllipsizeToWidth(const std::string& text, int width,
+                             const std::function<int(const std::string&)>& measure) {
+  if (measure(text) <= width) return text;
+  // Widths grow with the length: the longest start that fits, by halving.
+  size_t lo = 0, hi = text.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (measure(text.substr(0, mid) + "...") <= width) lo = mid;
+    else hi = mid - 1;
+  }
+  if (lo == 0 && measure("...") > width) return std::string();
+  return text.substr(0, lo) + "...";
+}
+
+SStatusTexts LayoutStatusTexts(int left, int right, const std::string& leftText, const std::string& rightText,
+                               const std::function<int(const std::string&)>& measure) {
+  constexpr int kGap = 8;
+  SStatusTexts out;
+  const int width = std::max(0, right - left);
+  out.right = EllipsizeToWidth(rightText, width, measure);
+  const int rightWidth = measure(out.right);
+  out.rightX = right - rightWidth;
+  const int room = out.right.empty() ? width : out.rightX - kGap - left;
+  out.left = room > 0 ? EllipsizeToWidth(leftText, room, measure) : std::string();
+  return out;
 }
 
 void CSStatusPanel::DrawBackground() {
   std::string leftText, rightText;
   if (GetToolManager()) FormatMouseHint(leftText, rightText);
-  // Measured with the same text style that draws them.
-  const int leftWidth = GuiDraw::MeasureText(leftText), rightWidth = GuiDraw::MeasureText(rightText);
   CSPanel::DrawBackground();
   const RECT r = GetScreenRect();
   const int left = r.left + 39, right = r.right - 56, top = r.top + 3;
   const int y = (top + r.bottom) / 2;
-  GuiDraw::Text(left, y, 0xB0000000, leftText);
-  GuiDraw::Text(StatusRightTextX(left, right, leftWidth, rightWidth), y, 0xB0000000, rightText);
+  // Measured with the same text style that draws them.
+  const SStatusTexts texts =
+      LayoutStatusTexts(left, right, leftText, rightText, [](const std::string& t) { return GuiDraw::MeasureText(t); });
+  GuiDraw::Text(left, y, 0xB0000000, texts.left);
+  GuiDraw::Text(texts.rightX, y, 0xB0000000, texts.right);
 }
 
 // ---- the default set ----

@@ -2,6 +2,8 @@
 // (the widget factory makes the widgets) and from a few widgets made
 // directly; none keeps state of its own.
 #pragma once
+#include <functional>
+#include <string>
 #include <string>
 
 #include "gui/CSMouseMessageGenerator.h"
@@ -117,9 +119,18 @@ class CSStatusPanel : public CSDockablePanel {
   void DrawBackground() override;
 };
 
-// Where the status strip draws its right text: right-aligned when both fit
-// between left and right, else just after the left text.
-int StatusRightTextX(int left, int right, int leftWidth, int rightWidth);
+// What the status strip draws between left and right: the mouse-button
+// hints right-aligned, the tool's hint before them, cut with "..." where it
+// would run under them; hints wider than the whole strip are cut at its end.
+struct SStatusTexts {
+  std::string left, right;
+  int rightX = 0;
+};
+SStatusTexts LayoutStatusTexts(int left, int right, const std::string& leftText, const std::string& rightText,
+                               const std::function<int(const std::string&)>& measure);
+// The longest start of `text` that, with "..." after it, is at most `width`
+// wide; the text itself when it fits.
+std::string EllipsizeToWidth(const std::string& text, int width, const std::function<int(const std::string&)>& measure);
 
 // The default panel of a panel-table name (argument: the extended colour
 // panel, the grid toolbox, the main menu strip); null for unknown names.

@@ -537,6 +537,18 @@ HRESULT CD3D9Device::Present(const RECT*, const RECT*, HWND, const void*) {
   glNamedFramebufferTexture(read, GL_COLOR_ATTACHMENT0, m_backBuffer->GLName(), 0);
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+  if (dw != m_windowWidth || dh != m_windowHeight) {
+    // The window's own buffers follow a new size only when the context is
+    // made current on it afresh (software GL keeps the old ones otherwise,
+    // and the picture lands shifted and cut). SDL skips a repeated call.
+    m_windowWidth = dw;
+    m_windowHeight = dh;
+    SDL_GL_MakeCurrent(m_window, nullptr);
+    SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, dw, dh);
+    m_fbDirty = true;
+  }
   int sw = (int)m_backBuffer->Width(), sh = (int)m_backBuffer->Height();
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

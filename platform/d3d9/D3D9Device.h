@@ -189,6 +189,8 @@ class CD3D9Device : public CD3D9Unknown<IDirect3DDevice9> {
   D3D9State& Target() { return m_isRecording ? m_recordState : m_state; }
   std::unique_ptr<CD3D9FixedFunction> m_fixed;
   // Dirty marks.
+  // The window size the last picture was presented at.
+  int m_windowWidth = 0, m_windowHeight = 0;
   bool m_rsDirty = true, m_texturesDirty = true, m_layoutDirty = true, m_fixedDirty = true,
        m_deviceUniformsDirty = true, m_fbDirty = true, m_fixedUniformsDirty = true;
   bool m_samplerDirty[D3D9_MAX_SAMPLERS];

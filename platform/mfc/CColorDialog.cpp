@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/win32/GtkModal.h"
 #include "platform/win32/GtkStart.h"
 
 #include <cmath>
@@ -44,7 +45,7 @@ bool CColorDialog::RunGtk() {
   // The full dialog opens on the custom editor.
   if (m_flags & CC_FULLOPEN) g_object_set(dialog, "show-editor", TRUE, nullptr);
   bool accepted = false;
-  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
+  if (RunModalGtkDialog(GTK_DIALOG(dialog), nullptr) == GTK_RESPONSE_OK) {
     GdkRGBA chosen;
     gtk_color_chooser_get_rgba(chooser, &chosen);
     m_colour = Channel(chosen.red) | (Channel(chosen.green) << 8) | (Channel(chosen.blue) << 16);

@@ -2,8 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/win32/FilePath.h"
+#include "platform/win32/GtkModal.h"
 #include "platform/win32/GtkStart.h"
 
+#include <cctype>
 #include <cstdio>
 #include <deque>
 
@@ -102,40 +105,111 @@ INT_PTR CFileDialog::DoModal() {
   return RunGtk() ? IDOK : IDCANCEL;
 }
 
+std::string CFileDialog::CaseFreePattern(const std::string& pattern) {
+  // "*.*" is every file on Windows, names without a dot too.
+  if (pattern == "*.*") return "*";
+  std::string out;
+  for (char c : pattern) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalpha(u)) {
+      out += '[';
+      out += static_cast<char>(std::tolower(u));
+      out += static_cast<char>(std::toupper(u));
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string CFileDialog::PatternExtension(const std::string& pattern) {
+  if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0) return std::string();
+  const std::string ext = pattern.substr(2);
+  return ext.find_first_of("*?[") == std::string::npos ? ext : std::string();
+}
+
+std::string CFileDialog::WithExtension(const std::string& name, const std::string& ext) {
+  if (ext.empty() || name.empty()) return name;
+  const size_t start = NameStart(name);
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot < start ? name : name.substr(0, dot);
+  return stem + "." + ext;
+}
+
+namespace {
+
+constexpr const char* kExtensionKey = "vorla-extension";
+
+std::string ExtensionOf(GtkFileFilter* filter) {
+  const char* ext = filter ? static_cast<const char*>(g_object_get_data(G_OBJECT(filter), kExtensionKey)) : nullptr;
+  return ext ? ext : "";
+}
+
+// A save dialog's proposed name follows the chosen type.
+void OnFilterChanged(GObject* object, GParamSpec*, gpointer) {
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(object);
+  const std::string ext = ExtensionOf(gtk_file_chooser_get_filter(chooser));
+  if (ext.empty()) return;
+  gchar* name = gtk_file_chooser_get_current_name(chooser);
+  if (name && *name) {
+    const std::string renamed = CFileDialog::WithExtension(name, ext);
+    gtk_file_chooser_set_current_name(chooser, renamed.c_str());
+  }
+  g_free(name);
+}
+
+}  // namespace
+
 bool CFileDialog::RunGtk() {
   if (!GtkInitKeepingLocale()) return false;
   const bool open = m_bOpenFileDialog != FALSE;
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       open ? "Open" : "Save As", nullptr, open ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SAVE,
       "_Cancel", GTK_RESPONSE_CANCEL, open ? "_Open" : "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   if (!open && (m_flags & OFN_OVERWRITEPROMPT)) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
 
+  // Names match in any case, as they do on Windows: "scene.VRL" is a "*.vrl".
   for (const Filter& f : ParseFilter(m_filter.c_str())) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, f.name.c_str());
-    for (const std::string& pattern : f.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
+    for (const std::string& pattern : f.patterns) gtk_file_filter_add_pattern(filter, CaseFreePattern(pattern).c_str());
+    const std::string ext = f.patterns.empty() ? std::string() : PatternExtension(f.patterns[0]);
+    if (!ext.empty()) g_object_set_data_full(G_OBJECT(filter), kExtensionKey, g_strdup(ext.c_str()), g_free);
     gtk_file_chooser_add_filter(chooser, filter);
   }
 
-  if (!m_initialName.empty()) {
-    std::string initial = m_initialName;
-    for (char& c : initial)
-      if (c == '\\') c = '/';
-    const size_t start = NameStart(initial);
-    if (start > 0) {
-      gchar* folder = g_canonicalize_filename(initial.substr(0, start).c_str(), nullptr);
-      gtk_file_chooser_set_current_folder(chooser, folder);
-      g_free(folder);
-    }
-    const std::string name = initial.substr(start);
-    if (!open && !name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
+  // The dialog always opens on a folder (never on the recent files): the
+  // folder of the proposed name, else the current folder.
+  std::string initial = m_initialName;
+  for (char& c : initial)
+    if (c == '\\') c = '/';
+  const size_t start = NameStart(initial);
+  const std::string name = initial.substr(start);
+  std::string folder = start > 0 ? NativePath(initial.substr(0, start)) : std::string(".");
+  gchar* absolute = g_canonicalize_filename(folder.c_str(), nullptr);
+  if (!g_file_test(absolute, G_FILE_TEST_IS_DIR)) {
+    g_free(absolute);
+    absolute = g_get_current_dir();
   }
+  gtk_file_chooser_set_current_folder(chooser, absolute);
+  const std::string existing = name.empty() ? std::string() : NativePath(std::string(absolute) + "/" + name);
+  g_free(absolute);
+  if (!name.empty()) {
+    if (g_file_test(existing.c_str(), G_FILE_TEST_IS_REGULAR)) gtk_file_chooser_set_filename(chooser, existing.c_str());
+    if (!open) gtk_file_chooser_set_current_name(chooser, existing.substr(NameStart(existing)).c_str());
+  }
+  if (!open) g_signal_connect(chooser, "notify::filter", G_CALLBACK(OnFilterChanged), nullptr);
 
   bool accepted = false;
-  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+  if (RunModalGtkDialog(GTK_DIALOG(dialog), nullptr) == GTK_RESPONSE_ACCEPT) {
     if (gchar* chosen = gtk_file_chooser_get_filename(chooser)) {
-      m_path = WithDefaultExt(chosen, m_defaultExt);
+      // A name typed without an extension takes the chosen type's.
+      std::string ext = ExtensionOf(gtk_file_chooser_get_filter(chooser));
+      if (ext.empty()) ext = m_defaultExt;
+      m_path = WithDefaultExt(chosen, ext);
       g_free(chosen);
       accepted = true;
     }

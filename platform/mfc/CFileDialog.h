@@ -49,6 +49,12 @@ class CFileDialog {
   static std::vector<Filter> ParseFilter(const char* filter);
   // `path` with ".ext" added when its file name has no extension.
   static std::string WithDefaultExt(const std::string& path, const std::string& ext);
+  // A pattern that matches names in any case ("*.vrl" takes "A.VRL").
+  static std::string CaseFreePattern(const std::string& pattern);
+  // The extension a pattern names ("*.obj" gives "obj"), empty for wildcards.
+  static std::string PatternExtension(const std::string& pattern);
+  // `name` with its extension replaced by (or given) `ext`.
+  static std::string WithExtension(const std::string& name, const std::string& ext);
 
   BOOL m_bOpenFileDialog;
   DWORD m_flags;

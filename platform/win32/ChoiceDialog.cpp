@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/win32/GtkModal.h"
 #include "platform/win32/GtkStart.h"
 
 #include "platform/win32/MessageBox.h"
@@ -78,7 +79,7 @@ bool RunChoiceDialog(SChoiceDialog& dialog) {
   g_signal_connect(w.radioA, "toggled", G_CALLBACK(OnRadio), &w);
   gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dlg))), grid);
   gtk_widget_show_all(dlg);
-  const bool ok = gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_OK;
+  const bool ok = RunModalGtkDialog(GTK_DIALOG(dlg), nullptr) == GTK_RESPONSE_OK;
   gtk_widget_destroy(dlg);
   while (gtk_events_pending()) gtk_main_iteration();
   return ok;

@@ -1,11 +1,12 @@
 #include "platform/win32/MessageBox.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/win32/GtkModal.h"
+#include "platform/win32/GtkStart.h"
 
 namespace {
 
@@ -16,14 +17,20 @@ struct Button {
 
 std::vector<Button> ButtonsOf(UINT type) {
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNO: return {{IDYES, "Yes"}, {IDNO, "No"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
-    case MB_CANCELTRYCONTINUE: return {{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "Try Again"}, {IDCONTINUE, "Continue"}};
-    default: return {{IDOK, "OK"}};
+    case MB_OKCANCEL: return {{IDOK, "_OK"}, {IDCANCEL, "_Cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, "_Abort"}, {IDRETRY, "_Retry"}, {IDIGNORE, "_Ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, "_Yes"}, {IDNO, "_No"}, {IDCANCEL, "_Cancel"}};
+    case MB_YESNO: return {{IDYES, "_Yes"}, {IDNO, "_No"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "_Retry"}, {IDCANCEL, "_Cancel"}};
+    case MB_CANCELTRYCONTINUE: return {{IDCANCEL, "_Cancel"}, {IDTRYAGAIN, "_Try Again"}, {IDCONTINUE, "_Continue"}};
+    default: return {{IDOK, "_OK"}};
   }
+}
+
+bool HasButton(const std::vector<Button>& buttons, int id) {
+  for (const Button& b : buttons)
+    if (b.id == id) return true;
+  return false;
 }
 
 size_t DefaultIndex(UINT type, size_t buttonCount) {
@@ -31,12 +38,58 @@ size_t DefaultIndex(UINT type, size_t buttonCount) {
   return index < buttonCount ? index : 0;
 }
 
-Uint32 SdlFlags(UINT type) {
+GtkMessageType MessageTypeOf(UINT type) {
   switch (type & MB_ICONMASK) {
-    case MB_ICONHAND: return SDL_MESSAGEBOX_ERROR;
-    case MB_ICONEXCLAMATION: return SDL_MESSAGEBOX_WARNING;
-    default: return SDL_MESSAGEBOX_INFORMATION;
+    case MB_ICONHAND: return GTK_MESSAGE_ERROR;
+    case MB_ICONQUESTION: return GTK_MESSAGE_QUESTION;
+    case MB_ICONEXCLAMATION: return GTK_MESSAGE_WARNING;
+    case MB_ICONASTERISK: return GTK_MESSAGE_INFO;
+    default: return GTK_MESSAGE_OTHER;
   }
+}
+
+// Escape and the close box answer as the Cancel button does; a box of OK
+// alone closes with OK; a box without either stays until a button is pressed.
+int EscapeAnswer(const std::vector<Button>& buttons) {
+  if (HasButton(buttons, IDCANCEL)) return IDCANCEL;
+  if (buttons.size() == 1) return buttons[0].id;
+  return 0;
+}
+
+struct Box {
+  int escape;
+};
+
+bool AcceptResponse(int response, void* data) {
+  const auto* box = static_cast<const Box*>(data);
+  return response > 0 || box->escape != 0;
+}
+
+// The box on screen; false when none could be shown.
+bool RunGtkBox(HWND owner, const char* title, const char* body, UINT type, int& answer) {
+  if (!GtkInitKeepingLocale()) return false;
+  const std::vector<Button> buttons = ButtonsOf(type);
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, MessageTypeOf(type), GTK_BUTTONS_NONE,
+                                             "%s", body);
+  gtk_window_set_title(GTK_WINDOW(dialog), title);
+  for (const Button& b : buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), b.text, b.id);
+  const int defaultId = buttons[DefaultIndex(type, buttons.size())].id;
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), defaultId);
+  // Return and Space answer the default button, as the box was asked.
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), defaultId));
+  Box box{EscapeAnswer(buttons)};
+  bool interrupted = false;
+  const int response = RunModalGtkDialog(GTK_DIALOG(dialog), owner, AcceptResponse, &box, &interrupted);
+  gtk_widget_destroy(dialog);
+  while (gtk_events_pending()) gtk_main_iteration();
+  if (interrupted) {
+    answer = MessageBoxSafeAnswer(type);
+    std::fprintf(stderr, "%s: %s\n(closed by a request to end the program: answered %s)\n", title, body,
+                 MessageBoxAnswerName(answer));
+  } else {
+    answer = response > 0 ? response : box.escape;
+  }
+  return true;
 }
 
 }  // namespace
@@ -56,35 +109,46 @@ int MessageBoxDefaultAnswer(UINT type) {
   return buttons[DefaultIndex(type, buttons.size())].id;
 }
 
+int MessageBoxSafeAnswer(UINT type) {
+  const std::vector<Button> buttons = ButtonsOf(type);
+  if (HasButton(buttons, IDCANCEL)) return IDCANCEL;
+  if (HasButton(buttons, IDNO)) return IDNO;
+  return buttons[DefaultIndex(type, buttons.size())].id;
+}
+
+const char* MessageBoxAnswerName(int answer) {
+  switch (answer) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDABORT: return "Abort";
+    case IDRETRY: return "Retry";
+    case IDIGNORE: return "Ignore";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    case IDTRYAGAIN: return "Try Again";
+    case IDCONTINUE: return "Continue";
+    default: return "nothing";
+  }
+}
+
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const char* body = text ? text : "";
   const char* title = caption ? caption : "Error";
-  const std::vector<Button> buttons = ButtonsOf(type);
-  const size_t defaultIndex = DefaultIndex(type, buttons.size());
-  if (!IsNonInteractive()) {
-    // SDL lists buttons right to left on some back ends; ids keep the answer right.
-    std::vector<SDL_MessageBoxButtonData> data;
-    for (size_t i = 0; i < buttons.size(); ++i) {
-      Uint32 flags = 0;
-      if (i == defaultIndex) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-      if (buttons[i].id == IDCANCEL || (buttons.size() == 1)) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-      data.push_back({flags, buttons[i].id, buttons[i].text});
-    }
-    SDL_MessageBoxData box{};
-    box.flags = SdlFlags(type);
-    box.window = static_cast<SDL_Window*>(owner);
-    box.title = title;
-    box.message = body;
-    box.numbuttons = static_cast<int>(data.size());
-    box.buttons = data.data();
-    int answer = -1;
-    if (SDL_ShowMessageBox(&box, &answer) == 0 && answer >= 0) return answer;
-    // Escape without a cancel button, or no box could be shown: take the default.
+  if (IsNonInteractive()) {
+    // Scripted runs: the default button answers at once.
+    std::fprintf(stderr, "%s: %s\n", title, body);
+    return MessageBoxDefaultAnswer(type);
   }
-  std::fprintf(stderr, "%s: %s\n", title, body);
-  return buttons[defaultIndex].id;
+  int answer = 0;
+  if (RunGtkBox(owner, title, body, type, answer)) return answer;
+  // Nobody could be asked: never an answer that throws work away.
+  answer = MessageBoxSafeAnswer(type);
+  std::fprintf(stderr, "%s: %s\n(no message box could be shown: answered %s)\n", title, body,
+               MessageBoxAnswerName(answer));
+  return answer;
 }
 
 int AfxMessageBox(LPCSTR text, UINT type, UINT helpId) {
+  (void)helpId;
   return MessageBox(nullptr, text, "Vorla 3D", type);
 }

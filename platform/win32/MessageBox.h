@@ -1,5 +1,7 @@
-// Message boxes over SDL. Without a display, or with VORLA_NONINTERACTIVE=1,
-// the text goes to standard error and the default button is answered at once.
+// Message boxes as GTK message dialogs, modal over the main window. Without
+// a display, or with VORLA_NONINTERACTIVE=1, the text goes to standard error
+// and the default button is answered at once. When a box cannot be shown,
+// or a request to end the program closes it, the safe answer is taken.
 #pragma once
 #include "platform/win32/win32.h"
 
@@ -52,5 +54,10 @@ int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
 
 // The answer a box of this type gives without asking (its default button).
 int MessageBoxDefaultAnswer(UINT type);
+// The answer that discards nothing: Cancel when the box has it, else No,
+// else the default button.
+int MessageBoxSafeAnswer(UINT type);
+// "Yes", "No", "Cancel"... for messages.
+const char* MessageBoxAnswerName(int answer);
 // True when boxes and dialogs must not wait for the user.
 bool IsNonInteractive();

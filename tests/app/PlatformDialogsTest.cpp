@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 
@@ -87,4 +88,72 @@ TEST(FileDialogStandIn, QueuedAnswersThenCancel) {
   EXPECT_EQ(none.DoModal(), IDCANCEL);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(none.GetPathName(), "");
+}
+
+// Where nobody can be asked, no question is answered with what throws work away.
+TEST(MessageBoxStandIn, SafeAnswers) {
+  const std::pair<UINT, int> cases[] = {
+      {MB_YESNOCANCEL, IDCANCEL},
+      {MB_YESNOCANCEL | MB_DEFBUTTON1, IDCANCEL},
+      {MB_YESNO, IDNO},
+      {MB_OKCANCEL, IDCANCEL},
+      {MB_RETRYCANCEL, IDCANCEL},
+      {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCANCEL},
+      {MB_OK, IDOK},
+      {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},  // neither No nor Cancel: the default
+  };
+  for (const auto& [type, answer] : cases) EXPECT_EQ(MessageBoxSafeAnswer(type), answer) << type;
+}
+
+// A display is named but cannot be reached: the box is not shown, the
+// question goes to standard error and takes the safe answer, never Yes.
+TEST(MessageBoxStandIn, ABoxThatCannotBeShownAnswersCancelOrNo) {
+  unsetenv("VORLA_NONINTERACTIVE");
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("DISPLAY", ":4093", 1);
+  ASSERT_FALSE(IsNonInteractive());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(AfxMessageBox("Clear current model and start with an empty scene?", MB_YESNO), IDNO);
+  EXPECT_EQ(AfxMessageBox("Do you wish to save changes before exit?", MB_YESNOCANCEL | MB_ICONQUESTION), IDCANCEL);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Clear current model"), std::string::npos) << err;
+  EXPECT_NE(err.find("answered No"), std::string::npos) << err;
+  EXPECT_NE(err.find("answered Cancel"), std::string::npos) << err;
+}
+
+TEST(FileDialogStandIn, NamesAndTypes) {
+  const std::tuple<const char*, const char*, const char*> renames[] = {
+      {"/a/b/scene.vrl", "obj", "/a/b/scene.obj"},
+      {"./objects/default.vrl", "x", "./objects/default.x"},
+      {"scene", "obj", "scene.obj"},
+      {"/a.d/scene", "x", "/a.d/scene.x"},
+      {"scene.tar.vrl", "obj", "scene.tar.obj"},
+      {"scene.vrl", "", "scene.vrl"},
+  };
+  for (const auto& [name, ext, expected] : renames) EXPECT_EQ(CFileDialog::WithExtension(name, ext), expected);
+  const std::pair<const char*, const char*> extensions[] = {
+      {"*.obj", "obj"}, {"*.VRL", "VRL"}, {"*.*", ""}, {"*", ""}, {"scene.*", ""}, {"*.b?p", ""},
+  };
+  for (const auto& [pattern, ext] : extensions) EXPECT_EQ(CFileDialog::PatternExtension(pattern), ext) << pattern;
+}
+
+// GTK's filters match case exactly; the dialog's patterns take any case.
+TEST(FileDialogStandIn, PatternsMatchNamesInAnyCase) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"*.VRL", "scene.vrl", true},  {"*.VRL", "Scene.VRL", true}, {"*.vrl", "SCENE.Vrl", true},
+      {"*.vrl", "scene.obj", false}, {"*.vrl", "scene.vrl.bak", false}, {"*.*", "README", true},
+      {"*.*", "a.b", true},
+  };
+  for (const auto& [pattern, name, listed] : cases) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    g_object_ref_sink(filter);
+    gtk_file_filter_add_pattern(filter, CFileDialog::CaseFreePattern(pattern).c_str());
+    GtkFileFilterInfo info{};
+    info.contains = static_cast<GtkFileFilterFlags>(GTK_FILE_FILTER_DISPLAY_NAME | GTK_FILE_FILTER_FILENAME);
+    info.display_name = name;
+    info.filename = name;
+    EXPECT_EQ(gtk_file_filter_filter(filter, &info) != FALSE, listed) << pattern << " " << name;
+    g_object_unref(filter);
+  }
 }

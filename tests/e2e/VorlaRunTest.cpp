@@ -216,7 +216,7 @@ const char* const kBuildScript =
     "SetListener:Scene\n"
     "File:Save\n";
 
-TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramClosesOnAQuitRequest) {
+TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramEndsOnATerminateRequest) {
   const fs::path script = home / "build.txt";
   std::ofstream(script) << kBuildScript;
   const fs::path saved = home / "built.vrl";
@@ -229,20 +229,24 @@ TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramClosesOnAQuitReques
   const std::vector<uint32_t> ids = RootChildIds(ReadFile(saved));
   EXPECT_EQ(ItemIds(ids), (std::vector<uint32_t>{0xED170001u, 0xED170002u})) << run.Log();
 
-  // SIGTERM reaches the program as SDL's quit: the exit question is
-  // answered Yes and the scene is saved once more before it ends.
+  // SIGTERM with nobody to ask ends the program at once and saves nothing:
+  // the save dialog's answer stays unused.
   run.Signal(SIGTERM);
   int status = 0;
   ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
   ASSERT_TRUE(WIFEXITED(status)) << run.Log();
   EXPECT_EQ(WEXITSTATUS(status), 0) << run.Log();
-  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(onExit))), (std::vector<uint32_t>{0xED170001u, 0xED170002u}));
+  EXPECT_FALSE(fs::exists(onExit)) << run.Log();
+  EXPECT_NE(run.Log().find("nothing was saved"), std::string::npos) << run.Log();
 
-  // The model saved by the script opens from the command line and is saved
-  // unchanged on the way out.
+  // The model saved by the script opens and is saved unchanged; SIGINT ends
+  // that run the same way.
   const fs::path again = home / "again.vrl";
+  const fs::path reopenScript = home / "reopen.txt";
+  std::ofstream(reopenScript) << "SetListener:Scene\nFile:Open\nFile:Save\n";
   VorlaRun reopen(home);
-  ASSERT_TRUE(reopen.Start({saved.string()}, {again.string()}));
+  ASSERT_TRUE(reopen.Start({reopenScript.string()}, {saved.string(), again.string()}));
+  ASSERT_TRUE(WaitForFile(again, 60s, reopen)) << reopen.Log();
   ASSERT_TRUE(reopen.WaitForQuitHandler(60s)) << reopen.Log();
   reopen.Signal(SIGINT);
   ASSERT_TRUE(reopen.WaitForExit(30s, status)) << reopen.Log();
@@ -360,18 +364,22 @@ TEST_F(VorlaRunTest, EditingCommandsCopyMirrorConvertProxyGroupAndUndo) {
   ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
 }
 
-TEST_F(VorlaRunTest, ACancelledSaveOnExitKeepsTheProgramOpen) {
+// A terminate request while the program still replays its script, with
+// unsaved items, ends it without a save and without waiting for anybody.
+TEST_F(VorlaRunTest, ATerminateRequestWithUnsavedWorkEndsWithoutSaving) {
   VorlaRun run(home);
   const fs::path script = home / "one.txt";
   std::ofstream(script) << "SetListener:?ScratchCurve\nDrawing:Prepare\nAddPoint:0,0,0\nAddPoint:1,1,0\n"
                            "Drawing:CleanUp\nSetListener:Misc\nCreate:Sketch\n";
-  ASSERT_TRUE(run.Start({script.string()}, {}));
+  const fs::path onExit = home / "exit.vrl";
+  ASSERT_TRUE(run.Start({script.string()}, {onExit.string()}));
   ASSERT_TRUE(run.WaitForQuitHandler(60s)) << run.Log();
-  // No answer for the save dialog: it is cancelled and the program stays.
   run.Signal(SIGTERM);
-  EXPECT_TRUE(run.WaitForLog("stays open", 30s)) << run.Log();
-  std::this_thread::sleep_for(1s);
-  EXPECT_TRUE(run.Running()) << run.Log();
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.Log();
+  EXPECT_FALSE(fs::exists(onExit)) << run.Log();
+  EXPECT_EQ(run.Log().find("stays open"), std::string::npos) << run.Log();
 }
 
 // Bad command lines start an empty scene with a message; the program runs on.
@@ -402,7 +410,8 @@ TEST_P(VorlaBadStartTest, StartsEmptyWithAMessageAndRunsOn) {
   int status = 0;
   ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.Log();
-  EXPECT_TRUE(ItemIds(RootChildIds(ReadFile(onExit))).empty()) << "the scene started empty";
+  // Nobody to ask: the request ends the run without saving.
+  EXPECT_FALSE(fs::exists(onExit)) << run.Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -452,8 +461,11 @@ TEST_F(VorlaRunTest, ActionItemsAreMadeByScriptsAndSurviveOpenDrawAndSave) {
   const fs::path model = home / "array.vrl";
   fs::copy_file(fs::path(VORLA_SOURCE_DIR) / "fuzz/corpus/ModelFile/action_array.vrl", model);
   const fs::path again = home / "array-again.vrl";
+  const fs::path reopenScript = home / "reopen.txt";
+  std::ofstream(reopenScript) << "SetListener:Scene\nFile:Open\nFile:Save\n";
   VorlaRun reopen(home);
-  ASSERT_TRUE(reopen.Start({model.string()}, {again.string()}));
+  ASSERT_TRUE(reopen.Start({reopenScript.string()}, {model.string(), again.string()}));
+  ASSERT_TRUE(WaitForFile(again, 60s, reopen)) << reopen.Log();
   ASSERT_TRUE(reopen.WaitForQuitHandler(60s)) << reopen.Log();
   reopen.Signal(SIGINT);
   ASSERT_TRUE(reopen.WaitForExit(30s, status)) << reopen.Log();

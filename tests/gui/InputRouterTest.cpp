@@ -208,21 +208,26 @@ TEST_F(InputRouter, AnArrowKeyMakesTheReceiverUnderTheMouseTheCaptureUntilItsRel
   EXPECT_EQ(gui.capture, nullptr);
 }
 
-TEST_F(InputRouter, AClickOutsideEveryPopupClosesThemAndGoesToWhatLiesBelow) {
-  ReceiverPanel* under = AddPanel("under", R(0, 0, 300, 300));
-  // A popup child of a parent panel.
-  struct Popup : ReceiverPanel {
-    using ReceiverPanel::ReceiverPanel;
-    bool IsPopup() override { return true; }
-  };
-  auto* parent = new ReceiverPanel(&log, "parent", R(0, 0, 0, 0));
-  auto* popup = new Popup(&log, "popup", R(0, 0, 0, 0));
+// A popup child of a floating parent panel, open at (100, 100)-(150, 150).
+struct PopupPanel : ReceiverPanel {
+  using ReceiverPanel::ReceiverPanel;
+  bool IsPopup() override { return true; }
+};
+PopupPanel* OpenPopup(std::vector<std::string>* log) {
+  auto* parent = new ReceiverPanel(log, "parent", R(0, 0, 0, 0));
+  auto* popup = new PopupPanel(log, "popup", R(0, 0, 0, 0));
   parent->AddChild(popup);
   popup->rect = R(100, 100, 150, 150);
   GetGuiManager()->floatingPanels.push_front(parent);
   popup->SetHidden(true);
+  GetPopupSet()->Open(popup);
+  return popup;
+}
+
+TEST_F(InputRouter, AClickOutsideEveryPopupClosesThemAndGoesToWhatLiesBelow) {
+  ReceiverPanel* under = AddPanel("under", R(0, 0, 300, 300));
+  PopupPanel* popup = OpenPopup(&log);
   CPopupSet* popups = GetPopupSet();
-  popups->Open(popup);
   EXPECT_TRUE(popups->Contains(popup));
   EXPECT_FALSE(popup->HasHiddenStyle());
   gui.OnMouseDown(0, POINT{110, 110});
@@ -235,6 +240,20 @@ TEST_F(InputRouter, AClickOutsideEveryPopupClosesThemAndGoesToWhatLiesBelow) {
   EXPECT_TRUE(popup->HasHiddenStyle());
   EXPECT_EQ(log, (std::vector<std::string>{"under start 10,10", "under end 10,10"}));
   (void)under;
+}
+
+TEST_F(InputRouter, EscapeClosesAnOpenMenuAndIsTakenByIt) {
+  AddPanel("under", R(0, 0, 300, 300));
+  PopupPanel* popup = OpenPopup(&log);
+  gui.OnKeyDown(VK_ESCAPE, 1, 0);
+  EXPECT_TRUE(GetPopupSet()->Empty());
+  EXPECT_TRUE(popup->HasHiddenStyle());
+  EXPECT_FALSE(gui.IsKeyDown(VK_ESCAPE)) << "the key that closed the menu means nothing more";
+  gui.OnKeyUp(VK_ESCAPE, 1, 0xC000);
+  // With no menu open, Escape takes its ordinary path.
+  gui.OnKeyDown(VK_ESCAPE, 1, 0);
+  EXPECT_TRUE(gui.IsKeyDown(VK_ESCAPE));
+  gui.OnKeyUp(VK_ESCAPE, 1, 0xC000);
 }
 
 TEST_F(InputRouter, ACursorUpdateDuringACaptureChangesNothing) {

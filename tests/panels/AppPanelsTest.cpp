@@ -129,10 +129,34 @@ TEST_F(AppPanelsFixture, ColourPanelsAndToolbox) {
   }
 }
 
-TEST(StatusStrip, RightTextFollowsTheLeftWhenBothDoNotFit) {
-  EXPECT_EQ(StatusRightTextX(39, 544, 100, 80), 544 - 80);
-  EXPECT_EQ(StatusRightTextX(39, 200, 100, 80), 39 + 4 + 100);
-  EXPECT_EQ(StatusRightTextX(39, 219, 100, 80), 39 + 4 + 100);  // exactly full
+// Every character 10 pixels wide.
+int TenEach(const std::string& text) { return static_cast<int>(text.size()) * 10; }
+
+TEST(StatusStrip, TheToolHintIsCutBeforeTheButtonHintsAndNothingPassesTheEnd) {
+  struct Case {
+    int left, right;
+    const char* leftText;
+    const char* rightText;
+    const char* leftShown;
+    const char* rightShown;
+    int rightX;
+  };
+  const Case cases[] = {
+      {0, 300, "Move - drag", "[ RMB: Orbit ]", "Move - drag", "[ RMB: Orbit ]", 160},  // both fit
+      {0, 200, "Move - drag an object", "[ RMB: Orbit ]", "Mo...", "[ RMB: Orbit ]", 60},
+      {0, 148, "Move - drag", "[ RMB: Orbit ]", "", "[ RMB: Orbit ]", 8},  // no room even for "..."
+      {0, 100, "Move", "[ RMB: Orbit ]", "", "[ RMB: ...", 0},             // the hints alone are too wide
+      {0, 100, "Move - drag an object", "", "Move - ...", "", 100},        // nothing on the right
+      {39, 39, "Move", "[ RMB ]", "", "", 39},                             // no room at all
+  };
+  for (const Case& c : cases) {
+    const SStatusTexts t = LayoutStatusTexts(c.left, c.right, c.leftText, c.rightText, TenEach);
+    EXPECT_EQ(t.left, c.leftShown) << c.leftText << " in " << c.right - c.left;
+    EXPECT_EQ(t.right, c.rightShown) << c.rightText << " in " << c.right - c.left;
+    EXPECT_EQ(t.rightX, c.rightX) << c.right - c.left;
+    EXPECT_LE(c.left + TenEach(t.left), t.right.empty() ? c.right : t.rightX) << "the hint runs under the buttons";
+    EXPECT_LE(t.rightX + TenEach(t.right), std::max(c.left, c.right)) << "past the end";
+  }
 }
 
 TEST_F(AppPanelsFixture, ChooserTogglesDockedPanels) {

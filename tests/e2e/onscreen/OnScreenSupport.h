@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,7 +86,8 @@ class Program {
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
       const std::string name = entry.substr(0, entry.find('='));
-      if (name == "HOME" || name.rfind("XDG_", 0) == 0 || name == "SDL_VIDEODRIVER" || name == "VORLA_DIALOG_ANSWERS")
+      if (name == "HOME" || name.rfind("XDG_", 0) == 0 || name == "SDL_VIDEODRIVER" || name == "VORLA_DIALOG_ANSWERS" ||
+          name == "VORLA_NONINTERACTIVE")
         continue;
       env.push_back(entry);
     }
@@ -95,7 +97,10 @@ class Program {
     env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
     env.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
     // No dialog waits for a person: file dialogs take the queued answers.
-    env.push_back("VORLA_NONINTERACTIVE=1");
+    // An interactive run shows every box and dialog on the display.
+    if (!interactive) env.push_back("VORLA_NONINTERACTIVE=1");
+    // GTK's dialogs keep their settings in memory, not in a session bus.
+    env.push_back("GSETTINGS_BACKEND=memory");
     if (headless) env.push_back("SDL_VIDEODRIVER=offscreen");
     std::string joined;
     for (const std::string& a : answers) joined += a + "\n";
@@ -136,6 +141,9 @@ class Program {
         limit);
   }
   std::string Log() const { return ReadFile(m_home / "stderr.txt"); }
+
+  // Set before Start: the program asks its questions on the display.
+  bool interactive = false;
 
  private:
   fs::path m_home;
@@ -213,5 +221,80 @@ inline std::string FirstDifference(const std::string& a, const std::string& b) {
   return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte " +
          std::to_string(at);
 }
+
+// The program's main window on the X display; every position is relative
+// to the window, so the test does not depend on where the window sits.
+class Window {
+ public:
+  bool Find() {
+    const std::string found = Command({"xdotool", "search", "--onlyvisible", "--name", "^Vorla 3D$"});
+    if (found.empty()) return false;
+    m_id = found.substr(0, found.find('\n'));
+    return Measure();
+  }
+  bool Measure() {
+    std::istringstream lines(Command({"xdotool", "getwindowgeometry", "--shell", m_id}));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
+    }
+    return width > 0 && height > 0;
+  }
+  // The pointer over (x, y) of the window; without a window manager the
+  // keyboard follows the pointer.
+  void MoveTo(int x, int y) { Run({"mousemove", "--window", m_id, std::to_string(x), std::to_string(y), "sleep", "0.1"}); }
+  void Click(int x, int y, int button = 1) {
+    MoveTo(x, y);
+    Run({"click", std::to_string(button), "sleep", "0.2"});
+  }
+  // A drag through the points with the button held, one move at a time.
+  void Drag(const std::vector<std::pair<int, int>>& points, int button = 1,
+            const std::function<void(size_t)>& between = nullptr) {
+    MoveTo(points.front().first, points.front().second);
+    Run({"mousedown", std::to_string(button), "sleep", "0.15"});
+    for (size_t i = 1; i < points.size(); ++i) {
+      if (between) between(i);
+      Run({"mousemove", "--window", m_id, std::to_string(points[i].first), std::to_string(points[i].second), "sleep",
+           "0.08"});
+    }
+    Run({"sleep", "0.1", "mouseup", std::to_string(button), "sleep", "0.2"});
+  }
+  void Keys(const std::vector<std::string>& keys) {
+    for (const std::string& k : keys) Run({"key", k, "sleep", "0.1"});
+  }
+  // A quick Ctrl chord, let go at once whether or not the program has read
+  // it yet; then waits until `done` holds (or the time is out).
+  bool WithCtrl(const std::string& key, const std::function<bool()>& done) {
+    Run({"key", "ctrl+" + key});
+    return WaitFor(done, 30s);
+  }
+  void Resize(int w, int h) { Run({"windowsize", m_id, std::to_string(w), std::to_string(h), "sleep", "0.3"}); }
+  // The pixels of a small area of the window as drawn now, as text.
+  std::string Area(int x, int y, int w = 1, int h = 1) {
+    const std::string text =
+        Command({"import", "-silent", "-window", m_id, "-crop",
+                 std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y),
+                 "-depth", "8", "txt:-"});
+    const size_t header = text.find('\n');
+    return header == std::string::npos ? std::string() : text.substr(header + 1);
+  }
+  // The entry of a main-menu title at (titleX, 8) on the row at rowY: the row
+  // is clicked once the menu is drawn over it (a busy machine may take a
+  // while), so the click never falls through to what lies below.
+  bool ChooseMenu(int titleX, int rowX, int rowY) {
+    const std::string below = Area(rowX - 20, rowY - 5, 40, 10);
+    Click(titleX, 8);
+    const bool shown = WaitFor([&] { return Area(rowX - 20, rowY - 5, 40, 10) != below; }, 20s);
+    if (shown) Click(rowX, rowY);
+    return shown;
+  }
+  static void Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    Command(args);
+  }
+
+  std::string m_id;
+  int width = 0, height = 0;
+};
 
 }  // namespace onscreen

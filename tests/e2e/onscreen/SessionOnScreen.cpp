@@ -42,81 +42,6 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The program's main window on the X display; every position is relative
-// to the window, so the test does not depend on where the window sits.
-class Window {
- public:
-  bool Find() {
-    const std::string found = Command({"xdotool", "search", "--onlyvisible", "--name", "^Vorla 3D$"});
-    if (found.empty()) return false;
-    m_id = found.substr(0, found.find('\n'));
-    return Measure();
-  }
-  bool Measure() {
-    std::istringstream lines(Command({"xdotool", "getwindowgeometry", "--shell", m_id}));
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
-    }
-    return width > 0 && height > 0;
-  }
-  // The pointer over (x, y) of the window; without a window manager the
-  // keyboard follows the pointer.
-  void MoveTo(int x, int y) { Run({"mousemove", "--window", m_id, std::to_string(x), std::to_string(y), "sleep", "0.1"}); }
-  void Click(int x, int y, int button = 1) {
-    MoveTo(x, y);
-    Run({"click", std::to_string(button), "sleep", "0.2"});
-  }
-  // A drag through the points with the button held, one move at a time.
-  void Drag(const std::vector<std::pair<int, int>>& points, int button = 1,
-            const std::function<void(size_t)>& between = nullptr) {
-    MoveTo(points.front().first, points.front().second);
-    Run({"mousedown", std::to_string(button), "sleep", "0.15"});
-    for (size_t i = 1; i < points.size(); ++i) {
-      if (between) between(i);
-      Run({"mousemove", "--window", m_id, std::to_string(points[i].first), std::to_string(points[i].second), "sleep",
-           "0.08"});
-    }
-    Run({"sleep", "0.1", "mouseup", std::to_string(button), "sleep", "0.2"});
-  }
-  void Keys(const std::vector<std::string>& keys) {
-    for (const std::string& k : keys) Run({"key", k, "sleep", "0.1"});
-  }
-  // A quick Ctrl chord, let go at once whether or not the program has read
-  // it yet; then waits until `done` holds (or the time is out).
-  bool WithCtrl(const std::string& key, const std::function<bool()>& done) {
-    Run({"key", "ctrl+" + key});
-    return WaitFor(done, 30s);
-  }
-  void Resize(int w, int h) { Run({"windowsize", m_id, std::to_string(w), std::to_string(h), "sleep", "0.3"}); }
-  // The pixels of a small area of the window as drawn now, as text.
-  std::string Area(int x, int y, int w = 1, int h = 1) {
-    const std::string text =
-        Command({"import", "-silent", "-window", m_id, "-crop",
-                 std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y),
-                 "-depth", "8", "txt:-"});
-    const size_t header = text.find('\n');
-    return header == std::string::npos ? std::string() : text.substr(header + 1);
-  }
-  // The entry of a main-menu title at (titleX, 8) on the row at rowY: the row
-  // is clicked once the menu is drawn over it (a busy machine may take a
-  // while), so the click never falls through to what lies below.
-  bool ChooseMenu(int titleX, int rowX, int rowY) {
-    const std::string below = Area(rowX - 20, rowY - 5, 40, 10);
-    Click(titleX, 8);
-    const bool shown = WaitFor([&] { return Area(rowX - 20, rowY - 5, 40, 10) != below; }, 20s);
-    if (shown) Click(rowX, rowY);
-    return shown;
-  }
-  static void Run(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    Command(args);
-  }
-
-  std::string m_id;
-  int width = 0, height = 0;
-};
-
 class SessionOnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -256,12 +181,13 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   ASSERT_TRUE(window.WithCtrl("s", [&] { return fs::exists(afterBadInput); })) << Report(vorla);
   ASSERT_TRUE(WaitForWholeFile(afterBadInput, 30s));
 
-  // "Script" "Stop Recording"; then the program is closed and saves once
-  // more on the way out.
+  // "Script" "Stop Recording"; then "Exit" (Ctrl+Q) closes the program,
+  // whose question (answered Yes without a person) saves once more.
   ASSERT_TRUE(window.ChooseMenu(1049, 1070, 77)) << Report(vorla);
   ASSERT_TRUE(WaitForRecorded("Script:Stop")) << Report(vorla);
   const std::string script = Recorded();
-  vorla.Signal(SIGTERM);
+  window.MoveTo(cx + 150, cy);
+  ASSERT_TRUE(window.WithCtrl("q", [&] { return !vorla.Running(); })) << vorla.Log();
   int status = 0;
   ASSERT_TRUE(vorla.WaitForExit(60s, status)) << vorla.Log();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << vorla.Log();
@@ -324,8 +250,11 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
 
   // The saved model opens again and is saved unchanged.
   const fs::path again = root / "reopen/out/again.vrl";
+  const fs::path reopenScript = root / "reopen/open-and-save.txt";
+  std::ofstream(reopenScript) << "SetListener:Scene\nFile:Open\nFile:Save\n";
   Program reopen;
-  ASSERT_TRUE(reopen.Start(root / "reopen", {sculpted.string()}, {again.string()}, true));
+  ASSERT_TRUE(reopen.Start(root / "reopen", {reopenScript.string()}, {sculpted.string(), again.string()}, true));
+  ASSERT_TRUE(WaitForWholeFile(again, 60s)) << reopen.Log();
   ASSERT_TRUE(reopen.WaitForQuitHandler(60s)) << reopen.Log();
   reopen.Signal(SIGINT);
   ASSERT_TRUE(reopen.WaitForExit(60s, status)) << reopen.Log();

@@ -1,0 +1,151 @@
+// The main window at every size, on a real X display: after a resize
+// (larger, smaller, width only, down to a sliver and back) and with F2's
+// full screen on and off, the next frame fills the whole window at its new
+// size: the menu strip at the top, the right-hand panels against the right
+// edge, and nothing left of the previous layout.
+#include <gtest/gtest.h>
+
+#include "OnScreenSupport.h"
+
+namespace {
+
+using namespace onscreen;
+
+// A picture of a window: 8-bit RGB rows, top row first.
+struct Picture {
+  int width = 0, height = 0;
+  std::string rgb;
+  uint32_t At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return static_cast<uint8_t>(rgb[i]) << 16 | static_cast<uint8_t>(rgb[i + 1]) << 8 | static_cast<uint8_t>(rgb[i + 2]);
+  }
+  // The pixels of the rectangle as one text, for comparing areas.
+  std::string Area(int x, int y, int w, int h) const {
+    std::string out;
+    for (int row = y; row < y + h; ++row) out += rgb.substr((static_cast<size_t>(row) * width + x) * 3, w * 3);
+    return out;
+  }
+};
+
+Picture Shoot(const std::string& window) {
+  const std::string ppm = Command({"import", "-silent", "-window", window, "-depth", "8", "ppm:-"});
+  Picture p;
+  std::istringstream in(ppm);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> p.width >> p.height >> maxValue;
+  in.get();
+  if (magic != "P6" || maxValue != 255 || p.width <= 0 || p.height <= 0) return Picture{};
+  p.rgb = ppm.substr(static_cast<size_t>(in.tellg()));
+  if (p.rgb.size() != static_cast<size_t>(p.width) * p.height * 3) return Picture{};
+  return p;
+}
+
+}  // namespace
+
+namespace {
+
+// What must hold in every frame, whatever the size: the menu strip's
+// first titles at the top left and the right-hand panels' top right corner
+// against the right edge, each as in the first frame at the start size;
+// and the bottom right corner drawn.
+struct Landmarks {
+  std::string topLeft, topRight, bottomRight;
+  static constexpr int kW = 40, kH = 14, kTop = 22;
+  static Landmarks Of(const Picture& p) {
+    // The panels' corner is taken below the menu strip, whose right end
+    // shows as many titles as fit.
+    return {p.Area(0, 0, 3 * kW, kH), p.Area(p.width - kW, kTop, kW, 3 * kH),
+            p.Area(p.width - kW, p.height - kH, kW, kH)};
+  }
+};
+
+// Why the picture is not right at this size; empty when it is.
+std::string Check(const Picture& shot, int width, int height, const Landmarks& start, const Picture& first) {
+  if (shot.width != width || shot.height != height)
+    return "the window is " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
+  const Landmarks now = Landmarks::Of(shot);
+  if (now.topLeft != start.topLeft) return "the menu strip is not at the top left";
+  if (now.topRight != start.topRight) return "the right-hand panels do not reach the right edge";
+  // The panels there depend on the height; undrawn, the corner is black.
+  if (now.bottomRight.find_first_not_of('\0') == std::string::npos) return "the bottom right corner is not drawn";
+  // Grown wider: where the right edge was is now the view, not the old panels.
+  if (width >= first.width + Landmarks::kW &&
+      shot.Area(first.width - Landmarks::kW, Landmarks::kTop, Landmarks::kW, 3 * Landmarks::kH) == start.topRight)
+    return "the previous layout is still on screen";
+  return std::string();
+}
+
+TEST(WindowSizesOnScreen, EveryResizeAndFullScreenRedrawsTheWholeWindowAtItsSize) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  const fs::path home = fs::temp_directory_path() / ("vorla-sizes-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  Program vorla;
+  ASSERT_TRUE(vorla.Start(home, {}, {}));
+  Window window;
+  ASSERT_TRUE(WaitFor([&] { return window.Find() || !vorla.Running(); }, 60s)) << vorla.Log();
+  ASSERT_TRUE(vorla.Running()) << vorla.Log();
+  // The first frames settle (a busy machine draws slowly).
+  Picture first;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const Picture a = Shoot(window.m_id);
+        std::this_thread::sleep_for(1s);
+        first = Shoot(window.m_id);
+        return a.width > 0 && a.rgb == first.rgb && first.rgb.find_first_not_of('\0') != std::string::npos;
+      },
+      60s));
+  const Landmarks start = Landmarks::Of(first);
+  int screenWidth = 0, screenHeight = 0;
+  {
+    std::istringstream size(Command({"xdotool", "getdisplaygeometry"}));
+    size >> screenWidth >> screenHeight;
+  }
+  ASSERT_GT(screenWidth, 0);
+
+  struct Step {
+    const char* what;
+    int width, height;  // 0: the whole screen
+    bool fullScreenKey;
+  };
+  const Step steps[] = {
+      {"larger", first.width + 100, first.height + 120, false},
+      {"smaller", 700, 500, false},
+      {"width only", 1000, 500, false},
+      {"a sliver", 1, 1, false},
+      {"back from the sliver", 900, 700, false},
+      {"full screen on (F2)", 0, 0, true},
+      {"full screen off (F2)", 0, 0, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    int width = step.width, height = step.height;
+    if (step.fullScreenKey) {
+      window.MoveTo(window.width / 2, window.height / 2);
+      Window::Run({"key", "F2", "sleep", "0.3"});
+      width = screenWidth;
+      height = screenHeight;
+    } else {
+      window.Resize(step.width, step.height);
+    }
+    if (width < 100 || height < 100) {
+      // Too small for the layout: it only has to survive.
+      std::this_thread::sleep_for(2s);
+      ASSERT_TRUE(vorla.Running()) << vorla.Log();
+      continue;
+    }
+    std::string why = "no picture";
+    const bool right = WaitFor(
+        [&] {
+          window.Measure();
+          why = Check(Shoot(window.m_id), width, height, start, first);
+          return why.empty() || !vorla.Running();
+        },
+        60s);
+    ASSERT_TRUE(vorla.Running()) << vorla.Log();
+    EXPECT_TRUE(right) << why;
+  }
+  if (!HasFailure()) fs::remove_all(home);
+}
+
+}  // namespace
