@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
@@ -11,8 +12,10 @@
 #include "exchange/CMisc.h"
 #include "gui/CGUIRectManager.h"
 #include "gui/CGuiFrontEnd.h"
+#include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "panels/AppCommands.h"
+#include "render/SCamera.h"
 #include "tools/CToolManager.h"
 #include "tools/Manipulator.h"
 #include "tools/ToolTable.h"
@@ -30,6 +33,20 @@ inline void LoadRealToolTable() {
   if (file) std::fclose(file);
   ResolveToolTableNames(table, kToolCount, true);
   SetRulerKinds(table);
+}
+
+// The views alone take the mouse: every panel of the workspace, the strips
+// included, steps aside, and the views share a square area of `side` pixels.
+inline void LeaveTheViewsAlone(int side) {
+  CGuiManager* manager = GetGuiManager();
+  std::vector<CSPanel*> panels;
+  manager->CollectPanels(panels, kCollectPanels);
+  for (CSPanel* p : {manager->topMenuPanel, manager->toolbarPanel, manager->statusPanel})
+    if (p) panels.push_back(p);
+  for (CSPanel* p : panels) p->SetHidden(true);
+  manager->viewArea = RECT{0, 0, side, side};
+  const RECT area{0, 0, side, side};
+  SetViewArea(&area);
 }
 
 // The listeners and singletons a drag reaches, in the root object's order.

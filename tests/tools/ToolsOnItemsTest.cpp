@@ -85,15 +85,7 @@ class ToolsOnItems : public ::testing::Test {
     tools.Register();
     manipulator.Register();
     frontEnd.CreateWorkspace();
-    // The views alone take the mouse: the workspace's panels step aside.
-    std::vector<CSPanel*> panels;
-    GetGuiManager()->CollectPanels(panels, kCollectPanels);
-    for (CSPanel* p : {GetGuiManager()->topMenuPanel, GetGuiManager()->toolbarPanel, GetGuiManager()->statusPanel})
-      if (p) panels.push_back(p);
-    for (CSPanel* p : panels) p->SetHidden(true);
-    GetGuiManager()->viewArea = RECT{0, 0, kSide, kSide};
-    const RECT area{0, 0, kSide, kSide};
-    SetViewArea(&area);
+    tooltest::LeaveTheViewsAlone(kSide);
     SetDrawingSurfaceSize(kSide, kSide);
     std::copy(GetToolTable(), GetToolTable() + kToolCount, savedRows);
     tooltest::LoadRealToolTable();

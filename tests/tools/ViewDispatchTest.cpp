@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "ToolTestSupport.h"
 #include "D3DTestUtil.h"
 #include "PaintTestSupport.h"
 #include "app/AppServices.h"
@@ -67,15 +68,7 @@ class ViewDispatch : public ::testing::Test {
     undo.Register();
     scene.Register();
     frontEnd.CreateWorkspace();
-    // The views alone take the mouse: the workspace's panels step aside.
-    std::vector<CSPanel*> panels;
-    GetGuiManager()->CollectPanels(panels, kCollectPanels);
-    for (CSPanel* p : {GetGuiManager()->topMenuPanel, GetGuiManager()->toolbarPanel, GetGuiManager()->statusPanel})
-      if (p) panels.push_back(p);
-    for (CSPanel* p : panels) p->SetHidden(true);
-    GetGuiManager()->viewArea = RECT{0, 0, 64, 64};
-    const RECT area{0, 0, 64, 64};
-    SetViewArea(&area);
+    tooltest::LeaveTheViewsAlone(64);
     std::copy(GetToolTable(), GetToolTable() + kToolCount, savedRows);
     for (int i = 0; i < kToolCount; ++i) SetRow(i, 0, "", "", -1);
     SetRow(kToolPaint, kTfImageTool | kTfNeedTex, "PAINT", "Paint", -1, 3);
