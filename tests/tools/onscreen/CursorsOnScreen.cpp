@@ -18,13 +18,16 @@ namespace {
 using tooltest::ToolWorld;
 
 // Cursors: every named cursor has a picture in the built file, and a tool
-// without one shows the arrow instead of hiding the pointer.
+// without one shows the arrow instead of hiding the pointer. The display is
+// opened once for the whole suite: closing the last connection makes the X
+// server reset, and a connection made during the reset fails, which would
+// leave SDL on a driver without cursors.
 class ToolCursorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
   }
-  void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 };
 
 TEST_F(ToolCursorsTest, TheBuiltCursorFileHoldsEveryNamedCursor) {
