@@ -52,6 +52,10 @@ void ApplySelectionTransform(const D3DXMATRIX& m, const D3DXMATRIX* normals) {
   if (CMisc* misc = GetMisc()) {
     misc->ApplyTransform(m, normals);
     misc->MarkCurrentItemDirty();
+    // A posed bone carries its skin along at every step of the drag.
+    CScene* scene = GetScene();
+    if (IsPosingOn() && scene && scene->GetSelectedItem())
+      RebuildFlaggedItems(FindBoneSubtree(&misc->GetSceneTree(), scene->GetSelectedItem()));
   }
   RequestSelectedItemRebuild();
   AppService::RequestRedraw(7);
@@ -211,6 +215,15 @@ bool PathTo(CSceneTree* node, const CEditItem* item, std::vector<CSceneTree*>& p
   path.pop_back();
   return false;
 }
+
+// Items that follow a hierarchy transform: the skinned ones, and those
+// flagged to be built again after one.
+void RebuildFlaggedSubtree(CSceneTree* node) {
+  if (CEditItem* item = node->item;
+      item && (item->TestFlag(0x10) || (item->properties.flags & OPF_SKINNED)))
+    item->Rebuild(item, true);
+  for (CSceneTree& child : node->children) RebuildFlaggedSubtree(&child);
+}
 }  // namespace
 
 CSceneTree* FindBoneSubtree(CSceneTree* root, const CEditItem* item) {
@@ -223,8 +236,9 @@ CSceneTree* FindBoneSubtree(CSceneTree* root, const CEditItem* item) {
 
 void RebuildFlaggedItems(CSceneTree* node) {
   if (!node) return;
-  if (node->item && node->item->TestFlag(0x10)) node->item->Rebuild(node->item, true);
-  for (CSceneTree& child : node->children) RebuildFlaggedItems(&child);
+  // The skin follows the bones' posed matrices: bring them up to date first.
+  if (CScene* scene = GetScene()) scene->UpdateHierarchyTransforms();
+  RebuildFlaggedSubtree(node);
 }
 
 void RebuildTreeFlaggedItems() {

@@ -337,6 +337,102 @@ TEST_F(TransformsOnSelections, WhilePosingARotateTurnsTheBoneAndLeavesItsRestSha
   EXPECT_NE(std::memcmp(&before, &bone->localMatrix, sizeof before), 0) << "the pose turned";
 }
 
+// A two-bone arm: a root bone from (0,0) to (0,2), a child bone on to (0,4),
+// a skinned capsule under the root around both, and a small lathe parented
+// to the child bone beside its tip.
+struct Arm {
+  CEditBone* root = nullptr;
+  CEditBone* child = nullptr;
+  CEditItem* skin = nullptr;
+  CEditItem* rider = nullptr;
+};
+
+CVec3 Posed(const CVec3& p, const D3DXMATRIX& world) {
+  D3DXVECTOR3 v(p.x, p.y, p.z), out;
+  D3DXVec3TransformCoord(&out, &v, &world);
+  return CVec3(out.x, out.y, out.z);
+}
+
+TEST_F(TransformsOnSelections, WhilePosingChildBonesPartedItemsAndTheSkinFollowTheTurnedBone) {
+  const auto makeArm = [&] {
+    Arm arm;
+    std::vector<CVec3> line;
+    for (int i = 0; i <= 20; ++i) line.emplace_back(0, 0.1f * i, 0);
+    Stroke(line);
+    Send("!Misc:Create:Bone");
+    arm.root = dynamic_cast<CEditBone*>(scene.GetSelectedItem());
+    for (CVec3& p : line) p.y += 2;
+    Stroke(line);
+    Send("!Misc:Create:Bone");
+    arm.child = dynamic_cast<CEditBone*>(scene.GetSelectedItem());
+    Send("!Misc:SetParent:" + std::to_string(arm.root->GetId()));
+    std::vector<CVec3> profile;
+    for (int i = 0; i <= 60; ++i)
+      profile.emplace_back(0.02f + 0.6f * std::sin(3.14159265f * i / 60), -0.3f + 4.6f * i / 60, 0);
+    Stroke(profile);
+    Send("!Misc:Create:Lathe");
+    arm.skin = scene.GetSelectedItem();
+    Send("!Misc:SetParent:" + std::to_string(arm.root->GetId()));
+    Send("!?SelectedMulti:SetTMF:4,1");
+    std::vector<CVec3> small;
+    for (int i = 0; i <= 30; ++i) small.emplace_back(1.5f + 0.3f * std::sin(3.14159265f * i / 30), 3 + 0.5f * i / 30, 0);
+    Stroke(small);
+    Send("!Misc:Create:Lathe");
+    arm.rider = scene.GetSelectedItem();
+    Send("!Misc:SetParent:" + std::to_string(arm.child->GetId()));
+    return arm;
+  };
+  struct Case {
+    const char* turned;
+    bool rootTurns;  // the root's frame moves, and the whole arm with it
+  };
+  for (const Case c : {Case{"the child bone", false}, Case{"the root bone", true}}) {
+    SCOPED_TRACE(c.turned);
+    scene.DeleteAllItems();
+    misc.OptionBytes()[OPT_POSING] = 0;
+    const Arm arm = makeArm();
+    ASSERT_TRUE(arm.root && arm.child && arm.skin && arm.rider);
+    auto* surface = dynamic_cast<CEditPure*>(arm.skin->GetMeshItem());
+    ASSERT_NE(surface, nullptr);
+    PureMesh* mesh = surface->GetMesh();
+    // The skin's lowest and highest vertices: one on the root bone, one
+    // past the child bone's tip.
+    int low = 0, high = 0;
+    for (int i = 0; i < mesh->VertexCount(); ++i) {
+      if (mesh->Vertex(i)->pos.y < mesh->Vertex(low)->pos.y) low = i;
+      if (mesh->Vertex(i)->pos.y > mesh->Vertex(high)->pos.y) high = i;
+    }
+    const CVec3 lowRest = mesh->Vertex(low)->pos, highRest = mesh->Vertex(high)->pos;
+    FrameAll();
+    misc.ToggleOption(OPT_POSING);
+    ASSERT_TRUE(CMisc::Option(OPT_POSING));
+    CEditBone* turned = c.rootTurns ? arm.root : arm.child;
+    Send("!Scene:SelectItem:" + std::to_string(turned->GetId()));
+    Use("ROTATE");
+    Drag({Middle(), {120, 100}, {150, 100}});
+
+    CVec3 head, tail;
+    arm.child->GetEndPoints(head, tail);
+    EXPECT_LT((tail - CVec3(0, 4, 0)).Length(), 1e-3f) << "the rest shape stays";
+    const CVec3 tip = Posed(tail, arm.child->worldMatrix);
+    EXPECT_GT((tip - tail).Length(), 0.3f) << "the child bone's tip goes with the turn";
+    EXPECT_EQ((Posed(head, arm.child->worldMatrix) - head).Length() > 1e-3f, c.rootTurns)
+        << "the child bone turns about its head";
+    // The lathe parented to the child bone rides along with it.
+    const D3DXMATRIX& riderWorld = arm.rider->worldMatrix;
+    const D3DXMATRIX& childWorld = arm.child->worldMatrix;
+    EXPECT_EQ(std::memcmp(&riderWorld, &childWorld, sizeof riderWorld), 0);
+    // The skin: the derived positions are the posed ones, the mesh's own
+    // vertices stay at rest.
+    ASSERT_GE(mesh->m_Derived.count, mesh->VertexCount());
+    EXPECT_LT((mesh->Vertex(high)->pos - highRest).Length(), 1e-5f);
+    EXPECT_GT((mesh->m_Derived[high].pos - highRest).Length(), 0.3f) << "the skin at the tip follows";
+    EXPECT_EQ((mesh->m_Derived[low].pos - lowRest).Length() > 1e-3f, c.rootTurns)
+        << "the skin on the root bone moves only with the root";
+    misc.ToggleOption(OPT_POSING);
+  }
+}
+
 TEST_F(TransformsOnSelections, AfterAnUndoTheArrowsStandAtTheItemAgain) {
   CEditItem* item = MakeLathe();
   FrameAll();
