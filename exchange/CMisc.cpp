@@ -295,6 +295,12 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
   } else if (c == "Edit") {
     if (a == "Undo") {
       if (CUndoManager* undo = GetUndoManager()) undo->Undo();
+      // An undone pose takes the skin back with the bones.
+      if (Option(OPT_POSING))
+        if (CScene* scene = GetScene()) {
+          scene->UpdateHierarchyTransforms();
+          RebuildSkinnedItems();
+        }
     } else if (OneOf(a, {"ProxyDuplicate", "ProxyDuplicateMirror", "Unproxy", "Duplicate", "Copy", "Cut", "Paste",
                          "MirrorPaste"})) {
       EditCommand(a);

@@ -429,6 +429,17 @@ TEST_F(TransformsOnSelections, WhilePosingChildBonesPartedItemsAndTheSkinFollowT
     EXPECT_GT((mesh->m_Derived[high].pos - highRest).Length(), 0.3f) << "the skin at the tip follows";
     EXPECT_EQ((mesh->m_Derived[low].pos - lowRest).Length() > 1e-3f, c.rootTurns)
         << "the skin on the root bone moves only with the root";
+    // An undo puts the bone back, and the skin with it.
+    Send("!Misc:Edit:Undo");
+    CEditItem* skin = nullptr;
+    for (CEditItem* item : scene.items)
+      if (item->properties.flags & OPF_SKINNED) skin = item;
+    ASSERT_NE(skin, nullptr);
+    auto* restored = dynamic_cast<CEditPure*>(skin->GetMeshItem());
+    ASSERT_NE(restored, nullptr);
+    ASSERT_GE(restored->GetMesh()->m_Derived.count, restored->GetMesh()->VertexCount());
+    EXPECT_LT((restored->GetMesh()->m_Derived[high].pos - highRest).Length(), 1e-4f)
+        << "the skin went back with the bone";
     misc.ToggleOption(OPT_POSING);
   }
 }
