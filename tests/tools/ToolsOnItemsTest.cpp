@@ -599,6 +599,38 @@ TEST_F(ToolsOnItems, TheNodeToolStepsTheKindOfTheNodeUnderTheMouse) {
   EXPECT_EQ(bezier->path.segments[0].nodeKind, kNodeSmooth) << "only the node clicked";
 }
 
+// "Test Bezier" gives the lathe a second profile, the fixed half circle
+// about the origin, and the surface is spanned over both profiles.
+TEST_F(ToolsOnItems, TestBezierAddsTheFixedHalfCircleAsAFurtherProfile) {
+  auto* lathe = dynamic_cast<CEditMultiLineBase*>(MakeLathe());
+  ASSERT_NE(lathe, nullptr);
+  const std::vector<CVec3> profile = lathe->curves[0]->points.GetPoints();
+  auto* surface = dynamic_cast<CEditPure*>(lathe->GetMeshItem());
+  ASSERT_NE(surface, nullptr);
+  const auto nearest = [&](const CVec3& p) {
+    float best = 1e9f;
+    PureMesh* mesh = surface->GetMesh();
+    for (int i = 0; i < mesh->VertexCount(); ++i) best = std::min(best, (mesh->Vertex(i)->pos - p).Length());
+    return best;
+  };
+  const CVec3 far(1, 0, 0);
+  ASSERT_GT(nearest(far), 0.2f);
+  Send("!?SelectedObject:Curve:TestBezier");
+  ASSERT_EQ(lathe->GetCurveCount(), 2);
+  EXPECT_EQ(lathe->curves[0]->points.GetPoints(), profile) << "the drawn profile stays";
+  EXPECT_EQ(lathe->current, 1);
+  CEditBezier* bezier = lathe->curves[1]->AsBezier();
+  ASSERT_NE(bezier, nullptr);
+  ASSERT_EQ(bezier->path.GetCount(), 2);
+  const CVec3 nodes[2][4] = {{CVec3(0, 1, 0), CVec3(0.5f, 1, 0), CVec3(1, 0.5f, 0), CVec3(1, 0, 0)},
+                             {CVec3(1, 0, 0), CVec3(1, -0.5f, 0), CVec3(0.5f, -1, 0), CVec3(0, -1, 0)}};
+  for (int s = 0; s < 2; ++s) {
+    EXPECT_EQ(bezier->path.segments[s].nodeKind, kNodeSmooth);
+    for (int k = 0; k < 4; ++k) EXPECT_LT((bezier->path.segments[s].p[k] - nodes[s][k]).Length(), 1e-6f);
+  }
+  EXPECT_LT(nearest(far), 0.08f) << "the surface runs through the new profile";
+}
+
 TEST_F(ToolsOnItems, ABezierStrokeFollowsTheBendsOfTheStroke) {
   misc.OptionBytes()[OPT_DRAW_BEZIER_PATH] = 1;
   FrameAll();
