@@ -634,29 +634,69 @@ TEST_F(ToolsOnItems, TestBezierAddsTheFixedHalfCircleAsAFurtherProfile) {
 TEST_F(ToolsOnItems, ABezierStrokeFollowsTheBendsOfTheStroke) {
   misc.OptionBytes()[OPT_DRAW_BEZIER_PATH] = 1;
   FrameAll();
-  // A half circle drawn in the view, 24 samples.
-  Use("CREATE_LINE");
-  std::vector<POINT> arc;
-  for (int i = 0; i <= 24; ++i) {
-    const double a = 3.14159265 * i / 24;
-    arc.push_back(POINT{static_cast<LONG>(100 - 70 * std::cos(a)), static_cast<LONG>(150 - 90 * std::sin(a))});
+  // A half circle drawn in the view: slowly (many samples), or quickly, when
+  // the mouse reports only a few points of the way.
+  struct Case {
+    const char* tool;
+    int samples;
+  };
+  for (const Case c : {Case{"CREATE_LINE", 24}, Case{"CREATE_LINE", 6}, Case{"CREATE_SKETCH", 24},
+                       Case{"CREATE_SKETCH", 6}}) {
+    SCOPED_TRACE(std::string(c.tool) + " " + std::to_string(c.samples));
+    scene.DeleteAllItems();
+    Use(c.tool);
+    std::vector<POINT> arc;
+    for (int i = 0; i <= c.samples; ++i) {
+      const double a = 3.14159265 * i / c.samples;
+      arc.push_back(POINT{static_cast<LONG>(100 - 70 * std::cos(a)), static_cast<LONG>(150 - 90 * std::sin(a))});
+    }
+    gui.OnMouseDown(0, arc.front());
+    for (size_t i = 1; i < arc.size(); ++i) gui.OnMouseMove(MK_LBUTTON, arc[i]);
+    gui.OnMouseUp(0, arc.back());
+    ASSERT_EQ(scene.items.size(), 1u);
+    auto* item = dynamic_cast<CEditMultiLineBase*>(scene.items.front());
+    ASSERT_NE(item, nullptr);
+    CEditBezier* bezier = item->curves[0]->AsBezier();
+    ASSERT_NE(bezier, nullptr);
+    EXPECT_GT(bezier->path.GetCount(), 1);
+    // The stroke's top lies on the path, far from the chord between its ends.
+    const CPolyLine& stroke = GetScratchCurve()->points;
+    const CVec3 top = stroke.PointAtLength(stroke.GetLength() / 2);
+    float nearest = 1e9f;
+    for (const CVec3& p : bezier->points.GetPoints()) nearest = std::min(nearest, (p - top).Length());
+    const float chord = (stroke[stroke.GetCount() - 1] - stroke[0]).Length();
+    EXPECT_LT(nearest, 0.05f * chord);
+    // A line's surface is built over the path at once.
+    if (auto* surface = dynamic_cast<CEditPure*>(item->GetMeshItem())) {
+      PureMesh* mesh = surface->GetMesh();
+      float closest = 1e9f;
+      for (int i = 0; i < mesh->VertexCount(); ++i) closest = std::min(closest, (mesh->Vertex(i)->pos - top).Length());
+      EXPECT_LT(closest, 0.1f * chord) << "the surface runs along the path";
+    } else {
+      EXPECT_STREQ(c.tool, "CREATE_SKETCH") << "only a sketch has no surface";
+    }
   }
-  gui.OnMouseDown(0, arc.front());
-  for (size_t i = 1; i < arc.size(); ++i) gui.OnMouseMove(MK_LBUTTON, arc[i]);
-  gui.OnMouseUp(0, arc.back());
-  ASSERT_EQ(scene.items.size(), 1u);
-  auto* line = dynamic_cast<CEditMultiLineBase*>(scene.items.front());
-  ASSERT_NE(line, nullptr);
-  CEditBezier* bezier = line->curves[0]->AsBezier();
-  ASSERT_NE(bezier, nullptr);
-  EXPECT_GT(bezier->path.GetCount(), 1);
-  // The stroke's top lies on the path, far from the chord between its ends.
-  const CPolyLine& stroke = GetScratchCurve()->points;
-  const CVec3 top = stroke.PointAtLength(stroke.GetLength() / 2);
-  float nearest = 1e9f;
-  for (const CVec3& p : bezier->points.GetPoints()) nearest = std::min(nearest, (p - top).Length());
-  const float chord = (stroke[stroke.GetCount() - 1] - stroke[0]).Length();
-  EXPECT_LT(nearest, 0.05f * chord);
+}
+
+TEST_F(ToolsOnItems, AnAddedBezierCurveReshapesTheSurfaceAtOnce) {
+  auto* lathe = dynamic_cast<CEditMultiLineBase*>(MakeLathe());
+  ASSERT_NE(lathe, nullptr);
+  FrameAll();
+  auto* surface = dynamic_cast<CEditPure*>(lathe->GetMeshItem());
+  ASSERT_NE(surface, nullptr);
+  const auto positions = [&] {
+    std::vector<CVec3> out;
+    PureMesh* mesh = surface->GetMesh();
+    for (int i = 0; i < mesh->VertexCount(); ++i) out.push_back(mesh->Vertex(i)->pos);
+    return out;
+  };
+  const std::vector<CVec3> before = positions();
+  misc.OptionBytes()[OPT_DRAW_BEZIER_PATH] = 1;
+  Use("DRAW_CURVE_NEW");
+  Drag({{60, 40}, {50, 70}, {45, 100}, {50, 130}, {60, 160}});
+  ASSERT_EQ(lathe->GetCurveCount(), 2);
+  ASSERT_NE(lathe->curves[1]->AsBezier(), nullptr);
+  EXPECT_NE(positions(), before) << "the surface spans the new curve too";
 }
 
 TEST_F(ToolsOnItems, ExtendingAPathRebuildsTheItemOnIt) {
