@@ -8,6 +8,7 @@
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/MessageArgs.h"
+#include "curves/CEditMultiLineBase.h"
 #include "curves/CEditPath.h"
 #include "exchange/CMisc.h"
 #include "exchange/CSceneTree.h"
@@ -337,6 +338,11 @@ void CToolScale::OnDragStart3D(CSView* view) {
   if (!ScreenToWorldOnManipulator(v, pivot)) pivot = CVec3(0, 0, 0);
   if (Manipulator* manipulator = GetManipulator(); manipulator && manipulator->activeHandle >= 0)
     pivot = manipulator->centre;
+  // A mirrored item is built about the plane x = 0: scaled about a point off
+  // that plane, its halves would part or overlap instead of growing evenly.
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->selection.Items())
+      if (item->TestFlag(kItemLocalMirror) || item->TestFlag(kItemSymmetrical)) pivot.x = 0;
   Router()->SetListener("Misc");
   SendBlockVector("SetTransformCentre", pivot);
   Router()->SetListener("?SelectedItem");

@@ -313,6 +313,38 @@ TEST_F(TransformsOnSelections, AScaleDragGrowsALatheEvenly) {
   EXPECT_NEAR(size1.z / size0.z, size1.x / size0.x, 1e-3f);
 }
 
+// A lathe turned out of a profile and its mirror image keeps its shape
+// under a Scale drag wherever the drag starts: off the mirror plane, on
+// the lathe, beside it, in a side view.
+TEST_F(TransformsOnSelections, AScaleDragGrowsAMirroredLatheEvenly) {
+  struct Case {
+    const char* start;
+    int view;  // the layout's view kind shown
+    POINT from;
+  };
+  for (const Case c : {Case{"right of the lathe", 0, {170, 60}}, Case{"on the lathe", 0, {120, 100}},
+                       Case{"left, low", 0, {30, 170}}, Case{"in another view", 1, {150, 50}}}) {
+    SCOPED_TRACE(c.start);
+    scene.DeleteAllItems();
+    view = Show(c.view)->Get3DView();
+    ASSERT_NE(view, nullptr);
+    CEditItem* lathe = MakeLathe(0.8f, 0.3f);
+    Send("!?SelectedObject:LocalMirror:1");
+    ASSERT_TRUE(lathe->TestFlag(kItemLocalMirror));
+    IdlePass();
+    FrameAll();
+    const CVec3 size0 = BoxSize(lathe->GetBounds());
+    Use("SCALE");
+    Drag({c.from, {static_cast<LONG>(c.from.x + 15), c.from.y}, {static_cast<LONG>(c.from.x + 30), c.from.y}});
+    IdlePass();
+    const CVec3 size1 = BoxSize(lathe->GetBounds());
+    ASSERT_GT(size1.y, size0.y * 1.05f);
+    EXPECT_NEAR(size1.x / size0.x, size1.y / size0.y, 1e-3f) << "the same factor across as along";
+    EXPECT_NEAR(size1.z / size0.z, size1.y / size0.y, 1e-3f);
+    EXPECT_NEAR(lathe->GetBounds()[0], -lathe->GetBounds()[3], 1e-3f) << "still about its mirror plane";
+  }
+}
+
 TEST_F(TransformsOnSelections, WhilePosingARotateTurnsTheBoneAndLeavesItsRestShape) {
   Stroke({CVec3(0, 0, 0), CVec3(0, 1, 0), CVec3(0, 2, 0)});
   Send("!Misc:Create:Bone");
