@@ -648,7 +648,7 @@ class EveryTool : public ToolsOnItems {
     FrameAll();
     const CToolDesc& desc = GetToolTable()[row];
     // The curve tools work on the curve the user picked first.
-    if (desc.Flags & (kTfNeedCurve | kTfBezier))
+    if (desc.Flags & (kTfNeedCurve | kTfBezier | kTfNeedCurveOrMesh))
       if (CEditItem* item = scene.GetSelectedItem(); item && item->GetCurveCount() > 0)
         if (auto* path = dynamic_cast<CEditPath*>(item->GetCurve(0))) {
           const CPolyLine& line = path->points;
@@ -724,8 +724,8 @@ TEST_F(EveryTool, EachRowChangesEachKindOfItemOrSaysWhyNot) {
       {"MOVE", "M M M M M M M M", ""},
       {"ROTATE", "M M M M M M M M", ""},
       {"SCALE", "M M M M M M M M", ""},
-      {"WIDGIT_EDIT", "- - - - - - - -", "NOT FIXED: the soft move weighs no points"},
-      {"WIDGIT_ROTATE", "- - - - - - - -", "NOT FIXED: the soft rotate weighs no points"},
+      {"WIDGIT_EDIT", "M M M - M M - M", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
+      {"WIDGIT_ROTATE", "M M M - M M - M", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
       {"PAINT", "MT MT MT MT MT MT M MT", "group node: no texture of its own (the model marks the material)"},
       {"SMOOTH_COL", "MT MT MT MT MT MT M MT", "group node: no texture of its own (the model marks the material)"},
       {"DROPPER_COLOUR", "- - - - - - - -", "takes the paint colour; changes no model"},
@@ -755,10 +755,10 @@ TEST_F(EveryTool, EachRowChangesEachKindOfItemOrSaysWhyNot) {
       {"FLATTENLOCAL", "M M M M M M - M", "a group node is not sculpted"},
       {"FLATTEN", "M M M M M M - M", "a group node is not sculpted"},
       {"NOISE", "M M M M M M - M", "a group node is not sculpted"},
-      {"MASK_DIST", "M M M M - M - M", "NOT FIXED on polygon meshes: the click masks nothing; a group node is not sculpted"},
-      {"MASK_ANGLEDIST", "M M M M - M - M", "NOT FIXED on polygon meshes: the click masks nothing; a group node is not sculpted"},
-      {"MASK_ANGLE", "M M M M - M - M", "NOT FIXED on polygon meshes: the click masks nothing; a group node is not sculpted"},
-      {"MASK_LIMIT", "M M M M - - - M", "NOT FIXED on polygon and adaptive meshes: the click masks nothing; a group node is not sculpted"},
+      {"MASK_DIST", "M M M M M M - M", "a group node is not sculpted"},
+      {"MASK_ANGLEDIST", "M M M M M M - M", "a group node is not sculpted"},
+      {"MASK_ANGLE", "M M M M M M - M", "a group node is not sculpted"},
+      {"MASK_LIMIT", "M M M M - - - M", "meshes carry no mask yet: limiting an empty mask leaves it empty; a group node is not sculpted"},
   };
   std::set<std::string> seen;
   for (const Expected& e : table) {
