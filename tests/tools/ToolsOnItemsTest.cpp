@@ -2,7 +2,8 @@
 // makes, through the real 3D view's drag dispatch and the bus: transforms of
 // groups, parents, several selected items and poses; painting, blurring and
 // picking colour on curve items; the Bezier node tool; the loft's further
-// curves; the tool keys; framing; and every row over every kind of item.
+// curves; the tool keys; framing; the soft move and rotate and the
+// vertex-pick masks on meshes; and every row over every kind of item.
 #include <gtest/gtest.h>
 
 #include <algorithm>
