@@ -1,9 +1,13 @@
 #include "gui/GuiRenderer.h"
+#include "app/StartupTimes.h"
 
 #include "gui/IconNames.h"
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "gui/GuiTextureList.h"
 #include "gui/IconAtlas.h"
@@ -31,6 +35,23 @@ GuiFontRow g_fontTable[kGuiFontCount] = {
 };
 
 CGuiRenderer* g_renderer = nullptr;
+
+std::optional<std::string> FileBytes(const std::string& name) {
+  std::ifstream in(NativePath(name), std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether the image files of `name` (with its colour and alpha companions)
+// in the current folder are the installed ones, byte for byte: the first
+// start copies the installation's fonts into the user folder, and reading
+// the same atlas twice doubles the fonts' share of the start.
+bool SameAsInstalled(const std::string& name) {
+  const std::string stem = name.substr(0, name.rfind('.'));
+  for (const std::string& file : {name, stem + "_R.BMP", stem + "_G.BMP", stem + "_B.BMP", stem + "_A.BMP"})
+    if (FileBytes(file) != FileBytes(InstallFolder() + "/" + file)) return false;
+  return true;
+}
 
 IDirect3DDevice9* Device() { return RenderDevice(); }
 
@@ -231,6 +252,7 @@ CGuiRenderer::CGuiRenderer() {
       !CheckIconAtlasSize("GUI/Icons.PNG", iconW, iconH))
     m_iconAtlas = -1;
   ChangeToUserDataFolder();
+  MarkStartupStep("font and icon atlases loaded");
   for (CFntFont*& f : m_fonts) f = new CFntFont();
   LoadFonts();
   GetGuiTextState().atlasTexture = m_fontAtlas;
@@ -265,7 +287,7 @@ void CGuiRenderer::LoadFonts() {
     // The user's copy replaces it only when it reads as sound.
     if (ChangeToUserDataFolder()) m_fonts[n]->Load(name.c_str());
   }
-  if (ChangeToUserDataFolder()) m_textures->Load("Fonts/Normal.bmp", true);
+  if (ChangeToUserDataFolder() && !SameAsInstalled("Fonts/Normal.bmp")) m_textures->Load("Fonts/Normal.bmp", true);
 }
 
 CFntFont* CGuiRenderer::GetFont(int index) const {

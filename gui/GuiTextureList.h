@@ -39,6 +39,12 @@ class CGuiTexture {
   int Height() const { return m_height; }
 
  private:
+  // A PNG decoded straight into a new texture's top level; false (nothing
+  // changed) when the file is not a PNG or cannot be read.
+  bool ReadPngIntoTexture();
+  // The texture replaces the working one.
+  void Adopt(IDirect3DTexture9* texture);
+
   std::string m_name;
   int m_width = 0;
   int m_height = 0;
