@@ -109,6 +109,21 @@ void SetExpansions(png_structp png, png_infop info, double displayExponent) {
 
 }  // namespace
 
+namespace {
+
+// The expansions and blue-green-red-alpha order; false when the rows do
+// not come out as 4 bytes a pixel. Called under the caller's setjmp.
+bool SetBgra(png_structp png, png_infop info, double displayExponent) {
+  SetExpansions(png, info, displayExponent);
+  png_set_bgr(png);
+  const bool hasAlpha = (g_png.colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+  if (!hasAlpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  return png_get_channels(png, info) == 4 && png_get_rowbytes(png, info) == (size_t)g_png.width * 4;
+}
+
+}  // namespace
+
 bool PngFileReader::ReadImageBgra(double displayExponent, BYTE* const* rows) {
   if (!g_png.png || !rows) return false;
   if (setjmp(png_jmpbuf(g_png.png))) {
@@ -117,16 +132,32 @@ bool PngFileReader::ReadImageBgra(double displayExponent, BYTE* const* rows) {
   }
   png_structp png = g_png.png;
   png_infop info = g_png.info;
-  SetExpansions(png, info, displayExponent);
-  png_set_bgr(png);
-  const bool hasAlpha = (g_png.colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-  if (!hasAlpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-  png_read_update_info(png, info);
-  if (png_get_channels(png, info) != 4 || png_get_rowbytes(png, info) != (size_t)g_png.width * 4) {
+  if (!SetBgra(png, info, displayExponent)) {
     DestroyRead();
     return false;
   }
   png_read_image(png, const_cast<png_bytepp>(rows));
+  png_read_end(png, nullptr);
+  return true;
+}
+
+bool PngFileReader::ReadRowsBgra(double displayExponent, BYTE* buffer, void (*row)(void* context, DWORD y),
+                                 void* context) {
+  if (!g_png.png || !buffer || !row) return false;
+  if (setjmp(png_jmpbuf(g_png.png))) {
+    DestroyRead();
+    return false;
+  }
+  png_structp png = g_png.png;
+  png_infop info = g_png.info;
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || !SetBgra(png, info, displayExponent)) {
+    DestroyRead();
+    return false;
+  }
+  for (png_uint_32 y = 0; y < g_png.height; ++y) {
+    png_read_row(png, buffer, nullptr);
+    row(context, y);
+  }
   png_read_end(png, nullptr);
   return true;
 }

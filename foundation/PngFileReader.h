@@ -22,6 +22,11 @@ class PngFileReader {
   // caller's rows, one per image row from the top, each width x 4 bytes:
   // a large image is decoded where it is kept. False on error.
   static bool ReadImageBgra(double displayExponent, BYTE* const* rows);
+  // The same, one row at a time from the top, into one row of the caller's
+  // (width x 4 bytes) that `row` reads before the next arrives: nothing of
+  // the image's size is kept. False on error, and for an interlaced file,
+  // whose rows arrive in several passes.
+  static bool ReadRowsBgra(double displayExponent, BYTE* buffer, void (*row)(void* context, DWORD y), void* context);
   static void Cleanup(bool freeImage);
   static void ReportVersions();
 };

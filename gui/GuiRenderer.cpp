@@ -6,8 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
-#include <optional>
+#include <vector>
 
 #include "gui/GuiTextureList.h"
 #include "gui/IconAtlas.h"
@@ -36,10 +35,18 @@ GuiFontRow g_fontTable[kGuiFontCount] = {
 
 CGuiRenderer* g_renderer = nullptr;
 
-std::optional<std::string> FileBytes(const std::string& name) {
-  std::ifstream in(NativePath(name), std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// Both files missing, or both there with the same bytes.
+bool SameFiles(const std::string& a, const std::string& b) {
+  std::ifstream x(NativePath(a), std::ios::binary), y(NativePath(b), std::ios::binary);
+  if (!x || !y) return !x && !y;
+  std::vector<char> bx(1 << 16), by(1 << 16);
+  for (;;) {
+    x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
+    y.read(by.data(), static_cast<std::streamsize>(by.size()));
+    if (x.gcount() != y.gcount() || std::memcmp(bx.data(), by.data(), static_cast<size_t>(x.gcount())) != 0)
+      return false;
+    if (x.gcount() == 0) return true;
+  }
 }
 
 // Whether the image files of `name` (with its colour and alpha companions)
@@ -49,7 +56,7 @@ std::optional<std::string> FileBytes(const std::string& name) {
 bool SameAsInstalled(const std::string& name) {
   const std::string stem = name.substr(0, name.rfind('.'));
   for (const std::string& file : {name, stem + "_R.BMP", stem + "_G.BMP", stem + "_B.BMP", stem + "_A.BMP"})
-    if (FileBytes(file) != FileBytes(InstallFolder() + "/" + file)) return false;
+    if (!SameFiles(file, InstallFolder() + "/" + file)) return false;
   return true;
 }
 
@@ -245,11 +252,15 @@ CGuiRenderer::CGuiRenderer() {
   m_textures = new CGuiTextureList();
   ChangeToInstallFolder();
   m_fontAtlas = m_textures->Load("Fonts/Normal.bmp", false);
-  m_iconAtlas = m_textures->Load("GUI/Icons.PNG", false);
+  // The panels draw icons at 64 pixels or less, half a cell of the file:
+  // the atlas is kept at half its size, which draws them alike (only the
+  // developer's icon sheet shows larger ones, softer), and the full atlas's
+  // memory, four times as much, was much of the start's time.
+  m_iconAtlas = m_textures->Load("GUI/Icons.PNG", false, kIconAtlasHalvings);
   // The cell table assumes the full atlas: a smaller one would draw wrong cells.
   int iconW = 0, iconH = 0;
   if (m_iconAtlas >= 0 && m_textures->GetSize(m_iconAtlas, &iconW, &iconH) &&
-      !CheckIconAtlasSize("GUI/Icons.PNG", iconW, iconH))
+      !CheckIconAtlasSize("GUI/Icons.PNG", iconW << kIconAtlasHalvings, iconH << kIconAtlasHalvings))
     m_iconAtlas = -1;
   ChangeToUserDataFolder();
   MarkStartupStep("font and icon atlases loaded");

@@ -12,6 +12,8 @@
 struct IDirect3DVertexDeclaration9;
 
 constexpr int kGuiFontCount = 11;
+// The icon atlas texture is the file halved this many times.
+constexpr int kIconAtlasHalvings = 1;
 constexpr int kDistanceFont = 10;
 
 // The font table.

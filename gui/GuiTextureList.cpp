@@ -318,31 +318,76 @@ void CGuiTexture::Release() {
   m_texture = nullptr;
 }
 
-bool CGuiTexture::ReadPngIntoTexture() {
-  IDirect3DDevice9* device = RenderDevice();
-  if (!device || Extension(m_name) != "PNG") return false;
+namespace {
+
+// A new texture whose top level is filled in place: made and locked by
+// Make, its lower levels halved from the top and unlocked by Finish.
+struct TextureInTheMaking {
   IDirect3DTexture9* texture = nullptr;
   BYTE* top = nullptr;
   int width = 0, height = 0;
-  const bool read = ReadPngBgra(m_name, [&](int w, int h) -> BYTE* {
-    // Larger pictures are halved first, on the general path.
+
+  // The locked top level (width x 4 bytes a row); null when it cannot be
+  // made (larger pictures are halved first, on the general path).
+  BYTE* Make(IDirect3DDevice9* device, int w, int h) {
     if (w > kMaxUploadSide || h > kMaxUploadSide || !(texture = CreateLevels(device, w, h))) return nullptr;
     D3DLOCKED_RECT lr;
     if (FAILED(texture->LockRect(0, &lr, nullptr, 0))) return nullptr;
+    top = static_cast<BYTE*>(lr.pBits);
     width = w;
     height = h;
-    top = static_cast<BYTE*>(lr.pBits);
     return lr.Pitch == w * 4 ? top : nullptr;
-  });
-  if (read) {
-    ApplyPngAlphaCompanion(m_name, top, width, height);
-    FillLowerLevels(texture, top, width, height);
   }
-  if (top) texture->UnlockRect(0);
-  if (!read) {
+  // The texture once the top level was filled (`filled`); null otherwise.
+  IDirect3DTexture9* Finish(bool filled) {
+    if (filled) FillLowerLevels(texture, top, width, height);
+    if (top) texture->UnlockRect(0);
+    if (filled) return texture;
     if (texture) texture->Release();
-    return false;
+    return nullptr;
   }
+};
+
+}  // namespace
+
+bool CGuiTexture::ReadPngIntoTexture() {
+  IDirect3DDevice9* device = RenderDevice();
+  if (!device || Extension(m_name) != "PNG") return false;
+  TextureInTheMaking made;
+  const bool read = ReadPngBgra(m_name, [&](int w, int h) { return made.Make(device, w, h); });
+  if (read) ApplyPngAlphaCompanion(m_name, made.top, made.width, made.height);
+  IDirect3DTexture9* texture = made.Finish(read);
+  if (!texture) return false;
+  Adopt(texture);
+  return true;
+}
+
+bool CGuiTexture::ReadPngHalvedIntoTexture() {
+  IDirect3DDevice9* device = RenderDevice();
+  if (!device || Extension(m_name) != "PNG" || FileExists(m_name.substr(0, m_name.size() - 4) + "_A.png")) return false;
+  FILE* f = NativeFOpen(m_name, "rb");
+  if (!f) return false;
+  DWORD w = 0, h = 0;
+  TextureInTheMaking made;
+  bool read = PngFileReader::Init(f, &w, &h) == 0 && w > 0 && h > 0 && w % 2 == 0 && h % 2 == 0 &&
+              (long long)w * h <= kMaxPixels && made.Make(device, static_cast<int>(w / 2), static_cast<int>(h / 2));
+  if (read) {
+    // Two rows of the file at a time become one row of the texture, whose
+    // bottom row is the file's last pair.
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    std::vector<BYTE> pair(2 * rowBytes), row(rowBytes);
+    auto onRow = [&](DWORD y) {
+      std::memcpy(&pair[(y % 2) * rowBytes], row.data(), rowBytes);
+      if (y % 2 == 1)
+        HalveInto(pair.data(), static_cast<int>(w), 2, made.top + static_cast<size_t>(h / 2 - 1 - y / 2) * rowBytes / 2);
+    };
+    read = PngFileReader::ReadRowsBgra(
+        2.2, row.data(), [](void* context, DWORD y) { (*static_cast<decltype(onRow)*>(context))(y); }, &onRow);
+  }
+  PngFileReader::Cleanup(true);
+  std::fclose(f);
+  IDirect3DTexture9* texture = made.Finish(read);
+  if (!texture) return false;
   Adopt(texture);
   return true;
 }
@@ -360,12 +405,14 @@ void CGuiTexture::Adopt(IDirect3DTexture9* texture) {
 bool CGuiTexture::Reload() {
   // A PNG (the icon atlas above all) is decoded where the texture keeps its
   // pixels: a copy of an atlas costs more than its decoding.
-  if (ReadPngIntoTexture()) return true;
+  if (m_halvings == 0 && ReadPngIntoTexture()) return true;
+  if (m_halvings == 1 && ReadPngHalvedIntoTexture()) return true;
   GuiImagePixels img = ReadImage(m_name);
   if (img.Empty()) {
     if (FileExists(m_name)) ReportUnreadable(m_name);
     return m_texture != nullptr;
   }
+  for (int i = 0; i < m_halvings; ++i) HalveBox(img);
   return Upload(std::move(img));
 }
 
@@ -403,14 +450,14 @@ CGuiTextureList::~CGuiTextureList() {
   if (g_list == this) g_list = nullptr;
 }
 
-int CGuiTextureList::Load(const std::string& name, bool reload) {
+int CGuiTextureList::Load(const std::string& name, bool reload, int halvings) {
   for (size_t i = 0; i < m_entries.size(); ++i)
     if (m_entries[i]->Name() == name) {
       // The working texture stays until its replacement has been read.
       if (reload) m_entries[i]->Reload();
       return static_cast<int>(i);
     }
-  auto* entry = new CGuiTexture(name);
+  auto* entry = new CGuiTexture(name, halvings);
   m_entries.push_back(entry);
   entry->Reload();
   return static_cast<int>(m_entries.size() - 1);
