@@ -301,6 +301,14 @@ void CGuiRenderer::LoadFonts() {
   if (ChangeToUserDataFolder() && !SameAsInstalled("Fonts/Normal.bmp")) m_textures->Load("Fonts/Normal.bmp", true);
 }
 
+int CGuiRenderer::GetFullIconAtlas() {
+  if (m_iconAtlas < 0) return -1;
+  ChangeToInstallFolder();
+  const int full = m_textures->Load("GUI/Icons.PNG", false);
+  ChangeToUserDataFolder();
+  return full;
+}
+
 CFntFont* CGuiRenderer::GetFont(int index) const {
   return index >= 0 && index < kGuiFontCount ? m_fonts[index] : nullptr;
 }
@@ -308,3 +316,5 @@ CFntFont* CGuiRenderer::GetFont(int index) const {
 CGuiRenderer* GetGuiRenderer() { return g_renderer; }
 
 int GetGuiAtlasTexture(int which) { return g_renderer ? g_renderer->GetAtlasTexture(which) : -1; }
+
+int GetFullIconAtlasTexture() { return g_renderer ? g_renderer->GetFullIconAtlas() : -1; }

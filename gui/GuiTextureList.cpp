@@ -452,7 +452,7 @@ CGuiTextureList::~CGuiTextureList() {
 
 int CGuiTextureList::Load(const std::string& name, bool reload, int halvings) {
   for (size_t i = 0; i < m_entries.size(); ++i)
-    if (m_entries[i]->Name() == name) {
+    if (m_entries[i]->Name() == name && m_entries[i]->Halvings() == halvings) {
       // The working texture stays until its replacement has been read.
       if (reload) m_entries[i]->Reload();
       return static_cast<int>(i);

@@ -36,6 +36,7 @@ class CGuiTexture {
   void Release();
 
   const std::string& Name() const { return m_name; }
+  int Halvings() const { return m_halvings; }
   IDirect3DTexture9* Texture() const { return m_texture; }
   int Width() const { return m_width; }
   int Height() const { return m_height; }
@@ -68,7 +69,7 @@ class CGuiTextureList {
   // The index of the entry with that name (exact comparison); a new entry is
   // read and appended. With reload, an existing entry is read again; a
   // damaged or missing replacement keeps the texture it had (reported).
-  // `halvings` as for CGuiTexture, for a new entry.
+  // `halvings` as for CGuiTexture: the same file at another size is another entry.
   int Load(const std::string& name, bool reload, int halvings = 0);
   void Bind(int index, DWORD stage) const;
   IDirect3DTexture9* GetTexture(int index) const;
