@@ -78,6 +78,9 @@ bool CVorlaApp::InitInstance() {
 
 void CVorlaApp::StartOnFirstPaint() {
   if (!m_frame) return;
+  // Once only, however it is reached: a second start would hide the shown
+  // window and make the device again.
+  m_frame->View().firstPaintPending = false;
   deviceWindow = m_frame->GetWindow();
   focusWindow = deviceWindow;
   m_frame->Show(false);
