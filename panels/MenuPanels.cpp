@@ -359,8 +359,12 @@ void CSViewPicker::OnClick() {
   CSView* view = FindOwningView(this);
   CViewLayout* layout = GetViewLayout();
   if (!view || !layout) return;
+  const bool inPopup = IsInOpenPopup(this);
   RunBusLine("!GUIManager:SwitchViews:" + std::to_string(layout->IndexOfView(view)) + "," +
              std::to_string(control ? control->GetIndex() : -1));
+  // The view that held the menu may have left the screen with it.
+  if (inPopup)
+    if (CPopupSet* popups = GetPopupSet()) popups->CloseAll();
 }
 
 std::string CSViewMenuButton::GetCaption() {
