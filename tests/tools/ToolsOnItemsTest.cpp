@@ -2,7 +2,8 @@
 // makes, through the real 3D view's drag dispatch and the bus: transforms of
 // groups, parents, several selected items and poses; painting, blurring and
 // picking colour on curve items; the Bezier node tool; the loft's further
-// curves; the tool keys; framing; and every row over every kind of item.
+// curves; the tool keys; framing; the soft move and rotate and the
+// vertex-pick masks on meshes; and every row over every kind of item.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -612,6 +613,216 @@ TEST_F(ToolsOnItems, TheBrushRingDrawsTheFalloffOfTheBrushInUse) {
   EXPECT_FLOAT_EQ(GetBrushFalloffTables().cachedShape, 0.8f);
 }
 
+// ---- soft move and rotate, and the vertex-pick masks ----
+
+class SoftAndMaskTools : public ToolsOnItems {
+ protected:
+  // Where the view's ray through the point meets the item's surface.
+  bool SurfaceAt(CEditItem* item, POINT p, CVec3& hit) {
+    view->UpdateCamera();
+    SRay ray;
+    CEditPure* mesh = SurfaceMeshOf(item);
+    return mesh && view->camera.ScreenToRay(p, ray) && mesh->PickRay(ray.origin, ray.dir, &hit, nullptr, nullptr);
+  }
+  // The world point under the screen point on the plane the drags use.
+  CVec3 PlanePoint(POINT p) {
+    CVec3 out;
+    view->camera.ScreenToWorld(out, p, true, nullptr);
+    return out;
+  }
+  static std::vector<CVec3> Positions(PureMesh* mesh) {
+    std::vector<CVec3> out;
+    for (int32_t i = 0; i < mesh->VertexCount(); ++i) out.push_back(mesh->Vertex(i)->pos);
+    return out;
+  }
+  static std::vector<float> Masks(PureMesh* mesh) {
+    std::vector<float> out;
+    for (int32_t i = 0; i < mesh->VertexCount(); ++i) out.push_back(mesh->Vertex(i)->mask);
+    return out;
+  }
+  // The vertex the mask tools start from for a click at p.
+  int32_t PickedVertex(CEditItem* item, POINT p) {
+    CVec3 hit;
+    if (!SurfaceAt(item, p, hit)) return -1;
+    return CEditPure::GetMesh(item)->NearestVertex(hit);
+  }
+};
+
+TEST_F(SoftAndMaskTools, SoftMoveAndRotateTakeTheSurfaceUnderTheMouseWithinTheBrush) {
+  const std::vector<std::pair<const char*, const char*>> meshes = {{"polygon mesh", "!Misc:Mesh:Convert"},
+                                                                   {"adaptive mesh", "!Misc:Dyna:Convert"}};
+  for (const char* tool : {"WIDGIT_EDIT", "WIDGIT_ROTATE"})
+    for (const auto& [what, line] : meshes) {
+      SCOPED_TRACE(std::string(tool) + " on a " + what);
+      scene.DeleteAllItems();
+      CEditItem* item = Convert(line);
+      PureMesh* mesh = CEditPure::GetMesh(item);
+      ASSERT_NE(mesh, nullptr);
+      FrameAll();
+      CVec3 centre;
+      ASSERT_TRUE(SurfaceAt(item, Middle(), centre));
+      const std::vector<CVec3> before = Positions(mesh);
+      const float brush = GetWarpCursorSize();
+      const POINT end{Middle().x + 30, Middle().y};
+      Use(tool);
+      Drag({Middle(), {Middle().x + 10, Middle().y}, {Middle().x + 20, Middle().y}, end});
+      const std::vector<CVec3> after = Positions(mesh);
+      ASSERT_EQ(after.size(), before.size());
+      std::vector<CVec3> moves;
+      for (size_t i = 0; i < before.size(); ++i) {
+        const CVec3 d = after[i] - before[i];
+        if (d.Length() < 1e-6f) continue;
+        moves.push_back(d);
+        EXPECT_LT((before[i] - centre).Length(), brush * 1.001f) << "vertex " << i << " lies outside the brush";
+      }
+      ASSERT_GT(moves.size(), 2u) << "the surface under the mouse follows";
+      if (std::string(tool) == "WIDGIT_EDIT") {
+        // Everything moves the mouse's way, the more the nearer the point
+        // under the mouse; the vertex there takes a good share of the drag.
+        const CVec3 drag = PlanePoint(end) - PlanePoint(Middle());
+        const CVec3 way = drag * (1.0f / drag.Length());
+        const int32_t v = mesh->NearestVertex(centre);
+        EXPECT_GT(Dot(after[v] - before[v], way), 0.3f * drag.Length());
+        for (size_t i = 0; i < before.size(); ++i) {
+          const CVec3 di = after[i] - before[i];
+          EXPECT_LT((di - way * Dot(di, way)).Length(), 1e-4f) << "vertex " << i << " moves along the drag";
+          for (size_t j = 0; j < before.size(); ++j)
+            if ((before[i] - centre).Length() + 0.02f < (before[j] - centre).Length())
+              EXPECT_GE(Dot(di, way) + 1e-5f, Dot(after[j] - before[j], way)) << i << " is nearer than " << j;
+        }
+      } else {
+        // A turn about the view direction: the points move across it, in
+        // directions that differ around the centre.
+        float least = 1;
+        for (const CVec3& m : moves) {
+          EXPECT_LT(std::fabs(m.z), 1e-3f + 0.05f * m.Length());
+          for (const CVec3& n : moves) least = std::min(least, Dot(m, n) / (m.Length() * n.Length()));
+        }
+        EXPECT_LT(least, 0.0f) << "points on either side of the centre turn opposite ways";
+      }
+    }
+}
+
+TEST_F(SoftAndMaskTools, SoftMoveOnAPickedCurvePullsItsNearestNode) {
+  CEditItem* lathe = MakeLathe();
+  FrameAll();
+  const CPolyLine& line = dynamic_cast<CEditPath*>(lathe->GetCurve(0))->points;
+  const int n = line.GetCount();
+  Use("SELECT");
+  Click(ScreenOf(line[n / 2]));
+  ASSERT_NE(scene.GetSelectedCurve(), nullptr) << "the click picks the curve";
+  const std::vector<CVec3> before = line.GetPoints();
+  const float* b = lathe->GetBounds();
+  const std::vector<float> bounds0(b, b + 6);
+  const POINT start = ScreenOf(line[n / 2]), end{start.x + 30, start.y};
+  Use("WIDGIT_EDIT");
+  Drag({start, {start.x + 15, start.y}, end});
+  ASSERT_EQ(line.GetCount(), n);
+  const CVec3 drag = PlanePoint(end) - PlanePoint(start);
+  const CVec3 d = line[n / 2] - before[n / 2];
+  EXPECT_GT(Dot(d, drag), 0.5f * Dot(drag, drag)) << "the node under the mouse follows it";
+  IdlePass();
+  const float* b1 = lathe->GetBounds();
+  EXPECT_NE(std::vector<float>(b1, b1 + 6), bounds0) << "the surface is built again on the moved curve";
+}
+
+TEST_F(SoftAndMaskTools, TheVertexPickMasksWorkOnPolygonAndAdaptiveMeshes) {
+  struct MaskCase {
+    const char* tool;
+    // Checks the mask the click left; picked is the vertex under the click.
+    std::function<void(PureMesh*, int32_t picked, const std::vector<float>& plainDistanceMask)> check;
+  };
+  const MaskCase cases[] = {
+      {"MASK_DIST",
+       [](PureMesh* mesh, int32_t v, const std::vector<float>&) {
+         const std::vector<float> m = Masks(mesh);
+         EXPECT_FLOAT_EQ(m[v], 1.0f) << "full at the click";
+         EXPECT_FLOAT_EQ(*std::min_element(m.begin(), m.end()), 0.0f) << "empty at the farthest point";
+         // Nearer points (in space, on this smooth surface) hold more mask.
+         int32_t nearest = -1, farthest = -1;
+         float dn = 1e9f, df = 0;
+         for (int32_t i = 0; i < mesh->VertexCount(); ++i) {
+           const float d = (mesh->Vertex(i)->pos - mesh->Vertex(v)->pos).Length();
+           if (i != v && d < dn) dn = d, nearest = i;
+           if (d > df) df = d, farthest = i;
+         }
+         EXPECT_GT(m[nearest], m[farthest]);
+       }},
+      {"MASK_ANGLE",
+       [](PureMesh* mesh, int32_t v, const std::vector<float>&) {
+         // Each point holds as much mask as it faces the way the clicked one does.
+         const CVec3 n = mesh->Vertex(v)->normal;
+         int32_t wrong = -1;
+         for (int32_t i = 0; i < mesh->VertexCount() && wrong < 0; ++i)
+           if (std::fabs(mesh->Vertex(i)->mask - std::clamp(0.5f + 0.5f * Dot(mesh->Vertex(i)->normal, n), 0.0f, 1.0f)) >
+               1e-5f)
+             wrong = i;
+         EXPECT_EQ(wrong, -1) << "the first vertex whose mask does not follow its facing";
+         const std::vector<float> m = Masks(mesh);
+         EXPECT_LT(*std::min_element(m.begin(), m.end()), 0.1f) << "the far side faces away";
+       }},
+      {"MASK_ANGLEDIST",
+       [](PureMesh* mesh, int32_t v, const std::vector<float>& plain) {
+         const std::vector<float> m = Masks(mesh);
+         EXPECT_FLOAT_EQ(m[v], 1.0f);
+         float sum = 0, plainSum = 0;
+         for (size_t i = 0; i < m.size(); ++i) sum += m[i], plainSum += plain[i];
+         EXPECT_LT(sum, 0.9f * plainSum) << "the turned-away parts slow the spread";
+       }},
+  };
+  const std::vector<std::pair<const char*, const char*>> meshes = {{"polygon mesh", "!Misc:Mesh:Convert"},
+                                                                   {"adaptive mesh", "!Misc:Dyna:Convert"}};
+  for (const MaskCase& c : cases)
+    for (const auto& [what, line] : meshes) {
+      SCOPED_TRACE(std::string(c.tool) + " on a " + what);
+      scene.DeleteAllItems();
+      CEditItem* item = Convert(line);
+      PureMesh* mesh = CEditPure::GetMesh(item);
+      ASSERT_NE(mesh, nullptr);
+      FrameAll();
+      const int32_t v = PickedVertex(item, Middle());
+      ASSERT_GE(v, 0);
+      // The plain distance mask from the same click, for comparison.
+      Use("MASK_DIST");
+      Click(Middle());
+      const std::vector<float> plain = Masks(mesh);
+      Use(c.tool);
+      Click(Middle());
+      EXPECT_TRUE(mesh->m_MaskActive);
+      c.check(mesh, v, plain);
+    }
+}
+
+TEST_F(SoftAndMaskTools, MaskLimitCutsTheMaskAtTheClickedWeight) {
+  for (const char* line : {"!Misc:Mesh:Convert", "!Misc:Dyna:Convert"}) {
+    SCOPED_TRACE(line);
+    scene.DeleteAllItems();
+    CEditItem* item = Convert(line);
+    PureMesh* mesh = CEditPure::GetMesh(item);
+    ASSERT_NE(mesh, nullptr);
+    FrameAll();
+    Use("MASK_DIST");
+    Click(Middle());
+    const std::vector<float> before = Masks(mesh);
+    // A click beside the first one, where the mask is partial.
+    const POINT beside{Middle().x + 25, Middle().y};
+    const int32_t u = PickedVertex(item, beside);
+    ASSERT_GE(u, 0);
+    const float t = before[u];
+    ASSERT_GT(t, 0.05f);
+    ASSERT_LT(t, 0.95f);
+    Use("MASK_LIMIT");
+    Click(beside);
+    // What held no more than the clicked weight is freed; the rest spans 0 to 1 again.
+    int32_t wrong = -1;
+    for (int32_t i = 0; i < mesh->VertexCount() && wrong < 0; ++i) {
+      const float want = before[i] <= t ? 0.0f : (before[i] - t) / (1 - t);
+      if (std::fabs(mesh->Vertex(i)->mask - want) > 1e-5f) wrong = i;
+    }
+    EXPECT_EQ(wrong, -1) << "the first vertex whose mask was not cut at " << t;
+  }
+}
+
 // ---- every row over every kind of item ----
 
 struct KindMaker {
@@ -648,7 +859,7 @@ class EveryTool : public ToolsOnItems {
     FrameAll();
     const CToolDesc& desc = GetToolTable()[row];
     // The curve tools work on the curve the user picked first.
-    if (desc.Flags & (kTfNeedCurve | kTfBezier))
+    if (desc.Flags & (kTfNeedCurve | kTfBezier | kTfNeedCurveOrMesh))
       if (CEditItem* item = scene.GetSelectedItem(); item && item->GetCurveCount() > 0)
         if (auto* path = dynamic_cast<CEditPath*>(item->GetCurve(0))) {
           const CPolyLine& line = path->points;
@@ -724,8 +935,8 @@ TEST_F(EveryTool, EachRowChangesEachKindOfItemOrSaysWhyNot) {
       {"MOVE", "M M M M M M M M", ""},
       {"ROTATE", "M M M M M M M M", ""},
       {"SCALE", "M M M M M M M M", ""},
-      {"WIDGIT_EDIT", "- - - - - - - -", "NOT FIXED: the soft move weighs no points"},
-      {"WIDGIT_ROTATE", "- - - - - - - -", "NOT FIXED: the soft rotate weighs no points"},
+      {"WIDGIT_EDIT", "M M M - M M - M", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
+      {"WIDGIT_ROTATE", "M M M - M M - M", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
       {"PAINT", "MT MT MT MT MT MT M MT", "group node: no texture of its own (the model marks the material)"},
       {"SMOOTH_COL", "MT MT MT MT MT MT M MT", "group node: no texture of its own (the model marks the material)"},
       {"DROPPER_COLOUR", "- - - - - - - -", "takes the paint colour; changes no model"},
@@ -755,10 +966,10 @@ TEST_F(EveryTool, EachRowChangesEachKindOfItemOrSaysWhyNot) {
       {"FLATTENLOCAL", "M M M M M M - M", "a group node is not sculpted"},
       {"FLATTEN", "M M M M M M - M", "a group node is not sculpted"},
       {"NOISE", "M M M M M M - M", "a group node is not sculpted"},
-      {"MASK_DIST", "M M M M - M - M", "NOT FIXED on polygon meshes: the click masks nothing; a group node is not sculpted"},
-      {"MASK_ANGLEDIST", "M M M M - M - M", "NOT FIXED on polygon meshes: the click masks nothing; a group node is not sculpted"},
-      {"MASK_ANGLE", "M M M M - M - M", "NOT FIXED on polygon meshes: the click masks nothing; a group node is not sculpted"},
-      {"MASK_LIMIT", "M M M M - - - M", "NOT FIXED on polygon and adaptive meshes: the click masks nothing; a group node is not sculpted"},
+      {"MASK_DIST", "M M M M M M - M", "a group node is not sculpted"},
+      {"MASK_ANGLEDIST", "M M M M M M - M", "a group node is not sculpted"},
+      {"MASK_ANGLE", "M M M M M M - M", "a group node is not sculpted"},
+      {"MASK_LIMIT", "M M M M - - - M", "meshes carry no mask yet: limiting an empty mask leaves it empty; a group node is not sculpted"},
   };
   std::set<std::string> seen;
   for (const Expected& e : table) {
