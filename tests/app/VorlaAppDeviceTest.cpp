@@ -165,6 +165,8 @@ TEST_F(VorlaAppDeviceTest, AResetThatFailsMakesTheDeviceAgainAndTheSceneStays) {
 // same face down and to the left, (-1.5, -1.2, -1), stays lit. Without the
 // depth pass every pixel reads as lit.
 TEST_F(VorlaAppDeviceTest, AnObjectCastsItsShadowOnAnotherInTheFrame) {
+  // The view fills the back buffer, as the points above are worked out.
+  GetMessageRouter()->Execute("!GUIManager:HidePanels:1");
   Cube("-4,-4,-1", "4,4,7");          // front face at z = -1, facing the camera
   Cube("1.75,3.25,-5.75", "2.75,4.25,-4.75");  // halfway along the light's ray to the origin
   ASSERT_EQ(GetScene()->items.size(), 2u);

@@ -17,12 +17,19 @@ using namespace onscreen;
 // and the bottom right corner drawn.
 struct Landmarks {
   std::string topLeft, topRight, bottomRight;
-  static constexpr int kW = 40, kH = 14, kTop = 22;
+  // The panels' corner is taken below the menu strip, which goes on in more
+  // rows as the window narrows: the panels below it move by whole rows.
+  static constexpr int kW = 40, kH = 14, kTop = 56, kShift = 48;
   static Landmarks Of(const Picture& p) {
-    // The panels' corner is taken below the menu strip, whose right end
-    // shows as many titles as fit.
     return {p.Area(0, 0, 3 * kW, kH), p.Area(p.width - kW, kTop, kW, 3 * kH),
             p.Area(p.width - kW, p.height - kH, kW, kH)};
+  }
+  // Whether the panels' corner of the start shows at the right edge, up to
+  // a few strip rows higher or lower.
+  static bool RightCornerAtEdge(const Picture& p, const std::string& corner) {
+    for (int dy = -kShift; dy <= kShift; ++dy)
+      if (p.Area(p.width - kW, kTop + dy, kW, 3 * kH) == corner) return true;
+    return false;
   }
 };
 
@@ -32,7 +39,7 @@ std::string Check(const Picture& shot, int width, int height, const Landmarks& s
     return "the window is " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
   const Landmarks now = Landmarks::Of(shot);
   if (now.topLeft != start.topLeft) return "the menu strip is not at the top left";
-  if (now.topRight != start.topRight) return "the right-hand panels do not reach the right edge";
+  if (!Landmarks::RightCornerAtEdge(shot, start.topRight)) return "the right-hand panels do not reach the right edge";
   // The panels there depend on the height; undrawn, the corner is black.
   if (now.bottomRight.find_first_not_of('\0') == std::string::npos) return "the bottom right corner is not drawn";
   // Grown wider: where the right edge was is now the view, not the old panels.
