@@ -3,6 +3,7 @@
 // normals were computed inline: a faster rebuild must make the same surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +67,19 @@ TEST_P(LatheSameness, GridUVsAndNormalsAreTheSameAsBefore) {
   const QuadMesh& m = *lathe.GetQuadMesh();
   EXPECT_GT(m.m_Points.GetSize(), 100);
   EXPECT_EQ(HashSurface(m), c.hash) << HashSurface(m);
+
+  // The item's rebuild after it keeps the surface, counts every cell as two
+  // triangles and bounds the item by its points.
+  lathe.Rebuild(&lathe, false);
+  EXPECT_EQ(HashSurface(m), c.hash);
+  EXPECT_EQ(lathe.GetTriangleCount(), 2 * lathe.GetCols() * lathe.GetRows());
+  float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+  for (int32_t i = 0; i < m.m_Points.GetSize(); ++i) {
+    const CVec3& p = m.m_Points[i].pos;
+    const float v[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) box[k] = std::min(box[k], v[k]), box[k + 3] = std::max(box[k + 3], v[k]);
+  }
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(lathe.GetBounds()[k], box[k]) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(
