@@ -11,6 +11,7 @@
 #include "SolidTestSupport.h"
 #include "app/CUPDialog.h"
 #include "panels/AppCommands.h"
+#include "mesh/QuadMesh.h"
 #include "procedural/CEditSolid.h"
 #include "tests/exchange/MiscTestSupport.h"
 
@@ -117,6 +118,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoxelBoolean,
                                            BooleanCase{"SphereUnionBox", true, "SMerge", 0},
                                            BooleanCase{"SphereMinusBox", true, "SSub", 1},
                                            BooleanCase{"SphereAndBox", true, "SAnd", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The merged mesh byte for byte (points, normals, uv points, faces), against
+// what the merges gave before their passes were made faster.
+uint64_t HashQuadMesh(const QuadMesh& m) {
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&h](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (int32_t i = 0; i < m.m_Points.GetSize(); ++i) {
+    add(&m.m_Points[i].pos, sizeof(CVec3));
+    add(&m.m_Points[i].normal, sizeof(CVec3));
+  }
+  for (int32_t i = 0; i < m.m_UVPoints.count; ++i) {
+    add(&m.m_UVPoints[i].u, sizeof(float));
+    add(&m.m_UVPoints[i].v, sizeof(float));
+    add(&m.m_UVPoints[i].vertex, sizeof(int32_t));
+  }
+  for (int32_t i = 0; i < m.m_Faces.GetSize(); ++i) {
+    add(m.m_Faces[i].v, sizeof(m.m_Faces[i].v));
+    add(m.m_Faces[i].uv, sizeof(m.m_Faces[i].uv));
+  }
+  return h;
+}
+
+struct SamenessCase {
+  const char* name;
+  const char* command;
+  float cellSize;
+  uint64_t hash;
+};
+
+class VoxelMergeSameness : public VoxelMerge, public ::testing::WithParamInterface<SamenessCase> {};
+
+TEST_P(VoxelMergeSameness, MergedMeshIsTheSameAsBefore) {
+  const SamenessCase& c = GetParam();
+  SolidCellSize() = c.cellSize;
+  auto* a = AddItem(MakeSphere(CVec3(0.1f, -0.05f, 0.02f), 1.0f, 96, 48), 1);
+  auto* b = AddItem(MakeSphere(CVec3(0.9f, 0.3f, -0.2f), 0.8f, 96, 48), 2);
+  SelectBoth(a, b);
+  Run(std::string("!?SelectedObject:Mesh:") + c.command);
+  ASSERT_EQ(scene.items.size(), 3u);
+  ASSERT_NE(Last()->AsQuad(), nullptr);
+  const QuadMesh& m = *Last()->AsQuad()->GetQuadMesh();
+  EXPECT_GT(m.m_Faces.GetSize(), 1000);
+  EXPECT_EQ(HashQuadMesh(m), c.hash) << HashQuadMesh(m);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VoxelMergeSameness,
+                         ::testing::Values(SamenessCase{"Union", "SMerge", 0.05f, 11852577937048998851ull},
+                                           SamenessCase{"FineUnion", "SMerge", 0.02f, 11234062852510288857ull},
+                                           SamenessCase{"QuickUnion", "QMerge", 0.05f, 3896914763484640401ull},
+                                           SamenessCase{"Subtraction", "SSub", 0.04f, 2952936230111725141ull}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The program's own primitives, made and merged through the bus.
