@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/BulkMemory.h"
 #include "foundation/CImageF.h"
 #include "foundation/CImageRGB.h"
 #include "procedural/CSolid.h"
@@ -101,6 +102,9 @@ void CPolygonMesh::BuildFromSolid(const CSolid& solid, int step) {
   width = (float)solid.X;
   height = (float)solid.Y;
   if (!solid.bits || solid.X <= 0 || solid.Y <= 0 || solid.Z <= 0) return;
+  // About one corner and one face a surface cell.
+  ReserveBulk(vertices, solid.entries.size());
+  ReserveBulk(faces, solid.entries.size());
   // The surface points by cell, for the corner means.
   m_points.clear();
   if (CornerAveraging()) {
