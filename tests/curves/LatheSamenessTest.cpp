@@ -11,6 +11,7 @@
 
 #include "curves/CVorlaLathe.h"
 #include "mesh/QuadMesh.h"
+#include "tests/mesh/QuadMeshHash.h"
 
 namespace {
 
@@ -25,25 +26,7 @@ CPolyLine Profile(double a, float r, int n, float wave) {
   return line;
 }
 
-// FNV-1a over the bytes of every point, normal, uv point and face.
-uint64_t HashSurface(const QuadMesh& m) {
-  uint64_t h = 1469598103934665603ull;
-  auto add = [&h](const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  };
-  for (int32_t i = 0; i < m.m_Points.GetSize(); ++i) {
-    add(&m.m_Points[i].pos, sizeof(CVec3));
-    add(&m.m_Points[i].normal, sizeof(CVec3));
-  }
-  for (int32_t i = 0; i < m.m_UVPoints.count; ++i) {
-    add(&m.m_UVPoints[i].u, sizeof(float));
-    add(&m.m_UVPoints[i].v, sizeof(float));
-    add(&m.m_UVPoints[i].vertex, sizeof(int32_t));
-  }
-  for (int32_t i = 0; i < m.m_Faces.GetSize(); ++i) add(m.m_Faces[i].v, sizeof(m.m_Faces[i].v));
-  return h;
-}
+uint64_t HashSurface(const QuadMesh& m) { return HashQuadMesh(m, false); }
 
 struct Case {
   const char* name;

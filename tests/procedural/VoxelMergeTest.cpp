@@ -12,6 +12,7 @@
 #include "app/CUPDialog.h"
 #include "panels/AppCommands.h"
 #include "mesh/QuadMesh.h"
+#include "tests/mesh/QuadMeshHash.h"
 #include "procedural/CEditSolid.h"
 #include "tests/exchange/MiscTestSupport.h"
 
@@ -122,28 +123,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoxelBoolean,
 
 // The merged mesh byte for byte (points, normals, uv points, faces), against
 // what the merges gave before their passes were made faster.
-uint64_t HashQuadMesh(const QuadMesh& m) {
-  uint64_t h = 1469598103934665603ull;
-  auto add = [&h](const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  };
-  for (int32_t i = 0; i < m.m_Points.GetSize(); ++i) {
-    add(&m.m_Points[i].pos, sizeof(CVec3));
-    add(&m.m_Points[i].normal, sizeof(CVec3));
-  }
-  for (int32_t i = 0; i < m.m_UVPoints.count; ++i) {
-    add(&m.m_UVPoints[i].u, sizeof(float));
-    add(&m.m_UVPoints[i].v, sizeof(float));
-    add(&m.m_UVPoints[i].vertex, sizeof(int32_t));
-  }
-  for (int32_t i = 0; i < m.m_Faces.GetSize(); ++i) {
-    add(m.m_Faces[i].v, sizeof(m.m_Faces[i].v));
-    add(m.m_Faces[i].uv, sizeof(m.m_Faces[i].uv));
-  }
-  return h;
-}
-
 struct SamenessCase {
   const char* name;
   const char* command;
@@ -164,7 +143,7 @@ TEST_P(VoxelMergeSameness, MergedMeshIsTheSameAsBefore) {
   ASSERT_NE(Last()->AsQuad(), nullptr);
   const QuadMesh& m = *Last()->AsQuad()->GetQuadMesh();
   EXPECT_GT(m.m_Faces.GetSize(), 1000);
-  EXPECT_EQ(HashQuadMesh(m), c.hash) << HashQuadMesh(m);
+  EXPECT_EQ(HashQuadMesh(m, true), c.hash) << HashQuadMesh(m, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VoxelMergeSameness,
