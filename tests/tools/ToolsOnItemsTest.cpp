@@ -338,21 +338,47 @@ TEST_F(TransformsOnSelections, WhilePosingARotateTurnsTheBoneAndLeavesItsRestSha
 }
 
 TEST_F(TransformsOnSelections, AfterAnUndoTheArrowsStandAtTheItemAgain) {
-  CEditItem* item = MakeLathe();
-  FrameAll();
+  const SelectionCase cases[] = {
+      {"one lathe",
+       [](ToolsOnItems* t, std::vector<CEditItem*>& moving, std::vector<CEditItem*>&) { moving = {t->MakeLathe()}; }},
+      {"two selected items",
+       [](ToolsOnItems* t, std::vector<CEditItem*>& moving, std::vector<CEditItem*>&) { moving = t->MakeTwo(); }},
+      {"a group of two",
+       [](ToolsOnItems* t, std::vector<CEditItem*>& moving, std::vector<CEditItem*>&) {
+         moving = t->MakeTwo();
+         t->Send("!Misc:Group:Group");
+       }},
+      {"a parent with its child",
+       [](ToolsOnItems* t, std::vector<CEditItem*>& moving, std::vector<CEditItem*>&) {
+         CEditItem* parent = t->MakeLathe(-2.5f);
+         CEditItem* child = t->MakeLathe(1.0f);
+         t->Send("!Misc:SetParent:" + std::to_string(parent->GetId()));
+         t->scene.SelectOnly(parent);
+         moving = {parent, child};
+       }},
+  };
   misc.OptionBytes()[OPT_MANIPULATOR] = 1;
-  const CVec3 pivot0 = scene.GetSelectedItem()->GetPivot();
-  Use("MOVE");
-  Drag({Middle(), {120, 90}, {140, 80}});
-  ASSERT_GT((scene.GetSelectedItem()->GetPivot() - pivot0).Length(), 1e-3f);
-  Send("!Misc:Edit:Undo");
-  CEditItem* restored = scene.GetSelectedItem();
-  ASSERT_NE(restored, nullptr);
-  EXPECT_LT((restored->GetPivot() - pivot0).Length(), 1e-4f);
-  // The hover that follows picks at the item's pivot.
-  view->Hover(Middle());
-  EXPECT_LT((manipulator.centre - pivot0).Length(), 1e-4f);
-  (void)item;
+  for (const SelectionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene.DeleteAllItems();
+    std::vector<CEditItem*> moving, staying;
+    c.make(this, moving, staying);
+    FrameAll();
+    std::vector<int32_t> selected;
+    for (CEditItem* item : scene.selection.Items()) selected.push_back(item->GetId());
+    const CVec3 pivot0 = scene.GetSelectedItem()->GetPivot();
+    Use("MOVE");
+    Drag({Middle(), {120, 90}, {140, 80}});
+    view->Hover(Middle());
+    ASSERT_GT((manipulator.centre - pivot0).Length(), 1e-3f) << "the arrows went with the item";
+    Send("!Misc:Edit:Undo");
+    std::vector<int32_t> after;
+    for (CEditItem* item : scene.selection.Items()) after.push_back(item->GetId());
+    EXPECT_EQ(after, selected) << "the undo keeps the selection";
+    // The hover that follows picks at the pivot of the item moved back.
+    view->Hover(Middle());
+    EXPECT_LT((manipulator.centre - pivot0).Length(), 1e-4f);
+  }
 }
 
 // ---- painting ----
