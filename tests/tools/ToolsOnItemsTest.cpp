@@ -233,8 +233,10 @@ struct SelectionCase {
 
 class TransformsOnSelections : public ToolsOnItems {};
 
-TEST_F(TransformsOnSelections, MoveRotateAndScaleTakeEverySelectedGroupedAndParentedItem) {
-  const SelectionCase cases[] = {
+// Several items at once: selected side by side, grouped, or a parent with
+// its child (beside an item that is not selected).
+std::vector<SelectionCase> SeveralItems() {
+  return {
       {"two selected items",
        [](ToolsOnItems* t, std::vector<CEditItem*>& moving, std::vector<CEditItem*>&) { moving = t->MakeTwo(); }},
       {"a group of two",
@@ -252,6 +254,10 @@ TEST_F(TransformsOnSelections, MoveRotateAndScaleTakeEverySelectedGroupedAndPare
          moving = {parent, child};
        }},
   };
+}
+
+TEST_F(TransformsOnSelections, MoveRotateAndScaleTakeEverySelectedGroupedAndParentedItem) {
+  const std::vector<SelectionCase> cases = SeveralItems();
   for (const char* tool : {"MOVE", "ROTATE", "SCALE"})
     for (const SelectionCase& c : cases) {
       SCOPED_TRACE(std::string(tool) + " on " + c.what);
@@ -338,25 +344,9 @@ TEST_F(TransformsOnSelections, WhilePosingARotateTurnsTheBoneAndLeavesItsRestSha
 }
 
 TEST_F(TransformsOnSelections, AfterAnUndoTheArrowsStandAtTheItemAgain) {
-  const SelectionCase cases[] = {
-      {"one lathe",
-       [](ToolsOnItems* t, std::vector<CEditItem*>& moving, std::vector<CEditItem*>&) { moving = {t->MakeLathe()}; }},
-      {"two selected items",
-       [](ToolsOnItems* t, std::vector<CEditItem*>& moving, std::vector<CEditItem*>&) { moving = t->MakeTwo(); }},
-      {"a group of two",
-       [](ToolsOnItems* t, std::vector<CEditItem*>& moving, std::vector<CEditItem*>&) {
-         moving = t->MakeTwo();
-         t->Send("!Misc:Group:Group");
-       }},
-      {"a parent with its child",
-       [](ToolsOnItems* t, std::vector<CEditItem*>& moving, std::vector<CEditItem*>&) {
-         CEditItem* parent = t->MakeLathe(-2.5f);
-         CEditItem* child = t->MakeLathe(1.0f);
-         t->Send("!Misc:SetParent:" + std::to_string(parent->GetId()));
-         t->scene.SelectOnly(parent);
-         moving = {parent, child};
-       }},
-  };
+  std::vector<SelectionCase> cases = SeveralItems();
+  cases.insert(cases.begin(), SelectionCase{"one lathe", [](ToolsOnItems* t, std::vector<CEditItem*>& moving,
+                                                          std::vector<CEditItem*>&) { moving = {t->MakeLathe()}; }});
   misc.OptionBytes()[OPT_MANIPULATOR] = 1;
   for (const SelectionCase& c : cases) {
     SCOPED_TRACE(c.what);
