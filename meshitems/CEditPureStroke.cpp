@@ -66,6 +66,12 @@ bool PaintsWithoutMoving(int tool) {
   return tool == kMask || tool == kUnmask || tool == kSurfPaint || tool == kSurfSmooth;
 }
 
+// The stroke point the last dab step was given (one stroke at a time).
+CVec3& LastStrokeInput() {
+  static CVec3 point(0, 0, 0);
+  return point;
+}
+
 CVec3 Unit(const CVec3& v) {
   const float l = v.Length();
   return l > 1e-12f ? v / l : CVec3(0, 0, 0);
@@ -109,7 +115,8 @@ void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
   if (!mesh || !Finite(X)) return;
   // The way the mouse went: the projected points also move as the dabs
   // raise the surface under them.
-  const CVec3 moved = m_NewStroke ? CVec3(0, 0, 0) : X - m_LastStrokePoint;
+  const CVec3 moved = m_NewStroke ? CVec3(0, 0, 0) : X - LastStrokeInput();
+  LastStrokeInput() = X;
   m_LastStrokePoint = X;
   DynaMesh* dyna = mesh->AsDynaMesh();
   const float R = WarpCursorSize();
@@ -278,6 +285,7 @@ bool CEditPure::StrokeMessage(const std::string& command, const std::string& arg
   ParseVector3(argument, p.x, p.y, p.z);
   // A point a script gives as "nan" or "inf" is no point of the stroke.
   if (!Finite(p)) return true;
+  m_LastStrokePoint = p;
   BrushStroke(tool, p, false);
   return true;
 }
