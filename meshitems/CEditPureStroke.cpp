@@ -280,6 +280,10 @@ bool CEditPure::StrokeMessage(const std::string& command, const std::string& arg
   if (command == "START") return false;
   ReportStrokeWithoutTools(command, argument, m_NewStroke != 0);
   const int tool = FindToolByID(command.c_str());
+  if (tool >= 0 && (ToolFlags(tool) & kFlag3DWarpAtVert)) {
+    if (m_NewStroke) MaskPick(tool, argument);
+    return true;
+  }
   if (tool < 0 || !(ToolFlags(tool) & kFlag3DWarp)) return false;
   CVec3 p;
   ParseVector3(argument, p.x, p.y, p.z);
@@ -288,4 +292,28 @@ bool CEditPure::StrokeMessage(const std::string& command, const std::string& arg
   m_LastStrokePoint = p;
   BrushStroke(tool, p, false);
   return true;
+}
+
+void CEditPure::MaskPick(int tool, const std::string& argument) {
+  CVec3 x;
+  ParseVector3(argument, x.x, x.y, x.z);
+  if (!Finite(x)) return;
+  PureMesh* mesh = GetPureMesh();
+  const CVec3 p = ProjectStrokePoint(this, x);
+  m_NewStroke = 0;
+  const int32_t v = mesh->NearestVertex(p);
+  if (v < 0) return;
+  const CVec3 n = mesh->Vertex(v)->normal;
+  switch (tool) {
+    case kMaskDist: mesh->MaskGeodesic(v, false); break;
+    case kMaskAngleDist:
+      mesh->MaskFacing(&n.x);
+      mesh->MaskThreshold(0.5f);
+      mesh->MaskGeodesic(v, true);
+      break;
+    case kMaskAngle: mesh->MaskFacing(&n.x); break;
+    case kMaskLimit: mesh->MaskThreshold(mesh->Vertex(v)->mask); break;
+    default: return;
+  }
+  Rebuild(nullptr, true);
 }
