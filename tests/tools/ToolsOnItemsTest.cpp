@@ -234,8 +234,10 @@ struct SelectionCase {
 
 class TransformsOnSelections : public ToolsOnItems {};
 
-TEST_F(TransformsOnSelections, MoveRotateAndScaleTakeEverySelectedGroupedAndParentedItem) {
-  const SelectionCase cases[] = {
+// Several items at once: selected side by side, grouped, or a parent with
+// its child (beside an item that is not selected).
+std::vector<SelectionCase> SeveralItems() {
+  return {
       {"two selected items",
        [](ToolsOnItems* t, std::vector<CEditItem*>& moving, std::vector<CEditItem*>&) { moving = t->MakeTwo(); }},
       {"a group of two",
@@ -253,6 +255,10 @@ TEST_F(TransformsOnSelections, MoveRotateAndScaleTakeEverySelectedGroupedAndPare
          moving = {parent, child};
        }},
   };
+}
+
+TEST_F(TransformsOnSelections, MoveRotateAndScaleTakeEverySelectedGroupedAndParentedItem) {
+  const std::vector<SelectionCase> cases = SeveralItems();
   for (const char* tool : {"MOVE", "ROTATE", "SCALE"})
     for (const SelectionCase& c : cases) {
       SCOPED_TRACE(std::string(tool) + " on " + c.what);
@@ -478,21 +484,31 @@ TEST_F(TransformsOnSelections, WhilePosingChildBonesPartedItemsAndTheSkinFollowT
 }
 
 TEST_F(TransformsOnSelections, AfterAnUndoTheArrowsStandAtTheItemAgain) {
-  CEditItem* item = MakeLathe();
-  FrameAll();
+  std::vector<SelectionCase> cases = SeveralItems();
+  cases.insert(cases.begin(), SelectionCase{"one lathe", [](ToolsOnItems* t, std::vector<CEditItem*>& moving,
+                                                          std::vector<CEditItem*>&) { moving = {t->MakeLathe()}; }});
   misc.OptionBytes()[OPT_MANIPULATOR] = 1;
-  const CVec3 pivot0 = scene.GetSelectedItem()->GetPivot();
-  Use("MOVE");
-  Drag({Middle(), {120, 90}, {140, 80}});
-  ASSERT_GT((scene.GetSelectedItem()->GetPivot() - pivot0).Length(), 1e-3f);
-  Send("!Misc:Edit:Undo");
-  CEditItem* restored = scene.GetSelectedItem();
-  ASSERT_NE(restored, nullptr);
-  EXPECT_LT((restored->GetPivot() - pivot0).Length(), 1e-4f);
-  // The hover that follows picks at the item's pivot.
-  view->Hover(Middle());
-  EXPECT_LT((manipulator.centre - pivot0).Length(), 1e-4f);
-  (void)item;
+  for (const SelectionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene.DeleteAllItems();
+    std::vector<CEditItem*> moving, staying;
+    c.make(this, moving, staying);
+    FrameAll();
+    std::vector<int32_t> selected;
+    for (CEditItem* item : scene.selection.Items()) selected.push_back(item->GetId());
+    const CVec3 pivot0 = scene.GetSelectedItem()->GetPivot();
+    Use("MOVE");
+    Drag({Middle(), {120, 90}, {140, 80}});
+    view->Hover(Middle());
+    ASSERT_GT((manipulator.centre - pivot0).Length(), 1e-3f) << "the arrows went with the item";
+    Send("!Misc:Edit:Undo");
+    std::vector<int32_t> after;
+    for (CEditItem* item : scene.selection.Items()) after.push_back(item->GetId());
+    EXPECT_EQ(after, selected) << "the undo keeps the selection";
+    // The hover that follows picks at the pivot of the item moved back.
+    view->Hover(Middle());
+    EXPECT_LT((manipulator.centre - pivot0).Length(), 1e-4f);
+  }
 }
 
 // ---- painting ----
