@@ -627,6 +627,13 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
     gtk_widget_set_sensitive(w, c->enabled);
   }
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), this);
+  // Escape cancels, as the Cancel button does.
+  g_signal_connect(window, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, gpointer data) -> gboolean {
+                     if (key->keyval != GDK_KEY_Escape) return FALSE;
+                     static_cast<CDialog*>(data)->OnCommand(IDCANCEL, BN_CLICKED);
+                     return TRUE;
+                   }),
+                   this);
   if (defaultButton) {
     gtk_widget_set_can_default(defaultButton, TRUE);
     gtk_window_set_default(GTK_WINDOW(window), defaultButton);

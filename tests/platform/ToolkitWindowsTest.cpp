@@ -1,6 +1,7 @@
 // The native windows with GTK up (CTest runs this under Xvfb): what the
-// user clicks reaches the handlers, and closing from the title bar hides a
-// button bar and only asks a progress dialog to cancel. Without a display
+// user clicks reaches the handlers, closing from the title bar hides a
+// button bar and only asks a progress dialog to cancel, and the keys a
+// person presses in a modal dialog answer it. Without a display
 // the tests are skipped; the headless forms are tested with their users.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mfc/CDialog.h"
 #include "platform/win32/ToolkitWindows.h"
 
 namespace {
@@ -132,6 +134,61 @@ TEST_F(ToolkitWindowsTest, ProgressDialogAsksToCancelUntilCancelIsDisabled) {
   progress.Close();
   Settle();
   EXPECT_EQ(FindToplevel("Progress Under Test"), nullptr);
+}
+
+// A modal dialog answered from the keyboard, the keys sent to the X server
+// as a person presses them: Escape cancels, Return takes the default button.
+TEST_F(ToolkitWindowsTest, EscapeCancelsAModalDialogAndReturnTakesItsDefault) {
+  if (!g_find_program_in_path("xdotool")) GTEST_SKIP() << "no xdotool";
+  unsetenv("VORLA_NONINTERACTIVE");
+  constexpr UINT kKeysDialog = 9101;
+  static const DialogTemplate keys = {
+      "Keys Under Test", 100, 40, "MS Sans Serif", 8,
+      {
+          {DialogControlKind::Edit, 100, nullptr, 5, 5, 60, 12},
+          {DialogControlKind::DefaultButton, IDOK, "OK", 5, 22, 30, 12},
+          {DialogControlKind::Button, IDCANCEL, "Cancel", 40, 22, 30, 12},
+      },
+  };
+  RegisterDialogTemplate(kKeysDialog, &keys);
+  struct Press {
+    const char* key;
+    INT_PTR answer;
+  };
+  for (const Press& press : {Press{"Escape", IDCANCEL}, Press{"Return", IDOK}}) {
+    SCOPED_TRACE(press.key);
+    struct Run {
+      const char* key;
+      int ticks = 0;
+      bool sent = false, timedOut = false;
+    } run{press.key};
+    // Sent once the dialog is on screen; a dialog the key did not answer is
+    // closed from the title bar after 20 s, and the test fails.
+    const guint source = g_timeout_add(
+        100,
+        [](gpointer data) -> gboolean {
+          auto* r = static_cast<Run*>(data);
+          GtkWidget* window = FindToplevel("Keys Under Test");
+          if (!window || !gtk_widget_get_mapped(window)) return G_SOURCE_CONTINUE;
+          if (++r->ticks == 200) {
+            r->timedOut = true;
+            gtk_window_close(GTK_WINDOW(window));
+          }
+          if (r->sent || r->ticks < 3) return G_SOURCE_CONTINUE;
+          r->sent = true;
+          const std::string command = std::string("xdotool key ") + r->key;
+          g_spawn_command_line_async(command.c_str(), nullptr);
+          return G_SOURCE_CONTINUE;
+        },
+        &run);
+    CDialog dialog(kKeysDialog);
+    const INT_PTR answer = dialog.DoModal();
+    g_source_remove(source);
+    EXPECT_TRUE(run.sent);
+    EXPECT_FALSE(run.timedOut) << "the key did not close the dialog";
+    EXPECT_EQ(answer, press.answer);
+    EXPECT_EQ(FindToplevel("Keys Under Test"), nullptr);
+  }
 }
 
 }  // namespace
