@@ -1,5 +1,6 @@
 #include "gui/GuiStartup.h"
 
+#include "gui/GuiBatch.h"
 #include "gui/GuiFont.h"
 #include "gui/GuiRenderer.h"
 #include "gui/GuiSkin.h"
@@ -19,6 +20,7 @@ void InvalidateGuiDrawing() { CGuiFont::InvalidateDeviceObjects(); }
 void RestoreGuiDrawing() { CGuiFont::RestoreDeviceObjects(); }
 
 void ReleaseGuiDevice() {
+  FlushGuiBatches();
   CGuiFont::ReleaseDevice();
   GetGuiSkin().Release();
   if (CGuiTextureList* list = GetGuiTextureList()) list->ReleaseAll();
@@ -36,6 +38,7 @@ void RestoreGuiDevice(IDirect3DDevice9* device) {
 }
 
 void ShutdownGuiDrawing() {
+  FlushGuiBatches();
   delete GetGuiRenderer();
   CGuiFont::Destroy();
   GetGuiSkin().Release();
