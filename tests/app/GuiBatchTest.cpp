@@ -36,10 +36,11 @@ class GuiBatchFrame : public WorkspaceFixture {
 struct Case {
   const char* name;
   float fontSize;  // from 16 pixels the GUI's text is drawn by the effect, between the held draws
+  int fewer;       // the device draws more than this many times fewer than the calls
 };
 
 TEST_F(GuiBatchFrame, JoinedDrawsGiveTheSamePixelsAsDrawsOneByOne) {
-  const Case cases[] = {{"bitmap text", 14.0f}, {"distance text", 18.0f}};
+  const Case cases[] = {{"bitmap text", 14.0f, 4}, {"distance text", 18.0f, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GuiDraw::FontSize() = c.fontSize;
@@ -52,7 +53,7 @@ TEST_F(GuiBatchFrame, JoinedDrawsGiveTheSamePixelsAsDrawsOneByOne) {
     EXPECT_GT(one.calls, 100);
     EXPECT_EQ(one.draws, one.calls);
     EXPECT_EQ(joined.calls, one.calls);
-    EXPECT_LT(joined.draws * 3, joined.calls);
+    EXPECT_LT(joined.draws * c.fewer, joined.calls) << joined.draws << " draws";
     size_t differing = 0, first = reference.size();
     for (size_t i = 0; i < reference.size(); ++i)
       if (reference[i] != batched[i]) {

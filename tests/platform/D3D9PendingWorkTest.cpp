@@ -17,7 +17,7 @@ class PendingWorkTest : public DeviceTest {
     ++self->runs;
     // State of its own, and a red square over the whole target.
     self->dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    self->dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    self->dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     self->dev->SetFVF(kTLFVF);
     const TLVertex q[4] = {{0, 0, 0.5f, 1, 0xFFFF0000},
                            {(float)kSize, 0, 0.5f, 1, 0xFFFF0000},
