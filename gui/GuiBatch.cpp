@@ -187,7 +187,12 @@ void Hold(IDirect3DDevice9* d, const std::vector<UINT>& order, const WORD* indic
   }
   if (!target) {
     IDirect3DStateBlock9* state = nullptr;
-    if (FAILED(d->CreateStateBlock(D3DSBT_ALL, &state)) || !state) return;
+    if (FAILED(d->CreateStateBlock(D3DSBT_ALL, &state)) || !state) {
+      // Drawn now, after whatever is held (the device sees to that).
+      d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)(order.size() / 3), h.scratch.data(), stride);
+      ++GetGuiBatchCounts().draws;
+      return;
+    }
     h.batches.emplace_back();
     target = &h.batches.back();
     target->key = key;

@@ -110,18 +110,17 @@ HRESULT CD3D9StateBlock::Apply() {
   // thousand values, of which a few usually differ.
   const D3D9State& now = d->State();
   auto differ = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) != 0; };
+  const bool allRs = m_mask.rs.all(), allTss = m_mask.tss.all(), allSamp = m_mask.samp.all();
   for (size_t i = 0; i < D3DRS_COUNT; ++i)
-    if (m_mask.rs[i] && now.rs[i] != s.rs[i]) d->SetRenderState((D3DRENDERSTATETYPE)i, s.rs[i]);
-  for (size_t i = 0; i < D3D9_MAX_STAGES * D3DTSS_COUNT; ++i) {
-    const DWORD stage = (DWORD)(i / D3DTSS_COUNT), type = (DWORD)(i % D3DTSS_COUNT);
-    if (m_mask.tss[i] && now.tss[stage][type] != s.tss[stage][type])
-      d->SetTextureStageState(stage, (D3DTEXTURESTAGESTATETYPE)type, s.tss[stage][type]);
-  }
-  for (size_t i = 0; i < D3D9_MAX_SAMPLERS * D3DSAMP_COUNT; ++i) {
-    const DWORD sampler = (DWORD)(i / D3DSAMP_COUNT), type = (DWORD)(i % D3DSAMP_COUNT);
-    if (m_mask.samp[i] && now.samp[sampler][type] != s.samp[sampler][type])
-      d->SetSamplerState(sampler, (D3DSAMPLERSTATETYPE)type, s.samp[sampler][type]);
-  }
+    if (now.rs[i] != s.rs[i] && (allRs || m_mask.rs[i])) d->SetRenderState((D3DRENDERSTATETYPE)i, s.rs[i]);
+  for (DWORD stage = 0; stage < D3D9_MAX_STAGES; ++stage)
+    for (DWORD type = 0; type < D3DTSS_COUNT; ++type)
+      if (now.tss[stage][type] != s.tss[stage][type] && (allTss || m_mask.tss[stage * D3DTSS_COUNT + type]))
+        d->SetTextureStageState(stage, (D3DTEXTURESTAGESTATETYPE)type, s.tss[stage][type]);
+  for (DWORD sampler = 0; sampler < D3D9_MAX_SAMPLERS; ++sampler)
+    for (DWORD type = 0; type < D3DSAMP_COUNT; ++type)
+      if (now.samp[sampler][type] != s.samp[sampler][type] && (allSamp || m_mask.samp[sampler * D3DSAMP_COUNT + type]))
+        d->SetSamplerState(sampler, (D3DSAMPLERSTATETYPE)type, s.samp[sampler][type]);
   if (m_mask.transforms[0] && differ(now.view, s.view)) d->SetTransform(D3DTS_VIEW, &s.view);
   if (m_mask.transforms[1] && differ(now.proj, s.proj)) d->SetTransform(D3DTS_PROJECTION, &s.proj);
   if (m_mask.transforms[2] && differ(now.world, s.world)) d->SetTransform(D3DTS_WORLD, &s.world);
@@ -135,11 +134,15 @@ HRESULT CD3D9StateBlock::Apply() {
     if (m_mask.clip[i] && differ(now.clip[i], s.clip[i])) d->SetClipPlane((DWORD)i, s.clip[i]);
   for (auto& kv : m_mask.lights) {
     auto it = s.lights.find(kv.first);
-    if (it != s.lights.end()) d->SetLight(kv.first, &it->second.light);
+    if (it == s.lights.end()) continue;
+    auto cur = now.lights.find(kv.first);
+    if (cur == now.lights.end() || differ(cur->second.light, it->second.light)) d->SetLight(kv.first, &it->second.light);
   }
   for (auto& kv : m_mask.lightEnables) {
     auto it = s.lights.find(kv.first);
-    d->LightEnable(kv.first, it != s.lights.end() && it->second.enabled);
+    const bool on = it != s.lights.end() && it->second.enabled;
+    auto cur = now.lights.find(kv.first);
+    if (cur == now.lights.end() || cur->second.enabled != on) d->LightEnable(kv.first, on);
   }
   for (int i = 0; i < D3D9_MAX_SAMPLERS; ++i)
     if (m_mask.textures[i] && now.textures[i] != s.textures[i]) d->SetTexture((DWORD)i, s.textures[i]);
