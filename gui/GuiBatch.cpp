@@ -222,27 +222,33 @@ GuiBatchCounts& GetGuiBatchCounts() {
   return counts;
 }
 
-void GuiBatchDraw(IDirect3DDevice9* d, D3DPRIMITIVETYPE type, UINT primitives, const void* vertices, UINT stride) {
+namespace {
+// Held when batching is on and the primitive is one of triangles; else the
+// device draws it now.
+template <class DrawNow>
+void Take(IDirect3DDevice9* d, D3DPRIMITIVETYPE type, UINT primitives, const WORD* indices, const void* vertices,
+          UINT stride, DrawNow drawNow) {
   if (!d || primitives == 0) return;
   ++GetGuiBatchCounts().calls;
   if (!GuiBatching() || !Triangles(type, primitives, &t_order)) {
-    d->DrawPrimitiveUP(type, primitives, vertices, stride);
-    ++GetGuiBatchCounts().draws;
-    return;
-  }
-  Hold(d, t_order, nullptr, static_cast<const BYTE*>(vertices), stride);
-}
-
-void GuiBatchDrawIndexed(IDirect3DDevice9* d, D3DPRIMITIVETYPE type, UINT vertexCount, UINT primitives,
-                         const WORD* indices, const void* vertices, UINT stride) {
-  if (!d || primitives == 0) return;
-  ++GetGuiBatchCounts().calls;
-  if (!GuiBatching() || !Triangles(type, primitives, &t_order)) {
-    d->DrawIndexedPrimitiveUP(type, 0, vertexCount, primitives, indices, D3DFMT_INDEX16, vertices, stride);
+    drawNow();
     ++GetGuiBatchCounts().draws;
     return;
   }
   Hold(d, t_order, indices, static_cast<const BYTE*>(vertices), stride);
+}
+}  // namespace
+
+void GuiBatchDraw(IDirect3DDevice9* d, D3DPRIMITIVETYPE type, UINT primitives, const void* vertices, UINT stride) {
+  Take(d, type, primitives, nullptr, vertices, stride,
+       [&] { d->DrawPrimitiveUP(type, primitives, vertices, stride); });
+}
+
+void GuiBatchDrawIndexed(IDirect3DDevice9* d, D3DPRIMITIVETYPE type, UINT vertexCount, UINT primitives,
+                         const WORD* indices, const void* vertices, UINT stride) {
+  Take(d, type, primitives, indices, vertices, stride, [&] {
+    d->DrawIndexedPrimitiveUP(type, 0, vertexCount, primitives, indices, D3DFMT_INDEX16, vertices, stride);
+  });
 }
 
 void FlushGuiBatches() {
