@@ -6,6 +6,7 @@
 #include "app/CInputManager.h"
 #include "app/CModalMgr.h"
 #include "app/CScene.h"
+#include "app/StartupTimes.h"
 #include "gui/CGuiFrontEnd.h"
 #include "gui/GuiStartup.h"
 #include "curves/CEditMultiLineBase.h"
@@ -80,14 +81,18 @@ void CAppRoot::Init() {
   GetCustomBrush();
   m_manipulator.Register();
   m_commands->BuildCommandTable();
+  MarkStartupStep("tools and commands read");
   // The skin, the GUI renderer and its fonts come before the first panel.
   StartGuiDrawing(g_pDevice);
+  MarkStartupStep("skin, atlases and fonts loaded");
   m_frontEnd->CreateWorkspace();
+  MarkStartupStep("workspace made");
   InstallCaptureViews();  // captures draw the workspace's views
   m_tools.snapMainCameraToRightAngles = SnapMainCameraToRightAngles;
   m_scene->Register();
   m_editor->Initialise();
   m_effects->Load();
+  MarkStartupStep("editor and effect ready");
 }
 
 void CAppRoot::FrameMove() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/BulkMemory.h"
 #include "app/AppServices.h"
 #include "app/CEditNode.h"
 #include "app/CEditProxy.h"
@@ -362,8 +363,10 @@ CEditItem* CEditItem::BuildMeshItem(CEditItem* meshItem) {
     delete meshItem;
     return nullptr;
   }
-  std::vector<uint32_t> indices(static_cast<size_t>(t) * 3);
-  std::vector<MeshRenderVertex> vertices(static_cast<size_t>(v), MeshRenderVertex{});
+  std::vector<uint32_t> indices;
+  std::vector<MeshRenderVertex> vertices;
+  AssignBulk(indices, static_cast<size_t>(t) * 3);
+  AssignBulk(vertices, static_cast<size_t>(v));
   FillRenderMesh(this, indices.data(), vertices.data(), 0, 0, GetColourArgb());
   meshItem->SetMeshData(indices.data(), vertices.data(), v, t, g_mapExport);
   TransferTo(meshItem, true);

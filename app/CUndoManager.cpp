@@ -149,10 +149,18 @@ void CUndoSelectionModify::Capture() {
     record->Capture(item);
     records.push_back(record);
   }
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->selection.Items()) selectedIds.push_back(item->GetId());
 }
 
 void CUndoSelectionModify::Restore() {
   for (CUndoEditItemModify* r : records) r->Restore();
+  CScene* scene = GetScene();
+  if (!scene || selectedIds.empty()) return;
+  scene->selection.Clear();
+  for (int32_t id : selectedIds)
+    if (CEditItem* item = scene->FindItemById(id)) scene->AddToSelection(item);
+  AppService::RebuildSceneTree();
 }
 
 CUndoSceneChange::~CUndoSceneChange() {

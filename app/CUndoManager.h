@@ -89,8 +89,12 @@ class CUndoSelectionModify : public CUndoState {
  public:
   ~CUndoSelectionModify() override;
   void Capture();
+  // Each item back, then the selection as it was: restoring an item selects
+  // only that one, which would leave a parent's child or the last of
+  // several items selected (and the gizmo on it).
   void Restore() override;
   std::vector<CUndoEditItemModify*> records;  // owned
+  std::vector<int32_t> selectedIds;           // in selection order, the active one last
 };
 
 // Copies of only the items a command changes or takes out, with the list

@@ -15,6 +15,7 @@
 #include "app/CInputManager.h"
 #include "app/CMainFrame.h"
 #include "app/CPlayback.h"
+#include "app/StartupTimes.h"
 #include "app/CScene.h"
 #include "app/CTextureLibrary.h"
 #include "app/SceneServices.h"
@@ -70,12 +71,16 @@ bool CVorlaApp::InitInstance() {
     std::fprintf(stderr, "%s: no window could be made: %s\n", kAppName, SDL_GetError());
     return false;
   }
+  MarkStartupStep("window made");
   // The device starts on the view's first paint.
   return true;
 }
 
 void CVorlaApp::StartOnFirstPaint() {
   if (!m_frame) return;
+  // Once only, however it is reached: a second start would hide the shown
+  // window and make the device again.
+  m_frame->View().firstPaintPending = false;
   deviceWindow = m_frame->GetWindow();
   focusWindow = deviceWindow;
   m_frame->Show(false);
@@ -90,6 +95,11 @@ void CVorlaApp::StartOnFirstPaint() {
   }
   GetClientRect(deviceWindow, &clientRect);
   OpenCommandLine();
+  MarkStartupStep("command line opened");
+  // The first frame is drawn before the window is shown and before any
+  // input is read: a click made the moment the window appears lands on
+  // the panels it shows.
+  if (!m_quit) DrawFrame();
 }
 
 void CVorlaApp::OpenCommandLine() {
@@ -137,7 +147,9 @@ HRESULT CVorlaApp::OnDeviceCreated() {
     if (m_root) m_root->OnDeviceRecreated();
     return S_OK;
   }
+  MarkStartupStep("device made");
   if (m_misc) m_misc->InitEnvironment();
+  MarkStartupStep("user data ready");
   if (m_root) m_root->Init();
   m_initialised = true;
   return S_OK;
@@ -172,11 +184,6 @@ HRESULT CVorlaApp::OnDeviceDeleted() {
 }
 
 HRESULT CVorlaApp::OnRender() {
-  SAppLoopState& loop = GetAppLoopState();
-  if (loop.windowNotYetShown) {
-    if (m_frame) m_frame->Show(true);
-    loop.windowNotYetShown = false;
-  }
   if (m_root) m_root->Render();
   return S_OK;
 }
@@ -195,12 +202,22 @@ void CVorlaApp::DrawFrame() {
   ++m_framesDrawn;
   RenderFrame();
   if (CGUIRectManager* rects = GetGUIRectManager()) rects->ClearRedraw();
+  SAppLoopState& loop = GetAppLoopState();
+  if (loop.windowNotYetShown && device && m_frame) {
+    m_frame->Show(true);
+    loop.windowNotYetShown = false;
+    // A hidden window keeps nothing of what was presented to it: the frame
+    // just drawn goes to the window again, now that it is on screen.
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    MarkStartupStep("window shown with its first frame");
+  }
 }
 
 void CVorlaApp::RenderFrame() {
   if (m_root) m_root->FrameMove();
   if (CEditor* editor = GetEditor()) editor->frameRepaintMask = 7;
   if (device) RenderAndPresent();
+  if (m_framesDrawn == 1) MarkStartupStep("first frame presented");
 }
 
 UINT_PTR CVorlaApp::SetViewTimer(UINT_PTR id, UINT period) {

@@ -214,12 +214,14 @@ void CEditBone::MultiplyMatrix(const D3DXMATRIX& m, const D3DXMATRIX* pose) {
     localMatrix = localMatrix * m;
   } else if (pose && FirstPoint(curves, h)) {
     const D3DXMATRIX l3 = WithoutTranslation(localMatrix);
-    D3DXMATRIX turn = m;
+    // The tools turn about a point of their own; a jointed bone turns about
+    // its head, so only the turn itself is taken.
+    D3DXMATRIX turn = WithoutTranslation(m);
     if (CEditItem* parent = SceneTreeParentItem(this)) {
       // The turn acts in the parent's posed frame.
       const D3DXMATRIX p = WithoutTranslation(parent->worldMatrix);
       D3DXMATRIX inverse;
-      if (D3DXMatrixInverse(&inverse, nullptr, &p)) turn = p * m * inverse;
+      if (D3DXMatrixInverse(&inverse, nullptr, &p)) turn = p * turn * inverse;
     }
     D3DXMATRIX toOrigin, back;
     D3DXMatrixTranslation(&toOrigin, -h.x, -h.y, -h.z);

@@ -77,7 +77,10 @@ int CEditMultiLineBase::OnMessage(const std::string& command, const std::string&
       if (AppService::MiscOption(kOptionDrawBezierPath)) {
         const CEditCurve* stroke = CurveService::ScratchCurve();
         if (stroke && stroke->points.GetCount() >= 2)
-          if (CEditBezier* scratch = GetScratchBezier()) AddCurveClone(scratch);
+          if (CEditBezier* scratch = GetScratchBezier()) {
+            AddCurveClone(scratch);
+            RebuildChanged();
+          }
       } else if (CEditCurve* scratch = CurveService::ScratchCurve()) {
         AddDrawnCurve(scratch);
       }

@@ -131,18 +131,6 @@ void CEllipseLatheFactory::BeginRow(CVec3* centre) {
   if (centre) *centre = rowCentre;
 }
 
-void CEllipseLatheFactory::AdvanceColumn(bool limitSector) {
-  ++columnInSector;
-  if (columnInSector >= columns[static_cast<size_t>(order[static_cast<size_t>(sector)])]) {
-    columnInSector = 0;
-    if (limitSector) {
-      if (sector < count - 1) ++sector;
-    } else {
-      sector = (sector + 1) % count;
-    }
-  }
-}
-
 void CEllipseLatheFactory::ComputePoint(CVec3* position, CVec2* uv) {
   const int i = order[static_cast<size_t>(sector)];
   if (columnInSector == 0) {

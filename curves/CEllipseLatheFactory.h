@@ -32,7 +32,17 @@ class CEllipseLatheFactory : public CGridPointFactory {
   CEllipseLatheFactory(const std::vector<CPolyLine>& profiles);
   void Setup();
   // Moves to the next column, and to the next sector at a sector's end.
-  void AdvanceColumn(bool limitSector);
+  void AdvanceColumn(bool limitSector) {
+    ++columnInSector;
+    if (columnInSector >= columns[static_cast<size_t>(order[static_cast<size_t>(sector)])]) {
+      columnInSector = 0;
+      if (limitSector) {
+        if (sector < count - 1) ++sector;
+      } else {
+        sector = (sector + 1) % count;
+      }
+    }
+  }
 
   // The half-turn variant's sector index runs on past the last profile.
   bool sectorsRunOn = false;

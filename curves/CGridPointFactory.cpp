@@ -60,13 +60,6 @@ bool CGridPointFactory::NextRow(CVec3* centre) {
   return true;
 }
 
-bool CGridPointFactory::NextPoint(CVec3* position, CVec2* uv) {
-  if (currentCol > cols) return false;
-  ComputePoint(position, uv);
-  ++currentCol;
-  return true;
-}
-
 void CGridPointFactory::SetBevel(float b, float length) {
   bevelRows = (LatheCapEndsFlag() && !LatheRoundedBevelFlag()) ? 1 : 0;
   bevel = b;

@@ -44,7 +44,12 @@ class CGridPointFactory {
   // False once every row was walked; else starts the next row.
   bool NextRow(CVec3* centre);
   // False once the row's last column was given; else the next point.
-  bool NextPoint(CVec3* position, CVec2* uv);
+  bool NextPoint(CVec3* position, CVec2* uv) {
+    if (currentCol > cols) return false;
+    ComputePoint(position, uv);
+    ++currentCol;
+    return true;
+  }
 
   void SetBevel(float bevel, float length);
   // Cells of about equal sides and about resolution^2 points. False (counts

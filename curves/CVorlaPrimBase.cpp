@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <type_traits>
 #include <vector>
@@ -10,6 +11,7 @@
 #endif
 
 #include "curves/CGridPointFactory.h"
+#include "curves/GridNormals.h"
 #include "foundation/VecMath.h"
 
 namespace {
@@ -20,12 +22,7 @@ inline CVec3 Unit(const CVec3& v) {
   return CVec3(v.x / len, v.y / len, v.z / len);
 }
 
-// The grid's normals, four columns at a time where the machine allows:
-// the same operations in the same order as one at a time, so every lane
-// rounds as a single point would.
-inline float Sqrt(float a) { return std::sqrt(a); }
-inline float ZeroWhere(float len, float q) { return len == 0.0f ? 0.0f : q; }
-
+// The grid's normals four columns at a time where the machine allows.
 #if defined(__SSE2__)
 struct Lanes {
   __m128 v;
@@ -35,70 +32,10 @@ inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
 inline Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
 inline Lanes operator/(Lanes a, Lanes b) { return {_mm_div_ps(a.v, b.v)}; }
 inline Lanes operator-(Lanes a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
+inline Lanes Load(const float* p, Lanes) { return {_mm_loadu_ps(p)}; }
 inline Lanes Sqrt(Lanes a) { return {_mm_sqrt_ps(a.v)}; }
 inline Lanes ZeroWhere(Lanes len, Lanes q) { return {_mm_andnot_ps(_mm_cmpeq_ps(len.v, _mm_setzero_ps()), q.v)}; }
 #endif
-
-// Positions in three planes, so that neighbouring columns lie side by side.
-struct GridPlanes {
-  std::vector<float> x, y, z;
-};
-
-template <class F>
-struct V3 {
-  F x, y, z;
-};
-
-template <class F>
-V3<F> Load(const GridPlanes& g, int i) {
-  if constexpr (std::is_same_v<F, float>) {
-    return {g.x[size_t(i)], g.y[size_t(i)], g.z[size_t(i)]};
-  } else {
-#if defined(__SSE2__)
-    return {{_mm_loadu_ps(&g.x[size_t(i)])}, {_mm_loadu_ps(&g.y[size_t(i)])}, {_mm_loadu_ps(&g.z[size_t(i)])}};
-#endif
-  }
-}
-
-template <class F>
-V3<F> Plus(const V3<F>& a, const V3<F>& b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-// What Unit does, lane by lane.
-template <class F>
-[[gnu::always_inline]] inline V3<F> UnitOf(const V3<F>& v) {
-  const F len = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  return {ZeroWhere(len, v.x / len), ZeroWhere(len, v.y / len), ZeroWhere(len, v.z / len)};
-}
-
-// The negated unit normal of the triangle (a - o) x (b - o).
-template <class F>
-[[gnu::always_inline]] inline V3<F> NegatedNormal(const V3<F>& a, const V3<F>& b, const V3<F>& o) {
-  const V3<F> u{a.x - o.x, a.y - o.y, a.z - o.z}, w{b.x - o.x, b.y - o.y, b.z - o.z};
-  const V3<F> n = UnitOf(V3<F>{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x});
-  return {-n.x, -n.y, -n.z};
-}
-
-// The unit sum of the normals of the eight triangles spanned by a grid
-// point's neighbours: row r at column c, its west neighbour at column
-// `west` (a lane's west is its own column less one).
-template <class F>
-V3<F> EightNormal(const GridPlanes& g, int stride, int r, int c, int west) {
-  const int up = (r - 1) * stride, mid = r * stride, down = (r + 1) * stride;
-  const V3<F> n = Load<F>(g, up + c), s = Load<F>(g, down + c);
-  const V3<F> w = Load<F>(g, mid + west), e = Load<F>(g, mid + c + 1);
-  const V3<F> nw = Load<F>(g, up + west), ne = Load<F>(g, up + c + 1);
-  const V3<F> sw = Load<F>(g, down + west), se = Load<F>(g, down + c + 1);
-  V3<F> sum = Plus(NegatedNormal(e, w, n), NegatedNormal(w, e, s));
-  sum = Plus(sum, NegatedNormal(s, n, e));
-  sum = Plus(sum, NegatedNormal(n, s, w));
-  sum = Plus(sum, NegatedNormal(ne, sw, nw));
-  sum = Plus(sum, NegatedNormal(se, sw, ne));
-  sum = Plus(sum, NegatedNormal(sw, nw, se));
-  sum = Plus(sum, NegatedNormal(se, nw, ne));
-  return UnitOf(sum);
-}
 
 // Distance as Distance gives it, inline for the per-point sum.
 inline float DistanceOf(const CVec3& a, const CVec3& b) {
@@ -124,6 +61,14 @@ int TruncClamp(float x, int lo, int hi, int add = 0) {
 }
 }  // namespace
 
+bool HasEightWideLanes() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  return __builtin_cpu_supports("avx");
+#else
+  return false;
+#endif
+}
+
 CVorlaPrimBase::CVorlaPrimBase() = default;
 CVorlaPrimBase::~CVorlaPrimBase() = default;
 
@@ -140,18 +85,18 @@ int CVorlaPrimBase::TriangleCount(int c, int r) { return 2 * c * r; }
 
 void CVorlaPrimBase::BuildFaces(int c, int r) {
   MeshArray<QFace>& faces = m_Mesh.m_Faces;
-  // Appended whole, in one pass over the memory.
+  // Written in place, in one pass over the memory.
   faces.RemoveAll();
   faces.Reserve(c * r);
+  faces.SetSize(c * r);
+  QFace* f = faces.GetData();
   const int stride = c + 1;
   for (int row = 0; row < r; ++row) {
-    for (int col = 0; col < c; ++col) {
-      QFace f{};
-      f.v[0] = f.uv[0] = row * stride + col;
-      f.v[1] = f.uv[1] = (row + 1) * stride + col;
-      f.v[2] = f.uv[2] = (row + 1) * stride + col + 1;
-      f.v[3] = f.uv[3] = row * stride + col + 1;
-      faces.Add(f);
+    for (int col = 0; col < c; ++col, ++f) {
+      f->v[0] = f->uv[0] = row * stride + col;
+      f->v[1] = f->uv[1] = (row + 1) * stride + col;
+      f->v[2] = f->uv[2] = (row + 1) * stride + col + 1;
+      f->v[3] = f->uv[3] = row * stride + col + 1;
     }
   }
 }
@@ -198,6 +143,8 @@ int CVorlaPrimBase::BuildGrid(CGridPointFactory& factory) {
     float sum = 0.0f;
     const bool ring = IsRingClosed();
     CVec3 rowCentre;
+    QPoint* points = m_Mesh.m_Points.GetData();
+    QUVPoint* uvs = m_Mesh.m_UVPoints.data;
     while (factory.NextRow(&rowCentre)) {
       if (spine.GetCount() == 0 || spine[spine.GetCount() - 1] != rowCentre) spine.GetPoints().push_back(rowCentre);
       ++walked;
@@ -205,16 +152,16 @@ int CVorlaPrimBase::BuildGrid(CGridPointFactory& factory) {
       CVec3 p;
       CVec2 uv;
       while (i < n && factory.NextPoint(&p, &uv)) {
-        QPoint& q = m_Mesh.m_Points[i];
-        q.pos = p;
-        QUVPoint& t = m_Mesh.m_UVPoints[i];
-        t.u = uv.x;
-        t.v = uv.y;
-        t.vertex = i;
-        if (i > rowStart) sum += DistanceOf(m_Mesh.m_Points[i - 1].pos, p);
+        points[i].pos = p;
+        uvs[i].u = uv.x;
+        uvs[i].v = uv.y;
+        uvs[i].vertex = i;
         ++i;
       }
-      if (ring && i - rowStart == c + 1) m_Mesh.m_Points[i - 1].pos = m_Mesh.m_Points[rowStart].pos;
+      // The row's length once it stands, so that the square roots do not
+      // wait on the walk.
+      for (int k = rowStart + 1; k < i; ++k) sum += DistanceOf(points[k - 1].pos, points[k].pos);
+      if (ring && i - rowStart == c + 1) points[i - 1].pos = points[rowStart].pos;
     }
     if (i != n) {
       ClearSurface();
@@ -272,13 +219,19 @@ void CVorlaPrimBase::ComputeNormals() {
   if (pts.GetSize() == 0) return;
   const int stride = cols + 1;
   const int count = pts.GetSize();
-  GridPlanes g;
-  g.x.resize(size_t(count)), g.y.resize(size_t(count)), g.z.resize(size_t(count));
+  const size_t n = static_cast<size_t>(count);
+  std::vector<float> px(n), py(n), pz(n);
   QPoint* data = pts.GetData();
-  for (int i = 0; i < count; ++i) g.x[size_t(i)] = data[i].pos.x, g.y[size_t(i)] = data[i].pos.y, g.z[size_t(i)] = data[i].pos.z;
+  for (int i = 0; i < count; ++i) px[size_t(i)] = data[i].pos.x, py[size_t(i)] = data[i].pos.y, pz[size_t(i)] = data[i].pos.z;
+  const GridPlanes g{px.data(), py.data(), pz.data()};
   auto put = [&](int i, const V3<float>& n) { data[i].normal = CVec3(n.x, n.y, n.z); };
+  static const bool eightWide = HasEightWideLanes();
+  static_assert(offsetof(QPoint, normal) % sizeof(float) == 0 && sizeof(QPoint) % sizeof(float) == 0);
+  float* normals = &data[0].normal.x;
+  constexpr int kRecordFloats = sizeof(QPoint) / sizeof(float);
   for (int r = 1; r < rows; ++r) {
     int c = 1;
+    if (eightWide) c = GridNormalsEightWide(g.x, g.y, g.z, stride, r, c, cols, normals, kRecordFloats);
 #if defined(__SSE2__)
     for (; c + 3 < cols; c += 4) {
       const V3<Lanes> n = EightNormal<Lanes>(g, stride, r, c, c - 1);

@@ -162,30 +162,44 @@ CEditBezier* GetScratchBezier() {
   // follows the stroke's bends instead of cutting straight across them.
   const CPolyLine& line = stroke->points;
   const float length = line.GetLength();
-  const int count = line.GetCount() >= 2 && length > 0 ? std::clamp(line.GetCount() / 8, 1, 12) : 1;
-  std::vector<CVec3> nodes;
-  for (int i = 0; i <= count; ++i)
-    nodes.push_back(count == 1 || !(length > 0) ? (i == 0 ? stroke->GetStartPoint() : stroke->GetEndPoint())
-                                                : line.PointAtLength(length * static_cast<float>(i) / count));
-  auto handle = [&](int i) {
-    const CVec3& before = nodes[static_cast<size_t>(std::max(i - 1, 0))];
-    const CVec3& after = nodes[static_cast<size_t>(std::min(i + 1, count))];
-    return (after - before) * (i == 0 || i == count ? 1.0f / 3 : 1.0f / 6);
-  };
-  bezier->path.segments.clear();
-  for (int i = 0; i < count; ++i) {
-    BezierSegment segment;
-    segment.nodeKind = kNodeSmooth;
-    segment.segmentKind = kSegCubic;
-    segment.p[0] = nodes[static_cast<size_t>(i)];
-    segment.p[1] = nodes[static_cast<size_t>(i)] + handle(i);
-    segment.p[2] = nodes[static_cast<size_t>(i + 1)] - handle(i + 1);
-    segment.p[3] = nodes[static_cast<size_t>(i + 1)];
-    bezier->path.segments.push_back(segment);
+  const bool usable = line.GetCount() >= 2 && length > 0;
+  // A quick stroke has few samples: more nodes are added until the path
+  // keeps within a fiftieth of the stroke's length of every sample.
+  const int most = usable ? std::clamp(line.GetCount() - 1, 1, 12) : 1;
+  int count = usable ? std::clamp(line.GetCount() / 8, 1, most) : 1;
+  for (;; ++count) {
+    std::vector<CVec3> nodes;
+    for (int i = 0; i <= count; ++i)
+      nodes.push_back(count == 1 || !usable ? (i == 0 ? stroke->GetStartPoint() : stroke->GetEndPoint())
+                                            : line.PointAtLength(length * static_cast<float>(i) / count));
+    auto handle = [&](int i) {
+      const CVec3& before = nodes[static_cast<size_t>(std::max(i - 1, 0))];
+      const CVec3& after = nodes[static_cast<size_t>(std::min(i + 1, count))];
+      return (after - before) * (i == 0 || i == count ? 1.0f / 3 : 1.0f / 6);
+    };
+    bezier->path.segments.clear();
+    for (int i = 0; i < count; ++i) {
+      BezierSegment segment;
+      segment.nodeKind = kNodeSmooth;
+      segment.segmentKind = kSegCubic;
+      segment.p[0] = nodes[static_cast<size_t>(i)];
+      segment.p[1] = nodes[static_cast<size_t>(i)] + handle(i);
+      segment.p[2] = nodes[static_cast<size_t>(i + 1)] - handle(i + 1);
+      segment.p[3] = nodes[static_cast<size_t>(i + 1)];
+      bezier->path.segments.push_back(segment);
+    }
+    bezier->RebuildPolyLine();
+    if (count >= most) break;
+    float worst = 0;
+    for (const CVec3& sample : line.GetPoints()) {
+      float nearest = 1e30f;
+      for (const CVec3& p : bezier->points.GetPoints()) nearest = std::min(nearest, (p - sample).Length());
+      worst = std::max(worst, nearest);
+    }
+    if (worst <= 0.02f * length) break;
   }
   bezier->selSegment = count - 1;
   bezier->selPoint = 3;
-  bezier->RebuildPolyLine();
   return bezier;
 }
 
@@ -295,6 +309,12 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
   } else if (c == "Edit") {
     if (a == "Undo") {
       if (CUndoManager* undo = GetUndoManager()) undo->Undo();
+      // An undone pose takes the skin back with the bones.
+      if (Option(OPT_POSING))
+        if (CScene* scene = GetScene()) {
+          scene->UpdateHierarchyTransforms();
+          RebuildSkinnedItems();
+        }
     } else if (OneOf(a, {"ProxyDuplicate", "ProxyDuplicateMirror", "Unproxy", "Duplicate", "Copy", "Cut", "Paste",
                          "MirrorPaste"})) {
       EditCommand(a);

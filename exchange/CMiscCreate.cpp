@@ -65,7 +65,12 @@ void CMisc::CreateItem(const std::string& kind) {
   CEditMultiLineBase* item = NewCurveSetItem(kind);
   if (!item) return;
   if (Option(OPT_DRAW_BEZIER_PATH)) {
-    if (CEditBezier* bezier = GetScratchBezier()) item->AddCurveClone(bezier);
+    // The surface is built over the path at once, as over a drawn stroke.
+    if (CEditBezier* bezier = GetScratchBezier()) {
+      item->AddCurveClone(bezier);
+      item->needsRebuild = 1;
+      item->Rebuild(item, true);
+    }
   } else {
     item->AddDrawnCurve(scratch);
   }

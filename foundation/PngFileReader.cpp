@@ -91,6 +91,77 @@ int PngFileReader::GetBackground(BYTE* red, BYTE* green, BYTE* blue) {
   return 0;
 }
 
+namespace {
+
+// Palette, low bit depths, transparency and grey to 8-bit RGB(A), gamma
+// corrected when the file states its gamma. Called under the caller's setjmp.
+void SetExpansions(png_structp png, png_infop info, double displayExponent) {
+  if (g_png.colourType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
+  if (g_png.colourType == PNG_COLOR_TYPE_GRAY && g_png.bitDepth < 8) png_set_expand(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_expand(png);
+  if (g_png.bitDepth == 16) png_set_strip_16(png);
+  if (g_png.colourType == PNG_COLOR_TYPE_GRAY || g_png.colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+    png_set_gray_to_rgb(png);
+  double fileGamma = 0;
+  if (png_get_gAMA(png, info, &fileGamma)) png_set_gamma(png, displayExponent, fileGamma);
+  png_set_interlace_handling(png);
+}
+
+}  // namespace
+
+namespace {
+
+// The expansions and blue-green-red-alpha order; false when the rows do
+// not come out as 4 bytes a pixel. Called under the caller's setjmp.
+bool SetBgra(png_structp png, png_infop info, double displayExponent) {
+  SetExpansions(png, info, displayExponent);
+  png_set_bgr(png);
+  const bool hasAlpha = (g_png.colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+  if (!hasAlpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  return png_get_channels(png, info) == 4 && png_get_rowbytes(png, info) == (size_t)g_png.width * 4;
+}
+
+}  // namespace
+
+bool PngFileReader::ReadImageBgra(double displayExponent, BYTE* const* rows) {
+  if (!g_png.png || !rows) return false;
+  if (setjmp(png_jmpbuf(g_png.png))) {
+    DestroyRead();
+    return false;
+  }
+  png_structp png = g_png.png;
+  png_infop info = g_png.info;
+  if (!SetBgra(png, info, displayExponent)) {
+    DestroyRead();
+    return false;
+  }
+  png_read_image(png, const_cast<png_bytepp>(rows));
+  png_read_end(png, nullptr);
+  return true;
+}
+
+bool PngFileReader::ReadRowsBgra(double displayExponent, BYTE* buffer, void (*row)(void* context, DWORD y),
+                                 void* context) {
+  if (!g_png.png || !buffer || !row) return false;
+  if (setjmp(png_jmpbuf(g_png.png))) {
+    DestroyRead();
+    return false;
+  }
+  png_structp png = g_png.png;
+  png_infop info = g_png.info;
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || !SetBgra(png, info, displayExponent)) {
+    DestroyRead();
+    return false;
+  }
+  for (png_uint_32 y = 0; y < g_png.height; ++y) {
+    png_read_row(png, buffer, nullptr);
+    row(context, y);
+  }
+  png_read_end(png, nullptr);
+  return true;
+}
+
 BYTE* PngFileReader::ReadImage(double displayExponent, int* channels, DWORD* rowBytes) {
   if (!g_png.png) return nullptr;
   g_png.image = nullptr;
@@ -102,15 +173,7 @@ BYTE* PngFileReader::ReadImage(double displayExponent, int* channels, DWORD* row
   }
   png_structp png = g_png.png;
   png_infop info = g_png.info;
-  if (g_png.colourType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
-  if (g_png.colourType == PNG_COLOR_TYPE_GRAY && g_png.bitDepth < 8) png_set_expand(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_expand(png);
-  if (g_png.bitDepth == 16) png_set_strip_16(png);
-  if (g_png.colourType == PNG_COLOR_TYPE_GRAY || g_png.colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-    png_set_gray_to_rgb(png);
-  double fileGamma = 0;
-  if (png_get_gAMA(png, info, &fileGamma)) png_set_gamma(png, displayExponent, fileGamma);
-  png_set_interlace_handling(png);
+  SetExpansions(png, info, displayExponent);
   png_read_update_info(png, info);
   size_t bytesPerRow = png_get_rowbytes(png, info);
   int nChannels = png_get_channels(png, info);

@@ -17,6 +17,16 @@ class PngFileReader {
   // the file states its gamma). The block is the caller's (free() it, or let
   // Cleanup(true) do it); null on error.
   static BYTE* ReadImage(double displayExponent, int* channels, DWORD* rowBytes);
+  // The whole image with the same expansions, as 4 bytes a pixel (blue,
+  // green, red, alpha; 255 where the file has no alpha) straight into the
+  // caller's rows, one per image row from the top, each width x 4 bytes:
+  // a large image is decoded where it is kept. False on error.
+  static bool ReadImageBgra(double displayExponent, BYTE* const* rows);
+  // The same, one row at a time from the top, into one row of the caller's
+  // (width x 4 bytes) that `row` reads before the next arrives: nothing of
+  // the image's size is kept. False on error, and for an interlaced file,
+  // whose rows arrive in several passes.
+  static bool ReadRowsBgra(double displayExponent, BYTE* buffer, void (*row)(void* context, DWORD y), void* context);
   static void Cleanup(bool freeImage);
   static void ReportVersions();
 };

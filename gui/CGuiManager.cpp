@@ -401,6 +401,10 @@ void CGuiManager::UpdateLayout() {
 
 void CGuiManager::PlaceStrip(CSPanel* panel, int side) {
   const int width = viewArea.right - viewArea.left;
+  // A menu strip is laid out at the strip's width first: when it wraps into
+  // more rows it is as tall as it has become.
+  if (CSDockablePanel* d = panel->AsDockablePanel(); d && d->AsMenuPanel())
+    panel->Layout(CSSize{width, panel->rect.bottom - panel->rect.top});
   int height = std::max<int>(panel->rect.bottom - panel->rect.top, GetRowHeight() + 2);
   if (panel == toolbarPanel) height = static_cast<int>(GetLargeButtonSize()) + 2;
   const POINT corner = CutStrip(viewArea, CSSize{width, height}, side);

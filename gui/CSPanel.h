@@ -106,7 +106,7 @@ class CSPanel {
   void PaintChildren();
   bool FindMouseHandlerAt(POINT point, CSMessageGenerator*& receiver);
   // The control's display name, or "Panel" without a control.
-  std::string GetCaption();
+  virtual std::string GetCaption();
 
   // Style bit 0x10.
   void SetHidden(bool hidden) { style = hidden ? (style | kHiddenStyle) : (style & ~kHiddenStyle); }

@@ -2,6 +2,8 @@
 
 #include "app/AppServices.h"
 #include "gui/CGUIRectManager.h"
+#include "panels/AppCommands.h"
+#include "panels/BuiltinCommands.h"
 #include "tools/CImagePaintBox.h"
 #include "tools/CSView.h"
 
@@ -46,8 +48,13 @@ void CViewLayout::SetView(int kind, CSView* view) {
 }
 
 void CViewLayout::CreateViews() {
+  AppCommands* commands = GetAppCommands();
   for (int kind = 0; kind < kViewCount; ++kind) {
     CSView* view = CreateViewOfKind(kind);
+    // Bound to the command of its kind, a view has that command's name: its
+    // title, and the name the bus reaches it by.
+    const char* id = ViewCommandId(kind);
+    if (view && commands && id) view->SetControl(commands->Find(id));
     delete m_views[kind];
     m_views[kind] = view;
   }

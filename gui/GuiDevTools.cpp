@@ -254,7 +254,9 @@ int DrawIconBrowser() {
                                      {128, 300, 200}, {192, 400, 300}, {256, 500, 400}};
   const int shown = cursor;
   ImmColour(0xFFFFFFFF);
-  for (const auto& s : kSizes) DrawIcon(shown, s[1], s[2], s[0], s[0]);
+  // The icons' full detail: the panels' atlas is half the file's size.
+  const int atlas = GetFullIconAtlasTexture();
+  for (const auto& s : kSizes) DrawIconFromAtlas(atlas, shown, s[1], s[2], s[0], s[0]);
   cursor = (cursor + 1) % kIconCount;
   return shown;
 }

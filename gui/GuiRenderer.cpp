@@ -1,9 +1,12 @@
 #include "gui/GuiRenderer.h"
+#include "app/StartupTimes.h"
 
 #include "gui/IconNames.h"
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <vector>
 
 #include "gui/GuiBatch.h"
 #include "gui/GuiTextureList.h"
@@ -32,6 +35,31 @@ GuiFontRow g_fontTable[kGuiFontCount] = {
 };
 
 CGuiRenderer* g_renderer = nullptr;
+
+// Both files missing, or both there with the same bytes.
+bool SameFiles(const std::string& a, const std::string& b) {
+  std::ifstream x(NativePath(a), std::ios::binary), y(NativePath(b), std::ios::binary);
+  if (!x || !y) return !x && !y;
+  std::vector<char> bx(1 << 16), by(1 << 16);
+  for (;;) {
+    x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
+    y.read(by.data(), static_cast<std::streamsize>(by.size()));
+    if (x.gcount() != y.gcount() || std::memcmp(bx.data(), by.data(), static_cast<size_t>(x.gcount())) != 0)
+      return false;
+    if (x.gcount() == 0) return true;
+  }
+}
+
+// Whether the image files of `name` (with its colour and alpha companions)
+// in the current folder are the installed ones, byte for byte: the first
+// start copies the installation's fonts into the user folder, and reading
+// the same atlas twice doubles the fonts' share of the start.
+bool SameAsInstalled(const std::string& name) {
+  const std::string stem = name.substr(0, name.rfind('.'));
+  for (const std::string& file : {name, stem + "_R.BMP", stem + "_G.BMP", stem + "_B.BMP", stem + "_A.BMP"})
+    if (!SameFiles(file, InstallFolder() + "/" + file)) return false;
+  return true;
+}
 
 IDirect3DDevice9* Device() { return RenderDevice(); }
 
@@ -225,13 +253,18 @@ CGuiRenderer::CGuiRenderer() {
   m_textures = new CGuiTextureList();
   ChangeToInstallFolder();
   m_fontAtlas = m_textures->Load("Fonts/Normal.bmp", false);
-  m_iconAtlas = m_textures->Load("GUI/Icons.PNG", false);
+  // The panels draw icons at 64 pixels or less, half a cell of the file:
+  // the atlas is kept at half its size, which draws them alike (only the
+  // developer's icon sheet shows larger ones, softer), and the full atlas's
+  // memory, four times as much, was much of the start's time.
+  m_iconAtlas = m_textures->Load("GUI/Icons.PNG", false, kIconAtlasHalvings);
   // The cell table assumes the full atlas: a smaller one would draw wrong cells.
   int iconW = 0, iconH = 0;
   if (m_iconAtlas >= 0 && m_textures->GetSize(m_iconAtlas, &iconW, &iconH) &&
-      !CheckIconAtlasSize("GUI/Icons.PNG", iconW, iconH))
+      !CheckIconAtlasSize("GUI/Icons.PNG", iconW << kIconAtlasHalvings, iconH << kIconAtlasHalvings))
     m_iconAtlas = -1;
   ChangeToUserDataFolder();
+  MarkStartupStep("font and icon atlases loaded");
   for (CFntFont*& f : m_fonts) f = new CFntFont();
   LoadFonts();
   GetGuiTextState().atlasTexture = m_fontAtlas;
@@ -266,7 +299,15 @@ void CGuiRenderer::LoadFonts() {
     // The user's copy replaces it only when it reads as sound.
     if (ChangeToUserDataFolder()) m_fonts[n]->Load(name.c_str());
   }
-  if (ChangeToUserDataFolder()) m_textures->Load("Fonts/Normal.bmp", true);
+  if (ChangeToUserDataFolder() && !SameAsInstalled("Fonts/Normal.bmp")) m_textures->Load("Fonts/Normal.bmp", true);
+}
+
+int CGuiRenderer::GetFullIconAtlas() {
+  if (m_iconAtlas < 0) return -1;
+  ChangeToInstallFolder();
+  const int full = m_textures->Load("GUI/Icons.PNG", false);
+  ChangeToUserDataFolder();
+  return full;
 }
 
 CFntFont* CGuiRenderer::GetFont(int index) const {
@@ -276,3 +317,5 @@ CFntFont* CGuiRenderer::GetFont(int index) const {
 CGuiRenderer* GetGuiRenderer() { return g_renderer; }
 
 int GetGuiAtlasTexture(int which) { return g_renderer ? g_renderer->GetAtlasTexture(which) : -1; }
+
+int GetFullIconAtlasTexture() { return g_renderer ? g_renderer->GetFullIconAtlas() : -1; }

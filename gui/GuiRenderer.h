@@ -12,6 +12,8 @@
 struct IDirect3DVertexDeclaration9;
 
 constexpr int kGuiFontCount = 11;
+// The icon atlas texture is the file halved this many times.
+constexpr int kIconAtlasHalvings = 1;
 constexpr int kDistanceFont = 10;
 
 // The font table.
@@ -79,6 +81,9 @@ class CGuiRenderer {
   CFntFont* GetFont(int index) const;
   // 0 the font atlas, 1 the icon atlas (texture list indices).
   int GetAtlasTexture(int which) const { return which == 0 ? m_fontAtlas : which == 1 ? m_iconAtlas : -1; }
+  // The icon atlas at the file's full size, read the first time it is asked
+  // for: only icons drawn larger than the panels draw them need it.
+  int GetFullIconAtlas();
 
  private:
   CGuiTextureList* m_textures = nullptr;
@@ -90,3 +95,4 @@ class CGuiRenderer {
 
 CGuiRenderer* GetGuiRenderer();
 int GetGuiAtlasTexture(int which);
+int GetFullIconAtlasTexture();

@@ -1,5 +1,6 @@
 #include "gui/GuiStartup.h"
 
+#include "app/StartupTimes.h"
 #include "gui/GuiBatch.h"
 #include "gui/GuiFont.h"
 #include "gui/GuiRenderer.h"
@@ -11,6 +12,7 @@
 void StartGuiDrawing(IDirect3DDevice9* device) {
   RegisterMarkupTags();
   GetGuiSkin().Load("GUI.BMP", "GUI_Alpha.BMP");
+  MarkStartupStep("skin loaded");
   if (!GetGuiRenderer()) new CGuiRenderer();
   CGuiFont::InitDeviceObjects(device);
 }

@@ -88,79 +88,134 @@ GuiImagePixels BuiltInCursor() {
   return img;
 }
 
-// A PNG as 8-bit rows, top row first; false when it cannot be read.
-bool ReadPngRows(const std::string& name, int* width, int* height, int* channels, std::vector<BYTE>* rows,
-                 DWORD* rowBytes) {
+// Reads a PNG and hands its 8-bit rows (top row first) to `use`, which
+// returns whether it took them; false when the file cannot be read.
+template <typename Use>
+bool ReadPngRows(const std::string& name, Use use) {
+  FILE* f = NativeFOpen(name, "rb");
+  if (!f) return false;
+  DWORD w = 0, h = 0, rowBytes = 0;
+  int channels = 0;
+  bool ok = PngFileReader::Init(f, &w, &h) == 0 && w > 0 && h > 0 && (long long)w * h <= kMaxPixels;
+  const BYTE* data = nullptr;
+  if (ok) {
+    data = PngFileReader::ReadImage(2.2, &channels, &rowBytes);
+    ok = data && (channels == 3 || channels == 4) && rowBytes >= w * (DWORD)channels;
+  }
+  // The decoder's own block is read in place: an atlas is too large to copy.
+  if (ok) ok = use(static_cast<int>(w), static_cast<int>(h), channels, data, static_cast<size_t>(rowBytes));
+  PngFileReader::Cleanup(true);
+  std::fclose(f);
+  return ok;
+}
+
+// Reads a PNG as blue, green, red, alpha, bottom row first, straight into
+// the block that `destination` gives for its size (null gives up).
+template <typename Destination>
+bool ReadPngBgra(const std::string& name, Destination destination) {
   FILE* f = NativeFOpen(name, "rb");
   if (!f) return false;
   DWORD w = 0, h = 0;
   bool ok = PngFileReader::Init(f, &w, &h) == 0 && w > 0 && h > 0 && (long long)w * h <= kMaxPixels;
-  BYTE* data = nullptr;
+  BYTE* bits = ok ? destination(static_cast<int>(w), static_cast<int>(h)) : nullptr;
+  ok = bits != nullptr;
   if (ok) {
-    data = PngFileReader::ReadImage(2.2, channels, rowBytes);
-    ok = data && (*channels == 3 || *channels == 4) && *rowBytes >= w * (DWORD)*channels;
+    std::vector<BYTE*> rows(h);
+    for (DWORD y = 0; y < h; ++y) rows[y] = bits + static_cast<size_t>(h - 1 - y) * w * 4;
+    ok = PngFileReader::ReadImageBgra(2.2, rows.data());
   }
-  if (ok) rows->assign(data, data + static_cast<size_t>(*rowBytes) * h);
   PngFileReader::Cleanup(true);
   std::fclose(f);
-  *width = static_cast<int>(w);
-  *height = static_cast<int>(h);
   return ok;
+}
+
+// The alpha companion "<name>_A.png" of the same size gives the alpha.
+void ApplyPngAlphaCompanion(const std::string& name, BYTE* bgra, int width, int height) {
+  if (name.size() <= 4) return;
+  ReadPngRows(name.substr(0, name.size() - 4) + "_A.png", [&](int w, int h, int ch, const BYTE* rows, size_t rowBytes) {
+    if (w != width || h != height) return false;
+    for (int y = 0; y < h; ++y) {
+      const BYTE* src = rows + static_cast<size_t>(h - 1 - y) * rowBytes;
+      BYTE* dst = bgra + static_cast<size_t>(y) * w * 4 + 3;
+      for (int x = 0; x < w; ++x, src += ch, dst += 4) *dst = *src;
+    }
+    return true;
+  });
 }
 
 GuiImagePixels ReadPng(const std::string& name) {
   GuiImagePixels img;
-  int w, h, ch;
-  DWORD rowBytes;
-  std::vector<BYTE> rows;
-  if (!ReadPngRows(name, &w, &h, &ch, &rows, &rowBytes)) return img;
-  img.width = w;
-  img.height = h;
-  img.bgra.resize(static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    const BYTE* src = &rows[static_cast<size_t>(h - 1 - y) * rowBytes];
-    BYTE* dst = &img.bgra[static_cast<size_t>(y) * w * 4];
-    for (int x = 0; x < w; ++x, src += ch, dst += 4) {
-      dst[0] = src[2];
-      dst[1] = src[1];
-      dst[2] = src[0];
-      dst[3] = ch == 4 ? src[3] : 255;
-    }
-  }
-  // The alpha companion "<name>_A.png" of the same size.
-  if (name.size() > 4) {
-    int aw, ah, ach;
-    DWORD aRowBytes;
-    std::vector<BYTE> arows;
-    if (ReadPngRows(name.substr(0, name.size() - 4) + "_A.png", &aw, &ah, &ach, &arows, &aRowBytes) && aw == w &&
-        ah == h)
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-          img.bgra[(static_cast<size_t>(y) * w + x) * 4 + 3] = arows[static_cast<size_t>(h - 1 - y) * aRowBytes + x * ach];
-  }
+  const bool ok = ReadPngBgra(name, [&](int w, int h) {
+    img.width = w;
+    img.height = h;
+    img.bgra.resize(static_cast<size_t>(w) * h * 4);
+    return img.bgra.data();
+  });
+  if (!ok) return GuiImagePixels();
+  ApplyPngAlphaCompanion(name, img.bgra.data(), img.width, img.height);
   return img;
 }
 
 BYTE Clamp255(float v) { return static_cast<BYTE>(std::clamp(v, 0.0f, 255.0f)); }
 BYTE Store(float v) { return Clamp255((v + 1.0f) * 0.5f * 255.0f); }
 
+// The half-size picture (at least 1x1) of a width x height one, both 4 bytes
+// a pixel: each pixel is the mean of its 2x2 block; an odd last column or
+// row takes the edge pixel twice.
+void HalveInto(const BYTE* src, int width, int height, BYTE* dst) {
+  const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
+  const size_t stride = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < h; ++y) {
+    const BYTE* top = src + std::min(2 * y, height - 1) * stride;
+    const BYTE* bottom = src + std::min(2 * y + 1, height - 1) * stride;
+    for (int x = 0; x < w; ++x, dst += 4) {
+      const size_t left = static_cast<size_t>(std::min(2 * x, width - 1)) * 4;
+      const size_t right = static_cast<size_t>(std::min(2 * x + 1, width - 1)) * 4;
+      for (int c = 0; c < 4; ++c)
+        dst[c] = static_cast<BYTE>((top[left + c] + top[right + c] + bottom[left + c] + bottom[right + c]) / 4);
+    }
+  }
+}
+
 void HalveBox(GuiImagePixels& img) {
-  const int w = std::max(img.width / 2, 1), h = std::max(img.height / 2, 1);
-  std::vector<BYTE> out(static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 4; ++c) {
-        auto at = [&](int sx, int sy) {
-          sx = std::min(sx, img.width - 1);
-          sy = std::min(sy, img.height - 1);
-          return (int)img.bgra[(static_cast<size_t>(sy) * img.width + sx) * 4 + c];
-        };
-        out[(static_cast<size_t>(y) * w + x) * 4 + c] =
-            static_cast<BYTE>((at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) / 4);
-      }
+  std::vector<BYTE> out(static_cast<size_t>(std::max(img.width / 2, 1)) * std::max(img.height / 2, 1) * 4);
+  HalveInto(img.bgra.data(), img.width, img.height, out.data());
   img.bgra.swap(out);
-  img.width = w;
-  img.height = h;
+  img.width = std::max(img.width / 2, 1);
+  img.height = std::max(img.height / 2, 1);
+}
+
+// A managed texture of that size with its full mip chain.
+IDirect3DTexture9* CreateLevels(IDirect3DDevice9* device, int width, int height) {
+  IDirect3DTexture9* texture = nullptr;
+  if (!device || FAILED(device->CreateTexture(width, height, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                              nullptr)))
+    return nullptr;
+  return texture;
+}
+
+// Every level below the top one, each halved from the one above it; the top
+// level's pixels are `top` (the caller's, or the locked level itself).
+void FillLowerLevels(IDirect3DTexture9* texture, const BYTE* top, int width, int height) {
+  const BYTE* above = top;
+  int w = width, h = height;
+  const DWORD levels = texture->GetLevelCount();
+  for (DWORD level = 1; level < levels; ++level) {
+    D3DLOCKED_RECT lr;
+    const int lw = std::max(w / 2, 1), lh = std::max(h / 2, 1);
+    const bool locked = SUCCEEDED(texture->LockRect(level, &lr, nullptr, 0));
+    if (locked && lr.Pitch == lw * 4) HalveInto(above, w, h, static_cast<BYTE*>(lr.pBits));
+    if (level > 1) texture->UnlockRect(level - 1);
+    if (!locked) return;
+    if (lr.Pitch != lw * 4) {
+      texture->UnlockRect(level);
+      return;
+    }
+    above = static_cast<const BYTE*>(lr.pBits);
+    w = lw;
+    h = lh;
+  }
+  if (levels > 1) texture->UnlockRect(levels - 1);
 }
 
 GuiImagePixels ReadBmp(const std::string& name) {
@@ -263,12 +318,101 @@ void CGuiTexture::Release() {
   m_texture = nullptr;
 }
 
+namespace {
+
+// A new texture whose top level is filled in place: made and locked by
+// Make, its lower levels halved from the top and unlocked by Finish.
+struct TextureInTheMaking {
+  IDirect3DTexture9* texture = nullptr;
+  BYTE* top = nullptr;
+  int width = 0, height = 0;
+
+  // The locked top level (width x 4 bytes a row); null when it cannot be
+  // made (larger pictures are halved first, on the general path).
+  BYTE* Make(IDirect3DDevice9* device, int w, int h) {
+    if (w > kMaxUploadSide || h > kMaxUploadSide || !(texture = CreateLevels(device, w, h))) return nullptr;
+    D3DLOCKED_RECT lr;
+    if (FAILED(texture->LockRect(0, &lr, nullptr, 0))) return nullptr;
+    top = static_cast<BYTE*>(lr.pBits);
+    width = w;
+    height = h;
+    return lr.Pitch == w * 4 ? top : nullptr;
+  }
+  // The texture once the top level was filled (`filled`); null otherwise.
+  IDirect3DTexture9* Finish(bool filled) {
+    if (filled) FillLowerLevels(texture, top, width, height);
+    if (top) texture->UnlockRect(0);
+    if (filled) return texture;
+    if (texture) texture->Release();
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+bool CGuiTexture::ReadPngIntoTexture() {
+  IDirect3DDevice9* device = RenderDevice();
+  if (!device || Extension(m_name) != "PNG") return false;
+  TextureInTheMaking made;
+  const bool read = ReadPngBgra(m_name, [&](int w, int h) { return made.Make(device, w, h); });
+  if (read) ApplyPngAlphaCompanion(m_name, made.top, made.width, made.height);
+  IDirect3DTexture9* texture = made.Finish(read);
+  if (!texture) return false;
+  Adopt(texture);
+  return true;
+}
+
+bool CGuiTexture::ReadPngHalvedIntoTexture() {
+  IDirect3DDevice9* device = RenderDevice();
+  if (!device || Extension(m_name) != "PNG" || FileExists(m_name.substr(0, m_name.size() - 4) + "_A.png")) return false;
+  FILE* f = NativeFOpen(m_name, "rb");
+  if (!f) return false;
+  DWORD w = 0, h = 0;
+  TextureInTheMaking made;
+  bool read = PngFileReader::Init(f, &w, &h) == 0 && w > 0 && h > 0 && w % 2 == 0 && h % 2 == 0 &&
+              (long long)w * h <= kMaxPixels && made.Make(device, static_cast<int>(w / 2), static_cast<int>(h / 2));
+  if (read) {
+    // Two rows of the file at a time become one row of the texture, whose
+    // bottom row is the file's last pair.
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    std::vector<BYTE> pair(2 * rowBytes), row(rowBytes);
+    auto onRow = [&](DWORD y) {
+      std::memcpy(&pair[(y % 2) * rowBytes], row.data(), rowBytes);
+      if (y % 2 == 1)
+        HalveInto(pair.data(), static_cast<int>(w), 2, made.top + static_cast<size_t>(h / 2 - 1 - y / 2) * rowBytes / 2);
+    };
+    read = PngFileReader::ReadRowsBgra(
+        2.2, row.data(), [](void* context, DWORD y) { (*static_cast<decltype(onRow)*>(context))(y); }, &onRow);
+  }
+  PngFileReader::Cleanup(true);
+  std::fclose(f);
+  IDirect3DTexture9* texture = made.Finish(read);
+  if (!texture) return false;
+  Adopt(texture);
+  return true;
+}
+
+void CGuiTexture::Adopt(IDirect3DTexture9* texture) {
+  Release();
+  m_texture = texture;
+  D3DSURFACE_DESC desc;
+  if (SUCCEEDED(texture->GetLevelDesc(0, &desc))) {
+    m_width = static_cast<int>(desc.Width);
+    m_height = static_cast<int>(desc.Height);
+  }
+}
+
 bool CGuiTexture::Reload() {
+  // A PNG (the icon atlas above all) is decoded where the texture keeps its
+  // pixels: a copy of an atlas costs more than its decoding.
+  if (m_halvings == 0 && ReadPngIntoTexture()) return true;
+  if (m_halvings == 1 && ReadPngHalvedIntoTexture()) return true;
   GuiImagePixels img = ReadImage(m_name);
   if (img.Empty()) {
     if (FileExists(m_name)) ReportUnreadable(m_name);
     return m_texture != nullptr;
   }
+  for (int i = 0; i < m_halvings; ++i) HalveBox(img);
   return Upload(std::move(img));
 }
 
@@ -276,28 +420,17 @@ bool CGuiTexture::Upload(GuiImagePixels image) {
   IDirect3DDevice9* device = RenderDevice();
   if (image.Empty() || !device) return false;
   while (image.width > kMaxUploadSide || image.height > kMaxUploadSide) HalveBox(image);
-  IDirect3DTexture9* texture = nullptr;
-  if (FAILED(device->CreateTexture(image.width, image.height, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                   nullptr)))
-    return false;
-  const DWORD levels = texture->GetLevelCount();
-  for (DWORD level = 0; level < levels; ++level) {
-    D3DLOCKED_RECT lr;
-    if (SUCCEEDED(texture->LockRect(level, &lr, nullptr, 0))) {
-      if (lr.Pitch == image.width * 4) std::memcpy(lr.pBits, image.bgra.data(), image.bgra.size());
-      texture->UnlockRect(level);
-    }
-    if (level + 1 < levels) HalveBox(image);
+  IDirect3DTexture9* texture = CreateLevels(device, image.width, image.height);
+  if (!texture) return false;
+  D3DLOCKED_RECT lr;
+  if (SUCCEEDED(texture->LockRect(0, &lr, nullptr, 0))) {
+    if (lr.Pitch == image.width * 4) std::memcpy(lr.pBits, image.bgra.data(), image.bgra.size());
+    texture->UnlockRect(0);
   }
-  Release();
-  m_texture = texture;
+  FillLowerLevels(texture, image.bgra.data(), image.width, image.height);
   m_width = image.width;
   m_height = image.height;
-  D3DSURFACE_DESC desc;
-  if (SUCCEEDED(texture->GetLevelDesc(0, &desc))) {
-    m_width = static_cast<int>(desc.Width);
-    m_height = static_cast<int>(desc.Height);
-  }
+  Adopt(texture);
   return true;
 }
 
@@ -317,14 +450,14 @@ CGuiTextureList::~CGuiTextureList() {
   if (g_list == this) g_list = nullptr;
 }
 
-int CGuiTextureList::Load(const std::string& name, bool reload) {
+int CGuiTextureList::Load(const std::string& name, bool reload, int halvings) {
   for (size_t i = 0; i < m_entries.size(); ++i)
-    if (m_entries[i]->Name() == name) {
+    if (m_entries[i]->Name() == name && m_entries[i]->Halvings() == halvings) {
       // The working texture stays until its replacement has been read.
       if (reload) m_entries[i]->Reload();
       return static_cast<int>(i);
     }
-  auto* entry = new CGuiTexture(name);
+  auto* entry = new CGuiTexture(name, halvings);
   m_entries.push_back(entry);
   entry->Reload();
   return static_cast<int>(m_entries.size() - 1);

@@ -18,7 +18,9 @@ struct GuiImagePixels {
 
 class CGuiTexture {
  public:
-  explicit CGuiTexture(std::string name) : m_name(std::move(name)) {}
+  // `halvings`: the picture is halved that many times as it is read, for a
+  // picture that is never drawn larger than that.
+  explicit CGuiTexture(std::string name, int halvings = 0) : m_name(std::move(name)), m_halvings(halvings) {}
   ~CGuiTexture();
   CGuiTexture(const CGuiTexture&) = delete;
   CGuiTexture& operator=(const CGuiTexture&) = delete;
@@ -34,12 +36,24 @@ class CGuiTexture {
   void Release();
 
   const std::string& Name() const { return m_name; }
+  int Halvings() const { return m_halvings; }
   IDirect3DTexture9* Texture() const { return m_texture; }
   int Width() const { return m_width; }
   int Height() const { return m_height; }
 
  private:
+  // A PNG decoded straight into a new texture's top level; false (nothing
+  // changed) when the file is not a PNG or cannot be read.
+  bool ReadPngIntoTexture();
+  // The same for a picture read at half its size, two rows at a time: the
+  // file's full size is never held. False for an interlaced file, odd sizes
+  // or an alpha companion, which take the general path.
+  bool ReadPngHalvedIntoTexture();
+  // The texture replaces the working one.
+  void Adopt(IDirect3DTexture9* texture);
+
   std::string m_name;
+  int m_halvings = 0;
   int m_width = 0;
   int m_height = 0;
   IDirect3DTexture9* m_texture = nullptr;
@@ -55,7 +69,8 @@ class CGuiTextureList {
   // The index of the entry with that name (exact comparison); a new entry is
   // read and appended. With reload, an existing entry is read again; a
   // damaged or missing replacement keeps the texture it had (reported).
-  int Load(const std::string& name, bool reload);
+  // `halvings` as for CGuiTexture: the same file at another size is another entry.
+  int Load(const std::string& name, bool reload, int halvings = 0);
   void Bind(int index, DWORD stage) const;
   IDirect3DTexture9* GetTexture(int index) const;
   const char* GetName(int index) const;

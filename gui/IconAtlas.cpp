@@ -70,17 +70,19 @@ void EmitIconQuad(int n, float x, float y, float w, float h) {
   ImmVertex2f(x, y + h);
 }
 
-void DrawIcon(int n, float x, float y, float w, float h) {
+void DrawIcon(int n, float x, float y, float w, float h) { DrawIconFromAtlas(GetGuiAtlasTexture(1), n, x, y, w, h); }
+
+void DrawIconFromAtlas(int atlas, int n, float x, float y, float w, float h) {
   if (n < 0 || n >= kIconCount) return;
   SetupGui2DState();
-  ImmBindTexture(0, GetGuiAtlasTexture(1));
+  ImmBindTexture(0, atlas);
   ImmBegin(kImmQuads);
   EmitIconQuad(n, x, y, w, h);
   GuiBatchImmediateQuads();
   ImmBindTexture(0, -1);
 }
 
-void DrawIconNatural(int n, float x, float y) { DrawIcon(n, x, y, 128.0f, 128.0f); }
+void DrawIconNatural(int n, float x, float y) { DrawIconFromAtlas(GetFullIconAtlasTexture(), n, x, y, 128.0f, 128.0f); }
 
 void DrawIconShaded(int n, float x, float y, float w, float h, DWORD bottom) {
   if (n < 0 || n >= kIconCount) return;

@@ -20,6 +20,8 @@ void GetIconSize(int n, float* width, float* height);
 void SetupGui2DState();
 // Cell n over (x, y)-(x + w, y + h) in the current colour; n from 0 to 1023.
 void DrawIcon(int n, float x, float y, float w, float h);
+// The same from a given atlas texture (the full-size one for large icons).
+void DrawIconFromAtlas(int atlas, int n, float x, float y, float w, float h);
 void DrawIconNatural(int n, float x, float y);
 // Top corners in the current colour, bottom corners in `bottom`.
 void DrawIconShaded(int n, float x, float y, float w, float h, DWORD bottom);

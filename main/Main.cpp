@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/CVorlaApp.h"
+#include "app/StartupTimes.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/TerminationSignals.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   // A terminate request asks before closing; it must not end the process
   // in the middle of a save.
   CatchTerminationSignals();
+  MarkStartupStep("main");
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];

@@ -323,17 +323,6 @@ void DynaMesh::MaskGeodesic(int32_t s, bool weighted)
                     D = std::max(D, m_Verts[i].mask);
         }
     }
-    for (int32_t i = 0; i < m_VertCount; ++i) {
-        float d = m_Verts[i].mask;
-        m_Verts[i].mask = (d < 1e14f && d < D) ? 1.0f - d / D : 0.0f;
-    }
+    MaskFromDistances(D);
 }
 
-void DynaMesh::MaskFacing(const float* direction)
-{
-    m_ListsExact = false;
-    EnableMask();
-    CVec3 d(direction[0], direction[1], direction[2]);
-    for (int32_t i = 0; i < m_VertCount; ++i)
-        m_Verts[i].mask = std::clamp(0.5f + 0.5f * Dot(m_Verts[i].normal, d), 0.0f, 1.0f);
-}

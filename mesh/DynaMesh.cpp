@@ -469,20 +469,6 @@ void DynaMesh::UpdateManifoldWeights()
     }
 }
 
-int32_t DynaMesh::NearestVertex(const CVec3& p) const
-{
-    float best = 1e14f;
-    int32_t found = -1;
-    for (int32_t i = 0; i < m_VertCount; ++i) {
-        float d = DistanceSquared(m_Verts[i].pos, p);
-        if (d < best) {
-            best = d;
-            found = i;
-        }
-    }
-    return found;
-}
-
 void DynaMesh::TriangleNeighbours(int32_t t, int32_t* out) const
 {
     out[0] = out[1] = out[2] = -1;

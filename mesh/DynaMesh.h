@@ -172,7 +172,6 @@ public:
     void MaskInterior() override;
     void MaskFromChildren() override;
     void MaskGeodesic(int32_t start, bool weighted) override;
-    void MaskFacing(const float* direction) override;
     void MarkFacesByVisitor(SpatialVisitorBase* visitor) override;
     SpatialVisitorBase* SphereQuery(const CVec3& centre, float radius) override;
     SpatialVisitorBase* PillQuery(const CVec3& p0, const CVec3& p1, float radius) override;
@@ -262,7 +261,6 @@ public:
     bool FindHalfEdge(int32_t a, int32_t b) const;
     bool VertexRing(int32_t v, int32_t* count) const;
     void UpdateManifoldWeights();
-    int32_t NearestVertex(const CVec3& p) const;
     void TriangleNeighbours(int32_t t, int32_t* out) const;
     void MoveFlaggedVertices(const CVec3& centre);
 

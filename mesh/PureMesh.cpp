@@ -55,12 +55,14 @@ namespace {
 // Each flagged face's corner normal sum goes to its corners, and the flagged
 // vertices keep their sums made unit (all: every face and vertex). Answers
 // the triangles of all faces.
-template <class VertexAt, class FaceFlagged, class Corners>
-int32_t WholeMeshNormals(bool all, int32_t nv, int32_t nf, VertexAt vertexAt, FaceFlagged flagged, Corners corners)
+// pointAt serves the walks over every point, vertexAt the corners faces name.
+template <class PointAt, class VertexAt, class FaceFlagged, class Corners>
+int32_t WholeMeshNormals(bool all, int32_t nv, int32_t nf, PointAt pointAt, VertexAt vertexAt, FaceFlagged flagged,
+                         Corners corners)
 {
     int32_t total = 0;
     for (int32_t i = 0; i < nv; ++i) {
-        QPoint* p = vertexAt(i);
+        QPoint* p = pointAt(i);
         if (all || p->flags)
             p->normalAcc = CVec3(0, 0, 0);
     }
@@ -78,7 +80,7 @@ int32_t WholeMeshNormals(bool all, int32_t nv, int32_t nf, VertexAt vertexAt, Fa
             vertexAt(idx[k])->normalAcc += sum;
     }
     for (int32_t i = 0; i < nv; ++i) {
-        QPoint* p = vertexAt(i);
+        QPoint* p = pointAt(i);
         if (all || p->flags) {
             Vec3Normalize(p->normalAcc);
             p->normal = p->normalAcc;
@@ -126,8 +128,10 @@ void PureMesh::ComputeNormals(CEditItem*, bool all)
         // Corners go through the checked store: a face may name a point
         // that is not there.
         const QFace* faces = q->m_Faces.GetData();
+        QPoint* points = q->m_Points.GetData();
         q->m_TriangleCount = WholeMeshNormals(
-            all, q->m_Points.GetSize(), q->m_Faces.GetSize(), [q](int32_t i) { return &q->m_Points[i]; },
+            all, q->m_Points.GetSize(), q->m_Faces.GetSize(), [points](int32_t i) { return points + i; },
+            [q](int32_t i) { return &q->m_Points[i]; },
             [faces](int32_t f) { return faces[f].flags != 0; },
             [faces](int32_t f, int32_t* idx) {
                 const QFace& face = faces[f];
@@ -136,7 +140,7 @@ void PureMesh::ComputeNormals(CEditItem*, bool all)
             });
     } else {
         WholeMeshNormals(
-            all, VertexCount(), FaceCount(), [this](int32_t i) { return Vertex(i); },
+            all, VertexCount(), FaceCount(), [this](int32_t i) { return Vertex(i); }, [this](int32_t i) { return Vertex(i); },
             [this](int32_t f) { return Face(f)->flags != 0; },
             [this](int32_t f, int32_t* idx) { return FaceVertices(f, idx[0], idx[1], idx[2], idx[3]) + 2; });
     }
@@ -144,14 +148,26 @@ void PureMesh::ComputeNormals(CEditItem*, bool all)
 
 void PureMesh::GetBounds(float* box)
 {
-    for (int32_t i = 0, n = VertexCount(); i < n; ++i) {
-        const CVec3& p = Vertex(i)->pos;
-        box[0] = std::min(box[0], p.x);
-        box[1] = std::min(box[1], p.y);
-        box[2] = std::min(box[2], p.z);
-        box[3] = std::max(box[3], p.x);
-        box[4] = std::max(box[4], p.y);
-        box[5] = std::max(box[5], p.z);
+    // Kept in locals: through the pointer every store could change a point.
+    auto grow = [box](int32_t n, auto point) {
+        float b0 = box[0], b1 = box[1], b2 = box[2], b3 = box[3], b4 = box[4], b5 = box[5];
+        for (int32_t i = 0; i < n; ++i) {
+            const CVec3& p = point(i);
+            b0 = std::min(b0, p.x);
+            b1 = std::min(b1, p.y);
+            b2 = std::min(b2, p.z);
+            b3 = std::max(b3, p.x);
+            b4 = std::max(b4, p.y);
+            b5 = std::max(b5, p.z);
+        }
+        box[0] = b0, box[1] = b1, box[2] = b2, box[3] = b3, box[4] = b4, box[5] = b5;
+    };
+    // A quad mesh's records are read directly, without a call a point.
+    if (QuadMesh* q = AsQuadMesh()) {
+        const QPoint* points = q->m_Points.GetData();
+        grow(q->m_Points.GetSize(), [points](int32_t i) -> const CVec3& { return points[i].pos; });
+    } else {
+        grow(VertexCount(), [this](int32_t i) -> const CVec3& { return Vertex(i)->pos; });
     }
 }
 

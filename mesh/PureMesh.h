@@ -61,8 +61,9 @@ public:
     virtual void MaskCurvature() {}
     virtual void MaskInterior() {}
     virtual void MaskFromChildren() {}
-    virtual void MaskGeodesic(int32_t vertex, bool weighted) {}
-    virtual void MaskFacing(const float* direction) {}
+    // Mask falling from 1 at the vertex to 0 at the farthest one reached
+    // along the edges; weighted, the old mask makes unmasked parts costly.
+    virtual void MaskGeodesic(int32_t vertex, bool weighted);
     virtual void MarkFacesByVisitor(SpatialVisitorBase* visitor);
     virtual SpatialVisitorBase* SphereQuery(const CVec3& centre, float radius);
     virtual SpatialVisitorBase* PillQuery(const CVec3& p0, const CVec3& p1, float radius);
@@ -136,6 +137,13 @@ public:
     void MaskSaturate();
     void MaskThreshold(float t);
     void MaskExpand();
+    // Mask from how much each normal faces the direction.
+    void MaskFacing(const float* direction);
+    // The mask fields hold geodesic distances (1e14 unreached): each becomes
+    // 1 - d / D, 0 at D and beyond.
+    void MaskFromDistances(float D);
+    // The vertex nearest the point, -1 when there is none.
+    int32_t NearestVertex(const CVec3& p);
 
     // Fits.
     bool RobustFit(float* out, FitModelFromPoints fit, FitModelError error, int k, int m);

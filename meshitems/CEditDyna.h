@@ -113,7 +113,6 @@ class CEditDyna : public CEditPure {
 
  private:
   void TubeDrag(const std::string& argument);
-  void MaskPick(int tool, const std::string& argument);
   void TextureSlice();
   // Slices along the first curve of the parent item, seen from the main camera.
   void CurveSliceCommand();

@@ -106,34 +106,6 @@ void CEditDyna::CurveSliceCommand() {
   Rebuild(this, true);
 }
 
-void CEditDyna::MaskPick(int tool, const std::string& argument) {
-  CVec3 x;
-  ParseVector3(argument, x.x, x.y, x.z);
-  if (!Finite(x)) return;
-  const CVec3 p = ProjectStrokePoint(this, x);
-  m_NewStroke = 0;
-  const int32_t v = m_Mesh.NearestVertex(p);
-  if (!m_Mesh.ValidVertex(v)) return;
-  switch (tool) {
-    case kMaskDist: m_Mesh.MaskGeodesic(v, false); break;
-    case kMaskAngleDist: {
-      const CVec3 n = m_Mesh.V(v).normal;
-      m_Mesh.MaskFacing(&n.x);
-      m_Mesh.MaskThreshold(0.5f);
-      m_Mesh.MaskGeodesic(v, true);
-      break;
-    }
-    case kMaskAngle: {
-      const CVec3 n = m_Mesh.V(v).normal;
-      m_Mesh.MaskFacing(&n.x);
-      break;
-    }
-    case kMaskLimit: m_Mesh.MaskThreshold(m_Mesh.V(v).mask); break;
-    default: break;
-  }
-  Rebuild(nullptr, true);
-}
-
 void CEditDyna::TubeDrag(const std::string& argument) {
   CVec3 x;
   ParseVector3(argument, x.x, x.y, x.z);
@@ -186,12 +158,7 @@ int CEditDyna::OnMessage(const std::string& command, const std::string& argument
   RegisterDisplacedRefineScores();
   AppService::RequestRedraw(2);
   const int tool = FindToolByID(command.c_str());
-  if (tool >= 0 && (ToolFlags(tool) & kFlag3DWarpAtVert)) {
-    if (m_NewStroke) {
-      MaskPick(tool, argument);
-      return 1;
-    }
-  } else if (tool == kTube) {
+  if (tool == kTube) {
     TubeDrag(argument);
     return 1;
   } else if (command == "Relax") {

@@ -156,6 +156,9 @@ class CEditPure : public CEditItem {
   // The stroke lines of the bus: the "SetRayOrigin" block, a line of a
   // 3D_WARP tool's block and that block's "END". True when handled.
   bool StrokeMessage(const std::string& command, const std::string& argument);
+  // The click of a vertex-pick mask tool: the mask from the vertex nearest
+  // the point on the surface (only the first line of a drag counts).
+  void MaskPick(int tool, const std::string& argument);
   // Brush operations the adaptive mesh adds; nothing on other meshes.
   virtual void PolishBrush(const CVec3& centre, const CVec3& direction) {}
   virtual void CurvatureBrush(const CVec3& centre, const CVec3& direction) {}

@@ -66,7 +66,42 @@ bool PaintsWithoutMoving(int tool) {
   return tool == kMask || tool == kUnmask || tool == kSurfPaint || tool == kSurfSmooth;
 }
 
+// The stroke point the last dab step was given (one stroke at a time).
+CVec3& LastStrokeInput() {
+  static CVec3 point(0, 0, 0);
+  return point;
+}
+
+CVec3 Unit(const CVec3& v) {
+  const float l = v.Length();
+  return l > 1e-12f ? v / l : CVec3(0, 0, 0);
+}
+
+// The frame of a dab at q: the surface normal there (the view's way back
+// where no vertex is near) and the stroke's way along the surface, kept
+// from the last frame when the stroke has not moved.
+void KeepHitFrame(PureMesh* mesh, const CVec3& q, const CVec3& stroke, const CVec3& towardsEye, float radius) {
+  SculptHitFrame& hit = GetSculptHitFrame();
+  CVec3 normal = NearestNormal(q, mesh, radius * radius);
+  if (normal.Length() < 0.5f) normal = towardsEye;
+  CVec3 along = Unit(stroke - normal * Dot(stroke, normal));
+  if (along.Length() < 0.5f && hit.valid) along = Unit(hit.along - normal * Dot(hit.along, normal));
+  if (along.Length() < 0.5f) {
+    along = Unit(Cross(normal, CVec3(0, 1, 0)));
+    if (along.Length() < 0.5f) along = Unit(Cross(normal, CVec3(1, 0, 0)));
+  }
+  hit.valid = true;
+  hit.point = q;
+  hit.normal = normal;
+  hit.along = along;
+}
+
 }  // namespace
+
+SculptHitFrame& GetSculptHitFrame() {
+  static SculptHitFrame frame;
+  return frame;
+}
 
 int32_t& CEditPure::ForcedFrameThreshold() {
   static int32_t threshold = 12;
@@ -78,6 +113,10 @@ void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
   const bool buffersCurrent = !needsRebuild || m_RefillListed;
   PureMesh* mesh = GetPureMesh();
   if (!mesh || !Finite(X)) return;
+  // The way the mouse went: the projected points also move as the dabs
+  // raise the surface under them.
+  const CVec3 moved = m_NewStroke ? CVec3(0, 0, 0) : X - LastStrokeInput();
+  LastStrokeInput() = X;
   m_LastStrokePoint = X;
   DynaMesh* dyna = mesh->AsDynaMesh();
   const float R = WarpCursorSize();
@@ -181,6 +220,7 @@ void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
   BrushRecord(record);
   const bool pinch = record[3] > 0.05f;
   int dabs = 0;
+  CVec3 lastDab = P;
   while (m_StrokeDistance >= s && dabs < 34) {
     m_StrokeDistance -= s;
     const CVec3 q = (first || final || L <= 0) ? P : P - d * (m_StrokeDistance / L);
@@ -188,8 +228,10 @@ void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
     if (pinch && pinchable && tool != kPinch) PinchDab(mesh, q, v);
     if (PaintsWithoutMoving(tool)) update = refined;
     if (update) mesh->UpdateSpatialIndex();
+    lastDab = q;
     ++dabs;
   }
+  if (dabs > 0) KeepHitFrame(mesh, lastDab, moved, v, R);
   if (update) {
     Rebuild(this, false);
     m_RefillListed = buffersCurrent;
@@ -238,6 +280,10 @@ bool CEditPure::StrokeMessage(const std::string& command, const std::string& arg
   if (command == "START") return false;
   ReportStrokeWithoutTools(command, argument, m_NewStroke != 0);
   const int tool = FindToolByID(command.c_str());
+  if (tool >= 0 && (ToolFlags(tool) & kFlag3DWarpAtVert)) {
+    if (m_NewStroke) MaskPick(tool, argument);
+    return true;
+  }
   if (tool < 0 || !(ToolFlags(tool) & kFlag3DWarp)) return false;
   CVec3 p;
   ParseVector3(argument, p.x, p.y, p.z);
@@ -246,4 +292,28 @@ bool CEditPure::StrokeMessage(const std::string& command, const std::string& arg
   m_LastStrokePoint = p;
   BrushStroke(tool, p, false);
   return true;
+}
+
+void CEditPure::MaskPick(int tool, const std::string& argument) {
+  CVec3 x;
+  ParseVector3(argument, x.x, x.y, x.z);
+  if (!Finite(x)) return;
+  PureMesh* mesh = GetPureMesh();
+  const CVec3 p = ProjectStrokePoint(this, x);
+  m_NewStroke = 0;
+  const int32_t v = mesh->NearestVertex(p);
+  if (v < 0) return;
+  const CVec3 n = mesh->Vertex(v)->normal;
+  switch (tool) {
+    case kMaskDist: mesh->MaskGeodesic(v, false); break;
+    case kMaskAngleDist:
+      mesh->MaskFacing(&n.x);
+      mesh->MaskThreshold(0.5f);
+      mesh->MaskGeodesic(v, true);
+      break;
+    case kMaskAngle: mesh->MaskFacing(&n.x); break;
+    case kMaskLimit: mesh->MaskThreshold(mesh->Vertex(v)->mask); break;
+    default: return;
+  }
+  Rebuild(nullptr, true);
 }

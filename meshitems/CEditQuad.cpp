@@ -5,6 +5,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "foundation/BulkMemory.h"
 #include "app/AppServices.h"
 #include "app/CScene.h"
 #include "app/ItemFactory.h"
@@ -328,28 +329,31 @@ void CEditQuad::SetMeshData(const uint32_t* indices, const MeshRenderVertex* ver
   }
   // Weld by position: key (z, x, y).
   std::vector<std::pair<std::tuple<float, float, float>, int32_t>> pointKeys;
-  pointKeys.reserve(static_cast<size_t>(V));
+  ReserveBulk(pointKeys, static_cast<size_t>(V));
   for (int32_t i = 0; i < V; ++i) {
     const CVec3& p = vertices[i].pos;
     pointKeys.push_back({{p.z, p.x, p.y}, i});
   }
-  std::vector<int32_t> pointOf(static_cast<size_t>(V), 0);
+  std::vector<int32_t> pointOf;
+  AssignBulk(pointOf, static_cast<size_t>(V));
   const int32_t P = NumberRuns(pointKeys, pointOf);
   // Weld UV points: key (point, u, v) per corner.
   const size_t corners = static_cast<size_t>(T) * 3;
   std::vector<std::pair<std::tuple<int32_t, float, float>, int32_t>> uvKeys;
-  uvKeys.reserve(corners);
+  ReserveBulk(uvKeys, corners);
   for (size_t c = 0; c < corners; ++c) {
     const uint32_t r = indices[c];
     const MeshRenderVertex& rv = vertices[r];
     uvKeys.push_back({{pointOf[r], rv.u, rv.v}, static_cast<int32_t>(c)});
   }
-  std::vector<int32_t> uvOf(corners, 0);
+  std::vector<int32_t> uvOf;
+  AssignBulk(uvOf, corners);
   const int32_t U = NumberRuns(uvKeys, uvOf);
 
   if (m_Mesh.m_Colours.capacity != P) m_Mesh.m_Colours.Free();
   m_Mesh.m_Colours.SetSize(P);
   m_Mesh.m_Points.SetSize(0);
+  m_Mesh.m_Points.Reserve(P);
   m_Mesh.m_Points.SetSize(P);
   for (int32_t i = 0; i < V; ++i) {
     QPoint& p = m_Mesh.m_Points[pointOf[static_cast<size_t>(i)]];

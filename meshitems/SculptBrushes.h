@@ -8,6 +8,17 @@
 class PureMesh;
 class CEditPure;
 
+// Where the last dab of a sculpt stroke hit, with two unit directions at
+// that point: the way the stroke went along the surface, and the surface's
+// normal. Kept until the next dab; the brush ring draws both.
+struct SculptHitFrame {
+  bool valid = false;  // no dab has hit yet
+  CVec3 point{0, 0, 0};
+  CVec3 along{0, 0, 0};
+  CVec3 normal{0, 0, 0};
+};
+SculptHitFrame& GetSculptHitFrame();
+
 namespace Sculpt {
 
 // Tool ids of the sculpt tools.

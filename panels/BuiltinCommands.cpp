@@ -287,6 +287,12 @@ const BuiltinNumbered kBuiltinViews[] = {
     {"EVP_MAP_DETAIL", 20}, {"EVP_MAP_BUMP", 21}, {"EVP_MAP_VORLA", 22},
 };
 
+const char* ViewCommandId(int32_t kind) {
+  for (const BuiltinNumbered& row : kBuiltinViews)
+    if (row.value == kind) return row.id;
+  return nullptr;
+}
+
 const BuiltinNumbered kBuiltinHostCommands[] = {
     {"EXIT", 57665}, {"ABOUT_VORLA", 57664}, {"PLAY_SCRIPT", 32961}, {"HELP_CONTENTS", 33004},
 };

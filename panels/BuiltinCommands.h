@@ -36,3 +36,7 @@ extern const size_t kBuiltinMessageCount;
 // Every typed identifier, in table order, and the plain ones.
 std::vector<std::string> BuiltinTypedIds();
 std::vector<std::string> BuiltinPlainIds();
+
+// The command that names the view of a kind ("EVP_FRONT" for 4); null for a
+// kind outside the views.
+const char* ViewCommandId(int32_t kind);

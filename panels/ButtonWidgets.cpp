@@ -141,9 +141,13 @@ void CSBaseButtonControl::DrawBackground() {
   const int y = (r.top + r.bottom) / 2;
   if (wide) {
     if (!caption.empty()) GuiDraw::Text(textLeft, y, GuiDraw::GetSkinColour(8), caption);
+    // A menu in a list says that it opens more; a strip's titles do not,
+    // however many rows the strip wraps into.
     if (control && control->AsMenu() && parent) {
       const RECT pr = parent->GetScreenRect();
-      if (pr.bottom - pr.top > side + 0.01f) GuiDraw::Text(r.right - 16, y, GuiDraw::GetSkinColour(8), "...");
+      const CSContainer* list = parent->AsContainer();
+      const bool across = list ? list->orientation == 0 : pr.bottom - pr.top <= side + 0.01f;
+      if (!across) GuiDraw::Text(r.right - 16, y, GuiDraw::GetSkinColour(8), "...");
     }
   } else if (icon == 0 && control) {
     DrawRectOutline(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, 0x44000000);

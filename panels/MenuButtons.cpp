@@ -308,9 +308,10 @@ int CSMultiImageMapButton::GetItemCount() { return GetTextureLibrary().GetCount(
 
 int CSMultiImageMapButton::GetCurrentIndex() {
   CEditItem* item = SelectedItem();
+  // A material loads its default textures: none is made without an item.
+  if (!item || textureLayer < 0 || textureLayer >= CMaterial::kLayerCount) return 0;
   CMaterial material;
-  if (!item || textureLayer < 0 || textureLayer >= CMaterial::kLayerCount || !item->CopyEffectiveMaterial(material))
-    return 0;
+  if (!item->CopyEffectiveMaterial(material)) return 0;
   return material.textureSlots[textureLayer];
 }
 

@@ -58,23 +58,25 @@ bool InHorizontalStrip(CSPanel* panel) {
 }
 }  // namespace
 
-void WrapIntoColumns(CSPanel* container, int columnWidth, int height) {
-  if (RectSize(container->rect).h <= height) return;
-  int x = 0, y = 0, bottom = 0;
+void WrapIntoLines(CSPanel* container, int along, int lineExtent, int limit) {
+  if (RectSize(container->rect)[along] <= limit) return;
+  const int across = OtherAxis(along);
+  CSSize at, used;
   for (CSPanel* child : container->children) {
     if (child->IsDetached() || child->HasHiddenStyle()) continue;
     const CSSize size = RectSize(child->rect);
-    if (y > 0 && y + size.h > height) {
-      x += columnWidth;
-      y = 0;
+    if (at[along] > 0 && at[along] + size[along] > limit) {
+      at[across] += lineExtent;
+      at[along] = 0;
     }
-    child->rect = {x, y, x + size.w, y + size.h};
+    child->rect = {at.w, at.h, at.w + size.w, at.h + size.h};
     child->OnRectChanged();
-    y += size.h;
-    bottom = std::max(bottom, y);
+    at[along] += size[along];
+    used[along] = std::max(used[along], at[along]);
   }
-  container->rect.right = container->rect.left + x + columnWidth;
-  container->rect.bottom = container->rect.top + bottom;
+  used[across] = at[across] + lineExtent;
+  container->rect.right = container->rect.left + used.w;
+  container->rect.bottom = container->rect.top + used.h;
   container->OnRectChanged();
 }
 
@@ -82,18 +84,22 @@ void KeepInsideWindow(CSPanel* panel) {
   UINT width = 0, height = 0;
   GetBackBufferSize(width, height);
   if (width == 0 || height == 0) return;
+  // A menu of a view's header stays inside its view: the panels around the
+  // views are drawn over it and take the clicks there.
+  RECT bounds{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+  if (CSView* view = FindParentView(panel)) bounds = view->GetRect();
   const RECT r = panel->GetScreenRect();
   int dx = 0, dy = 0;
-  if (r.right > static_cast<LONG>(width)) dx = static_cast<int>(width) - r.right;
-  if (r.left + dx < 0) dx = -r.left;
-  if (r.bottom > static_cast<LONG>(height)) dy = static_cast<int>(height) - r.bottom;
-  if (r.top + dy < 0) dy = -r.top;
+  if (r.right > bounds.right) dx = bounds.right - r.right;
+  if (r.left + dx < bounds.left) dx = bounds.left - r.left;
+  if (r.bottom > bounds.bottom) dy = bounds.bottom - r.bottom;
+  if (r.top + dy < bounds.top) dy = bounds.top - r.top;
   if (dx == 0 && dy == 0) return;
   panel->rect = {panel->rect.left + dx, panel->rect.top + dy, panel->rect.right + dx, panel->rect.bottom + dy};
   panel->OnRectChanged();
 }
 
-void CSMenuPanel::Layout(CSSize) {
+void CSMenuPanel::Layout(CSSize available) {
   contentContainer->orientation = isFree;
   const int a = isFree ? 0 : 1;
   int extent = contentContainer->GetNaturalExtent(a);
@@ -112,8 +118,11 @@ void CSMenuPanel::Layout(CSSize) {
     const RECT pr = parent->GetScreenRect();
     const int screenTop = InHorizontalStrip(parent) ? pr.bottom : pr.top;
     const int room = static_cast<int>(screenHeight) - screenTop - top;
-    if (screenHeight > 0) WrapIntoColumns(contentContainer, extent, std::max(room, GetRowHeight()));
+    if (screenHeight > 0) WrapIntoLines(contentContainer, 1, extent, std::max(room, GetRowHeight()));
   }
+  // The main strip narrower than its titles goes on in a second row, so
+  // that every menu stays in reach.
+  if (!isFree && available.w > 0) WrapIntoLines(contentContainer, 0, extent, available.w);
   const CSSize size = RectSize(contentContainer->rect);
   contentContainer->rect = {0, top, size.w, top + size.h};
   contentContainer->OnRectChanged();
@@ -263,7 +272,18 @@ bool IsInOpenPopup(CSPanel* panel) {
 void ShowTopMenuPanel() {
   AppCommands* commands = GetAppCommands();
   AppControl* top = commands ? commands->Find("PANEL_TOP") : nullptr;
-  if (AppMenu* menu = top ? top->AsMenu() : nullptr) ShowMenuPanel(menu, "top");
+  AppMenu* menu = top ? top->AsMenu() : nullptr;
+  if (!menu) return;
+  // The panel already in front of the first left dock (the toolbox) stays
+  // there; the top panel is one tab beside it.
+  CGuiManager* manager = GetGuiManager();
+  UI::TabDock* dock = nullptr;
+  if (manager && !manager->sidebars[0].empty() && !manager->sidebars[0][0]->docks.empty())
+    dock = manager->sidebars[0][0]->docks[0];
+  CSDockablePanel* front = dock ? dock->activeTab : nullptr;
+  ShowMenuPanel(menu, "top");
+  CSMenuPanel* panel = FindMenuPanel("top");
+  if (front && panel && panel->placement.currentDock == dock) dock->activeTab = front;
 }
 
 void ShowActionPanel() {
@@ -339,8 +359,17 @@ void CSViewPicker::OnClick() {
   CSView* view = FindOwningView(this);
   CViewLayout* layout = GetViewLayout();
   if (!view || !layout) return;
+  const bool inPopup = IsInOpenPopup(this);
   RunBusLine("!GUIManager:SwitchViews:" + std::to_string(layout->IndexOfView(view)) + "," +
              std::to_string(control ? control->GetIndex() : -1));
+  // The view that held the menu may have left the screen with it.
+  if (inPopup)
+    if (CPopupSet* popups = GetPopupSet()) popups->CloseAll();
+}
+
+std::string CSViewMenuButton::GetCaption() {
+  if (CSView* view = FindOwningView(this)) return view->GetTitle();
+  return CSMenuButtonControl::GetCaption();
 }
 
 namespace {

@@ -10,10 +10,12 @@
 class AppMenu;
 class CSContainer;
 
-// Moves a container's rows into columns of the given width so that none is
-// taller than the height; a container that fits is left as it is.
-void WrapIntoColumns(CSPanel* container, int columnWidth, int height);
-// Moves a panel by the least that brings its screen rectangle inside the window.
+// Breaks a container's entries, which follow each other along `along` (0 left
+// to right, 1 top to bottom), into lines `lineExtent` apart so that no line
+// is longer than `limit`; a container that fits is left as it is.
+void WrapIntoLines(CSPanel* container, int along, int lineExtent, int limit);
+// Moves a panel by the least that brings its screen rectangle inside the
+// window, or inside the view whose header holds it.
 void KeepInsideWindow(CSPanel* panel);
 
 class CSMenuPanel : public UI::TabPanel {
@@ -54,6 +56,13 @@ class CSMenuButtonControl : public CSGUIButtonControl {
 class CSViewPicker : public CSMenuButtonControl {
  public:
   void OnClick() override;
+};
+
+// The menu button of a view's header, named after the view that holds it
+// ("Front", "Map Diffuse"), so each view says what it shows.
+class CSViewMenuButton : public CSMenuButtonControl {
+ public:
+  std::string GetCaption() override;
 };
 
 // A detached settings button over the object command: the "SETTINGS" icon,

@@ -34,7 +34,7 @@ namespace {
 
 enum class Kind { SurfSmooth, SurfOutlined, SurfWires, Center, Orbit, Zoom, MultiView, ImageMap, Alpha, ObjectFloat,
                   ObjectExp, Biased, Light, Translation, Rotation, Action, Chooser, Resolution, BrushShape, BrushSize, BrushIntensity, BrushPinch,
-                  FontSize, IconSize, Spacer, ColourChannel };
+                  FontSize, IconSize, Spacer, ColourChannel, ViewMenu };
 
 struct IdRule {
   const char* id;
@@ -53,6 +53,7 @@ const IdRule kIdRules[] = {
     {"VIEW_ORBIT", Kind::Orbit},
     {"VIEW_ZOOM", Kind::Zoom},
     {"MULTI_VIEW_LAYOUT", Kind::MultiView},
+    {"VIEWPORT_MENU", Kind::ViewMenu},
     {"IMAGE_MAP_AMBIENT", Kind::ImageMap, 7, "ACI_OBJECT_AMBIENT", -1},
     {"IMAGE_MAP_DIFFUSE", Kind::ImageMap, 1, "ACI_OBJECT_DIFFUSE", 3},
     {"IMAGE_MAP_SPECULAR", Kind::ImageMap, 2, "ACI_OBJECT_SPECULAR", 4},
@@ -127,6 +128,7 @@ CSPanel* WidgetOfIdRule(const IdRule& r) {
     case Kind::Orbit: return new CSOrbitButton;
     case Kind::Zoom: return new CSZoomButton;
     case Kind::MultiView: return new CSMultiViewLayoutButton;
+    case Kind::ViewMenu: return new CSViewMenuButton;
     case Kind::ImageMap: return new ImageMapControl(r.a, r.extra, r.slider);
     case Kind::Alpha: return new CSAlphaSlider;
     case Kind::ObjectFloat: return new CSObjectFloatVarSlider(r.a);

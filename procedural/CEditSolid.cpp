@@ -7,6 +7,7 @@
 
 #include "app/CScene.h"
 #include "app/CUPDialog.h"
+#include "foundation/BulkMemory.h"
 #include "platform/win32/MessageBox.h"
 #include "render/CD3DApplication.h"
 #include "render/COverlayBatch.h"
@@ -38,8 +39,8 @@ bool FetchExport(CEditItem* requester, CEditItem* item, ExportMesh& out) {
   const int t = item->GetTriangleCount(), n = item->GetVertexCount();
   if (n < 3 || t < 1) return false;
   out.item = item;
-  out.indices.assign((size_t)t * 3, 0);
-  out.vertices.assign((size_t)n, MeshRenderVertex{});
+  AssignBulk(out.indices, (size_t)t * 3);
+  AssignBulk(out.vertices, (size_t)n);
   item->FillRenderMesh(requester, out.indices.data(), out.vertices.data(), 0, 0, item->GetColourArgb());
   // Triangles naming missing vertices or points at infinity are left out.
   size_t kept = 0;

@@ -1,10 +1,14 @@
 #include "procedural/CPolygonMesh.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/BulkMemory.h"
 #include "foundation/CImageF.h"
 #include "foundation/CImageRGB.h"
 #include "procedural/CSolid.h"
@@ -45,11 +49,24 @@ int CPolygonMesh::CornerVertex(const CSolid& solid, int x, int y, int z, int ind
   return table[index];
 }
 
+namespace {
+
+// A slice filler that asks isSet(i, j, t) cell by cell.
+template <typename IsSet>
+auto CellByCell(int W, int H, IsSet isSet) {
+  return [=](int t, uint8_t* plane) {
+    for (int j = 0; j < H; ++j)
+      for (int i = 0; i < W; ++i) plane[(size_t)j * W + i] = isSet(i, j, t) ? 1 : 0;
+  };
+}
+
+}  // namespace
+
 // One quad for every face between a set cell and an empty neighbour, read
-// two slices at a time; isSet(i, j, t) answers for the cells and
-// corner(x, y, z, index, table) makes each lattice corner once.
-template <typename IsSet, typename Corner>
-void CPolygonMesh::BuildCuberille(int W, int H, int D, IsSet isSet, Corner corner) {
+// two slices at a time; fillPlane(t, plane) writes slice t's cells (one byte
+// each, W x H) and corner(x, y, z, index, table) makes each lattice corner once.
+template <typename FillPlane, typename Corner>
+void CPolygonMesh::BuildCuberille(int W, int H, int D, FillPlane fillPlane, Corner corner) {
   const size_t planeSize = (size_t)W * H;
   std::vector<uint8_t> planes[2] = {std::vector<uint8_t>(planeSize, 0), std::vector<uint8_t>(planeSize, 0)};
   std::vector<int32_t> tables[2] = {std::vector<int32_t>(planeSize, -1), std::vector<int32_t>(planeSize, -1)};
@@ -58,12 +75,27 @@ void CPolygonMesh::BuildCuberille(int W, int H, int D, IsSet isSet, Corner corne
   for (int t = 1; t < D; ++t) {
     std::vector<uint8_t>& plane = planes[t % 2];
     const std::vector<uint8_t>& below = planes[(t - 1) % 2];
-    for (int j = 0; j < H; ++j)
-      for (int i = 0; i < W; ++i) plane[(size_t)j * W + i] = isSet(i, j, t) ? 1 : 0;
+    fillPlane(t, plane.data());
     std::fill(T(t + 1).begin(), T(t + 1).end(), -1);
+    auto eight = [](const uint8_t* p) {
+      uint64_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    };
+    constexpr uint64_t kAllSet = 0x0101010101010101ull;
     for (int j = 1; j <= H - 2; ++j)
       for (int i = 1; i <= W - 2; ++i) {
         const size_t here = (size_t)j * W + i;
+        // Eight cells that give no face: empty in both slices, or set in
+        // both with every neighbour in the slice set.
+        if (i + 8 <= W - 1) {
+          const uint64_t p = eight(&plane[here]), q = eight(&below[here]);
+          if ((p | q) == 0 || (p == kAllSet && q == kAllSet && plane[here - 1] && plane[here + 8] &&
+                               eight(&plane[here - W]) == kAllSet && eight(&plane[here + W]) == kAllSet)) {
+            i += 7;
+            continue;
+          }
+        }
         const bool c = plane[here], b = below[here];
         if (!b && c) {
           const int v3 = V(i, j + 1, t), v2 = V(i + 1, j + 1, t), v1 = V(i + 1, j, t), v0 = V(i, j, t);
@@ -101,14 +133,40 @@ void CPolygonMesh::BuildFromSolid(const CSolid& solid, int step) {
   width = (float)solid.X;
   height = (float)solid.Y;
   if (!solid.bits || solid.X <= 0 || solid.Y <= 0 || solid.Z <= 0) return;
+  // About one corner and one face a surface cell.
+  ReserveBulk(vertices, solid.entries.size());
+  ReserveBulk(faces, solid.entries.size());
   // The surface points by cell, for the corner means.
   m_points.clear();
   if (CornerAveraging()) {
     m_points.reserve(solid.entries.size());
     for (const auto& [key, entry] : solid.entries) m_points.emplace(key, entry.point);
   }
+  // A slice's bits spread to one byte a cell, eight at a time: bit k of a
+  // byte to byte k of a word, which is cell 8n + k in memory order.
+  static_assert(std::endian::native == std::endian::little);
+  static const auto spread = [] {
+    std::array<uint64_t, 256> table{};
+    for (int b = 0; b < 256; ++b)
+      for (int k = 0; k < 8; ++k)
+        if (b >> k & 1) table[b] |= uint64_t(1) << (8 * k);
+    return table;
+  }();
+  const int W = solid.X + 1, H = solid.Y + 1;
+  auto fillPlane = [&](int t, uint8_t* plane) {
+    std::memset(plane, 0, (size_t)W * H);
+    if (t >= solid.Z) return;
+    for (int j = 0; j < solid.Y; ++j) {
+      const uint8_t* bits = solid.bits + (size_t)t * solid.sliceStride + (size_t)j * solid.rowStride;
+      uint8_t* out = plane + (size_t)j * W;
+      for (int k = 0; k < solid.rowStride; ++k) {
+        const uint64_t cells = spread[bits[k]];
+        std::memcpy(out + 8 * k, &cells, sizeof cells);
+      }
+    }
+  };
   BuildCuberille(
-      solid.X + 1, solid.Y + 1, solid.Z + 1, [&](int i, int j, int t) { return solid.IsSet(i, j, t); },
+      W, H, solid.Z + 1, fillPlane,
       [&](int x, int y, int z, int index, std::vector<int32_t>& table) {
         return CornerVertex(solid, x, y, z, index, table);
       });
@@ -129,9 +187,10 @@ void CPolygonMesh::BuildLayeredFromHeightImage(const CImageF& image, float step)
   // closed wherever the picture touches its border.
   BuildCuberille(
       n + 1, m + 1, D + 1,
-      [&](int c, int r, int w) {
-        return c > 0 && r > 0 && c < n && r < m && w < D && samples[(size_t)r * n + c] > level(w);
-      },
+      CellByCell(n + 1, m + 1,
+                 [&](int c, int r, int w) {
+                   return c > 0 && r > 0 && c < n && r < m && w < D && samples[(size_t)r * n + c] > level(w);
+                 }),
       [&](int x, int y, int z, int index, std::vector<int32_t>& table) {
         return HeightVertex((x - 0.5f) * step, (y - 0.5f) * step, (z - 0.5f) * step, index, table);
       });

@@ -48,8 +48,8 @@ class CPolygonMesh {
   float scale = 1.0f;
 
  private:
-  template <typename IsSet, typename Corner>
-  void BuildCuberille(int W, int H, int D, IsSet isSet, Corner corner);
+  template <typename FillPlane, typename Corner>
+  void BuildCuberille(int W, int H, int D, FillPlane fillPlane, Corner corner);
   int CornerVertex(const CSolid& solid, int x, int y, int z, int index, std::vector<int32_t>& table);
   int HeightVertex(float x, float y, float h, int index, std::vector<int32_t>& table);
   // Starts a build from a height image: empties the mesh, takes the image's

@@ -399,20 +399,17 @@ void CSolid::MarkTriangleCell(int x, int y, int z, const CVec3& centroid) {
 void CSolid::FillInterior() {
   if (!bits || X == 0 || Y == 0 || Z == 0) return;
   // Every cell set, then the two outer layers cleared; the flood starts from
-  // the second layer. Since X is a multiple of 8 a cell's key is its bit index.
+  // the second layer. The outer layer stays clear, so the flood never steps
+  // across the grid's edge.
   std::memset(bits, 0xFF, byteCount);
-  std::vector<int32_t> stack;
+  auto row = [this](int y, int z) { return bits + (size_t)z * sliceStride + (size_t)y * rowStride; };
+  auto shellRow = [this](int y, int z) { return z <= 1 || y <= 1 || z >= Z - 2 || y >= Y - 2; };
   for (int z = 0; z < Z; ++z)
     for (int y = 0; y < Y; ++y) {
-      auto layer = [&](int x) {
-        const bool outer = x == 0 || y == 0 || z == 0 || x == X - 1 || y == Y - 1 || z == Z - 1;
-        Clear(x, y, z);
-        if (!outer) stack.push_back(Key(x, y, z));
-      };
-      if (z <= 1 || y <= 1 || z >= Z - 2 || y >= Y - 2) {
-        for (int x = 0; x < X; ++x) layer(x);
+      if (shellRow(y, z)) {
+        std::memset(row(y, z), 0, rowStride);
       } else {
-        for (int x : {0, 1, X - 2, X - 1}) layer(x);
+        for (int x : {0, 1, X - 2, X - 1}) Clear(x, y, z);
       }
     }
   int x, y, z;
@@ -420,20 +417,54 @@ void CSolid::FillInterior() {
     DecodeKey(key, x, y, z);
     Clear(x, y, z);
   }
-  // The outer layer stays clear, so the flood never steps across the grid's
-  // edge and neighbours are plain key offsets.
-  const int32_t dx = 1, dy = X, dz = X * Y;
-  auto test = [this](int32_t key) { return (bits[key >> 3] >> (key & 7)) & 1; };
-  auto clear = [this](int32_t key) { bits[key >> 3] &= uint8_t(~(1u << (key & 7))); };
-  while (!stack.empty()) {
-    const int32_t key = stack.back();
-    stack.pop_back();
-    for (int32_t next : {key, key + dx, key - dx, key + dy, key - dy, key + dz, key - dz}) {
-      if (test(next)) {
-        stack.push_back(next);
-        clear(next);
+  // The flood by runs along x: a run of set cells is cleared whole, then the
+  // set cells beside it in the four neighbouring rows start runs of their own.
+  auto test = [](const uint8_t* r, int i) { return (r[i >> 3] >> (i & 7)) & 1; };
+  // The first cell from i up to end (not included) whose bit is `want`, or end.
+  auto find = [](const uint8_t* r, int i, int end, bool want) {
+    while (i < end) {
+      const unsigned byte = (want ? r[i >> 3] : ~r[i >> 3] & 0xFFu) >> (i & 7);
+      if (byte) return std::min(end, i + __builtin_ctz(byte));
+      i = (i | 7) + 1;
+    }
+    return end;
+  };
+  struct Cell {
+    int x, y, z;
+  };
+  std::vector<Cell> stack;
+  // Run [from, to] of row (y, z) was cleared: queue what touches it.
+  auto spread = [&](int y, int z, int from, int to) {
+    const uint8_t* r = row(y, z);
+    if (test(r, from - 1)) stack.push_back({from - 1, y, z});
+    if (test(r, to + 1)) stack.push_back({to + 1, y, z});
+    const int sides[4][2] = {{y - 1, z}, {y + 1, z}, {y, z - 1}, {y, z + 1}};
+    for (const auto& s : sides) {
+      const uint8_t* n = row(s[0], s[1]);
+      for (int i = find(n, from, to + 1, true); i <= to; i = find(n, find(n, i, to + 1, false), to + 1, true))
+        stack.push_back({i, s[0], s[1]});
+    }
+  };
+  // The second layer's cells are the flood's seeds.
+  for (int z = 1; z + 1 < Z; ++z)
+    for (int y = 1; y + 1 < Y; ++y) {
+      if (shellRow(y, z)) {
+        spread(y, z, 1, X - 2);
+      } else {
+        spread(y, z, 1, 1);
+        spread(y, z, X - 2, X - 2);
       }
     }
+  while (!stack.empty()) {
+    const Cell c = stack.back();
+    stack.pop_back();
+    uint8_t* r = row(c.y, c.z);
+    if (!test(r, c.x)) continue;
+    int from = c.x, to = c.x;
+    while (test(r, from - 1)) --from;
+    to = find(r, c.x, X, false) - 1;
+    for (int i = from; i <= to; ++i) r[i >> 3] &= uint8_t(~(1u << (i & 7)));
+    spread(c.y, c.z, from, to);
   }
   for (const auto& [key, entry] : entries) {
     DecodeKey(key, x, y, z);

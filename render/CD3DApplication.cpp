@@ -512,8 +512,10 @@ void CD3DApplication::StepOnceWhileStopped() {
 }
 
 void CD3DApplication::RestoreWindowBounds() {
+  // A window not shown yet stays hidden: the program shows it once its first
+  // frame is drawn, so that nobody sees (or clicks into) an empty window.
   SetWindowPos(deviceWindow, HWND_NOTOPMOST, windowBounds.left, windowBounds.top,
-               windowBounds.right - windowBounds.left, windowBounds.bottom - windowBounds.top, SWP_SHOWWINDOW);
+               windowBounds.right - windowBounds.left, windowBounds.bottom - windowBounds.top, 0);
 }
 
 HRESULT CD3DApplication::SwitchFullscreen() {

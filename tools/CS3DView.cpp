@@ -330,7 +330,15 @@ void CS3DView::OnDragStart() {
         const CVec3 eye = camera.eye, P = lastWorldPoint;
         CVec3 centre = P;
         float distance = 0, t = 0;
-        if (selected && hasRay) selected->PickDistance(ray, distance, t);
+        // On a mesh the brush takes hold where the ray meets the surface:
+        // the item's middle may lie farther inside than the brush reaches.
+        CEditPure* surface = hasRay ? SurfaceMeshOf(selected) : nullptr;
+        CVec3 hit;
+        if (surface && surface->PickRay(ray.origin, ray.dir, &hit, nullptr, nullptr)) {
+          t = (hit - eye).Length();
+        } else if (selected && hasRay) {
+          selected->PickDistance(ray, distance, t);
+        }
         if (selected && hasRay && std::isfinite(t) && t > 0 && t < 1e30f) {
           CVec3 d = P - eye;
           d.Normalise();

@@ -118,6 +118,7 @@ float CS3DView::GetQuarterViewSize() {
 }
 
 bool CS3DView::GetToolTip(POINT point, std::string& text) {
+  if (CSView::GetToolTip(point, text)) return true;
   if (ToolAccess::CurrentTool() != kToolLocate) return false;
   CSMessageGenerator* receiver = nullptr;
   if (!FindGuiMouseTarget(point, receiver) || receiver != static_cast<CSMessageGenerator*>(this)) return false;

@@ -133,6 +133,17 @@ CSPanel* CSView::FindPanelAt(POINT point) {
   return nullptr;
 }
 
+bool CSView::GetToolTip(POINT point, std::string& text) {
+  if (IsHidden()) return false;
+  std::string tip;
+  for (CSLazyContainer* corner : {headerTopLeft, headerTopRight, headerBottomLeft, headerBottomRight})
+    if (corner->GetToolTip(point, tip) && !tip.empty()) {
+      text = tip;
+      return true;
+    }
+  return false;
+}
+
 void CSView::Layout(CSSize available) {
   const RECT screen = GetScreenRect();
   const int width = screen.right - screen.left, height = screen.bottom - screen.top;

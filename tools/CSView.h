@@ -60,6 +60,8 @@ class CSView : public CSPanel, public CSMouseMessageGenerator, public CSMessageL
   // One pixel smaller on every side while the layout draws view borders.
   RECT GetRect() override;
   CSPanel* FindPanelAt(POINT point) override;
+  // Only the header's buttons have tips: the view itself says nothing.
+  bool GetToolTip(POINT point, std::string& text) override;
   bool HitTest(POINT point) override;
   bool IsActive() override { return true; }
   int GetViewType() override { return viewKind; }

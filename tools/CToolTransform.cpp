@@ -8,6 +8,7 @@
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/MessageArgs.h"
+#include "curves/CEditMultiLineBase.h"
 #include "curves/CEditPath.h"
 #include "exchange/CMisc.h"
 #include "exchange/CSceneTree.h"
@@ -52,6 +53,10 @@ void ApplySelectionTransform(const D3DXMATRIX& m, const D3DXMATRIX* normals) {
   if (CMisc* misc = GetMisc()) {
     misc->ApplyTransform(m, normals);
     misc->MarkCurrentItemDirty();
+    // A posed bone carries its skin along at every step of the drag.
+    CScene* scene = GetScene();
+    if (IsPosingOn() && scene && scene->GetSelectedItem())
+      RebuildFlaggedItems(FindBoneSubtree(&misc->GetSceneTree(), scene->GetSelectedItem()));
   }
   RequestSelectedItemRebuild();
   AppService::RequestRedraw(7);
@@ -211,6 +216,15 @@ bool PathTo(CSceneTree* node, const CEditItem* item, std::vector<CSceneTree*>& p
   path.pop_back();
   return false;
 }
+
+// Items that follow a hierarchy transform: the skinned ones, and those
+// flagged to be built again after one.
+void RebuildFlaggedSubtree(CSceneTree* node) {
+  if (CEditItem* item = node->item;
+      item && (item->TestFlag(0x10) || (item->properties.flags & OPF_SKINNED)))
+    item->Rebuild(item, true);
+  for (CSceneTree& child : node->children) RebuildFlaggedSubtree(&child);
+}
 }  // namespace
 
 CSceneTree* FindBoneSubtree(CSceneTree* root, const CEditItem* item) {
@@ -223,8 +237,9 @@ CSceneTree* FindBoneSubtree(CSceneTree* root, const CEditItem* item) {
 
 void RebuildFlaggedItems(CSceneTree* node) {
   if (!node) return;
-  if (node->item && node->item->TestFlag(0x10)) node->item->Rebuild(node->item, true);
-  for (CSceneTree& child : node->children) RebuildFlaggedItems(&child);
+  // The skin follows the bones' posed matrices: bring them up to date first.
+  if (CScene* scene = GetScene()) scene->UpdateHierarchyTransforms();
+  RebuildFlaggedSubtree(node);
 }
 
 void RebuildTreeFlaggedItems() {
@@ -323,6 +338,11 @@ void CToolScale::OnDragStart3D(CSView* view) {
   if (!ScreenToWorldOnManipulator(v, pivot)) pivot = CVec3(0, 0, 0);
   if (Manipulator* manipulator = GetManipulator(); manipulator && manipulator->activeHandle >= 0)
     pivot = manipulator->centre;
+  // A mirrored item is built about the plane x = 0: scaled about a point off
+  // that plane, its halves would part or overlap instead of growing evenly.
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->selection.Items())
+      if (item->TestFlag(kItemLocalMirror) || item->TestFlag(kItemSymmetrical)) pivot.x = 0;
   Router()->SetListener("Misc");
   SendBlockVector("SetTransformCentre", pivot);
   Router()->SetListener("?SelectedItem");

@@ -82,6 +82,7 @@ float DragSpeed(POINT dragOffset);
 // The top-most bone node above the item (or the item's own node when it is
 // that bone); none when the item lies under no bone.
 CSceneTree* FindBoneSubtree(CSceneTree* root, const CEditItem* item);
-// Rebuilds in full every item of the subtree whose flag 0x10 is set.
+// Rebuilds in full every item of the subtree that follows a hierarchy
+// transform: skinned items and those with flag 0x10.
 void RebuildFlaggedItems(CSceneTree* node);
 void RebuildTreeFlaggedItems();

@@ -15,6 +15,7 @@
 #include "gui/CGuiManager.h"
 #include "gui/CViewLayout.h"
 #include "meshitems/CEditPure.h"
+#include "meshitems/SculptBrushes.h"
 #include "render/CD3DApplication.h"
 #include "render/CLineBatch.h"
 #include "tools/BrushFalloff.h"
@@ -282,6 +283,15 @@ void BuildCursorRing(const CVec3& position, float r, const CVec3& eye, const CVe
 }
 
 namespace {
+// From where the last sculpt dab hit: the stroke's way along the surface in
+// red and the surface normal in blue, each as long as the ring's radius.
+void AddLastHitLines(float r, std::vector<CursorLine>& out) {
+  const SculptHitFrame& hit = GetSculptHitFrame();
+  if (!hit.valid) return;
+  out.push_back({hit.point, hit.point + hit.along * r, 0xFFFF0000u});
+  out.push_back({hit.point, hit.point + hit.normal * r, 0xFF0000FFu});
+}
+
 void DrawCursorIfShown(Cursor3D* cursor, CS3DView* v) {
   if (!cursor->sizing && (cursor->view != v || !RefreshCurrentTool())) return;
   if (!cursor->sizing && !cursor->IsActive()) return;
@@ -291,6 +301,7 @@ void DrawCursorIfShown(Cursor3D* cursor, CS3DView* v) {
     SetBrushFalloff(brush.intensity, brush.shape);
   }
   std::vector<CursorLine> lines;
+  AddLastHitLines(cursor->size, lines);
   const SCamera& camera = v->camera;
   BuildCursorRing(cursor->position, cursor->size, camera.eye, camera.lookAt, camera.up, cursor->profileColour,
                   cursor->ringColour, !ToolIsSizeTool(GetCurrentToolId()), lines);

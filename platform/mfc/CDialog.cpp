@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/win32/GtkModal.h"
 #include "platform/win32/GtkStart.h"
 
 #include <algorithm>
@@ -643,6 +644,9 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
                        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w));
                        if (seat && gw)
                          gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_KEYBOARD, TRUE, nullptr, nullptr, nullptr, nullptr);
+                       // What was typed between the click that opened it
+                       // and now is the field's, not the window's behind.
+                       HandTypeAheadToDialog(GTK_WINDOW(w));
                        return FALSE;
                      }),
                      nullptr);
@@ -656,5 +660,6 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
   g_object_unref(css);
   gtk_widget_destroy(window);
   while (gtk_events_pending()) gtk_main_iteration();
+  GiveKeyboardBackToOwner(nullptr);
   return m_result;
 }

@@ -8,6 +8,8 @@
 
 #include "platform/win32/TerminationSignals.h"
 
+#include <vector>
+
 namespace {
 
 HWND g_owner = nullptr;
@@ -70,7 +72,61 @@ void DropPressesOfTheWait() {
   SDL_FlushEvent(SDL_MOUSEWHEEL);
 }
 
+// One key typed ahead, as the dialog's focused field would have taken it.
+void TypeInto(GtkWindow* dialog, const SDL_Event& e) {
+  GtkWidget* focus = gtk_window_get_focus(dialog);
+  GtkEditable* field = focus && GTK_IS_EDITABLE(focus) ? GTK_EDITABLE(focus) : nullptr;
+  if (e.type == SDL_TEXTINPUT) {
+    if (!field) return;
+    gtk_editable_delete_selection(field);
+    gint at = gtk_editable_get_position(field);
+    gtk_editable_insert_text(field, e.text.text, -1, &at);
+    gtk_editable_set_position(field, at);
+    return;
+  }
+  if (e.type != SDL_KEYDOWN) return;
+  switch (e.key.keysym.sym) {
+    case SDLK_BACKSPACE:
+      if (!field) break;
+      if (gint start, end; gtk_editable_get_selection_bounds(field, &start, &end)) {
+        gtk_editable_delete_selection(field);
+      } else if (const gint at = gtk_editable_get_position(field); at > 0) {
+        gtk_editable_delete_text(field, at - 1, at);
+      }
+      break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: gtk_window_activate_default(dialog); break;
+    default: break;  // printable keys arrive as text
+  }
+}
+
 }  // namespace
+
+void HandTypeAheadToDialog(GtkWindow* dialog) {
+  if (!dialog || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+  // Every key the X server gave the owner before the dialog took the
+  // keyboard is in the owner's queue once both connections are in step.
+  gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(dialog)));
+  SDL_PumpEvents();
+  const int count = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT);
+  if (count <= 0) return;
+  std::vector<SDL_Event> typed(static_cast<size_t>(count));
+  const int got = SDL_PeepEvents(typed.data(), count, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT);
+  // Out of the owner's queue before a typed Return may end the dialog.
+  SDL_FlushEvent(SDL_KEYDOWN);
+  SDL_FlushEvent(SDL_TEXTINPUT);
+  for (int i = 0; i < got; ++i) TypeInto(dialog, typed[static_cast<size_t>(i)]);
+}
+
+void GiveKeyboardBackToOwner(HWND owner) {
+  DropPressesOfTheWait();
+  // As when a box closes on Windows; without a window manager nobody else
+  // gives it back.
+  if (HWND back = owner ? owner : g_owner; back && SDL_WasInit(SDL_INIT_VIDEO)) {
+    SDL_RaiseWindow(static_cast<SDL_Window*>(back));
+    SDL_SetWindowInputFocus(static_cast<SDL_Window*>(back));
+  }
+}
 
 void SetDialogOwnerWindow(HWND window) { g_owner = window; }
 
@@ -106,13 +162,7 @@ int RunModalGtkDialog(GtkDialog* dialog, HWND owner, bool (*accept)(int, void*),
   gtk_widget_hide(widget);
   while (gtk_events_pending()) gtk_main_iteration();
   if (parent) g_object_unref(parent);
-  DropPressesOfTheWait();
-  // The keyboard goes back to the owner, as it does when a box closes on
-  // Windows (without a window manager nobody else gives it back).
-  if (HWND back = owner ? owner : g_owner; back && SDL_WasInit(SDL_INIT_VIDEO)) {
-    SDL_RaiseWindow(static_cast<SDL_Window*>(back));
-    SDL_SetWindowInputFocus(static_cast<SDL_Window*>(back));
-  }
+  GiveKeyboardBackToOwner(owner);
   if (interrupted) *interrupted = stopped;
   return wait.response;
 }

@@ -17,3 +17,14 @@ HWND DialogOwnerWindow();
 // on the owner made while the dialog was up are dropped.
 int RunModalGtkDialog(GtkDialog* dialog, HWND owner, bool (*accept)(int response, void* data) = nullptr,
                       void* data = nullptr, bool* interrupted = nullptr);
+
+// Keys typed on the owner after the click that opens a dialog but before
+// the dialog has the keyboard go to the dialog's focused field, as Windows
+// hands type-ahead to the new focus: text, Backspace, and Return for the
+// default button. Taken from the owner's queue, so no shortcut sees them.
+// Called once the dialog is mapped and holds the keyboard.
+void HandTypeAheadToDialog(GtkWindow* dialog);
+
+// After a dialog: presses made on the owner meanwhile are dropped and the
+// keyboard goes back to the owner (null: the dialogs' owner window).
+void GiveKeyboardBackToOwner(HWND owner);

@@ -23,6 +23,8 @@
 #include "platform/d3d9/D3D9Device.h"
 #include "mesh/QuadMesh.h"
 #include "meshitems/CEditQuad.h"
+#include "meshitems/SculptBrushes.h"
+#include "gui/CViewLayout.h"
 #include "tools/CImagePaintBox.h"
 #include "tools/Cursor3D.h"
 #include "tools/CustomBrush.h"
@@ -165,6 +167,8 @@ TEST_F(VorlaAppDeviceTest, AResetThatFailsMakesTheDeviceAgainAndTheSceneStays) {
 // same face down and to the left, (-1.5, -1.2, -1), stays lit. Without the
 // depth pass every pixel reads as lit.
 TEST_F(VorlaAppDeviceTest, AnObjectCastsItsShadowOnAnotherInTheFrame) {
+  // The view fills the back buffer, as the points above are worked out.
+  GetMessageRouter()->Execute("!GUIManager:HidePanels:1");
   Cube("-4,-4,-1", "4,4,7");          // front face at z = -1, facing the camera
   Cube("1.75,3.25,-5.75", "2.75,4.25,-4.75");  // halfway along the light's ray to the origin
   ASSERT_EQ(GetScene()->items.size(), 2u);
@@ -299,6 +303,76 @@ TEST_F(VorlaAppDeviceTest, ThePaintSizeDragSizesThePaintBoxBrushByTheTextureUnde
   EXPECT_GT(cursor->size, 0.5f);
   EXPECT_NEAR(cursor->texelScale, 4, 1e-4f);
   EXPECT_NEAR(box->brushes[0].size, 4 * cursor->size, 1e-4f);
+}
+
+// A sculpt stroke drawn over a sphere's right flank with the Add brush:
+// the ring that follows the mouse afterwards shows, from where the last dab
+// hit, the stroke's way along the surface in red and the surface normal in
+// blue, each as long as the ring's radius.
+TEST_F(VorlaAppDeviceTest, TheBrushRingDrawsTheTwoLinesOfTheLastSculptHit) {
+  AppService::SetMiscOption(35, false);  // no grid
+  CSMessageRouter* router = GetMessageRouter();
+  router->Execute("!?ScratchCurve:Drawing:Prepare");
+  for (const char* p : {"-1,-1,0", "0,0,0", "1,1,0"}) router->Execute(std::string("!?ScratchCurve:AddPoint:") + p);
+  router->Execute("!?ScratchCurve:Drawing:CleanUp");
+  router->Execute("!Misc:Create:Sphere");
+  ASSERT_EQ(GetScene()->items.size(), 1u);
+  router->Execute("!ToolManager:SetTool:ADD");
+  AppService::RequestFrame("sphere");
+  app.IdleStep();
+  CSView* shown = GetViewLayout()->GetActiveView(0);
+  CS3DView* view = shown ? shown->Get3DView() : nullptr;
+  ASSERT_NE(view, nullptr);
+  UINT w = 0, h = 0;
+  ASSERT_FALSE(ReadBackBuffer(w, h).empty());
+  // Where the view shows a world point: its camera spans the whole window,
+  // the panels lie over it.
+  auto onScreen = [&](const CVec3& p) {
+    D3DXVECTOR3 v(p.x, p.y, p.z), out;
+    const D3DXMATRIX m = view->camera.view * view->camera.projection;
+    D3DXVec3TransformCoord(&out, &v, &m);
+    return POINT{static_cast<LONG>(std::lround((out.x + 1) / 2 * w)), static_cast<LONG>(std::lround((1 - out.y) / 2 * h))};
+  };
+  CMainFrame* frame = app.GetMainFrame();
+  auto send = [&](UINT message, WPARAM keys, POINT p) {
+    frame->OnInputMessage(MSG{frame->GetWindow(), message, keys, static_cast<LPARAM>((p.y << 16) | (p.x & 0xFFFF))});
+  };
+  const POINT from = onScreen(CVec3(0.7f, 0.45f, 0)), to = onScreen(CVec3(0.85f, -0.3f, 0));
+  send(WM_MOUSEMOVE, 0, from);
+  send(WM_LBUTTONDOWN, MK_LBUTTON, from);
+  for (int i = 1; i <= 10; ++i)
+    send(WM_MOUSEMOVE, MK_LBUTTON, POINT{from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10});
+  send(WM_LBUTTONUP, 0, to);
+  // The mouse rests on the other side of the item, the ring with it.
+  send(WM_MOUSEMOVE, 0, onScreen(CVec3(-1.0f, -1.5f, 0)));
+  AppService::RequestFrame("hover");
+  app.IdleStep();
+  const std::vector<DWORD> px = ReadBackBuffer(w, h);
+  ASSERT_FALSE(px.empty());
+
+  const SculptHitFrame& hit = GetSculptHitFrame();
+  ASSERT_TRUE(hit.valid) << "the stroke hit the lathe";
+  const float r = GetWarpCursorSize();
+  struct Line {
+    const char* what;
+    CVec3 direction;
+    DWORD colour;
+  };
+  for (const Line& line : {Line{"along the stroke", hit.along, 0xFF0000u}, Line{"the normal", hit.normal, 0x0000FFu}}) {
+    SCOPED_TRACE(line.what);
+    const POINT a = onScreen(hit.point), b = onScreen(hit.point + line.direction * r);
+    ASSERT_GT(std::hypot(b.x - a.x, b.y - a.y), 15.0) << "the line is long enough on screen to be seen";
+    // Along the line's middle the pixels take its colour.
+    int found = 0;
+    for (int k = 3; k <= 7; ++k) {
+      const LONG x = a.x + (b.x - a.x) * k / 10, y = a.y + (b.y - a.y) * k / 10;
+      bool near = false;
+      for (LONG dy = -1; dy <= 1 && !near; ++dy)
+        for (LONG dx = -1; dx <= 1 && !near; ++dx) near = (px[(y + dy) * w + x + dx] & 0xFFFFFF) == line.colour;
+      found += near;
+    }
+    EXPECT_GE(found, 4) << "the line is drawn";
+  }
 }
 
 // The panels of the running program read the paint box and the custom brush.

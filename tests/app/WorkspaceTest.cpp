@@ -53,7 +53,10 @@ TEST_F(Workspace, TheToolboxFillsTheLeftSideBarWithItsButtons) {
   EXPECT_EQ(left->docks[0]->activeTab, toolbox);
   EXPECT_EQ(toolbox->GetCaption(), "Toolbox");
   EXPECT_FALSE(toolbox->IsHidden());
-  EXPECT_EQ(FindMenuPanel("top"), nullptr) << "nothing shares the toolbox's dock";
+  // The top panel shares the toolbox's dock, behind it.
+  ASSERT_NE(FindMenuPanel("top"), nullptr);
+  EXPECT_EQ(FindMenuPanel("top")->placement.currentDock, left->docks[0]);
+  EXPECT_TRUE(FindMenuPanel("top")->IsHidden());
   // Every tool of "Toolbox.txt" has a button; the lathe's lies in the side bar,
   // left of the views.
   CSPanel* lathe = FindControlWidget(toolbox, "CREATE_LATHE");
@@ -148,13 +151,15 @@ TEST_F(Workspace, TheStripsFrameTheViews) {
 }
 
 // "HidePanel" takes a panel out of its dock and puts it back where it
-// belongs; the side bar it emptied goes and the views take its room.
+// belongs; the tab behind it (the left side bar's top panel) comes to the
+// front meanwhile.
 TEST_F(Workspace, HidingAndShowingAPanelMovesItOutOfAndIntoItsDock) {
   const LONG left = manager->viewArea.left;
   Send("!GUIManager:HidePanel:0,1");
   Frame();
-  EXPECT_TRUE(manager->sidebars[0].empty());
-  EXPECT_LT(manager->viewArea.left, left);
+  ASSERT_NE(Left(), nullptr);
+  EXPECT_EQ(Left()->docks[0]->activeTab, FindMenuPanel("top"));
+  EXPECT_EQ(Named("PANEL_TOOLBOX_A")->AsDockablePanel()->placement.currentDock, nullptr);
   Send("!GUIManager:HidePanel:0,0");
   Frame();
   ASSERT_NE(Left(), nullptr);

@@ -1109,12 +1109,12 @@ TEST_F(CurveSetFixture, CloneAndTransformKeepSurfaceAndCurvesTogether) {
   for (const CVec3& p : lathe->curves[1]->points.GetPoints()) EXPECT_NEAR(p.z, 3.0f, 1e-3f);
 }
 
-TEST_F(CurveSetFixture, NewCurveInBezierModeClonesTheScratchBezierWithoutRebuilding) {
+TEST_F(CurveSetFixture, NewCurveInBezierModeClonesTheScratchBezierAndRebuilds) {
   options[1] = true;  // DRAW_BEZIER_PATH
   auto* lathe = Add(new CEditLathe());
   lathe->needsRebuild = 0;
-  // The stroke as the drawing tool leaves it: a short stroke gives one smooth
-  // cubic segment from its start to its end.
+  // The stroke as the drawing tool leaves it: smooth cubic segments from its
+  // start to its end.
   router.Execute("!?ScratchCurve:Drawing:Prepare");
   for (const char* p : {"1,0,0", "1.5,1,0", "2,3,0"}) router.Execute(std::string("!?ScratchCurve:AddPoint:") + p);
   router.Execute("!?ScratchCurve:Drawing:CleanUp");
@@ -1123,15 +1123,16 @@ TEST_F(CurveSetFixture, NewCurveInBezierModeClonesTheScratchBezierWithoutRebuild
   CEditBezier* bezier = lathe->curves[0]->AsBezier();
   ASSERT_TRUE(bezier);
   EXPECT_NE(bezier, GetScratchBezierObject());
-  ASSERT_EQ(bezier->path.segments.size(), 1u);
-  const BezierSegment& s = bezier->path.segments[0];
-  EXPECT_EQ(s.nodeKind, kNodeSmooth);
-  EXPECT_EQ(s.segmentKind, kSegCubic);
-  EXPECT_VEC3_NEAR(s.p[0], CVec3(1, 0, 0), 1e-6f);
-  EXPECT_VEC3_NEAR(s.p[3], CVec3(2, 3, 0), 1e-6f);
+  ASSERT_GE(bezier->path.segments.size(), 1u);
+  for (const BezierSegment& s : bezier->path.segments) {
+    EXPECT_EQ(s.nodeKind, kNodeSmooth);
+    EXPECT_EQ(s.segmentKind, kSegCubic);
+  }
+  EXPECT_VEC3_NEAR(bezier->path.segments.front().p[0], CVec3(1, 0, 0), 1e-6f);
+  EXPECT_VEC3_NEAR(bezier->path.segments.back().p[3], CVec3(2, 3, 0), 1e-6f);
   ASSERT_GT(bezier->points.GetCount(), 1);
   EXPECT_VEC3_NEAR(bezier->points[bezier->points.GetCount() - 1], CVec3(2, 3, 0), 1e-5f);
-  EXPECT_EQ(lathe->surface.GetRows(), 0);  // not rebuilt
+  EXPECT_GT(lathe->surface.GetRows(), 0);  // built over the new curve
   EXPECT_EQ(undo.GetCount(), 1);
   // Without a stroke nothing is added.
   router.Execute("!?ScratchCurve:Drawing:Prepare");

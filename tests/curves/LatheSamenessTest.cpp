@@ -3,6 +3,7 @@
 // normals were computed inline: a faster rebuild must make the same surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "curves/CVorlaLathe.h"
 #include "mesh/QuadMesh.h"
+#include "tests/mesh/QuadMeshHash.h"
 
 namespace {
 
@@ -24,25 +26,7 @@ CPolyLine Profile(double a, float r, int n, float wave) {
   return line;
 }
 
-// FNV-1a over the bytes of every point, normal, uv point and face.
-uint64_t HashSurface(const QuadMesh& m) {
-  uint64_t h = 1469598103934665603ull;
-  auto add = [&h](const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  };
-  for (int32_t i = 0; i < m.m_Points.GetSize(); ++i) {
-    add(&m.m_Points[i].pos, sizeof(CVec3));
-    add(&m.m_Points[i].normal, sizeof(CVec3));
-  }
-  for (int32_t i = 0; i < m.m_UVPoints.count; ++i) {
-    add(&m.m_UVPoints[i].u, sizeof(float));
-    add(&m.m_UVPoints[i].v, sizeof(float));
-    add(&m.m_UVPoints[i].vertex, sizeof(int32_t));
-  }
-  for (int32_t i = 0; i < m.m_Faces.GetSize(); ++i) add(m.m_Faces[i].v, sizeof(m.m_Faces[i].v));
-  return h;
-}
+uint64_t HashSurface(const QuadMesh& m) { return HashQuadMesh(m, false); }
 
 struct Case {
   const char* name;
@@ -66,6 +50,19 @@ TEST_P(LatheSameness, GridUVsAndNormalsAreTheSameAsBefore) {
   const QuadMesh& m = *lathe.GetQuadMesh();
   EXPECT_GT(m.m_Points.GetSize(), 100);
   EXPECT_EQ(HashSurface(m), c.hash) << HashSurface(m);
+
+  // The item's rebuild after it keeps the surface, counts every cell as two
+  // triangles and bounds the item by its points.
+  lathe.Rebuild(&lathe, false);
+  EXPECT_EQ(HashSurface(m), c.hash);
+  EXPECT_EQ(lathe.GetTriangleCount(), 2 * lathe.GetCols() * lathe.GetRows());
+  float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+  for (int32_t i = 0; i < m.m_Points.GetSize(); ++i) {
+    const CVec3& p = m.m_Points[i].pos;
+    const float v[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) box[k] = std::min(box[k], v[k]), box[k + 3] = std::max(box[k + 3], v[k]);
+  }
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(lathe.GetBounds()[k], box[k]) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(

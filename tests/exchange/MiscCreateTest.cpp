@@ -93,9 +93,9 @@ TEST_F(MiscCreateTest, InBezierModeTheFirstCurveIsTheScratchBezier) {
   ASSERT_EQ(sketch->GetCurveCount(), 1);
   CEditBezier* bezier = sketch->curves[0]->AsBezier();
   ASSERT_TRUE(bezier);
-  ASSERT_EQ(bezier->path.segments.size(), 1u);
-  EXPECT_EQ(bezier->path.segments[0].p[0], start);
-  EXPECT_EQ(bezier->path.segments[0].p[3], end);
+  ASSERT_GE(bezier->path.segments.size(), 1u);
+  EXPECT_EQ(bezier->path.segments.front().p[0], start);
+  EXPECT_EQ(bezier->path.segments.back().p[3], end);
   EXPECT_EQ(bezier->points[bezier->points.GetCount() - 1], end);
 }
 

@@ -3,6 +3,7 @@
 // the installed fonts and atlas stay in use.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "GuiFontFixture.h"
@@ -183,6 +184,41 @@ TEST_F(UserFonts, TheAtlasStaysWhenTheUserCopyIsMissingOrDamaged) {
   int w = 0, h = 0;
   list->GetSize(atlas, &w, &h);
   EXPECT_EQ(w, 1024);
+}
+
+}  // namespace
+
+namespace {
+
+// The user folder's font atlas: the installed one copied unchanged is not
+// read a second time (the working texture stays), a changed one replaces it.
+TEST_F(UserFonts, OnlyAChangedUserAtlasIsReadOverTheInstalledOne) {
+  if (!dev) GTEST_SKIP();
+  const fs::path installed = fs::path(VORLA_GENERATED_DATA_DIR) / "Fonts";
+  struct Case {
+    const char* what;
+    bool change;
+  };
+  for (const Case c : {Case{"an unchanged copy", false}, Case{"a changed copy", true}}) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(user.path / "Fonts");
+    for (const char* f : {"Normal.bmp", "Normal_A.BMP"})
+      fs::copy_file(installed / f, user.path / "Fonts" / f, fs::copy_options::overwrite_existing);
+    StartGui(VORLA_GENERATED_DATA_DIR);
+    CGuiTextureList* list = GetGuiTextureList();
+    const int atlas = GetGuiAtlasTexture(0);
+    IDirect3DTexture9* before = list->GetTexture(atlas);
+    ASSERT_NE(before, nullptr);
+    if (c.change) {
+      std::fstream bmp(user.path / "Fonts/Normal.bmp", std::ios::in | std::ios::out | std::ios::binary);
+      bmp.seekp(54);  // the first pixel
+      bmp.put('\x7f');
+    }
+    GetGuiRenderer()->LoadFonts();
+    EXPECT_EQ(list->GetTexture(atlas) != before, c.change);
+    EXPECT_NE(list->GetTexture(atlas), nullptr);
+    StopGui();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // GUI textures: the built-in cursor, the naming rules of companion files,
 // the shrinking of very large images, reloads, and damaged files; read back
 // through the device.
+#include <algorithm>
 #include <filesystem>
 
 #include "GuiTestUtil.h"
@@ -167,6 +168,58 @@ TEST_F(GuiTextures, VeryLargeImagesAreHalvedBeforeUpload) {
   ASSERT_TRUE(list.GetSize(wide, &w, &h));
   EXPECT_EQ(w, 8192);
   EXPECT_EQ(h, 256);
+}
+
+// A picture loaded at half its size holds the mean of each 2x2 block of the
+// file (an odd last row or column counted twice), whichever way it is read:
+// two file rows at a time, or whole for odd sizes and alpha companions.
+TEST_F(GuiTextures, AHalvedPictureHoldsTheMeanOfEachBlockOnEveryPath) {
+  if (!dev) GTEST_SKIP();
+  struct Case {
+    const char* name;
+    int width, height;
+    bool alphaCompanion;
+  };
+  const Case cases[] = {{"Pairs.png", 8, 6, false}, {"Odd.png", 7, 5, false}, {"Masked.png", 8, 6, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> rgba(static_cast<size_t>(c.width) * c.height * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<BYTE>(i * 37 + (i >> 5) * 11);
+    WritePngRgba(In(c.name).c_str(), rgba.data(), c.width, c.height);
+    if (c.alphaCompanion) {
+      std::vector<BYTE> alpha(rgba.size());
+      for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<BYTE>(255 - i);
+      const std::string stem = In(c.name).substr(0, In(c.name).size() - 4);
+      WritePngRgba((stem + "_A.png").c_str(), alpha.data(), c.width, c.height);
+    }
+    const GuiImagePixels full = CGuiTexture::ReadImage(In(c.name));
+    ASSERT_EQ(full.width, c.width);
+    CGuiTextureList list;
+    const int index = list.Load(In(c.name), false, 1);
+    int w = 0, h = 0;
+    ASSERT_TRUE(list.GetSize(index, &w, &h));
+    ASSERT_EQ(w, c.width / 2);
+    ASSERT_EQ(h, c.height / 2);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(list.GetTexture(index)->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const BYTE* half = static_cast<const BYTE*>(lr.pBits);
+    // Both bottom row first, as the texture keeps them.
+    auto at = [&](int x, int y, int k) {
+      x = std::min(x, full.width - 1);
+      y = std::min(y, full.height - 1);
+      return static_cast<int>(full.bgra[(static_cast<size_t>(y) * full.width + x) * 4 + k]);
+    };
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < 4; ++k) {
+          const int mean = (at(2 * x, 2 * y, k) + at(2 * x + 1, 2 * y, k) + at(2 * x, 2 * y + 1, k) +
+                            at(2 * x + 1, 2 * y + 1, k)) / 4;
+          wrong += half[static_cast<size_t>(y) * lr.Pitch + x * 4 + k] != mean;
+        }
+    list.GetTexture(index)->UnlockRect(0);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(GuiTextures, DamagedFilesAreNamedAndAReloadKeepsTheWorkingTexture) {

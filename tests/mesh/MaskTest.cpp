@@ -95,3 +95,66 @@ TEST(MaskExpand, GrowsOneRingFromWeightsAboveOneHalf)
     half.MaskExpand();
     EXPECT_EQ(half.m_Points[1].mask, 0.0f);
 }
+
+// The polygon mesh walks its face edges as the adaptive mesh walks its
+// half-edges: 1 at the start, 0 at the farthest point reached.
+TEST(PolygonMeshMask, GeodesicFallsWithTheDistanceAlongTheEdges)
+{
+    QuadMesh m;
+    MakeGrid(m, 4, 4); // 5 x 5 points, point (i, j) is j * 5 + i
+    m.MaskGeodesic(0, false);
+    EXPECT_TRUE(m.m_MaskActive);
+    EXPECT_FLOAT_EQ(m.m_Points[0].mask, 1.0f);
+    EXPECT_FLOAT_EQ(m.m_Points[24].mask, 0.0f) << "the far corner";
+    EXPECT_FLOAT_EQ(m.m_Points[1].mask, m.m_Points[5].mask) << "equal paths, equal weights";
+    // Two steps along the edges from the start: 1 - 2 / 8.
+    EXPECT_NEAR(m.m_Points[6].mask, 0.75f, 1e-6f);
+    EXPECT_GT(m.m_Points[6].mask, m.m_Points[12].mask);
+    EXPECT_GT(m.m_Points[12].mask, m.m_Points[18].mask);
+    // A quad apart from the grid is not reached.
+    QuadMesh two;
+    MakeGrid(two, 2, 1);
+    const int32_t a = two.AddPoint(CVec3(9, 0, 0)), b = two.AddPoint(CVec3(10, 0, 0));
+    const int32_t c = two.AddPoint(CVec3(10, 1, 0)), d = two.AddPoint(CVec3(9, 1, 0));
+    two.AddQuad(a, b, c, d);
+    two.FinishEdit();
+    two.MaskGeodesic(0, false);
+    for (int32_t i : {a, b, c, d}) EXPECT_EQ(two.m_Points[i].mask, 0.0f) << i;
+    // A start that is no point changes nothing.
+    QuadMesh none;
+    MakeGrid(none, 1, 1);
+    none.MaskGeodesic(7, false);
+    EXPECT_FALSE(none.m_MaskActive);
+}
+
+TEST(PolygonMeshMask, WeightedGeodesicSpreadsLessIntoTheUnmaskedPart)
+{
+    QuadMesh plain;
+    MakeGrid(plain, 8, 2); // 9 x 3 points
+    plain.EnableMask();
+    for (int32_t i = 0; i < plain.VertexCount(); ++i)
+        plain.m_Points[i].mask = plain.m_Points[i].pos.x < 4 ? 1.0f : 0.0f;
+    QuadMesh weighted = plain;
+    const int32_t start = 9 + 3, probe = 9 + 5; // (3, 1) masked, (5, 1) not
+    plain.MaskGeodesic(start, false);
+    weighted.MaskGeodesic(start, true);
+    EXPECT_FLOAT_EQ(weighted.m_Points[start].mask, 1.0f);
+    EXPECT_LT(weighted.m_Points[probe].mask, plain.m_Points[probe].mask);
+}
+
+TEST(PolygonMeshMask, FacingFollowsTheNormals)
+{
+    QuadMesh m;
+    MakeGrid(m, 2, 2);
+    m.ComputeNormals(nullptr, true);
+    ASSERT_NEAR(m.m_Points[4].normal.z, 1.0f, 1e-5f);
+    const struct {
+        CVec3 direction;
+        float mask;
+    } cases[] = {{CVec3(0, 0, 1), 1.0f}, {CVec3(0, 0, -1), 0.0f}, {CVec3(1, 0, 0), 0.5f}, {CVec3(0, 0, 0.5f), 0.75f}};
+    for (const auto& c : cases) {
+        m.MaskFacing(&c.direction.x);
+        EXPECT_TRUE(m.m_MaskActive);
+        EXPECT_NEAR(m.m_Points[4].mask, c.mask, 1e-5f) << c.direction.x << "," << c.direction.y << "," << c.direction.z;
+    }
+}

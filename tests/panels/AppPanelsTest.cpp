@@ -92,12 +92,16 @@ TEST_F(AppPanelsFixture, DefaultWorkspaceShowsFilledPanels) {
   auto* toolbar = dynamic_cast<CSToolbarPanel*>(manager->toolbarPanel);
   ASSERT_NE(toolbar, nullptr);
   EXPECT_GT(toolbar->row->GetChildCount(), 5);
-  // "Docks.txt" shows the toolbox as the left side bar's first dock, with
-  // no top menu panel beside it.
-  EXPECT_EQ(FindMenuPanel("top"), nullptr);
+  // "Docks.txt" shows the toolbox as the left side bar's first dock, in
+  // front of the top menu panel, which "PANEL_TOP" fills.
   ASSERT_EQ(manager->sidebars[0].size(), 1u);
   ASSERT_FALSE(manager->sidebars[0][0]->docks.empty());
   EXPECT_EQ(manager->sidebars[0][0]->docks[0]->activeTab, table->Get(0));
+  CSMenuPanel* top = FindMenuPanel("top");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->GetControl()->id, "PANEL_TOP");
+  EXPECT_EQ(top->placement.currentDock, manager->sidebars[0][0]->docks[0]);
+  EXPECT_GT(top->contentContainer->GetChildCount(), 0);
   EXPECT_FALSE(table->IsPanelHidden(0));
 }
 

@@ -11,6 +11,8 @@
 #include "SolidTestSupport.h"
 #include "app/CUPDialog.h"
 #include "panels/AppCommands.h"
+#include "mesh/QuadMesh.h"
+#include "tests/mesh/QuadMeshHash.h"
 #include "procedural/CEditSolid.h"
 #include "tests/exchange/MiscTestSupport.h"
 
@@ -117,6 +119,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoxelBoolean,
                                            BooleanCase{"SphereUnionBox", true, "SMerge", 0},
                                            BooleanCase{"SphereMinusBox", true, "SSub", 1},
                                            BooleanCase{"SphereAndBox", true, "SAnd", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The merged mesh byte for byte (points, normals, uv points, faces), against
+// what the merges gave before their passes were made faster.
+struct SamenessCase {
+  const char* name;
+  const char* command;
+  float cellSize;
+  uint64_t hash;
+};
+
+class VoxelMergeSameness : public VoxelMerge, public ::testing::WithParamInterface<SamenessCase> {};
+
+TEST_P(VoxelMergeSameness, MergedMeshIsTheSameAsBefore) {
+  const SamenessCase& c = GetParam();
+  SolidCellSize() = c.cellSize;
+  auto* a = AddItem(MakeSphere(CVec3(0.1f, -0.05f, 0.02f), 1.0f, 96, 48), 1);
+  auto* b = AddItem(MakeSphere(CVec3(0.9f, 0.3f, -0.2f), 0.8f, 96, 48), 2);
+  SelectBoth(a, b);
+  Run(std::string("!?SelectedObject:Mesh:") + c.command);
+  ASSERT_EQ(scene.items.size(), 3u);
+  ASSERT_NE(Last()->AsQuad(), nullptr);
+  const QuadMesh& m = *Last()->AsQuad()->GetQuadMesh();
+  EXPECT_GT(m.m_Faces.GetSize(), 1000);
+  EXPECT_EQ(HashQuadMesh(m, true), c.hash) << HashQuadMesh(m, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VoxelMergeSameness,
+                         ::testing::Values(SamenessCase{"Union", "SMerge", 0.05f, 11852577937048998851ull},
+                                           SamenessCase{"FineUnion", "SMerge", 0.02f, 11234062852510288857ull},
+                                           SamenessCase{"QuickUnion", "QMerge", 0.05f, 3896914763484640401ull},
+                                           SamenessCase{"Subtraction", "SSub", 0.04f, 2952936230111725141ull}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The program's own primitives, made and merged through the bus.

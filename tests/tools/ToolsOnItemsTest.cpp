@@ -2,7 +2,8 @@
 // makes, through the real 3D view's drag dispatch and the bus: transforms of
 // groups, parents, several selected items and poses; painting, blurring and
 // picking colour on curve items; the Bezier node tool; the loft's further
-// curves; the tool keys; framing; and every row over every kind of item.
+// curves; the tool keys; framing; the soft move and rotate and the
+// vertex-pick masks on meshes; and every row over every kind of item.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -233,8 +234,10 @@ struct SelectionCase {
 
 class TransformsOnSelections : public ToolsOnItems {};
 
-TEST_F(TransformsOnSelections, MoveRotateAndScaleTakeEverySelectedGroupedAndParentedItem) {
-  const SelectionCase cases[] = {
+// Several items at once: selected side by side, grouped, or a parent with
+// its child (beside an item that is not selected).
+std::vector<SelectionCase> SeveralItems() {
+  return {
       {"two selected items",
        [](ToolsOnItems* t, std::vector<CEditItem*>& moving, std::vector<CEditItem*>&) { moving = t->MakeTwo(); }},
       {"a group of two",
@@ -252,6 +255,10 @@ TEST_F(TransformsOnSelections, MoveRotateAndScaleTakeEverySelectedGroupedAndPare
          moving = {parent, child};
        }},
   };
+}
+
+TEST_F(TransformsOnSelections, MoveRotateAndScaleTakeEverySelectedGroupedAndParentedItem) {
+  const std::vector<SelectionCase> cases = SeveralItems();
   for (const char* tool : {"MOVE", "ROTATE", "SCALE"})
     for (const SelectionCase& c : cases) {
       SCOPED_TRACE(std::string(tool) + " on " + c.what);
@@ -313,6 +320,38 @@ TEST_F(TransformsOnSelections, AScaleDragGrowsALatheEvenly) {
   EXPECT_NEAR(size1.z / size0.z, size1.x / size0.x, 1e-3f);
 }
 
+// A lathe turned out of a profile and its mirror image keeps its shape
+// under a Scale drag wherever the drag starts: off the mirror plane, on
+// the lathe, beside it, in a side view.
+TEST_F(TransformsOnSelections, AScaleDragGrowsAMirroredLatheEvenly) {
+  struct Case {
+    const char* start;
+    int view;  // the layout's view kind shown
+    POINT from;
+  };
+  for (const Case c : {Case{"right of the lathe", 0, {170, 60}}, Case{"on the lathe", 0, {120, 100}},
+                       Case{"left, low", 0, {30, 170}}, Case{"in another view", 1, {150, 50}}}) {
+    SCOPED_TRACE(c.start);
+    scene.DeleteAllItems();
+    view = Show(c.view)->Get3DView();
+    ASSERT_NE(view, nullptr);
+    CEditItem* lathe = MakeLathe(0.8f, 0.3f);
+    Send("!?SelectedObject:LocalMirror:1");
+    ASSERT_TRUE(lathe->TestFlag(kItemLocalMirror));
+    IdlePass();
+    FrameAll();
+    const CVec3 size0 = BoxSize(lathe->GetBounds());
+    Use("SCALE");
+    Drag({c.from, {static_cast<LONG>(c.from.x + 15), c.from.y}, {static_cast<LONG>(c.from.x + 30), c.from.y}});
+    IdlePass();
+    const CVec3 size1 = BoxSize(lathe->GetBounds());
+    ASSERT_GT(size1.y, size0.y * 1.05f);
+    EXPECT_NEAR(size1.x / size0.x, size1.y / size0.y, 1e-3f) << "the same factor across as along";
+    EXPECT_NEAR(size1.z / size0.z, size1.y / size0.y, 1e-3f);
+    EXPECT_NEAR(lathe->GetBounds()[0], -lathe->GetBounds()[3], 1e-3f) << "still about its mirror plane";
+  }
+}
+
 TEST_F(TransformsOnSelections, WhilePosingARotateTurnsTheBoneAndLeavesItsRestShape) {
   Stroke({CVec3(0, 0, 0), CVec3(0, 1, 0), CVec3(0, 2, 0)});
   Send("!Misc:Create:Bone");
@@ -337,22 +376,139 @@ TEST_F(TransformsOnSelections, WhilePosingARotateTurnsTheBoneAndLeavesItsRestSha
   EXPECT_NE(std::memcmp(&before, &bone->localMatrix, sizeof before), 0) << "the pose turned";
 }
 
+// A two-bone arm: a root bone from (0,0) to (0,2), a child bone on to (0,4),
+// a skinned capsule under the root around both, and a small lathe parented
+// to the child bone beside its tip.
+struct Arm {
+  CEditBone* root = nullptr;
+  CEditBone* child = nullptr;
+  CEditItem* skin = nullptr;
+  CEditItem* rider = nullptr;
+};
+
+CVec3 Posed(const CVec3& p, const D3DXMATRIX& world) {
+  D3DXVECTOR3 v(p.x, p.y, p.z), out;
+  D3DXVec3TransformCoord(&out, &v, &world);
+  return CVec3(out.x, out.y, out.z);
+}
+
+TEST_F(TransformsOnSelections, WhilePosingChildBonesPartedItemsAndTheSkinFollowTheTurnedBone) {
+  const auto makeArm = [&] {
+    Arm arm;
+    std::vector<CVec3> line;
+    for (int i = 0; i <= 20; ++i) line.emplace_back(0, 0.1f * i, 0);
+    Stroke(line);
+    Send("!Misc:Create:Bone");
+    arm.root = dynamic_cast<CEditBone*>(scene.GetSelectedItem());
+    for (CVec3& p : line) p.y += 2;
+    Stroke(line);
+    Send("!Misc:Create:Bone");
+    arm.child = dynamic_cast<CEditBone*>(scene.GetSelectedItem());
+    Send("!Misc:SetParent:" + std::to_string(arm.root->GetId()));
+    std::vector<CVec3> profile;
+    for (int i = 0; i <= 60; ++i)
+      profile.emplace_back(0.02f + 0.6f * std::sin(3.14159265f * i / 60), -0.3f + 4.6f * i / 60, 0);
+    Stroke(profile);
+    Send("!Misc:Create:Lathe");
+    arm.skin = scene.GetSelectedItem();
+    Send("!Misc:SetParent:" + std::to_string(arm.root->GetId()));
+    Send("!?SelectedMulti:SetTMF:4,1");
+    std::vector<CVec3> small;
+    for (int i = 0; i <= 30; ++i) small.emplace_back(1.5f + 0.3f * std::sin(3.14159265f * i / 30), 3 + 0.5f * i / 30, 0);
+    Stroke(small);
+    Send("!Misc:Create:Lathe");
+    arm.rider = scene.GetSelectedItem();
+    Send("!Misc:SetParent:" + std::to_string(arm.child->GetId()));
+    return arm;
+  };
+  struct Case {
+    const char* turned;
+    bool rootTurns;  // the root's frame moves, and the whole arm with it
+  };
+  for (const Case c : {Case{"the child bone", false}, Case{"the root bone", true}}) {
+    SCOPED_TRACE(c.turned);
+    scene.DeleteAllItems();
+    misc.OptionBytes()[OPT_POSING] = 0;
+    const Arm arm = makeArm();
+    ASSERT_TRUE(arm.root && arm.child && arm.skin && arm.rider);
+    auto* surface = dynamic_cast<CEditPure*>(arm.skin->GetMeshItem());
+    ASSERT_NE(surface, nullptr);
+    PureMesh* mesh = surface->GetMesh();
+    // The skin's lowest and highest vertices: one on the root bone, one
+    // past the child bone's tip.
+    int low = 0, high = 0;
+    for (int i = 0; i < mesh->VertexCount(); ++i) {
+      if (mesh->Vertex(i)->pos.y < mesh->Vertex(low)->pos.y) low = i;
+      if (mesh->Vertex(i)->pos.y > mesh->Vertex(high)->pos.y) high = i;
+    }
+    const CVec3 lowRest = mesh->Vertex(low)->pos, highRest = mesh->Vertex(high)->pos;
+    FrameAll();
+    misc.ToggleOption(OPT_POSING);
+    ASSERT_TRUE(CMisc::Option(OPT_POSING));
+    CEditBone* turned = c.rootTurns ? arm.root : arm.child;
+    Send("!Scene:SelectItem:" + std::to_string(turned->GetId()));
+    Use("ROTATE");
+    Drag({Middle(), {120, 100}, {150, 100}});
+
+    CVec3 head, tail;
+    arm.child->GetEndPoints(head, tail);
+    EXPECT_LT((tail - CVec3(0, 4, 0)).Length(), 1e-3f) << "the rest shape stays";
+    const CVec3 tip = Posed(tail, arm.child->worldMatrix);
+    EXPECT_GT((tip - tail).Length(), 0.3f) << "the child bone's tip goes with the turn";
+    EXPECT_EQ((Posed(head, arm.child->worldMatrix) - head).Length() > 1e-3f, c.rootTurns)
+        << "the child bone turns about its head";
+    // The lathe parented to the child bone rides along with it.
+    const D3DXMATRIX& riderWorld = arm.rider->worldMatrix;
+    const D3DXMATRIX& childWorld = arm.child->worldMatrix;
+    EXPECT_EQ(std::memcmp(&riderWorld, &childWorld, sizeof riderWorld), 0);
+    // The skin: the derived positions are the posed ones, the mesh's own
+    // vertices stay at rest.
+    ASSERT_GE(mesh->m_Derived.count, mesh->VertexCount());
+    EXPECT_LT((mesh->Vertex(high)->pos - highRest).Length(), 1e-5f);
+    EXPECT_GT((mesh->m_Derived[high].pos - highRest).Length(), 0.3f) << "the skin at the tip follows";
+    EXPECT_EQ((mesh->m_Derived[low].pos - lowRest).Length() > 1e-3f, c.rootTurns)
+        << "the skin on the root bone moves only with the root";
+    // An undo puts the bone back, and the skin with it.
+    Send("!Misc:Edit:Undo");
+    CEditItem* skin = nullptr;
+    for (CEditItem* item : scene.items)
+      if (item->properties.flags & OPF_SKINNED) skin = item;
+    ASSERT_NE(skin, nullptr);
+    auto* restored = dynamic_cast<CEditPure*>(skin->GetMeshItem());
+    ASSERT_NE(restored, nullptr);
+    ASSERT_GE(restored->GetMesh()->m_Derived.count, restored->GetMesh()->VertexCount());
+    EXPECT_LT((restored->GetMesh()->m_Derived[high].pos - highRest).Length(), 1e-4f)
+        << "the skin went back with the bone";
+    misc.ToggleOption(OPT_POSING);
+  }
+}
+
 TEST_F(TransformsOnSelections, AfterAnUndoTheArrowsStandAtTheItemAgain) {
-  CEditItem* item = MakeLathe();
-  FrameAll();
+  std::vector<SelectionCase> cases = SeveralItems();
+  cases.insert(cases.begin(), SelectionCase{"one lathe", [](ToolsOnItems* t, std::vector<CEditItem*>& moving,
+                                                          std::vector<CEditItem*>&) { moving = {t->MakeLathe()}; }});
   misc.OptionBytes()[OPT_MANIPULATOR] = 1;
-  const CVec3 pivot0 = scene.GetSelectedItem()->GetPivot();
-  Use("MOVE");
-  Drag({Middle(), {120, 90}, {140, 80}});
-  ASSERT_GT((scene.GetSelectedItem()->GetPivot() - pivot0).Length(), 1e-3f);
-  Send("!Misc:Edit:Undo");
-  CEditItem* restored = scene.GetSelectedItem();
-  ASSERT_NE(restored, nullptr);
-  EXPECT_LT((restored->GetPivot() - pivot0).Length(), 1e-4f);
-  // The hover that follows picks at the item's pivot.
-  view->Hover(Middle());
-  EXPECT_LT((manipulator.centre - pivot0).Length(), 1e-4f);
-  (void)item;
+  for (const SelectionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene.DeleteAllItems();
+    std::vector<CEditItem*> moving, staying;
+    c.make(this, moving, staying);
+    FrameAll();
+    std::vector<int32_t> selected;
+    for (CEditItem* item : scene.selection.Items()) selected.push_back(item->GetId());
+    const CVec3 pivot0 = scene.GetSelectedItem()->GetPivot();
+    Use("MOVE");
+    Drag({Middle(), {120, 90}, {140, 80}});
+    view->Hover(Middle());
+    ASSERT_GT((manipulator.centre - pivot0).Length(), 1e-3f) << "the arrows went with the item";
+    Send("!Misc:Edit:Undo");
+    std::vector<int32_t> after;
+    for (CEditItem* item : scene.selection.Items()) after.push_back(item->GetId());
+    EXPECT_EQ(after, selected) << "the undo keeps the selection";
+    // The hover that follows picks at the pivot of the item moved back.
+    view->Hover(Middle());
+    EXPECT_LT((manipulator.centre - pivot0).Length(), 1e-4f);
+  }
 }
 
 // ---- painting ----
@@ -492,32 +648,104 @@ TEST_F(ToolsOnItems, TheNodeToolStepsTheKindOfTheNodeUnderTheMouse) {
   EXPECT_EQ(bezier->path.segments[0].nodeKind, kNodeSmooth) << "only the node clicked";
 }
 
+// "Test Bezier" gives the lathe a second profile, the fixed half circle
+// about the origin, and the surface is spanned over both profiles.
+TEST_F(ToolsOnItems, TestBezierAddsTheFixedHalfCircleAsAFurtherProfile) {
+  auto* lathe = dynamic_cast<CEditMultiLineBase*>(MakeLathe());
+  ASSERT_NE(lathe, nullptr);
+  const std::vector<CVec3> profile = lathe->curves[0]->points.GetPoints();
+  auto* surface = dynamic_cast<CEditPure*>(lathe->GetMeshItem());
+  ASSERT_NE(surface, nullptr);
+  const auto nearest = [&](const CVec3& p) {
+    float best = 1e9f;
+    PureMesh* mesh = surface->GetMesh();
+    for (int i = 0; i < mesh->VertexCount(); ++i) best = std::min(best, (mesh->Vertex(i)->pos - p).Length());
+    return best;
+  };
+  const CVec3 far(1, 0, 0);
+  ASSERT_GT(nearest(far), 0.2f);
+  Send("!?SelectedObject:Curve:TestBezier");
+  ASSERT_EQ(lathe->GetCurveCount(), 2);
+  EXPECT_EQ(lathe->curves[0]->points.GetPoints(), profile) << "the drawn profile stays";
+  EXPECT_EQ(lathe->current, 1);
+  CEditBezier* bezier = lathe->curves[1]->AsBezier();
+  ASSERT_NE(bezier, nullptr);
+  ASSERT_EQ(bezier->path.GetCount(), 2);
+  const CVec3 nodes[2][4] = {{CVec3(0, 1, 0), CVec3(0.5f, 1, 0), CVec3(1, 0.5f, 0), CVec3(1, 0, 0)},
+                             {CVec3(1, 0, 0), CVec3(1, -0.5f, 0), CVec3(0.5f, -1, 0), CVec3(0, -1, 0)}};
+  for (int s = 0; s < 2; ++s) {
+    EXPECT_EQ(bezier->path.segments[s].nodeKind, kNodeSmooth);
+    for (int k = 0; k < 4; ++k) EXPECT_LT((bezier->path.segments[s].p[k] - nodes[s][k]).Length(), 1e-6f);
+  }
+  EXPECT_LT(nearest(far), 0.08f) << "the surface runs through the new profile";
+}
+
 TEST_F(ToolsOnItems, ABezierStrokeFollowsTheBendsOfTheStroke) {
   misc.OptionBytes()[OPT_DRAW_BEZIER_PATH] = 1;
   FrameAll();
-  // A half circle drawn in the view, 24 samples.
-  Use("CREATE_LINE");
-  std::vector<POINT> arc;
-  for (int i = 0; i <= 24; ++i) {
-    const double a = 3.14159265 * i / 24;
-    arc.push_back(POINT{static_cast<LONG>(100 - 70 * std::cos(a)), static_cast<LONG>(150 - 90 * std::sin(a))});
+  // A half circle drawn in the view: slowly (many samples), or quickly, when
+  // the mouse reports only a few points of the way.
+  struct Case {
+    const char* tool;
+    int samples;
+  };
+  for (const Case c : {Case{"CREATE_LINE", 24}, Case{"CREATE_LINE", 6}, Case{"CREATE_SKETCH", 24},
+                       Case{"CREATE_SKETCH", 6}}) {
+    SCOPED_TRACE(std::string(c.tool) + " " + std::to_string(c.samples));
+    scene.DeleteAllItems();
+    Use(c.tool);
+    std::vector<POINT> arc;
+    for (int i = 0; i <= c.samples; ++i) {
+      const double a = 3.14159265 * i / c.samples;
+      arc.push_back(POINT{static_cast<LONG>(100 - 70 * std::cos(a)), static_cast<LONG>(150 - 90 * std::sin(a))});
+    }
+    gui.OnMouseDown(0, arc.front());
+    for (size_t i = 1; i < arc.size(); ++i) gui.OnMouseMove(MK_LBUTTON, arc[i]);
+    gui.OnMouseUp(0, arc.back());
+    ASSERT_EQ(scene.items.size(), 1u);
+    auto* item = dynamic_cast<CEditMultiLineBase*>(scene.items.front());
+    ASSERT_NE(item, nullptr);
+    CEditBezier* bezier = item->curves[0]->AsBezier();
+    ASSERT_NE(bezier, nullptr);
+    EXPECT_GT(bezier->path.GetCount(), 1);
+    // The stroke's top lies on the path, far from the chord between its ends.
+    const CPolyLine& stroke = GetScratchCurve()->points;
+    const CVec3 top = stroke.PointAtLength(stroke.GetLength() / 2);
+    float nearest = 1e9f;
+    for (const CVec3& p : bezier->points.GetPoints()) nearest = std::min(nearest, (p - top).Length());
+    const float chord = (stroke[stroke.GetCount() - 1] - stroke[0]).Length();
+    EXPECT_LT(nearest, 0.05f * chord);
+    // A line's surface is built over the path at once.
+    if (auto* surface = dynamic_cast<CEditPure*>(item->GetMeshItem())) {
+      PureMesh* mesh = surface->GetMesh();
+      float closest = 1e9f;
+      for (int i = 0; i < mesh->VertexCount(); ++i) closest = std::min(closest, (mesh->Vertex(i)->pos - top).Length());
+      EXPECT_LT(closest, 0.1f * chord) << "the surface runs along the path";
+    } else {
+      EXPECT_STREQ(c.tool, "CREATE_SKETCH") << "only a sketch has no surface";
+    }
   }
-  gui.OnMouseDown(0, arc.front());
-  for (size_t i = 1; i < arc.size(); ++i) gui.OnMouseMove(MK_LBUTTON, arc[i]);
-  gui.OnMouseUp(0, arc.back());
-  ASSERT_EQ(scene.items.size(), 1u);
-  auto* line = dynamic_cast<CEditMultiLineBase*>(scene.items.front());
-  ASSERT_NE(line, nullptr);
-  CEditBezier* bezier = line->curves[0]->AsBezier();
-  ASSERT_NE(bezier, nullptr);
-  EXPECT_GT(bezier->path.GetCount(), 1);
-  // The stroke's top lies on the path, far from the chord between its ends.
-  const CPolyLine& stroke = GetScratchCurve()->points;
-  const CVec3 top = stroke.PointAtLength(stroke.GetLength() / 2);
-  float nearest = 1e9f;
-  for (const CVec3& p : bezier->points.GetPoints()) nearest = std::min(nearest, (p - top).Length());
-  const float chord = (stroke[stroke.GetCount() - 1] - stroke[0]).Length();
-  EXPECT_LT(nearest, 0.05f * chord);
+}
+
+TEST_F(ToolsOnItems, AnAddedBezierCurveReshapesTheSurfaceAtOnce) {
+  auto* lathe = dynamic_cast<CEditMultiLineBase*>(MakeLathe());
+  ASSERT_NE(lathe, nullptr);
+  FrameAll();
+  auto* surface = dynamic_cast<CEditPure*>(lathe->GetMeshItem());
+  ASSERT_NE(surface, nullptr);
+  const auto positions = [&] {
+    std::vector<CVec3> out;
+    PureMesh* mesh = surface->GetMesh();
+    for (int i = 0; i < mesh->VertexCount(); ++i) out.push_back(mesh->Vertex(i)->pos);
+    return out;
+  };
+  const std::vector<CVec3> before = positions();
+  misc.OptionBytes()[OPT_DRAW_BEZIER_PATH] = 1;
+  Use("DRAW_CURVE_NEW");
+  Drag({{60, 40}, {50, 70}, {45, 100}, {50, 130}, {60, 160}});
+  ASSERT_EQ(lathe->GetCurveCount(), 2);
+  ASSERT_NE(lathe->curves[1]->AsBezier(), nullptr);
+  EXPECT_NE(positions(), before) << "the surface spans the new curve too";
 }
 
 TEST_F(ToolsOnItems, ExtendingAPathRebuildsTheItemOnIt) {
@@ -612,6 +840,216 @@ TEST_F(ToolsOnItems, TheBrushRingDrawsTheFalloffOfTheBrushInUse) {
   EXPECT_FLOAT_EQ(GetBrushFalloffTables().cachedShape, 0.8f);
 }
 
+// ---- soft move and rotate, and the vertex-pick masks ----
+
+class SoftAndMaskTools : public ToolsOnItems {
+ protected:
+  // Where the view's ray through the point meets the item's surface.
+  bool SurfaceAt(CEditItem* item, POINT p, CVec3& hit) {
+    view->UpdateCamera();
+    SRay ray;
+    CEditPure* mesh = SurfaceMeshOf(item);
+    return mesh && view->camera.ScreenToRay(p, ray) && mesh->PickRay(ray.origin, ray.dir, &hit, nullptr, nullptr);
+  }
+  // The world point under the screen point on the plane the drags use.
+  CVec3 PlanePoint(POINT p) {
+    CVec3 out;
+    view->camera.ScreenToWorld(out, p, true, nullptr);
+    return out;
+  }
+  static std::vector<CVec3> Positions(PureMesh* mesh) {
+    std::vector<CVec3> out;
+    for (int32_t i = 0; i < mesh->VertexCount(); ++i) out.push_back(mesh->Vertex(i)->pos);
+    return out;
+  }
+  static std::vector<float> Masks(PureMesh* mesh) {
+    std::vector<float> out;
+    for (int32_t i = 0; i < mesh->VertexCount(); ++i) out.push_back(mesh->Vertex(i)->mask);
+    return out;
+  }
+  // The vertex the mask tools start from for a click at p.
+  int32_t PickedVertex(CEditItem* item, POINT p) {
+    CVec3 hit;
+    if (!SurfaceAt(item, p, hit)) return -1;
+    return CEditPure::GetMesh(item)->NearestVertex(hit);
+  }
+};
+
+TEST_F(SoftAndMaskTools, SoftMoveAndRotateTakeTheSurfaceUnderTheMouseWithinTheBrush) {
+  const std::vector<std::pair<const char*, const char*>> meshes = {{"polygon mesh", "!Misc:Mesh:Convert"},
+                                                                   {"adaptive mesh", "!Misc:Dyna:Convert"}};
+  for (const char* tool : {"WIDGIT_EDIT", "WIDGIT_ROTATE"})
+    for (const auto& [what, line] : meshes) {
+      SCOPED_TRACE(std::string(tool) + " on a " + what);
+      scene.DeleteAllItems();
+      CEditItem* item = Convert(line);
+      PureMesh* mesh = CEditPure::GetMesh(item);
+      ASSERT_NE(mesh, nullptr);
+      FrameAll();
+      CVec3 centre;
+      ASSERT_TRUE(SurfaceAt(item, Middle(), centre));
+      const std::vector<CVec3> before = Positions(mesh);
+      const float brush = GetWarpCursorSize();
+      const POINT end{Middle().x + 30, Middle().y};
+      Use(tool);
+      Drag({Middle(), {Middle().x + 10, Middle().y}, {Middle().x + 20, Middle().y}, end});
+      const std::vector<CVec3> after = Positions(mesh);
+      ASSERT_EQ(after.size(), before.size());
+      std::vector<CVec3> moves;
+      for (size_t i = 0; i < before.size(); ++i) {
+        const CVec3 d = after[i] - before[i];
+        if (d.Length() < 1e-6f) continue;
+        moves.push_back(d);
+        EXPECT_LT((before[i] - centre).Length(), brush * 1.001f) << "vertex " << i << " lies outside the brush";
+      }
+      ASSERT_GT(moves.size(), 2u) << "the surface under the mouse follows";
+      if (std::string(tool) == "WIDGIT_EDIT") {
+        // Everything moves the mouse's way, the more the nearer the point
+        // under the mouse; the vertex there takes a good share of the drag.
+        const CVec3 drag = PlanePoint(end) - PlanePoint(Middle());
+        const CVec3 way = drag * (1.0f / drag.Length());
+        const int32_t v = mesh->NearestVertex(centre);
+        EXPECT_GT(Dot(after[v] - before[v], way), 0.3f * drag.Length());
+        for (size_t i = 0; i < before.size(); ++i) {
+          const CVec3 di = after[i] - before[i];
+          EXPECT_LT((di - way * Dot(di, way)).Length(), 1e-4f) << "vertex " << i << " moves along the drag";
+          for (size_t j = 0; j < before.size(); ++j)
+            if ((before[i] - centre).Length() + 0.02f < (before[j] - centre).Length())
+              EXPECT_GE(Dot(di, way) + 1e-5f, Dot(after[j] - before[j], way)) << i << " is nearer than " << j;
+        }
+      } else {
+        // A turn about the view direction: the points move across it, in
+        // directions that differ around the centre.
+        float least = 1;
+        for (const CVec3& m : moves) {
+          EXPECT_LT(std::fabs(m.z), 1e-3f + 0.05f * m.Length());
+          for (const CVec3& n : moves) least = std::min(least, Dot(m, n) / (m.Length() * n.Length()));
+        }
+        EXPECT_LT(least, 0.0f) << "points on either side of the centre turn opposite ways";
+      }
+    }
+}
+
+TEST_F(SoftAndMaskTools, SoftMoveOnAPickedCurvePullsItsNearestNode) {
+  CEditItem* lathe = MakeLathe();
+  FrameAll();
+  const CPolyLine& line = dynamic_cast<CEditPath*>(lathe->GetCurve(0))->points;
+  const int n = line.GetCount();
+  Use("SELECT");
+  Click(ScreenOf(line[n / 2]));
+  ASSERT_NE(scene.GetSelectedCurve(), nullptr) << "the click picks the curve";
+  const std::vector<CVec3> before = line.GetPoints();
+  const float* b = lathe->GetBounds();
+  const std::vector<float> bounds0(b, b + 6);
+  const POINT start = ScreenOf(line[n / 2]), end{start.x + 30, start.y};
+  Use("WIDGIT_EDIT");
+  Drag({start, {start.x + 15, start.y}, end});
+  ASSERT_EQ(line.GetCount(), n);
+  const CVec3 drag = PlanePoint(end) - PlanePoint(start);
+  const CVec3 d = line[n / 2] - before[n / 2];
+  EXPECT_GT(Dot(d, drag), 0.5f * Dot(drag, drag)) << "the node under the mouse follows it";
+  IdlePass();
+  const float* b1 = lathe->GetBounds();
+  EXPECT_NE(std::vector<float>(b1, b1 + 6), bounds0) << "the surface is built again on the moved curve";
+}
+
+TEST_F(SoftAndMaskTools, TheVertexPickMasksWorkOnPolygonAndAdaptiveMeshes) {
+  struct MaskCase {
+    const char* tool;
+    // Checks the mask the click left; picked is the vertex under the click.
+    std::function<void(PureMesh*, int32_t picked, const std::vector<float>& plainDistanceMask)> check;
+  };
+  const MaskCase cases[] = {
+      {"MASK_DIST",
+       [](PureMesh* mesh, int32_t v, const std::vector<float>&) {
+         const std::vector<float> m = Masks(mesh);
+         EXPECT_FLOAT_EQ(m[v], 1.0f) << "full at the click";
+         EXPECT_FLOAT_EQ(*std::min_element(m.begin(), m.end()), 0.0f) << "empty at the farthest point";
+         // Nearer points (in space, on this smooth surface) hold more mask.
+         int32_t nearest = -1, farthest = -1;
+         float dn = 1e9f, df = 0;
+         for (int32_t i = 0; i < mesh->VertexCount(); ++i) {
+           const float d = (mesh->Vertex(i)->pos - mesh->Vertex(v)->pos).Length();
+           if (i != v && d < dn) dn = d, nearest = i;
+           if (d > df) df = d, farthest = i;
+         }
+         EXPECT_GT(m[nearest], m[farthest]);
+       }},
+      {"MASK_ANGLE",
+       [](PureMesh* mesh, int32_t v, const std::vector<float>&) {
+         // Each point holds as much mask as it faces the way the clicked one does.
+         const CVec3 n = mesh->Vertex(v)->normal;
+         int32_t wrong = -1;
+         for (int32_t i = 0; i < mesh->VertexCount() && wrong < 0; ++i)
+           if (std::fabs(mesh->Vertex(i)->mask - std::clamp(0.5f + 0.5f * Dot(mesh->Vertex(i)->normal, n), 0.0f, 1.0f)) >
+               1e-5f)
+             wrong = i;
+         EXPECT_EQ(wrong, -1) << "the first vertex whose mask does not follow its facing";
+         const std::vector<float> m = Masks(mesh);
+         EXPECT_LT(*std::min_element(m.begin(), m.end()), 0.1f) << "the far side faces away";
+       }},
+      {"MASK_ANGLEDIST",
+       [](PureMesh* mesh, int32_t v, const std::vector<float>& plain) {
+         const std::vector<float> m = Masks(mesh);
+         EXPECT_FLOAT_EQ(m[v], 1.0f);
+         float sum = 0, plainSum = 0;
+         for (size_t i = 0; i < m.size(); ++i) sum += m[i], plainSum += plain[i];
+         EXPECT_LT(sum, 0.9f * plainSum) << "the turned-away parts slow the spread";
+       }},
+  };
+  const std::vector<std::pair<const char*, const char*>> meshes = {{"polygon mesh", "!Misc:Mesh:Convert"},
+                                                                   {"adaptive mesh", "!Misc:Dyna:Convert"}};
+  for (const MaskCase& c : cases)
+    for (const auto& [what, line] : meshes) {
+      SCOPED_TRACE(std::string(c.tool) + " on a " + what);
+      scene.DeleteAllItems();
+      CEditItem* item = Convert(line);
+      PureMesh* mesh = CEditPure::GetMesh(item);
+      ASSERT_NE(mesh, nullptr);
+      FrameAll();
+      const int32_t v = PickedVertex(item, Middle());
+      ASSERT_GE(v, 0);
+      // The plain distance mask from the same click, for comparison.
+      Use("MASK_DIST");
+      Click(Middle());
+      const std::vector<float> plain = Masks(mesh);
+      Use(c.tool);
+      Click(Middle());
+      EXPECT_TRUE(mesh->m_MaskActive);
+      c.check(mesh, v, plain);
+    }
+}
+
+TEST_F(SoftAndMaskTools, MaskLimitCutsTheMaskAtTheClickedWeight) {
+  for (const char* line : {"!Misc:Mesh:Convert", "!Misc:Dyna:Convert"}) {
+    SCOPED_TRACE(line);
+    scene.DeleteAllItems();
+    CEditItem* item = Convert(line);
+    PureMesh* mesh = CEditPure::GetMesh(item);
+    ASSERT_NE(mesh, nullptr);
+    FrameAll();
+    Use("MASK_DIST");
+    Click(Middle());
+    const std::vector<float> before = Masks(mesh);
+    // A click beside the first one, where the mask is partial.
+    const POINT beside{Middle().x + 25, Middle().y};
+    const int32_t u = PickedVertex(item, beside);
+    ASSERT_GE(u, 0);
+    const float t = before[u];
+    ASSERT_GT(t, 0.05f);
+    ASSERT_LT(t, 0.95f);
+    Use("MASK_LIMIT");
+    Click(beside);
+    // What held no more than the clicked weight is freed; the rest spans 0 to 1 again.
+    int32_t wrong = -1;
+    for (int32_t i = 0; i < mesh->VertexCount() && wrong < 0; ++i) {
+      const float want = before[i] <= t ? 0.0f : (before[i] - t) / (1 - t);
+      if (std::fabs(mesh->Vertex(i)->mask - want) > 1e-5f) wrong = i;
+    }
+    EXPECT_EQ(wrong, -1) << "the first vertex whose mask was not cut at " << t;
+  }
+}
+
 // ---- every row over every kind of item ----
 
 struct KindMaker {
@@ -648,7 +1086,7 @@ class EveryTool : public ToolsOnItems {
     FrameAll();
     const CToolDesc& desc = GetToolTable()[row];
     // The curve tools work on the curve the user picked first.
-    if (desc.Flags & (kTfNeedCurve | kTfBezier))
+    if (desc.Flags & (kTfNeedCurve | kTfBezier | kTfNeedCurveOrMesh))
       if (CEditItem* item = scene.GetSelectedItem(); item && item->GetCurveCount() > 0)
         if (auto* path = dynamic_cast<CEditPath*>(item->GetCurve(0))) {
           const CPolyLine& line = path->points;
@@ -724,8 +1162,8 @@ TEST_F(EveryTool, EachRowChangesEachKindOfItemOrSaysWhyNot) {
       {"MOVE", "M M M M M M M M", ""},
       {"ROTATE", "M M M M M M M M", ""},
       {"SCALE", "M M M M M M M M", ""},
-      {"WIDGIT_EDIT", "- - - - - - - -", "NOT FIXED: the soft move weighs no points"},
-      {"WIDGIT_ROTATE", "- - - - - - - -", "NOT FIXED: the soft rotate weighs no points"},
+      {"WIDGIT_EDIT", "M M M - M M - M", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
+      {"WIDGIT_ROTATE", "M M M - M M - M", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
       {"PAINT", "MT MT MT MT MT MT M MT", "group node: no texture of its own (the model marks the material)"},
       {"SMOOTH_COL", "MT MT MT MT MT MT M MT", "group node: no texture of its own (the model marks the material)"},
       {"DROPPER_COLOUR", "- - - - - - - -", "takes the paint colour; changes no model"},
@@ -755,10 +1193,10 @@ TEST_F(EveryTool, EachRowChangesEachKindOfItemOrSaysWhyNot) {
       {"FLATTENLOCAL", "M M M M M M - M", "a group node is not sculpted"},
       {"FLATTEN", "M M M M M M - M", "a group node is not sculpted"},
       {"NOISE", "M M M M M M - M", "a group node is not sculpted"},
-      {"MASK_DIST", "M M M M - M - M", "NOT FIXED on polygon meshes: the click masks nothing; a group node is not sculpted"},
-      {"MASK_ANGLEDIST", "M M M M - M - M", "NOT FIXED on polygon meshes: the click masks nothing; a group node is not sculpted"},
-      {"MASK_ANGLE", "M M M M - M - M", "NOT FIXED on polygon meshes: the click masks nothing; a group node is not sculpted"},
-      {"MASK_LIMIT", "M M M M - - - M", "NOT FIXED on polygon and adaptive meshes: the click masks nothing; a group node is not sculpted"},
+      {"MASK_DIST", "M M M M M M - M", "a group node is not sculpted"},
+      {"MASK_ANGLEDIST", "M M M M M M - M", "a group node is not sculpted"},
+      {"MASK_ANGLE", "M M M M M M - M", "a group node is not sculpted"},
+      {"MASK_LIMIT", "M M M M - - - M", "meshes carry no mask yet: limiting an empty mask leaves it empty; a group node is not sculpted"},
   };
   std::set<std::string> seen;
   for (const Expected& e : table) {

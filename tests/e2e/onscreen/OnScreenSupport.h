@@ -222,6 +222,37 @@ inline std::string FirstDifference(const std::string& a, const std::string& b) {
          std::to_string(at);
 }
 
+// A picture of a window: 8-bit RGB rows, top row first.
+struct Picture {
+  int width = 0, height = 0;
+  std::string rgb;
+  uint32_t At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return static_cast<uint8_t>(rgb[i]) << 16 | static_cast<uint8_t>(rgb[i + 1]) << 8 | static_cast<uint8_t>(rgb[i + 2]);
+  }
+  // The pixels of the rectangle as one text, for comparing areas.
+  std::string Area(int x, int y, int w, int h) const {
+    std::string out;
+    for (int row = y; row < y + h; ++row) out += rgb.substr((static_cast<size_t>(row) * width + x) * 3, w * 3);
+    return out;
+  }
+};
+
+// The window as it is on the display now; empty when it cannot be taken.
+inline Picture Shoot(const std::string& window) {
+  const std::string ppm = Command({"import", "-silent", "-window", window, "-depth", "8", "ppm:-"});
+  Picture p;
+  std::istringstream in(ppm);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> p.width >> p.height >> maxValue;
+  in.get();
+  if (magic != "P6" || maxValue != 255 || p.width <= 0 || p.height <= 0) return Picture{};
+  p.rgb = ppm.substr(static_cast<size_t>(in.tellg()));
+  if (p.rgb.size() != static_cast<size_t>(p.width) * p.height * 3) return Picture{};
+  return p;
+}
+
 // The program's main window on the X display; every position is relative
 // to the window, so the test does not depend on where the window sits.
 class Window {

@@ -79,6 +79,10 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   ASSERT_TRUE(vorla.WaitForQuitHandler(30s)) << vorla.Log();
   ASSERT_GT(window.width, 800);
   ASSERT_GT(window.height, 600);
+  // Wide enough for the menu strip's titles in one row, as the places
+  // clicked below expect: a narrower window wraps the strip into two.
+  window.Resize(1270, window.height);
+  ASSERT_TRUE(WaitFor([&] { return window.Measure() && window.width == 1270; }, 10s));
   const int cx = window.width / 2, cy = window.height / 2;
 
   // The first frames are drawn: the view is no longer black.

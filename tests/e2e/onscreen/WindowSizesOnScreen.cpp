@@ -11,52 +11,25 @@ namespace {
 
 using namespace onscreen;
 
-// A picture of a window: 8-bit RGB rows, top row first.
-struct Picture {
-  int width = 0, height = 0;
-  std::string rgb;
-  uint32_t At(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-    return static_cast<uint8_t>(rgb[i]) << 16 | static_cast<uint8_t>(rgb[i + 1]) << 8 | static_cast<uint8_t>(rgb[i + 2]);
-  }
-  // The pixels of the rectangle as one text, for comparing areas.
-  std::string Area(int x, int y, int w, int h) const {
-    std::string out;
-    for (int row = y; row < y + h; ++row) out += rgb.substr((static_cast<size_t>(row) * width + x) * 3, w * 3);
-    return out;
-  }
-};
-
-Picture Shoot(const std::string& window) {
-  const std::string ppm = Command({"import", "-silent", "-window", window, "-depth", "8", "ppm:-"});
-  Picture p;
-  std::istringstream in(ppm);
-  std::string magic;
-  int maxValue = 0;
-  in >> magic >> p.width >> p.height >> maxValue;
-  in.get();
-  if (magic != "P6" || maxValue != 255 || p.width <= 0 || p.height <= 0) return Picture{};
-  p.rgb = ppm.substr(static_cast<size_t>(in.tellg()));
-  if (p.rgb.size() != static_cast<size_t>(p.width) * p.height * 3) return Picture{};
-  return p;
-}
-
-}  // namespace
-
-namespace {
-
 // What must hold in every frame, whatever the size: the menu strip's
 // first titles at the top left and the right-hand panels' top right corner
 // against the right edge, each as in the first frame at the start size;
 // and the bottom right corner drawn.
 struct Landmarks {
   std::string topLeft, topRight, bottomRight;
-  static constexpr int kW = 40, kH = 14, kTop = 22;
+  // The panels' corner is taken below the menu strip, which goes on in more
+  // rows as the window narrows: the panels below it move by whole rows.
+  static constexpr int kW = 40, kH = 14, kTop = 56, kShift = 48;
   static Landmarks Of(const Picture& p) {
-    // The panels' corner is taken below the menu strip, whose right end
-    // shows as many titles as fit.
     return {p.Area(0, 0, 3 * kW, kH), p.Area(p.width - kW, kTop, kW, 3 * kH),
             p.Area(p.width - kW, p.height - kH, kW, kH)};
+  }
+  // Whether the panels' corner of the start shows at the right edge, up to
+  // a few strip rows higher or lower.
+  static bool RightCornerAtEdge(const Picture& p, const std::string& corner) {
+    for (int dy = -kShift; dy <= kShift; ++dy)
+      if (p.Area(p.width - kW, kTop + dy, kW, 3 * kH) == corner) return true;
+    return false;
   }
 };
 
@@ -66,7 +39,7 @@ std::string Check(const Picture& shot, int width, int height, const Landmarks& s
     return "the window is " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
   const Landmarks now = Landmarks::Of(shot);
   if (now.topLeft != start.topLeft) return "the menu strip is not at the top left";
-  if (now.topRight != start.topRight) return "the right-hand panels do not reach the right edge";
+  if (!Landmarks::RightCornerAtEdge(shot, start.topRight)) return "the right-hand panels do not reach the right edge";
   // The panels there depend on the height; undrawn, the corner is black.
   if (now.bottomRight.find_first_not_of('\0') == std::string::npos) return "the bottom right corner is not drawn";
   // Grown wider: where the right edge was is now the view, not the old panels.

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/AppServices.h"
 #include "app/CMainFrame.h"
@@ -27,6 +29,12 @@
 #include "platform/win32/ToolkitWindows.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/CImagePaintBox.h"
+#include "tools/CToolManager.h"
+#include "tools/ToolTable.h"
+#include "gui/CSSliderControl.h"
+#include "gui/CViewLayout.h"
+#include "panels/MenuPanels.h"
+#include "render/SCamera.h"
 #include "tests/gui/FindPanel.h"
 
 // From GDK's X11 backend; its header brings Xlib's macros, which clash
@@ -263,6 +271,122 @@ TEST_F(WidgetsOnScreen, TheNativeTipClassOpensBesideThePointWithoutTheKeyboard) 
   EXPECT_NE(run.focus, std::to_string(run.xid)) << "the tip takes no focus";
   tip.Hide();
   EXPECT_FALSE(tip.IsShown());
+}
+
+// What a person does, one step after the other, while the program's loop
+// runs: each step is tried every tenth of a second until it answers true.
+// The program is closed after the last step, or after 30 s.
+struct PersonSteps {
+  CVorlaApp* app;
+  std::vector<std::function<bool()>> steps;
+  size_t done = 0;
+  int ticks = 0;
+
+  void Start() {
+    g_timeout_add(
+        100,
+        [](gpointer data) -> gboolean {
+          auto* p = static_cast<PersonSteps*>(data);
+          while (p->done < p->steps.size() && ++p->ticks <= 300 && p->steps[p->done]()) ++p->done;
+          if (p->done < p->steps.size() && p->ticks <= 300) return G_SOURCE_CONTINUE;
+          Close(p->app);
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+};
+
+// The slider of the panel tree with this caption.
+CSSliderControl* SliderCaptioned(CSPanel* panel, const std::string& caption) {
+  if (!panel) return nullptr;
+  if (auto* slider = dynamic_cast<CSSliderControl*>(panel); slider && slider->GetSliderCaption() == caption)
+    return slider;
+  for (CSPanel* c : panel->children)
+    if (CSSliderControl* found = SliderCaptioned(c, caption)) return found;
+  return nullptr;
+}
+
+TEST_F(WidgetsOnScreen, KeysTypedRightAfterOpeningTheTextEntryFromTheFloatingActionPanelGoToItsField) {
+  CSMessageRouter* router = GetMessageRouter();
+  ASSERT_NE(router, nullptr);
+  SCamera* camera = GetGuiManager()->viewLayout.GetMainCamera();
+  ASSERT_NE(camera, nullptr);
+  CVec3 target;
+  float zoom = 0, before = 0, typed = 0;
+  std::string field, toolAfter;
+  POINT value{-1, -1};
+  PersonSteps person{&app};
+  person.steps = {
+      // Once the program runs: an action item made from a stroke, whose
+      // panel floats over the view, and a view that looks away from it, so
+      // that framing it would move the view.
+      [&] {
+        if (person.ticks < 5) return false;
+        router->Execute("!?ScratchCurve:Drawing:Prepare");
+        router->Execute("!?ScratchCurve:SetFreeDir:0,0,1");
+        for (const char* p : {"-1,-1,0", "0,-0.5,0", "1,0,0"})
+          router->Execute(std::string("!?ScratchCurve:AddPoint:") + p);
+        router->Execute("!?ScratchCurve:Drawing:CleanUp");
+        router->Execute("!Misc:Create:Action");
+        router->Execute("!?SelectedObject:SetAction:Twist");
+        camera->target = target = CVec3(30, 20, 0);
+        zoom = camera->zoom;
+        RedrawAllAndWake();
+        Draw();
+        return true;
+      },
+      [&] {
+        CSSliderControl* twist = SliderCaptioned(FindMenuPanel("dialog"), "Twist");
+        if (!twist) return false;
+        before = twist->GetValue();
+        const RECT r = twist->GetScreenRect();
+        value = {r.right - 12, (r.top + r.bottom) / 2};
+        return true;
+      },
+      // A right click on the value and, without waiting, ".5": the program
+      // is busy until xdotool has typed, so the keys come before the
+      // dialog could have shown.
+      [&] {
+        Shell("xdotool mousemove --window " + window + " " + std::to_string(value.x) + " " +
+              std::to_string(value.y) + " sleep 0.2 mousedown 3 sleep 0.1 mouseup 3 type .5");
+        return true;
+      },
+      [&] {
+        GtkWindow* dialog = ShownWindow("Edit text");
+        if (!dialog || Shell("xwininfo -id " + std::to_string(XidOf(GTK_WIDGET(dialog)))).find("IsViewable") ==
+                           std::string::npos)
+          return false;
+        GtkWidget* focus = gtk_window_get_focus(dialog);
+        if (focus && GTK_IS_ENTRY(focus)) field = gtk_entry_get_text(GTK_ENTRY(focus));
+        Shell("xdotool key Return");
+        return true;
+      },
+      [&] {
+        if (ShownWindow("Edit text")) return false;
+        // Found again: the panel may have been built anew meanwhile.
+        if (CSSliderControl* twist = SliderCaptioned(FindMenuPanel("dialog"), "Twist")) typed = twist->GetValue();
+        return true;
+      },
+      // Back in the main window, a tool key works at once.
+      [&] {
+        Shell("xdotool mousemove --window " + window + " 600 400 sleep 0.2 key c");
+        return true;
+      },
+      [&] {
+        if (GetCurrentToolId() != TOOL_MOVE && person.ticks < 200) return false;
+        toolAfter = GetToolTable()[GetCurrentToolId()].ToolID;
+        return true;
+      },
+  };
+  person.Start();
+  EXPECT_EQ(app.Run(), 0);
+  ASSERT_GE(value.x, 0) << "the action panel floats with a Twist slider";
+  ASSERT_NE(before, 0.5f);
+  EXPECT_EQ(field, ".5") << "the keys typed at once are the field's";
+  EXPECT_FLOAT_EQ(typed, 0.5f);
+  EXPECT_LT((camera->target - target).Length(), 1e-6f) << "\".\" framed the view";
+  EXPECT_FLOAT_EQ(camera->zoom, zoom);
+  EXPECT_EQ(toolAfter, "MOVE") << "after the dialog the keyboard is the main window's again";
 }
 
 }  // namespace

@@ -1,0 +1,242 @@
+// The running program's workspace at the window sizes a person uses: every
+// title of the main menu strip stays inside the window and opens its menu
+// when clicked; a view's header turns the view into a texture-map view and
+// back, naming it; the left side bar's top panel opens its menus. Clicks go
+// through the input router at the places the workspace shows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/AppServices.h"
+#include "app/CSMessageRouter.h"
+#include "app/CVorlaApp.h"
+#include "gui/CGuiFrontEnd.h"
+#include "gui/CGuiManager.h"
+#include "gui/CSWindowsGUI.h"
+#include "gui/CViewLayout.h"
+#include "gui/UIDocking.h"
+#include "panels/AppCommands.h"
+#include "panels/MenuPanels.h"
+#include "platform/win32/Window.h"
+#include "render/CD3DApplication.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/gui/FindPanel.h"
+#include "tools/CSView.h"
+
+namespace {
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom && inner.right > inner.left && inner.bottom > inner.top;
+}
+
+std::string Text(const RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
+}
+
+POINT Centre(CSPanel* p) {
+  const RECT r = p->GetScreenRect();
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The widget bound to `id` below `root`, or none.
+CSPanel* FindBound(CSPanel* root, const std::string& id) {
+  if (!root) return nullptr;
+  if (root->GetControl() && root->GetControl()->id == id && !root->HasHiddenStyle()) return root;
+  for (CSPanel* child : root->children)
+    if (CSPanel* found = FindBound(child, id)) return found;
+  return nullptr;
+}
+
+// The shown entries of a menu panel's content, in order.
+std::vector<CSPanel*> Entries(CSMenuPanel* menu) {
+  std::vector<CSPanel*> out;
+  for (CSPanel* child : menu->contentContainer->children)
+    if (child->GetControl() && !child->HasHiddenStyle()) out.push_back(child);
+  return out;
+}
+
+class WorkspaceSizes : public RunningAppTest {
+ protected:
+  void Draw() {
+    AppService::RequestFrame("test");
+    app.IdleStep();
+  }
+  // The window takes the size, as a person's drag of its border does.
+  void Resize(int w, int h) {
+    SetWindowPos(app.deviceWindow, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
+    GetAppLoopState().pendingDeviceCheck = 10;
+    app.active = TRUE;
+    Draw();
+    UINT bw = 0, bh = 0;
+    GetBackBufferSize(bw, bh);
+    ASSERT_EQ(static_cast<int>(bw), w);
+    ASSERT_EQ(static_cast<int>(bh), h);
+  }
+  void ClickAt(POINT at) {
+    CSWindowsGUI* gui = GetWindowsGUI();
+    gui->OnMouseMove(0, at);
+    gui->OnMouseDown(0, at);
+    gui->OnMouseUp(0, at);
+    Draw();
+  }
+  // The popup menu that a button opened: its child, shown and open.
+  static CSMenuPanel* OpenedBy(CSPanel* button) {
+    for (CSPanel* child : button->children)
+      if (auto* menu = dynamic_cast<CSMenuPanel*>(child); menu && !menu->IsHidden() && menu->IsOpenPopup()) return menu;
+    return nullptr;
+  }
+  // Picks the entry `kind` of the header menu `menuId` of the view shown at
+  // position `slot`, with the mouse; answers the view shown there afterwards.
+  CSView* PickViewKind(int slot, const char* menuId, const char* kind) {
+    CViewLayout* layout = GetViewLayout();
+    CSView* view = layout->GetActiveView(slot);
+    CSPanel* button = FindBound(view, menuId);
+    EXPECT_NE(button, nullptr) << menuId;
+    if (!button) return view;
+    const RECT viewRect = view->GetScreenRect();
+    EXPECT_TRUE(Inside(button->GetScreenRect(), viewRect)) << menuId << " " << Text(button->GetScreenRect());
+    ClickAt(Centre(button));
+    CSMenuPanel* menu = OpenedBy(button);
+    EXPECT_NE(menu, nullptr) << menuId << " opened nothing";
+    if (!menu) return view;
+    // The panels around the views are drawn over what lies outside the view.
+    EXPECT_TRUE(Inside(menu->GetScreenRect(), viewRect)) << Text(menu->GetScreenRect()) << " in " << Text(viewRect);
+    CSPanel* entry = FindBound(menu, kind);
+    EXPECT_NE(entry, nullptr) << kind;
+    if (!entry) return view;
+    ClickAt(Centre(entry));
+    EXPECT_TRUE(GetGuiManager()->popupSet.Empty()) << "the pick closes the menu";
+    return layout->GetActiveView(slot);
+  }
+  static RECT Window() {
+    UINT w = 0, h = 0;
+    GetBackBufferSize(w, h);
+    return {0, 0, static_cast<LONG>(w), static_cast<LONG>(h)};
+  }
+};
+
+TEST_F(WorkspaceSizes, EveryTitleOfTheMenuStripIsInsideTheWindowAndOpensItsMenu) {
+  const struct {
+    int width, height;
+  } sizes[] = {{1600, 900}, {1280, 800}, {1024, 768}, {900, 650}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    Resize(size.width, size.height);
+    if (HasFatalFailure()) return;
+    CGuiManager* manager = GetGuiManager();
+    auto* strip = dynamic_cast<CSMenuPanel*>(manager->topMenuPanel);
+    ASSERT_NE(strip, nullptr);
+    const RECT window = Window(), stripRect = strip->GetScreenRect();
+    ASSERT_TRUE(Inside(stripRect, window)) << Text(stripRect);
+    // The strips below start where the menu strip ends, and so do the views.
+    const RECT toolbar = manager->toolbarPanel->GetScreenRect();
+    EXPECT_GE(toolbar.top, stripRect.bottom);
+    EXPECT_GE(GetViewLayout()->GetActiveView(0)->GetScreenRect().top, stripRect.bottom);
+    const std::vector<CSPanel*> titles = Entries(strip);
+    ASSERT_EQ(titles.size(), GetAppCommands()->Find("MENU_MAIN")->AsMenu()->entries.size());
+    for (CSPanel* title : titles) {
+      const std::string id = title->GetControl()->id;
+      const RECT r = title->GetScreenRect();
+      EXPECT_TRUE(Inside(r, stripRect)) << id << " " << Text(r) << " outside the strip " << Text(stripRect);
+      ClickAt(Centre(title));
+      CSMenuPanel* menu = OpenedBy(title);
+      ASSERT_NE(menu, nullptr) << id << " opened nothing";
+      EXPECT_EQ(menu->GetControl(), title->GetControl()) << id;
+      EXPECT_TRUE(Inside(menu->GetScreenRect(), window)) << id << " " << Text(menu->GetScreenRect());
+      EXPECT_GE(menu->GetScreenRect().top, r.bottom) << id << " opens below its title";
+      manager->popupSet.CloseAll();
+    }
+  }
+}
+
+TEST_F(WorkspaceSizes, TheViewHeaderTurnsAViewIntoATextureMapViewAndBack) {
+  Resize(1280, 800);
+  const struct {
+    int layout, slot;
+    const char* texture;
+    int textureKind;
+    const char* textureName;
+    const char* back;
+    int backKind;
+    const char* backName;
+  } cases[] = {
+      {0, 0, "EVP_MAP_DIFFUSE", 16, "Map Diffuse", "EVP_PERSP", 0, "Perspective [Front]"},
+      {3, 3, "EVP_MAP_BUMP", 21, "Map Bump", "EVP_FRONT", 4, "Front"},
+      {4, 5, "EVP_MAP_VORLA", 22, "Map Vorla", "EVP_RIGHT", 7, "Right"},
+  };
+  CViewLayout* layout = GetViewLayout();
+  for (const auto& c : cases) {
+    SCOPED_TRACE("layout " + std::to_string(c.layout) + ", " + c.texture);
+    GetMessageRouter()->Execute("!GUIManager:SetViewLayout:" + std::to_string(c.layout) + ",0");
+    Draw();
+    ASSERT_LT(c.slot, layout->GetActiveCount());
+    const RECT place = layout->GetActiveView(c.slot)->GetScreenRect();
+
+    CSView* map = PickViewKind(c.slot, "VIEW_TYPES_TEXTURE", c.texture);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(map->AsMap2DView(), nullptr) << "a texture-map view";
+    EXPECT_EQ(map->viewKind, c.textureKind);
+    EXPECT_EQ(map->GetScreenRect().left, place.left);
+    EXPECT_EQ(map->GetScreenRect().top, place.top);
+    CSPanel* label = FindBound(map, "VIEWPORT_MENU");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetCaption(), c.textureName);
+    EXPECT_EQ(layout->FindViewByName(c.textureName), static_cast<CSMessageListener*>(map)) << "reached by its name";
+
+    CSView* back = PickViewKind(c.slot, "VIEW_TYPES_3D", c.back);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(back->AsMap2DView(), nullptr);
+    EXPECT_TRUE(back->Is3DView());
+    EXPECT_EQ(back->viewKind, c.backKind);
+    EXPECT_EQ(FindBound(back, "VIEWPORT_MENU")->GetCaption(), c.backName);
+    GetMessageRouter()->Execute("!GUIManager:Reset:AllViews");
+  }
+}
+
+TEST_F(WorkspaceSizes, TheLeftSideBarsTopPanelOpensEachOfItsMenus) {
+  Resize(1024, 768);
+  CGuiManager* manager = GetGuiManager();
+  CSMenuPanel* top = FindMenuPanel("top");
+  ASSERT_NE(top, nullptr);
+  AppMenu* menu = GetAppCommands()->Find("PANEL_TOP")->AsMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(top->GetControl(), menu);
+  // A tab of the first dock of the left side bar, behind the toolbox.
+  ASSERT_FALSE(manager->sidebars[0].empty());
+  UI::TabDock* dock = manager->sidebars[0][0]->docks.at(0);
+  EXPECT_EQ(top->placement.currentDock, dock);
+  ASSERT_NE(dock->activeTab, nullptr);
+  EXPECT_EQ(dock->activeTab->GetControl()->id, "PANEL_TOOLBOX_A");
+  EXPECT_TRUE(top->IsHidden());
+
+  UI::TabButton* tab = nullptr;
+  std::function<void(CSPanel*)> find = [&](CSPanel* p) {
+    if (auto* b = dynamic_cast<UI::TabButton*>(p); b && b->panel == top) tab = b;
+    for (CSPanel* c : p->children) find(c);
+  };
+  find(dock);
+  ASSERT_NE(tab, nullptr);
+  ClickAt(Centre(tab));
+  ASSERT_FALSE(top->IsHidden()) << "its tab brings it to the front";
+  const std::vector<CSPanel*> entries = Entries(top);
+  size_t menus = 0;
+  for (const AppMenu::Entry& e : menu->entries) menus += e.control ? 1 : 0;
+  ASSERT_EQ(entries.size(), menus);
+  for (CSPanel* entry : entries) {
+    const std::string id = entry->GetControl()->id;
+    EXPECT_TRUE(Inside(entry->GetScreenRect(), top->GetScreenRect())) << id;
+    ClickAt(Centre(entry));
+    CSMenuPanel* opened = OpenedBy(entry);
+    ASSERT_NE(opened, nullptr) << id << " opened nothing";
+    EXPECT_EQ(opened->GetControl(), entry->GetControl());
+    EXPECT_TRUE(Inside(opened->GetScreenRect(), Window())) << id;
+    EXPECT_GE(opened->GetScreenRect().left, entry->GetScreenRect().right) << id << " opens beside the panel";
+    manager->popupSet.CloseAll();
+  }
+}
+
+}  // namespace
