@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "gui/GuiBatch.h"
 #include "gui/GuiTextureList.h"
 #include "gui/IconAtlas.h"
 #include "gui/TextStyle.h"
@@ -181,12 +182,12 @@ void FlushGuiText() {
     SetCommonTextStates(d, false);
     SetModulateStage(d);
     ImmBindTexture(0, s.atlasTexture);
-    ImmEnd();
+    GuiBatchImmediateQuads();
     if (s.bold) {
       // The same quads once more, a pixel to the left.
       std::vector<ImmScreenVertex> shifted(ImmVertices(), ImmVertices() + count);
       for (ImmScreenVertex& v : shifted) v.x -= 1.0f;
-      d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)count / 3, shifted.data(), sizeof(ImmScreenVertex));
+      GuiBatchDraw(d, D3DPT_TRIANGLELIST, (UINT)count / 3, shifted.data(), sizeof(ImmScreenVertex));
     }
     return;
   }
@@ -202,7 +203,7 @@ void FlushGuiText() {
     d->SetRenderState(D3DRS_ALPHAREF, (DWORD)(aa[1] * 255.0f));
     d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
     ImmBindTexture(0, s.atlasTexture);
-    ImmEnd();
+    GuiBatchImmediateQuads();
     d->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     return;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/CEditor.h"
+#include "gui/GuiBatch.h"
 #include "gui/GuiFont.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9.h"
@@ -95,7 +96,7 @@ void TexturedQuad(IDirect3DDevice9* d, float x, float y, float w, float h, float
                           {x + w, y, z, 0.5f, 0xFFFFFFFF, u + du, v},
                           {x, y + h, z, 0.5f, 0xFFFFFFFF, u, v + dv},
                           {x + w, y + h, z, 0.5f, 0xFFFFFFFF, u + du, v + dv}};
-  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(TexVertex));
+  GuiBatchDraw(d, D3DPT_TRIANGLESTRIP, 2, q, sizeof(TexVertex));
 }
 
 DWORD WithAlpha(DWORD c, DWORD alpha) { return (c & 0x00FFFFFF) | (alpha << 24); }
@@ -218,7 +219,7 @@ void CGuiSkin::DrawFrame(float x, float y, float w, float h, int cx, int cy, int
   d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   d->SetRenderState(D3DRS_ZENABLE, FALSE);
-  d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 0, 16, 28, kIndices, D3DFMT_INDEX16, v, sizeof(TexVertex));
+  GuiBatchDrawIndexed(d, D3DPT_TRIANGLESTRIP, 16, 28, kIndices, v, sizeof(TexVertex));
   EndTextured(d);
   d->SetRenderState(D3DRS_ZENABLE, TRUE);
 }
@@ -269,7 +270,7 @@ void DrawFilledRect(int left, int top, int right, int bottom, DWORD colour) {
   const ColourVertex v[4] = {{l, t, 0.5f, 0.5f, colour}, {r, t, 0.5f, 0.5f, colour}, {l, b, 0.5f, 0.5f, colour},
                              {r, b, 0.5f, 0.5f, colour}};
   BeginUntextured(d, true);
-  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColourVertex));
+  GuiBatchDraw(d, D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColourVertex));
   EndUntextured(d);
 }
 
@@ -293,7 +294,7 @@ void GradientRect(float x, float y, float w, float h, DWORD c00, DWORD c10, DWOR
   const ColourVertex v[4] = {{x, y, 0.5f, 0.5f, c00}, {x + w, y, 0.5f, 0.5f, c10}, {x, y + h, 0.5f, 0.5f, c01},
                              {x + w, y + h, 0.5f, 0.5f, c11}};
   BeginUntextured(d, true);
-  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColourVertex));
+  GuiBatchDraw(d, D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColourVertex));
   EndUntextured(d);
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
@@ -305,7 +306,7 @@ void DrawColouredStrip(const float* xy, const DWORD* colours, int count) {
   std::vector<ColourVertex> v(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) v[i] = {xy[2 * i] - 0.5f, xy[2 * i + 1] - 0.5f, 0.5f, 0.5f, colours[i]};
   BeginUntextured(d, true);
-  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, static_cast<UINT>(count - 2), v.data(), sizeof(ColourVertex));
+  GuiBatchDraw(d, D3DPT_TRIANGLESTRIP, static_cast<UINT>(count - 2), v.data(), sizeof(ColourVertex));
   EndUntextured(d);
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
@@ -358,7 +359,7 @@ void DrawSkinBevel(float x, float y, float w, float h, int cx, int cy, int, int)
     for (const ColourVertex& p : {a, bq, c, bq, e, c}) v[n++] = p;
   }
   BeginUntextured(d, true);
-  d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)(n / 3), v, sizeof(ColourVertex));
+  GuiBatchDraw(d, D3DPT_TRIANGLELIST, (UINT)(n / 3), v, sizeof(ColourVertex));
   EndUntextured(d);
 }
 
@@ -395,7 +396,7 @@ void DrawTexturedSquare(float x, float y, float side, DWORD colour) {
   const ColourVertex v[4] = {{x, y, 0.5f, 0.5f, colour}, {x + side, y, 0.5f, 0.5f, colour},
                              {x, y + side, 0.5f, 0.5f, colour}, {x + side, y + side, 0.5f, 0.5f, colour}};
   BeginUntextured(d, false);
-  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColourVertex));
+  GuiBatchDraw(d, D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColourVertex));
   EndUntextured(d);
 }
 

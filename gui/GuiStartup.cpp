@@ -1,6 +1,7 @@
 #include "gui/GuiStartup.h"
 
 #include "app/StartupTimes.h"
+#include "gui/GuiBatch.h"
 #include "gui/GuiFont.h"
 #include "gui/GuiRenderer.h"
 #include "gui/GuiSkin.h"
@@ -21,6 +22,7 @@ void InvalidateGuiDrawing() { CGuiFont::InvalidateDeviceObjects(); }
 void RestoreGuiDrawing() { CGuiFont::RestoreDeviceObjects(); }
 
 void ReleaseGuiDevice() {
+  FlushGuiBatches();
   CGuiFont::ReleaseDevice();
   GetGuiSkin().Release();
   if (CGuiTextureList* list = GetGuiTextureList()) list->ReleaseAll();
@@ -38,6 +40,7 @@ void RestoreGuiDevice(IDirect3DDevice9* device) {
 }
 
 void ShutdownGuiDrawing() {
+  FlushGuiBatches();
   delete GetGuiRenderer();
   CGuiFont::Destroy();
   GetGuiSkin().Release();

@@ -1,5 +1,6 @@
 #include "gui/IconAtlas.h"
 
+#include "gui/GuiBatch.h"
 #include "gui/GuiRenderer.h"
 #include "platform/d3d9/d3d9.h"
 #include "render/ImmediateDraw.h"
@@ -77,7 +78,7 @@ void DrawIconFromAtlas(int atlas, int n, float x, float y, float w, float h) {
   ImmBindTexture(0, atlas);
   ImmBegin(kImmQuads);
   EmitIconQuad(n, x, y, w, h);
-  ImmEnd();
+  GuiBatchImmediateQuads();
   ImmBindTexture(0, -1);
 }
 
@@ -99,7 +100,7 @@ void DrawIconShaded(int n, float x, float y, float w, float h, DWORD bottom) {
   ImmVertex2f(x + w, y + h);
   ImmTexCoord2f(c.tu0, c.tv1);
   ImmVertex2f(x, y + h);
-  ImmEnd();
+  GuiBatchImmediateQuads();
   ImmColour(top);
   ImmBindTexture(0, -1);
 }

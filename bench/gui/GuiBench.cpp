@@ -23,6 +23,7 @@
 
 #include "app/CVorlaApp.h"
 #include "gui/CGuiFrontEnd.h"
+#include "gui/GuiBatch.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSPanel.h"
 #include "gui/CSSliderControl.h"
@@ -125,8 +126,22 @@ void Report(benchmark::State& state) {
 void BM_VorlaGuiFrame_DefaultWorkspace(benchmark::State& state) {
   World* w = Setup();
   if (!w->ok) return state.SkipWithError("the program could not start on this display");
+  GetGuiBatchCounts() = GuiBatchCounts();
   for (auto _ : state) GuiFrame();
   Report(state);
+  state.counters["device_draws"] = (double)GetGuiBatchCounts().draws / (double)state.iterations();
+}
+
+// The same frame with every draw call sent to the device as it comes.
+void BM_VorlaGuiFrame_Unbatched(benchmark::State& state) {
+  World* w = Setup();
+  if (!w->ok) return state.SkipWithError("the program could not start on this display");
+  GuiBatching() = false;
+  GetGuiBatchCounts() = GuiBatchCounts();
+  for (auto _ : state) GuiFrame();
+  GuiBatching() = true;
+  Report(state);
+  state.counters["device_draws"] = (double)GetGuiBatchCounts().draws / (double)state.iterations();
 }
 
 // The same window every frame, as large as its content: the buttons 24 to a
@@ -208,6 +223,7 @@ void BM_ClearOnly(benchmark::State& state) {
 
 BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_VorlaGuiFrame_DefaultWorkspace)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_VorlaGuiFrame_Unbatched)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_ImGuiFrame_SameWidgets)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace

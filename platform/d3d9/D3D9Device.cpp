@@ -509,6 +509,8 @@ BOOL CD3D9Device::ShowCursor(BOOL bShow) {
 
 HRESULT CD3D9Device::Reset(D3DPRESENT_PARAMETERS* pp) {
   if (!pp) return D3DERR_INVALIDCALL;
+  // Held-back work may hold state blocks, which would block the reset.
+  RunPendingWork();
   // As Direct3D: every default-pool resource must be released first.
   if (m_defaultPoolResources > 0) return D3DERR_INVALIDCALL;
   if (pp->MultiSampleType != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
@@ -531,6 +533,7 @@ HRESULT CD3D9Device::Reset(D3DPRESENT_PARAMETERS* pp) {
 
 HRESULT CD3D9Device::Present(const RECT*, const RECT*, HWND, const void*) {
   if (m_lost) return D3DERR_DEVICELOST;
+  RunPendingWork();
   MakeCurrent();
   GLuint read = 0;
   glCreateFramebuffers(1, &read);
@@ -648,6 +651,7 @@ HRESULT CD3D9Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDire
     return D3DERR_INVALIDCALL;
   if (src->Width() != dst->Width() || src->Height() != dst->Height() || src->Format() != dst->Format())
     return D3DERR_INVALIDCALL;
+  RunPendingWork();
   MakeCurrent();
   auto& mem = dst->SystemMemory();
   return src->ReadPixels(mem.data(), mem.size()) ? D3D_OK : D3DERR_INVALIDCALL;
@@ -666,6 +670,7 @@ HRESULT CD3D9Device::SetRenderTarget(DWORD index, IDirect3DSurface9* pRenderTarg
   if (index != 0) return D3DERR_INVALIDCALL;
   auto* s = dynamic_cast<CD3D9Surface*>(pRenderTarget);
   if (!s || s->GLName() == 0 || s->IsDepth()) return D3DERR_INVALIDCALL;
+  RunPendingWork();
   Swap(m_renderTarget, s);
   // As Direct3D: the viewport and scissor rectangle cover the new target.
   m_state.viewport = D3DVIEWPORT9{0, 0, s->Width(), s->Height(), 0.0f, 1.0f};
@@ -685,6 +690,7 @@ HRESULT CD3D9Device::GetRenderTarget(DWORD index, IDirect3DSurface9** pp) {
 HRESULT CD3D9Device::SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) {
   auto* s = dynamic_cast<CD3D9Surface*>(pNewZStencil);
   if (pNewZStencil && (!s || !s->IsDepth())) return D3DERR_INVALIDCALL;
+  RunPendingWork();
   Swap(m_depthStencil, s);
   m_fbDirty = true;
   return D3D_OK;
@@ -706,6 +712,7 @@ HRESULT CD3D9Device::BeginScene() {
 
 HRESULT CD3D9Device::EndScene() {
   if (!m_inScene) return D3DERR_INVALIDCALL;
+  RunPendingWork();
   m_inScene = false;
   return D3D_OK;
 }
@@ -731,6 +738,7 @@ HRESULT CD3D9Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DC
   bool hasStencil = m_depthStencil && D3D9Format::Info(m_depthStencil->Format()).format == GL_DEPTH_STENCIL;
   if ((Flags & D3DCLEAR_STENCIL) && !hasStencil) return D3DERR_INVALIDCALL;
   if (Count > 0 && !pRects) return D3DERR_INVALIDCALL;
+  RunPendingWork();
   MakeCurrent();
   if (m_fbDirty) BindFramebuffer();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -1393,6 +1401,38 @@ void CD3D9Device::LogDraw(bool indexed) {
     }
 }
 
+void CD3D9Device::RunPendingWorkNow() {
+  D3D9WorkHook hook = m_pendingWork;
+  void* data = m_pendingWorkData;
+  m_pendingWork = nullptr;
+  if (m_isRecording) return;
+  m_runningPendingWork = true;
+  D3D9StateMask mask;
+  mask.SetAll(m_state);
+  auto* saved = new CD3D9StateBlock(this, mask);
+  saved->Capture();
+  const unsigned program = m_programOverride;
+  SetProgramOverride(0);
+  std::vector<unsigned long long>* log = m_drawLog;
+  const bool logUser = m_drawLogUser;
+  m_drawLog = nullptr;
+  hook(data);
+  m_drawLog = log;
+  m_drawLogUser = logUser;
+  saved->Apply();
+  saved->Release();
+  SetProgramOverride(program);
+  m_runningPendingWork = false;
+}
+
+void D3D9SetPendingWork(IDirect3DDevice9* device, D3D9WorkHook hook, void* data) {
+  if (auto* d = D3D9DeviceFrom(device)) d->SetPendingWork(hook, data);
+}
+
+void D3D9RunPendingWork(IDirect3DDevice9* device) {
+  if (auto* d = D3D9DeviceFrom(device)) d->RunPendingWork();
+}
+
 void D3D9BeginDrawLog(IDirect3DDevice9* device, std::vector<unsigned long long>* log) {
   if (auto* d = dynamic_cast<CD3D9Device*>(device)) d->BeginDrawLog(log);
 }
@@ -1403,6 +1443,7 @@ bool D3D9EndDrawLog(IDirect3DDevice9* device) {
 }
 
 HRESULT CD3D9Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) {
+  RunPendingWork();
   GLuint mode, n;
   if (!m_state.streams[0].buffer) return D3DERR_INVALIDCALL;
   LogDraw(false);
@@ -1418,6 +1459,7 @@ HRESULT CD3D9Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVer
 
 HRESULT CD3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexIndex, UINT, UINT, UINT startIndex,
                                           UINT primCount) {
+  RunPendingWork();
   auto* ib = static_cast<CD3D9IndexBuffer*>(m_state.indices);
   if (!ib || !m_state.streams[0].buffer) return D3DERR_INVALIDCALL;
   LogDraw(true);
@@ -1444,6 +1486,7 @@ HRESULT CD3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexI
 HRESULT CD3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pData,
                                      UINT Stride) {
   if (!pData || Stride == 0) return D3DERR_INVALIDCALL;
+  RunPendingWork();
   m_drawLogUser = m_drawLogUser || m_drawLog != nullptr;
   GLenum mode;
   UINT n;
@@ -1464,6 +1507,7 @@ HRESULT CD3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primit
 HRESULT CD3D9Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
                                             UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
                                             const void* pVertexData, UINT Stride) {
+  RunPendingWork();
   m_drawLogUser = m_drawLogUser || m_drawLog != nullptr;
   if (!pIndexData || !pVertexData || Stride == 0 ||
       (IndexDataFormat != D3DFMT_INDEX16 && IndexDataFormat != D3DFMT_INDEX32))

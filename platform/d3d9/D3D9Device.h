@@ -135,9 +135,21 @@ class CD3D9Device : public CD3D9Unknown<IDirect3DDevice9> {
     m_drawLog = nullptr;
     return !m_drawLogUser;
   }
+  // See D3D9SetPendingWork.
+  void SetPendingWork(D3D9WorkHook hook, void* data) {
+    m_pendingWork = hook;
+    m_pendingWorkData = data;
+  }
+  void RunPendingWork() {
+    if (m_pendingWork && !m_runningPendingWork) RunPendingWorkNow();
+  }
 
  private:
   void LogDraw(bool indexed);
+  void RunPendingWorkNow();
+  D3D9WorkHook m_pendingWork = nullptr;
+  void* m_pendingWorkData = nullptr;
+  bool m_runningPendingWork = false;
   std::vector<unsigned long long>* m_drawLog = nullptr;
   bool m_drawLogUser = false;
   HRESULT CreateSwapBuffers();

@@ -2,6 +2,8 @@
 
 #include "platform/d3d9/D3D9Device.h"
 
+#include <cstring>
+
 void D3D9StateMask::SetAll(const D3D9State& s) {
   rs.set();
   tss.set();
@@ -42,13 +44,19 @@ HRESULT CD3D9StateBlock::GetDevice(IDirect3DDevice9** pp) {
 
 void CD3D9StateBlock::Hold(const D3D9State& s) {
   // Copies the masked values and takes references to the objects.
-  for (size_t i = 0; i < D3DRS_COUNT; ++i)
-    if (m_mask.rs[i]) m_state.rs[i] = s.rs[i];
-  for (size_t i = 0; i < D3D9_MAX_STAGES * D3DTSS_COUNT; ++i)
-    if (m_mask.tss[i]) m_state.tss[i / D3DTSS_COUNT][i % D3DTSS_COUNT] = s.tss[i / D3DTSS_COUNT][i % D3DTSS_COUNT];
-  for (size_t i = 0; i < D3D9_MAX_SAMPLERS * D3DSAMP_COUNT; ++i)
-    if (m_mask.samp[i])
-      m_state.samp[i / D3DSAMP_COUNT][i % D3DSAMP_COUNT] = s.samp[i / D3DSAMP_COUNT][i % D3DSAMP_COUNT];
+  if (m_mask.rs.all()) std::memcpy(m_state.rs, s.rs, sizeof s.rs);
+  else
+    for (size_t i = 0; i < D3DRS_COUNT; ++i)
+      if (m_mask.rs[i]) m_state.rs[i] = s.rs[i];
+  if (m_mask.tss.all()) std::memcpy(m_state.tss, s.tss, sizeof s.tss);
+  else
+    for (size_t i = 0; i < D3D9_MAX_STAGES * D3DTSS_COUNT; ++i)
+      if (m_mask.tss[i]) m_state.tss[i / D3DTSS_COUNT][i % D3DTSS_COUNT] = s.tss[i / D3DTSS_COUNT][i % D3DTSS_COUNT];
+  if (m_mask.samp.all()) std::memcpy(m_state.samp, s.samp, sizeof s.samp);
+  else
+    for (size_t i = 0; i < D3D9_MAX_SAMPLERS * D3DSAMP_COUNT; ++i)
+      if (m_mask.samp[i])
+        m_state.samp[i / D3DSAMP_COUNT][i % D3DSAMP_COUNT] = s.samp[i / D3DSAMP_COUNT][i % D3DSAMP_COUNT];
   if (m_mask.transforms[0]) m_state.view = s.view;
   if (m_mask.transforms[1]) m_state.proj = s.proj;
   if (m_mask.transforms[2]) m_state.world = s.world;
@@ -98,36 +106,46 @@ HRESULT CD3D9StateBlock::Apply() {
   if (m_device->Recording()) return D3DERR_INVALIDCALL;
   CD3D9Device* d = m_device;
   const D3D9State& s = m_state;
+  // Only what differs from the device's state is set: a whole block is a
+  // thousand values, of which a few usually differ.
+  const D3D9State& now = d->State();
+  auto differ = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) != 0; };
+  const bool allRs = m_mask.rs.all(), allTss = m_mask.tss.all(), allSamp = m_mask.samp.all();
   for (size_t i = 0; i < D3DRS_COUNT; ++i)
-    if (m_mask.rs[i]) d->SetRenderState((D3DRENDERSTATETYPE)i, s.rs[i]);
-  for (size_t i = 0; i < D3D9_MAX_STAGES * D3DTSS_COUNT; ++i)
-    if (m_mask.tss[i])
-      d->SetTextureStageState((DWORD)(i / D3DTSS_COUNT), (D3DTEXTURESTAGESTATETYPE)(i % D3DTSS_COUNT),
-                              s.tss[i / D3DTSS_COUNT][i % D3DTSS_COUNT]);
-  for (size_t i = 0; i < D3D9_MAX_SAMPLERS * D3DSAMP_COUNT; ++i)
-    if (m_mask.samp[i])
-      d->SetSamplerState((DWORD)(i / D3DSAMP_COUNT), (D3DSAMPLERSTATETYPE)(i % D3DSAMP_COUNT),
-                         s.samp[i / D3DSAMP_COUNT][i % D3DSAMP_COUNT]);
-  if (m_mask.transforms[0]) d->SetTransform(D3DTS_VIEW, &s.view);
-  if (m_mask.transforms[1]) d->SetTransform(D3DTS_PROJECTION, &s.proj);
-  if (m_mask.transforms[2]) d->SetTransform(D3DTS_WORLD, &s.world);
+    if (now.rs[i] != s.rs[i] && (allRs || m_mask.rs[i])) d->SetRenderState((D3DRENDERSTATETYPE)i, s.rs[i]);
+  for (DWORD stage = 0; stage < D3D9_MAX_STAGES; ++stage)
+    for (DWORD type = 0; type < D3DTSS_COUNT; ++type)
+      if (now.tss[stage][type] != s.tss[stage][type] && (allTss || m_mask.tss[stage * D3DTSS_COUNT + type]))
+        d->SetTextureStageState(stage, (D3DTEXTURESTAGESTATETYPE)type, s.tss[stage][type]);
+  for (DWORD sampler = 0; sampler < D3D9_MAX_SAMPLERS; ++sampler)
+    for (DWORD type = 0; type < D3DSAMP_COUNT; ++type)
+      if (now.samp[sampler][type] != s.samp[sampler][type] && (allSamp || m_mask.samp[sampler * D3DSAMP_COUNT + type]))
+        d->SetSamplerState(sampler, (D3DSAMPLERSTATETYPE)type, s.samp[sampler][type]);
+  if (m_mask.transforms[0] && differ(now.view, s.view)) d->SetTransform(D3DTS_VIEW, &s.view);
+  if (m_mask.transforms[1] && differ(now.proj, s.proj)) d->SetTransform(D3DTS_PROJECTION, &s.proj);
+  if (m_mask.transforms[2] && differ(now.world, s.world)) d->SetTransform(D3DTS_WORLD, &s.world);
   for (int i = 0; i < D3D9_MAX_STAGES; ++i)
-    if (m_mask.texMatrix[i]) d->SetTransform((D3DTRANSFORMSTATETYPE)(D3DTS_TEXTURE0 + i), &s.tex[i]);
-  if (m_mask.material) d->SetMaterial(&s.material);
-  if (m_mask.viewport) d->SetViewport(&s.viewport);
-  if (m_mask.scissor) d->SetScissorRect(&s.scissor);
+    if (m_mask.texMatrix[i] && differ(now.tex[i], s.tex[i]))
+      d->SetTransform((D3DTRANSFORMSTATETYPE)(D3DTS_TEXTURE0 + i), &s.tex[i]);
+  if (m_mask.material && differ(now.material, s.material)) d->SetMaterial(&s.material);
+  if (m_mask.viewport && differ(now.viewport, s.viewport)) d->SetViewport(&s.viewport);
+  if (m_mask.scissor && differ(now.scissor, s.scissor)) d->SetScissorRect(&s.scissor);
   for (int i = 0; i < D3DMAXUSERCLIPPLANES; ++i)
-    if (m_mask.clip[i]) d->SetClipPlane((DWORD)i, s.clip[i]);
+    if (m_mask.clip[i] && differ(now.clip[i], s.clip[i])) d->SetClipPlane((DWORD)i, s.clip[i]);
   for (auto& kv : m_mask.lights) {
     auto it = s.lights.find(kv.first);
-    if (it != s.lights.end()) d->SetLight(kv.first, &it->second.light);
+    if (it == s.lights.end()) continue;
+    auto cur = now.lights.find(kv.first);
+    if (cur == now.lights.end() || differ(cur->second.light, it->second.light)) d->SetLight(kv.first, &it->second.light);
   }
   for (auto& kv : m_mask.lightEnables) {
     auto it = s.lights.find(kv.first);
-    d->LightEnable(kv.first, it != s.lights.end() && it->second.enabled);
+    const bool on = it != s.lights.end() && it->second.enabled;
+    auto cur = now.lights.find(kv.first);
+    if (cur == now.lights.end() || cur->second.enabled != on) d->LightEnable(kv.first, on);
   }
   for (int i = 0; i < D3D9_MAX_SAMPLERS; ++i)
-    if (m_mask.textures[i]) d->SetTexture((DWORD)i, s.textures[i]);
+    if (m_mask.textures[i] && now.textures[i] != s.textures[i]) d->SetTexture((DWORD)i, s.textures[i]);
   for (int i = 0; i < D3D9_MAX_STREAMS; ++i)
     if (m_mask.streams[i]) d->SetStreamSource((UINT)i, s.streams[i].buffer, s.streams[i].offset, s.streams[i].stride);
   if (m_mask.indices) d->SetIndices(s.indices);

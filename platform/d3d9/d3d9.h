@@ -324,3 +324,13 @@ void D3D9BeginDrawLog(IDirect3DDevice9* device, std::vector<unsigned long long>*
 bool D3D9EndDrawLog(IDirect3DDevice9* device);
 // True while every buffer of the log lives and has not been written since.
 bool D3D9DrawLogCurrent(const std::vector<unsigned long long>& log);
+
+// ---- Held-back work ----
+// A layer that holds draws back to join them names a hook; the device runs
+// it once before its next draw, clear, change of target, read-back, end of
+// scene, reset or present, and undoes whatever state the hook set, so that
+// the held-back draws land in their place among the others.
+typedef void (*D3D9WorkHook)(void* data);
+void D3D9SetPendingWork(IDirect3DDevice9* device, D3D9WorkHook hook, void* data);
+// Runs the hook now, if one is set.
+void D3D9RunPendingWork(IDirect3DDevice9* device);
