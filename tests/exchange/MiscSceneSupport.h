@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/CAppRoot.h"
 #include "app/ItemFactory.h"
 #include "curves/CEditBone.h"
 #include "curves/CEditMultiLineBase.h"
@@ -19,11 +20,7 @@
 class MiscSceneFixture : public MiscFixture {
  protected:
   MiscSceneFixture() {
-    CEditPath::RegisterItemClasses();
-    CEditMultiLineBase::RegisterItemClasses();
-    CEditQuad::RegisterItemClasses();
-    CEditDyna::RegisterItemClass();
-    CEditBone::RegisterItemClass();
+    RegisterAllItemClasses();
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
   }
 

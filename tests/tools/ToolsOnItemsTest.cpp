@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CAppRoot.h"
 #include "D3DTestUtil.h"
 #include "PaintTestSupport.h"
 #include "ToolTestSupport.h"
@@ -73,11 +74,7 @@ class ToolsOnItems : public ::testing::Test {
  public:
   void SetUp() override {
     ASSERT_NE(d3dtest::Device(), nullptr);
-    CEditPath::RegisterItemClasses();
-    CEditMultiLineBase::RegisterItemClasses();
-    CEditQuad::RegisterItemClasses();
-    CEditDyna::RegisterItemClass();
-    CEditBone::RegisterItemClass();
+    RegisterAllItemClasses();
     std::fill_n(misc.OptionBytes(), CMisc::kOptionCount, 0);
     rects.Register();
     paint.Register();
