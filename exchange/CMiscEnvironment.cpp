@@ -67,6 +67,8 @@ std::string FindInstallFolder(const std::string& programFolder) {
   return programFolder;
 }
 
+std::string ProgramInstallFolder() { return FindInstallFolder(ParentFolder(ProgramFile())); }
+
 std::string ChooseUserDataFolder(const std::string& documentsFolder, const std::string& homeFolder) {
   if (IsFolder(documentsFolder)) return documentsFolder + "/Vorla3D";
   if (IsFolder(homeFolder)) return homeFolder + "/Vorla3D";
@@ -104,7 +106,7 @@ void CMisc::InitEnvironment() {
   // Everything is found from the program's own place, never from the
   // folder it happened to be started in.
   const std::string program = ProgramFile();
-  const std::string installFolder = FindInstallFolder(ParentFolder(program));
+  const std::string installFolder = ProgramInstallFolder();
   const std::string userFolder = ChooseUserDataFolder(PersonalDocumentsFolder(), HomeFolder());
   SetInstallFolder(installFolder);
   SetUserDataFolder(userFolder);

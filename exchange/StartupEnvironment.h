@@ -16,6 +16,8 @@ std::string ProgramFile();
 // when it holds "Shaders.bc", else its "data" folder when that does (the
 // build's layout), else `programFolder` itself. Never the current folder.
 std::string FindInstallFolder(const std::string& programFolder);
+// The installation folder of the running program.
+std::string ProgramInstallFolder();
 
 // The documents folder plus "/Vorla3D" when the documents folder exists,
 // else the home folder plus "/Vorla3D"; empty when there is neither.

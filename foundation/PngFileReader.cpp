@@ -30,7 +30,8 @@ struct PngReadState {
   png_bytep* rows = nullptr;
 };
 
-PngReadState g_png;
+// One file at a time per thread: the GUI decodes its atlases on a worker.
+thread_local PngReadState g_png;
 
 void DestroyRead() {
   if (g_png.png) png_destroy_read_struct(&g_png.png, g_png.info ? &g_png.info : nullptr, nullptr);

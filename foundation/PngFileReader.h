@@ -1,4 +1,4 @@
-// PNG through libpng: one file is read at a time, from Init to Cleanup, into
+// PNG through libpng: one file is read at a time on each thread, from Init to Cleanup, into
 // rows of 8-bit samples; and 8-bit RGBA files are written.
 #pragma once
 #include <cstdio>

@@ -1,5 +1,6 @@
 # "GUI/Icons.PNG": the icon atlas, one SVG per named cell in gen/icons (their
-# shared colours and line widths in gen/icons/style.css).
+# shared colours and line widths in gen/icons/style.css), and beside it its
+# half-size copy "GUI/Icons_Half.PNG".
 pkg_check_modules(VORLA_RSVG REQUIRED IMPORTED_TARGET librsvg-2.0 cairo)
 add_executable(make_icons MakeIcons.cpp ${CMAKE_SOURCE_DIR}/gui/IconNames.cpp)
 target_include_directories(make_icons PRIVATE ${CMAKE_SOURCE_DIR})
@@ -7,7 +8,7 @@ target_link_libraries(make_icons PRIVATE vorla_foundation vorla_platform PkgConf
 file(GLOB _vorla_icon_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/icons/*)
 set(VORLA_ICON_ATLAS ${VORLA_GENERATED_DATA}/GUI/Icons.PNG)
 add_custom_command(
-  OUTPUT ${VORLA_ICON_ATLAS}
+  OUTPUT ${VORLA_ICON_ATLAS} ${VORLA_GENERATED_DATA}/GUI/Icons_Half.PNG
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VORLA_GENERATED_DATA}/GUI
   COMMAND make_icons ${CMAKE_CURRENT_SOURCE_DIR}/icons ${VORLA_ICON_ATLAS}
   DEPENDS make_icons ${_vorla_icon_sources}

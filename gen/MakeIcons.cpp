@@ -7,6 +7,8 @@
 //
 //   make_icons <svg folder> <atlas.png> [<contact sheet.png>]
 //
+// Beside the atlas goes its half-size copy "<atlas>_Half.PNG", halved as the
+// program halves it, which the program reads instead of halving at start.
 // The contact sheet shows every named icon at 16, 32 and 64 pixels on a dark
 // and a light ground, for looking the set over.
 #include <cairo.h>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/HalvePixels.h"
 #include "foundation/PngFileReader.h"
 #include "gui/IconNames.h"
 
@@ -163,6 +166,15 @@ int main(int argc, char** argv) {
   if (!ok) return 1;
   if (!WritePngRgba(argv[2], atlas.data(), kAtlas, kAtlas)) {
     std::fprintf(stderr, "make_icons: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  const std::string atlasName = argv[2];
+  const size_t dot = atlasName.rfind('.');
+  const std::string halfName = atlasName.substr(0, dot) + "_Half" + (dot == std::string::npos ? "" : atlasName.substr(dot));
+  std::vector<uint8_t> half(atlas.size() / 4);
+  HalvePixels4(atlas.data(), kAtlas, kAtlas, half.data());
+  if (!WritePngRgba(halfName.c_str(), half.data(), kAtlas / 2, kAtlas / 2)) {
+    std::fprintf(stderr, "make_icons: cannot write %s\n", halfName.c_str());
     return 1;
   }
   if (argc > 3) {

@@ -252,12 +252,9 @@ CGuiRenderer::CGuiRenderer() {
   g_renderer = this;
   m_textures = new CGuiTextureList();
   ChangeToInstallFolder();
-  m_fontAtlas = m_textures->Load("Fonts/Normal.bmp", false);
-  // The panels draw icons at 64 pixels or less, half a cell of the file:
-  // the atlas is kept at half its size, which draws them alike (only the
-  // developer's icon sheet shows larger ones, softer), and the full atlas's
-  // memory, four times as much, was much of the start's time.
-  m_iconAtlas = m_textures->Load("GUI/Icons.PNG", false, kIconAtlasHalvings);
+  const std::vector<GuiImageRequest> atlases = AtlasFiles();
+  m_fontAtlas = m_textures->Load(atlases[0].first, false, atlases[0].second);
+  m_iconAtlas = m_textures->Load(atlases[1].first, false, atlases[1].second);
   // The cell table assumes the full atlas: a smaller one would draw wrong cells.
   int iconW = 0, iconH = 0;
   if (m_iconAtlas >= 0 && m_textures->GetSize(m_iconAtlas, &iconW, &iconH) &&
@@ -278,6 +275,14 @@ CGuiRenderer::CGuiRenderer() {
     d->CreateVertexDeclaration(elements, &m_declaration);
   }
   BuildIconRecords();
+}
+
+std::vector<GuiImageRequest> CGuiRenderer::AtlasFiles() {
+  // The panels draw icons at 64 pixels or less, half a cell of the file:
+  // the atlas is kept at half its size, which draws them alike (only the
+  // developer's icon sheet shows larger ones, softer), and the full atlas's
+  // memory, four times as much, was much of the start's time.
+  return {{"Fonts/Normal.bmp", 0}, {"GUI/Icons.PNG", kIconAtlasHalvings}};
 }
 
 CGuiRenderer::~CGuiRenderer() {

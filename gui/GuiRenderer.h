@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/FntFont.h"
+#include "gui/GuiImagePrefetch.h"
 #include "platform/win32/win32.h"
 
 struct IDirect3DVertexDeclaration9;
@@ -73,6 +74,10 @@ class CGuiRenderer {
   ~CGuiRenderer();
   CGuiRenderer(const CGuiRenderer&) = delete;
   CGuiRenderer& operator=(const CGuiRenderer&) = delete;
+
+  // The font atlas and the icon atlas, as the installation folder names them
+  // and halved as they are kept: what the constructor reads first.
+  static std::vector<GuiImageRequest> AtlasFiles();
 
   // Each font from the installation folder, then the user data folder's copy
   // over it when that is sound; then the atlas again from the user folder,

@@ -4,11 +4,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "foundation/Bmp24Image.h"
+#include "foundation/HalvePixels.h"
 #include "foundation/PngFileReader.h"
 #include "platform/d3d9/d3d9.h"
 #include "gui/GuiDevTools.h"
+#include "gui/GuiImagePrefetch.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
@@ -159,30 +162,26 @@ GuiImagePixels ReadPng(const std::string& name) {
 BYTE Clamp255(float v) { return static_cast<BYTE>(std::clamp(v, 0.0f, 255.0f)); }
 BYTE Store(float v) { return Clamp255((v + 1.0f) * 0.5f * 255.0f); }
 
-// The half-size picture (at least 1x1) of a width x height one, both 4 bytes
-// a pixel: each pixel is the mean of its 2x2 block; an odd last column or
-// row takes the edge pixel twice.
-void HalveInto(const BYTE* src, int width, int height, BYTE* dst) {
-  const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
-  const size_t stride = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < h; ++y) {
-    const BYTE* top = src + std::min(2 * y, height - 1) * stride;
-    const BYTE* bottom = src + std::min(2 * y + 1, height - 1) * stride;
-    for (int x = 0; x < w; ++x, dst += 4) {
-      const size_t left = static_cast<size_t>(std::min(2 * x, width - 1)) * 4;
-      const size_t right = static_cast<size_t>(std::min(2 * x + 1, width - 1)) * 4;
-      for (int c = 0; c < 4; ++c)
-        dst[c] = static_cast<BYTE>((top[left + c] + top[right + c] + bottom[left + c] + bottom[right + c]) / 4);
-    }
-  }
-}
-
 void HalveBox(GuiImagePixels& img) {
   std::vector<BYTE> out(static_cast<size_t>(std::max(img.width / 2, 1)) * std::max(img.height / 2, 1) * 4);
-  HalveInto(img.bgra.data(), img.width, img.height, out.data());
+  HalvePixels4(img.bgra.data(), img.width, img.height, out.data());
   img.bgra.swap(out);
   img.width = std::max(img.width / 2, 1);
   img.height = std::max(img.height / 2, 1);
+}
+
+// A picture read at half its size comes from its half-size copy
+// "<name>_Half.PNG" when there is one not older than the picture (the build
+// writes one beside the icon atlas); a picture replaced since is halved as
+// it is read. The file to read and the halvings still to make.
+std::pair<std::string, int> HalvingSource(const std::string& name, int halvings) {
+  if (halvings < 1 || name.size() <= 4 || Extension(name) != "PNG") return {name, halvings};
+  const std::string copy = name.substr(0, name.size() - 4) + "_Half.PNG";
+  std::error_code copyError, nameError;
+  const auto copyTime = std::filesystem::last_write_time(NativePath(copy), copyError);
+  const auto nameTime = std::filesystem::last_write_time(NativePath(name), nameError);
+  if (copyError || nameError || copyTime < nameTime) return {name, halvings};
+  return {copy, halvings - 1};
 }
 
 // A managed texture of that size with its full mip chain.
@@ -204,7 +203,7 @@ void FillLowerLevels(IDirect3DTexture9* texture, const BYTE* top, int width, int
     D3DLOCKED_RECT lr;
     const int lw = std::max(w / 2, 1), lh = std::max(h / 2, 1);
     const bool locked = SUCCEEDED(texture->LockRect(level, &lr, nullptr, 0));
-    if (locked && lr.Pitch == lw * 4) HalveInto(above, w, h, static_cast<BYTE*>(lr.pBits));
+    if (locked && lr.Pitch == lw * 4) HalvePixels4(above, w, h, static_cast<BYTE*>(lr.pBits));
     if (level > 1) texture->UnlockRect(level - 1);
     if (!locked) return;
     if (lr.Pitch != lw * 4) {
@@ -350,22 +349,22 @@ struct TextureInTheMaking {
 
 }  // namespace
 
-bool CGuiTexture::ReadPngIntoTexture() {
+bool CGuiTexture::ReadPngIntoTexture(const std::string& file) {
   IDirect3DDevice9* device = RenderDevice();
-  if (!device || Extension(m_name) != "PNG") return false;
+  if (!device || Extension(file) != "PNG") return false;
   TextureInTheMaking made;
-  const bool read = ReadPngBgra(m_name, [&](int w, int h) { return made.Make(device, w, h); });
-  if (read) ApplyPngAlphaCompanion(m_name, made.top, made.width, made.height);
+  const bool read = ReadPngBgra(file, [&](int w, int h) { return made.Make(device, w, h); });
+  if (read) ApplyPngAlphaCompanion(file, made.top, made.width, made.height);
   IDirect3DTexture9* texture = made.Finish(read);
   if (!texture) return false;
   Adopt(texture);
   return true;
 }
 
-bool CGuiTexture::ReadPngHalvedIntoTexture() {
+bool CGuiTexture::ReadPngHalvedIntoTexture(const std::string& file) {
   IDirect3DDevice9* device = RenderDevice();
-  if (!device || Extension(m_name) != "PNG" || FileExists(m_name.substr(0, m_name.size() - 4) + "_A.png")) return false;
-  FILE* f = NativeFOpen(m_name, "rb");
+  if (!device || Extension(file) != "PNG" || FileExists(file.substr(0, file.size() - 4) + "_A.png")) return false;
+  FILE* f = NativeFOpen(file, "rb");
   if (!f) return false;
   DWORD w = 0, h = 0;
   TextureInTheMaking made;
@@ -379,7 +378,7 @@ bool CGuiTexture::ReadPngHalvedIntoTexture() {
     auto onRow = [&](DWORD y) {
       std::memcpy(&pair[(y % 2) * rowBytes], row.data(), rowBytes);
       if (y % 2 == 1)
-        HalveInto(pair.data(), static_cast<int>(w), 2, made.top + static_cast<size_t>(h / 2 - 1 - y / 2) * rowBytes / 2);
+        HalvePixels4(pair.data(), static_cast<int>(w), 2, made.top + static_cast<size_t>(h / 2 - 1 - y / 2) * rowBytes / 2);
     };
     read = PngFileReader::ReadRowsBgra(
         2.2, row.data(), [](void* context, DWORD y) { (*static_cast<decltype(onRow)*>(context))(y); }, &onRow);
@@ -403,17 +402,27 @@ void CGuiTexture::Adopt(IDirect3DTexture9* texture) {
 }
 
 bool CGuiTexture::Reload() {
+  // Read ahead on a worker while the window and the device were made.
+  GuiImagePixels img = TakePrefetchedGuiImage(m_name, m_halvings);
+  if (!img.Empty()) return Upload(std::move(img));
   // A PNG (the icon atlas above all) is decoded where the texture keeps its
   // pixels: a copy of an atlas costs more than its decoding.
-  if (m_halvings == 0 && ReadPngIntoTexture()) return true;
-  if (m_halvings == 1 && ReadPngHalvedIntoTexture()) return true;
-  GuiImagePixels img = ReadImage(m_name);
+  const auto [file, halvings] = HalvingSource(m_name, m_halvings);
+  if (halvings == 0 && ReadPngIntoTexture(file)) return true;
+  if (halvings == 1 && ReadPngHalvedIntoTexture(file)) return true;
+  img = ReadImageAtSize(m_name, m_halvings);
   if (img.Empty()) {
     if (FileExists(m_name)) ReportUnreadable(m_name);
     return m_texture != nullptr;
   }
-  for (int i = 0; i < m_halvings; ++i) HalveBox(img);
   return Upload(std::move(img));
+}
+
+GuiImagePixels CGuiTexture::ReadImageAtSize(const std::string& name, int halvings) {
+  const auto [file, left] = HalvingSource(name, halvings);
+  GuiImagePixels img = ReadImage(file);
+  for (int i = 0; i < left && !img.Empty(); ++i) HalveBox(img);
+  return img;
 }
 
 bool CGuiTexture::Upload(GuiImagePixels image) {

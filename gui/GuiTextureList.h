@@ -27,6 +27,9 @@ class CGuiTexture {
 
   // Reads the image by the naming rules of the GUI files; empty on failure.
   static GuiImagePixels ReadImage(const std::string& name);
+  // The picture as an entry of that name and `halvings` holds it; empty on
+  // failure. Safe on any thread.
+  static GuiImagePixels ReadImageAtSize(const std::string& name, int halvings);
   // Releases the texture and reads the file again. True when a texture exists after.
   bool Reload();
   // Creates the texture from pixels (halved while above 8192), full mip chain.
@@ -44,11 +47,11 @@ class CGuiTexture {
  private:
   // A PNG decoded straight into a new texture's top level; false (nothing
   // changed) when the file is not a PNG or cannot be read.
-  bool ReadPngIntoTexture();
+  bool ReadPngIntoTexture(const std::string& file);
   // The same for a picture read at half its size, two rows at a time: the
   // file's full size is never held. False for an interlaced file, odd sizes
   // or an alpha companion, which take the general path.
-  bool ReadPngHalvedIntoTexture();
+  bool ReadPngHalvedIntoTexture(const std::string& file);
   // The texture replaces the working one.
   void Adopt(IDirect3DTexture9* texture);
 

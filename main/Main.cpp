@@ -1,4 +1,8 @@
 // vorla: the program's entry point.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -6,15 +10,40 @@
 
 #include "app/CVorlaApp.h"
 #include "app/StartupTimes.h"
+#include "exchange/StartupEnvironment.h"
+#include "gui/GuiRenderer.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/TerminationSignals.h"
 
+namespace {
+
+// The program's large blocks (pictures, the GL driver's textures, buffers
+// and frame) are faulted in as large pages where the system offers them on
+// request: faulted in page by page, fresh memory can cost more than all the
+// rest of the start. glibc takes that setting only as a process starts, so
+// the program starts itself once more with it; a setting the person made
+// stays as it is.
+void StartWithLargePages(char** argv) {
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) return;
+  const std::string value = tunables && *tunables ? std::string(tunables) + ":glibc.malloc.hugetlb=1"
+                                                  : std::string("glibc.malloc.hugetlb=1");
+  if (setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
+  execv("/proc/self/exe", argv);
+  // Without it the program runs on as it is.
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  StartWithLargePages(argv);
   // A terminate request asks before closing; it must not end the process
   // in the middle of a save.
   CatchTerminationSignals();
   MarkStartupStep("main");
+  // The atlases are decoded while the window and the device are made.
+  PrefetchGuiImages(ProgramInstallFolder(), CGuiRenderer::AtlasFiles());
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];

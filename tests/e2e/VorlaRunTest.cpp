@@ -1,7 +1,6 @@
 // Starts the real program headless with a scratch home, lets it replay a
 // script that builds items and saves them, closes it with a signal (SDL
 // turns it into a quit request) and reads the saved model files by hand.
-#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -127,6 +127,7 @@ class VorlaRun {
     return true;
   }
   void Signal(int sig) { kill(m_pid, sig); }
+  pid_t Pid() const { return m_pid; }
   std::string Log() const { return ReadFile(m_home / "stderr.txt"); }
   // Waits until the program catches SIGTERM (SDL has turned it into its
   // quit request): from then on a signal asks the program to close.
@@ -421,6 +422,52 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStart{"OtherType", "picture.png", "\x89PNG", "%", "neither a model"},
                       BadStart{"DamagedModel", "damaged.vrl", "Vorl\x01\x02", "%", "damaged"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The program starts itself again, as the same process, with glibc's large
+// pages for its large blocks: its arguments still reach it, and a setting of
+// large pages that the person made is respected. Where the system gives large
+// pages on request, glibc advises the program's heap for them.
+TEST_F(VorlaRunTest, TheProgramRunsWithLargePagesKeepingItsArgumentsAndThePersonsSetting) {
+  std::ifstream modeFile("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string mode;
+  std::getline(modeFile, mode);
+  if (mode.find("[madvise]") == std::string::npos) GTEST_SKIP() << "large pages are not given on request: " << mode;
+  struct Case {
+    const char* given;  // GLIBC_TUNABLES as started, or null
+    bool advised;
+  };
+  const Case cases[] = {{nullptr, true}, {"glibc.malloc.arena_max=4", true}, {"glibc.malloc.hugetlb=0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given ? c.given : "none");
+    VorlaRun run(home);
+    std::vector<std::string> env;
+    if (c.given) env.push_back(std::string("GLIBC_TUNABLES=") + c.given);
+    ASSERT_TRUE(run.Start({(home / "missing.vrl").string()}, {}, env));
+    // The argument reached the program that runs.
+    EXPECT_TRUE(run.WaitForLog("cannot be opened", 60s)) << run.Log();
+    ASSERT_TRUE(run.WaitForQuitHandler(60s)) << run.Log();
+    // The heap's areas and whether any is advised ("hg" among its flags).
+    std::ifstream maps("/proc/" + std::to_string(run.Pid()) + "/smaps");
+    bool inHeap = false, advised = false;
+    int heapAreas = 0;
+    for (std::string line; std::getline(maps, line);) {
+      const std::string first = line.substr(0, line.find(' '));
+      if (first.find('-') != std::string::npos &&
+          first.find_first_not_of("0123456789abcdef-") == std::string::npos) {  // "start-end perms ..."
+        inHeap = line.find("[heap]") != std::string::npos;
+        heapAreas += inHeap;
+      } else if (inHeap && first == "VmFlags:") {
+        advised |= (line + " ").find(" hg ") != std::string::npos;
+      }
+    }
+    EXPECT_GT(heapAreas, 0);
+    EXPECT_EQ(advised, c.advised);
+    run.Signal(SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.Log();
+  }
+}
 
 // A graphics stack that offers no OpenGL 4.5 gives no device: the program
 // says so and ends with a failure status instead of success.

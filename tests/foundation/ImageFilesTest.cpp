@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Bmp24Image.h"
@@ -595,6 +596,30 @@ TEST_F(ImageFiles, PngWriteRoundTripsRgba) {
   EXPECT_EQ(r.image, Bytes(pixels, pixels + sizeof(pixels)));
   EXPECT_FALSE(WritePngRgba(Path("no/such/dir/w.png").c_str(), pixels, 3, 2));
   EXPECT_FALSE(WritePngRgba(Path("z.png").c_str(), pixels, 0, 2));
+}
+
+// Each thread reads its own file: the GUI decodes its atlases on a worker
+// while the main thread reads other pictures.
+TEST_F(ImageFiles, PngFilesReadOnTwoThreadsAtOnceReadAsTheyDoAlone) {
+  const int sides[2] = {96, 160};
+  Bytes alone[2];
+  for (int k = 0; k < 2; ++k) {
+    Bytes pixels((size_t)sides[k] * sides[k] * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (BYTE)(i * (k ? 7 : 13) + (i >> 9));
+    const std::string name = Path("t" + std::to_string(k) + ".png");
+    ASSERT_TRUE(WritePngRgba(name.c_str(), pixels.data(), sides[k], sides[k]));
+    alone[k] = ReadPng(name).image;
+    ASSERT_EQ(alone[k], pixels);
+  }
+  int wrong[2] = {0, 0};
+  auto readMany = [&](int k) {
+    for (int n = 0; n < 40; ++n) wrong[k] += ReadPng(Path("t" + std::to_string(k) + ".png")).image != alone[k];
+  };
+  std::thread other(readMany, 1);
+  readMany(0);
+  other.join();
+  EXPECT_EQ(wrong[0], 0);
+  EXPECT_EQ(wrong[1], 0);
 }
 
 TEST_F(ImageFiles, PngDamagedFilesFailWithoutCrashing) {

@@ -1,12 +1,19 @@
 // GUI textures: the built-in cursor, the naming rules of companion files,
 // the shrinking of very large images, reloads, and damaged files; read back
 // through the device.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "GuiTestUtil.h"
 #include "../../gen/GuiArtBmp.h"
 #include "foundation/PngFileReader.h"
+#include "gui/GuiImagePrefetch.h"
 #include "gui/GuiSkin.h"
 #include "gui/GuiTextureList.h"
 #include "platform/d3d9/d3d9.h"
@@ -220,6 +227,103 @@ TEST_F(GuiTextures, AHalvedPictureHoldsTheMeanOfEachBlockOnEveryPath) {
     list.GetTexture(index)->UnlockRect(0);
     EXPECT_EQ(wrong, 0);
   }
+}
+
+void WriteFlatPng(const std::string& path, int w, int h, DWORD rgb) {
+  std::vector<BYTE> rgba(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = (rgb >> 16) & 0xFF;
+    rgba[i + 1] = (rgb >> 8) & 0xFF;
+    rgba[i + 2] = rgb & 0xFF;
+    rgba[i + 3] = 255;
+  }
+  ASSERT_TRUE(WritePngRgba(path.c_str(), rgba.data(), w, h));
+}
+
+// An entry's size and the colour of its top level's first pixel, 0xRRGGBB.
+struct Held {
+  int width = 0, height = 0;
+  DWORD colour = 0;
+};
+Held HeldBy(const CGuiTextureList& list, int index) {
+  Held held;
+  IDirect3DTexture9* texture = list.GetTexture(index);
+  if (!texture || !list.GetSize(index, &held.width, &held.height)) return held;
+  D3DLOCKED_RECT lr;
+  if (texture->LockRect(0, &lr, nullptr, D3DLOCK_READONLY) != D3D_OK) return held;
+  const BYTE* p = static_cast<const BYTE*>(lr.pBits);
+  held.colour = static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[1]) << 8 | p[0];
+  texture->UnlockRect(0);
+  return held;
+}
+
+// A picture read at half its size comes from the half-size copy the build
+// writes beside it, but only while the copy is not older than the picture:
+// a replaced picture is halved as it is read, never shown as the old copy.
+TEST_F(GuiTextures, AHalvedPictureIsReadFromItsHalfSizeCopyWhileTheCopyIsCurrent) {
+  if (!dev) GTEST_SKIP();
+  struct Case {
+    const char* name;
+    bool copy;
+    bool copyOlder;
+    int halvings;
+    int side;
+    DWORD colour;
+  };
+  const DWORD picture = 0x112233, copy = 0x445566;
+  const Case cases[] = {
+      {"CopyNewer", true, false, 1, 4, copy},    {"CopyOlder", true, true, 1, 4, picture},
+      {"NoCopy", false, false, 1, 4, picture},   {"FullSize", true, false, 0, 8, picture},
+      {"QuarterSize", true, false, 2, 2, copy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path sub = folder.path / c.name;
+    fs::create_directories(sub);
+    const std::string name = (sub / "Sheet.PNG").string(), half = (sub / "Sheet_Half.PNG").string();
+    WriteFlatPng(name, 8, 8, picture);
+    if (c.copy) {
+      WriteFlatPng(half, 4, 4, copy);
+      const auto now = fs::last_write_time(name);
+      fs::last_write_time(half, c.copyOlder ? now - std::chrono::seconds(10) : now + std::chrono::seconds(10));
+    }
+    CGuiTextureList list;
+    const Held held = HeldBy(list, list.Load(name, false, c.halvings));
+    EXPECT_EQ(held.width, c.side);
+    EXPECT_EQ(held.height, c.side);
+    EXPECT_EQ(held.colour, c.colour);
+    EXPECT_EQ(HeldBy(list, list.Load(name, true, c.halvings)).colour, c.colour) << "after a reload";
+    EXPECT_EQ(CGuiTexture::ReadImageAtSize(name, c.halvings).width, c.side);
+  }
+}
+
+// The pictures read ahead at start are what the first load of each holds,
+// once: a reload, or the same file at another size, reads the file.
+TEST_F(GuiTextures, APrefetchedPictureIsTakenOnceByItsFirstLoad) {
+  if (!dev) GTEST_SKIP();
+  WriteFlatPng(In("Early.png"), 8, 8, 0xAA0000);
+  // The worker reads the pictures in turn and then waits at the pipe until
+  // the test opens it: from then on "Early.png" has been read.
+  ASSERT_EQ(mkfifo(In("Gate.png").c_str(), 0600), 0);
+  PrefetchGuiImages(folder.path.string(), {{"Early.png", 0}, {"Never.png", 0}, {"Gate.png", 0}});
+  int gate = -1;
+  for (int tries = 0; gate < 0 && tries < 3000; ++tries) {
+    gate = open(In("Gate.png").c_str(), O_WRONLY | O_NONBLOCK);
+    if (gate < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(gate, 0) << "the worker never reached the pipe";
+  close(gate);
+  // Changed after the read-ahead: only later reads see it.
+  WriteFlatPng(In("Early.png"), 8, 8, 0x0000BB);
+  CGuiTextureList list;
+  const int early = list.Load(In("Early.png"), false);
+  EXPECT_EQ(HeldBy(list, early).colour, 0xAA0000u);
+  EXPECT_EQ(HeldBy(list, list.Load(In("Early.png"), false, 1)).colour, 0x0000BBu);
+  EXPECT_EQ(HeldBy(list, list.Load(In("Early.png"), true)).colour, 0x0000BBu);
+  EXPECT_TRUE(TakePrefetchedGuiImage(In("Early.png"), 0).Empty());
+  // A file that was not there reads as nothing, and the caller reads it then.
+  WriteFlatPng(In("Never.png"), 4, 4, 0x00CC00);
+  EXPECT_EQ(HeldBy(list, list.Load(In("Never.png"), false)).colour, 0x00CC00u);
 }
 
 TEST_F(GuiTextures, DamagedFilesAreNamedAndAReloadKeepsTheWorkingTexture) {

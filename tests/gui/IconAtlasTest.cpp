@@ -14,6 +14,7 @@
 
 #include "D3DTestUtil.h"
 #include "foundation/Bmp24Image.h"
+#include "foundation/HalvePixels.h"
 #include "foundation/PngFileReader.h"
 #include "gui/GuiDevTools.h"
 #include "gui/IconNames.h"
@@ -22,6 +23,7 @@
 namespace {
 
 const std::string kAtlasFile = std::string(VORLA_GENERATED_DATA_DIR) + "/GUI/Icons.PNG";
+const std::string kHalfAtlasFile = std::string(VORLA_GENERATED_DATA_DIR) + "/GUI/Icons_Half.PNG";
 const std::string kIconSources = VORLA_ICON_SOURCE_DIR;
 
 // The atlas as the program would read it (bottom row first), read once.
@@ -211,11 +213,27 @@ TEST(IconAtlasImage, PicturesHaveADarkRimAndTheHighlightHasNone) {
 }
 
 TEST(IconAtlasImage, TheBuildMakesTheSameBytesEveryTime) {
-  const std::string again = TempPath("again.png");
+  const std::string again = TempPath("again.png"), againHalf = TempPath("again_Half.png");
   const std::string command = std::string(VORLA_MAKE_ICONS) + " " + kIconSources + " " + again;
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(ReadText(again), ReadText(kAtlasFile));
+  EXPECT_EQ(ReadText(againHalf), ReadText(kHalfAtlasFile));
   std::filesystem::remove(again);
+  std::filesystem::remove(againHalf);
+}
+
+// The half-size copy the program draws from holds exactly what halving the
+// atlas as it is read would give, and is not older than the atlas.
+TEST(IconAtlasImage, TheHalfSizeCopyIsTheAtlasHalved) {
+  const std::vector<BYTE>& atlas = Atlas();
+  ASSERT_FALSE(atlas.empty());
+  std::vector<BYTE> halved(atlas.size() / 4), copy;
+  HalvePixels4(atlas.data(), kIconAtlasPixels, kIconAtlasPixels, halved.data());
+  int width = 0;
+  ASSERT_TRUE(ReadIconAtlas(kHalfAtlasFile.c_str(), &copy, &width));
+  EXPECT_EQ(width, kIconAtlasPixels / 2);
+  EXPECT_TRUE(copy == halved);
+  EXPECT_GE(std::filesystem::last_write_time(kHalfAtlasFile), std::filesystem::last_write_time(kAtlasFile));
 }
 
 // ---- read back from the device ----
