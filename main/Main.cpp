@@ -18,6 +18,18 @@
 
 namespace {
 
+// Set while the program starts itself again: what GLIBC_TUNABLES was before,
+// "=" and its value, or "-" when it was not set.
+constexpr const char* kTunablesBefore = "VORLA_GLIBC_TUNABLES_BEFORE";
+
+void RestoreTunables(const std::string& before) {
+  if (before.size() > 0 && before[0] == '=')
+    setenv("GLIBC_TUNABLES", before.c_str() + 1, 1);
+  else
+    unsetenv("GLIBC_TUNABLES");
+  unsetenv(kTunablesBefore);
+}
+
 // The program's large blocks (pictures, the GL driver's textures, buffers
 // and frame) are faulted in as large pages where the system offers them on
 // request: faulted in page by page, fresh memory can cost more than all the
@@ -25,13 +37,21 @@ namespace {
 // the program starts itself once more with it; a setting the person made
 // stays as it is.
 void StartWithLargePages(char** argv) {
+  if (const char* before = std::getenv(kTunablesBefore)) {
+    // Started again: glibc has taken the setting, and the programs this one
+    // starts (the browser, the desktop's tools) get the person's own.
+    RestoreTunables(before);
+    return;
+  }
   const char* tunables = std::getenv("GLIBC_TUNABLES");
   if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) return;
+  const std::string before = tunables ? "=" + std::string(tunables) : std::string("-");
   const std::string value = tunables && *tunables ? std::string(tunables) + ":glibc.malloc.hugetlb=1"
                                                   : std::string("glibc.malloc.hugetlb=1");
-  if (setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
-  execv("/proc/self/exe", argv);
+  if (setenv(kTunablesBefore, before.c_str(), 1) == 0 && setenv("GLIBC_TUNABLES", value.c_str(), 1) == 0)
+    execv("/proc/self/exe", argv);
   // Without it the program runs on as it is.
+  RestoreTunables(before);
 }
 
 }  // namespace

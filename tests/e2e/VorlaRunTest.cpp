@@ -95,7 +95,12 @@ class VorlaRun {
     };
     if (const char* gallium = std::getenv("GALLIUM_DRIVER")) env.push_back(std::string("GALLIUM_DRIVER=") + gallium);
     if (const char* lp = std::getenv("LIBGL_ALWAYS_SOFTWARE")) env.push_back(std::string("LIBGL_ALWAYS_SOFTWARE=") + lp);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    // An extra setting takes the place of one of the same name.
+    for (const std::string& extra : extraEnv) {
+      const std::string name = extra.substr(0, extra.find('=') + 1);
+      std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+      env.push_back(extra);
+    }
     std::string joined;
     for (const std::string& a : answers) joined += a + "\n";
     if (!answers.empty()) env.push_back("VORLA_DIALOG_ANSWERS=" + joined);
@@ -426,7 +431,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The program starts itself again, as the same process, with glibc's large
 // pages for its large blocks: its arguments still reach it, and a setting of
 // large pages that the person made is respected. Where the system gives large
-// pages on request, glibc advises the program's heap for them.
+// pages on request, glibc advises the program's heap for them. The programs it
+// starts in turn (here the desktop's MIME database tool, run at every start
+// while the database lacks the model type) get the person's settings as given.
 TEST_F(VorlaRunTest, TheProgramRunsWithLargePagesKeepingItsArgumentsAndThePersonsSetting) {
   std::ifstream modeFile("/sys/kernel/mm/transparent_hugepage/enabled");
   std::string mode;
@@ -437,10 +444,15 @@ TEST_F(VorlaRunTest, TheProgramRunsWithLargePagesKeepingItsArgumentsAndThePerson
     bool advised;
   };
   const Case cases[] = {{nullptr, true}, {"glibc.malloc.arena_max=4", true}, {"glibc.malloc.hugetlb=0", false}};
+  const fs::path tools = home / "tools", childEnv = home / "child-environment.txt";
+  fs::create_directories(tools);
+  std::ofstream(tools / "update-mime-database") << "#!/bin/sh\nenv > \"$HOME/child-environment.txt\"\n";
+  fs::permissions(tools / "update-mime-database", fs::perms::owner_all);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given ? c.given : "none");
+    fs::remove(childEnv);
     VorlaRun run(home);
-    std::vector<std::string> env;
+    std::vector<std::string> env = {"PATH=" + tools.string() + ":/usr/bin:/bin"};
     if (c.given) env.push_back(std::string("GLIBC_TUNABLES=") + c.given);
     ASSERT_TRUE(run.Start({(home / "missing.vrl").string()}, {}, env));
     // The argument reached the program that runs.
@@ -462,6 +474,16 @@ TEST_F(VorlaRunTest, TheProgramRunsWithLargePagesKeepingItsArgumentsAndThePerson
     }
     EXPECT_GT(heapAreas, 0);
     EXPECT_EQ(advised, c.advised);
+    // The child's environment holds the setting as given, and nothing of
+    // the program's own start.
+    std::vector<std::string> childTunables;
+    std::ifstream childLines(childEnv);
+    ASSERT_TRUE(childLines) << run.Log();
+    for (std::string line; std::getline(childLines, line);) {
+      if (line.rfind("GLIBC_TUNABLES=", 0) == 0) childTunables.push_back(line.substr(15));
+      EXPECT_EQ(line.find("VORLA_GLIBC_TUNABLES"), std::string::npos) << line;
+    }
+    EXPECT_EQ(childTunables, c.given ? std::vector<std::string>{c.given} : std::vector<std::string>{});
     run.Signal(SIGTERM);
     int status = 0;
     ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
