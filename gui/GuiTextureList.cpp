@@ -91,45 +91,45 @@ GuiImagePixels BuiltInCursor() {
   return img;
 }
 
+// Opens a PNG and, when its size is acceptable, hands the size to `read`,
+// which decodes it; the reader is cleaned up after. False when the file
+// cannot be opened or read.
+template <typename Read>
+bool WithPng(const std::string& name, Read read) {
+  FILE* f = NativeFOpen(name, "rb");
+  if (!f) return false;
+  DWORD w = 0, h = 0;
+  const bool ok = PngFileReader::Init(f, &w, &h) == 0 && w > 0 && h > 0 && (long long)w * h <= kMaxPixels && read(w, h);
+  PngFileReader::Cleanup(true);
+  std::fclose(f);
+  return ok;
+}
+
 // Reads a PNG and hands its 8-bit rows (top row first) to `use`, which
 // returns whether it took them; false when the file cannot be read.
 template <typename Use>
 bool ReadPngRows(const std::string& name, Use use) {
-  FILE* f = NativeFOpen(name, "rb");
-  if (!f) return false;
-  DWORD w = 0, h = 0, rowBytes = 0;
-  int channels = 0;
-  bool ok = PngFileReader::Init(f, &w, &h) == 0 && w > 0 && h > 0 && (long long)w * h <= kMaxPixels;
-  const BYTE* data = nullptr;
-  if (ok) {
-    data = PngFileReader::ReadImage(2.2, &channels, &rowBytes);
-    ok = data && (channels == 3 || channels == 4) && rowBytes >= w * (DWORD)channels;
-  }
-  // The decoder's own block is read in place: an atlas is too large to copy.
-  if (ok) ok = use(static_cast<int>(w), static_cast<int>(h), channels, data, static_cast<size_t>(rowBytes));
-  PngFileReader::Cleanup(true);
-  std::fclose(f);
-  return ok;
+  return WithPng(name, [&](DWORD w, DWORD h) {
+    DWORD rowBytes = 0;
+    int channels = 0;
+    const BYTE* data = PngFileReader::ReadImage(2.2, &channels, &rowBytes);
+    // The decoder's own block is read in place: an atlas is too large to copy.
+    return data && (channels == 3 || channels == 4) && rowBytes >= w * (DWORD)channels &&
+           use(static_cast<int>(w), static_cast<int>(h), channels, data, static_cast<size_t>(rowBytes));
+  });
 }
 
 // Reads a PNG as blue, green, red, alpha, bottom row first, straight into
 // the block that `destination` gives for its size (null gives up).
 template <typename Destination>
 bool ReadPngBgra(const std::string& name, Destination destination) {
-  FILE* f = NativeFOpen(name, "rb");
-  if (!f) return false;
-  DWORD w = 0, h = 0;
-  bool ok = PngFileReader::Init(f, &w, &h) == 0 && w > 0 && h > 0 && (long long)w * h <= kMaxPixels;
-  BYTE* bits = ok ? destination(static_cast<int>(w), static_cast<int>(h)) : nullptr;
-  ok = bits != nullptr;
-  if (ok) {
+  return WithPng(name, [&](DWORD w, DWORD h) {
+    BYTE* bits = destination(static_cast<int>(w), static_cast<int>(h));
+    if (!bits) return false;
     std::vector<BYTE*> rows(h);
     for (DWORD y = 0; y < h; ++y) rows[y] = bits + static_cast<size_t>(h - 1 - y) * w * 4;
-    ok = PngFileReader::ReadImageBgra(2.2, rows.data());
-  }
-  PngFileReader::Cleanup(true);
-  std::fclose(f);
-  return ok;
+    return PngFileReader::ReadImageBgra(2.2, rows.data());
+  });
 }
 
 // The alpha companion "<name>_A.png" of the same size gives the alpha.
@@ -364,13 +364,9 @@ bool CGuiTexture::ReadPngIntoTexture(const std::string& file) {
 bool CGuiTexture::ReadPngHalvedIntoTexture(const std::string& file) {
   IDirect3DDevice9* device = RenderDevice();
   if (!device || Extension(file) != "PNG" || FileExists(file.substr(0, file.size() - 4) + "_A.png")) return false;
-  FILE* f = NativeFOpen(file, "rb");
-  if (!f) return false;
-  DWORD w = 0, h = 0;
   TextureInTheMaking made;
-  bool read = PngFileReader::Init(f, &w, &h) == 0 && w > 0 && h > 0 && w % 2 == 0 && h % 2 == 0 &&
-              (long long)w * h <= kMaxPixels && made.Make(device, static_cast<int>(w / 2), static_cast<int>(h / 2));
-  if (read) {
+  const bool read = WithPng(file, [&](DWORD w, DWORD h) {
+    if (w % 2 != 0 || h % 2 != 0 || !made.Make(device, static_cast<int>(w / 2), static_cast<int>(h / 2))) return false;
     // Two rows of the file at a time become one row of the texture, whose
     // bottom row is the file's last pair.
     const size_t rowBytes = static_cast<size_t>(w) * 4;
@@ -380,11 +376,9 @@ bool CGuiTexture::ReadPngHalvedIntoTexture(const std::string& file) {
       if (y % 2 == 1)
         HalvePixels4(pair.data(), static_cast<int>(w), 2, made.top + static_cast<size_t>(h / 2 - 1 - y / 2) * rowBytes / 2);
     };
-    read = PngFileReader::ReadRowsBgra(
+    return PngFileReader::ReadRowsBgra(
         2.2, row.data(), [](void* context, DWORD y) { (*static_cast<decltype(onRow)*>(context))(y); }, &onRow);
-  }
-  PngFileReader::Cleanup(true);
-  std::fclose(f);
+  });
   IDirect3DTexture9* texture = made.Finish(read);
   if (!texture) return false;
   Adopt(texture);
