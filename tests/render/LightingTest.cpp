@@ -19,6 +19,7 @@
 #include "render/CRecentPaths.h"
 #include "render/CShadowMap.h"
 #include "render/SLighting.h"
+#include "exchange/StartupEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -242,6 +243,23 @@ TEST_F(LightingTest, TheShippedEnvironmentLoadsWithItsTextures) {
   GetLighting().ReleaseEnvironmentTextures();
   EXPECT_EQ(GetLighting().Texture(2, 5), nullptr);
   g_pDevice = nullptr;
+}
+
+// "Load Lighting" on a fresh user folder offers the file of slot 1: taken as
+// offered, it loads (the seed carries that environment) and says nothing.
+TEST_F(LightingTest, TheFileLoadLightingOffersLoadsFromAFreshUserFolder) {
+  const fs::path user = root / "user";
+  std::string error;
+  ASSERT_TRUE(PrepareUserData(VORLA_GENERATED_DATA_DIR, user.string(), &error)) << error;
+  SetUserDataFolder(user.string());
+  const std::string offered = CRecentPaths::GetPath(1);
+  CFileDialog::QueueAnswer(offered);
+  testing::internal::CaptureStderr();
+  GetLighting().OnMessage("HDR", "Load");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("Cannot load"), std::string::npos) << said;
+  EXPECT_EQ(fs::path(GetLighting().EnvironmentFolder()).lexically_normal(), (user / "lights/ambient").lexically_normal());
+  EXPECT_TRUE(fs::exists(user / "lights/ambient.hdr"));
 }
 
 // HDR shading on read-back pixels. Each of the ten environment textures is
