@@ -232,45 +232,61 @@ TEST_F(DialogsOnScreen, SavingOverTheOpenFileAsksInADrawnBoxWhoseReturnKeepsTheF
   EXPECT_TRUE(vorla.Running()) << vorla.Log();
 }
 
-TEST_F(DialogsOnScreen, AQuestionOpenedUnderAHeldButtonTakesTheMouse) {
+struct HeldAnswer {
+  const char* button;
+  double across;  // where the button lies across the box's bottom row
+  size_t itemsLeft;  // the drag, a lathe's profile, has made an item of its own
+};
+
+class QuestionUnderAHeldButton : public DialogsOnScreen, public ::testing::WithParamInterface<HeldAnswer> {};
+
+// A drag in the view, and "New Scene" (Ctrl+N) while the button is still
+// down: the question takes the mouse, and the drag has ended before it is
+// answered, so that clearing the scene leaves nothing of it behind.
+TEST_P(QuestionUnderAHeldButton, TakesAClickAndTheDragEndsBeforeTheAnswer) {
   ASSERT_NO_FATAL_FAILURE(StartWithOneItem());
-  // A drag in the view; Ctrl+N while the button is still down.
   const int x = window.width / 2, y = window.height / 2;
   window.MoveTo(x, y);
   Window::Run({"mousedown", "1", "sleep", "0.2"});
-  for (int step = 1; step <= 4; ++step)
-    Window::Run({"mousemove", "--window", window.m_id, std::to_string(x + 6 * step), std::to_string(y + 4 * step),
+  for (int step = 1; step <= 6; ++step)
+    Window::Run({"mousemove", "--window", window.m_id, std::to_string(x + 9 * step), std::to_string(y + 7 * step),
                  "sleep", "0.08"});
   Window::Run({"key", "ctrl+n"});
   const std::string box = WaitForWindow("^Vorla 3D$");
   Window::Run({"sleep", "0.3", "mouseup", "1", "sleep", "0.3"});
   ASSERT_FALSE(box.empty()) << "New Scene asked nothing on screen\n" << vorla.Log();
 
-  // "No" is the right-hand button of the box's bottom row.
-  const Picture shot = Shoot(box);
-  ASSERT_GT(shot.width, 0);
   const Geometry g = GeometryOf(box);
-  Window::Run({"mousemove", "--window", box, std::to_string(g.width - 45), std::to_string(g.height - 22), "sleep",
-               "0.3", "click", "1"});
-  EXPECT_TRUE(Gone(box)) << "a click on No did nothing\n" << vorla.Log();
+  Window::Run({"mousemove", "--window", box, std::to_string(static_cast<int>(g.width * GetParam().across)),
+               std::to_string(g.height - 16), "sleep", "0.3", "click", "1"});
+  ASSERT_TRUE(Gone(box)) << "a click on " << GetParam().button << " did nothing\n" << vorla.Log();
 
-  // The main window is the program's again: Exit, No ends it, and the
-  // item was never cleared (nothing asked to save an empty scene).
+  // The main window is the program's again: Exit, Yes, and the scene as it
+  // is goes to a file through the Save dialog.
   ASSERT_TRUE(vorla.Running()) << vorla.Log();
   PressInMainWindow("ctrl+q");
   const std::string exit = WaitForWindow("^Vorla 3D$");
   ASSERT_FALSE(exit.empty()) << vorla.Log();
-  Keys(exit, "alt+n");
+  Keys(exit, "Return");
+  const std::string save = WaitForWindow("^Save As$");
+  ASSERT_FALSE(save.empty()) << vorla.Log();
+  const fs::path kept = home / "kept.vrl";
+  Window::Run({"mousemove", "--window", save, "20", "20", "sleep", "0.3", "key", "ctrl+a", "type", "--delay", "20",
+               kept.string()});
+  Window::Run({"sleep", "0.3", "key", "Return"});
   int status = 0;
-  EXPECT_TRUE(vorla.WaitForExit(30s, status)) << vorla.Log();
+  ASSERT_TRUE(vorla.WaitForExit(30s, status)) << vorla.Log();
+  EXPECT_EQ(ItemKinds(ModelChunks(ReadFile(kept))).size(), GetParam().itemsLeft);
 }
+
+INSTANTIATE_TEST_SUITE_P(DialogsOnScreen, QuestionUnderAHeldButton,
+                         ::testing::Values(HeldAnswer{"No", 0.75, 2}, HeldAnswer{"Yes", 0.25, 0}),
+                         [](const ::testing::TestParamInfo<HeldAnswer>& info) { return std::string(info.param.button); });
 
 TEST_F(DialogsOnScreen, AChooserOpenedFromADialogLeavesItAboveTheMainWindowWithTheKeyboard) {
   // A picture to inflate.
   const fs::path picture = home / "bump.bmp";
-  ASSERT_FALSE(Command({"convert", "-size", "32x32", "radial-gradient:white-black", ("BMP3:" + picture.string())})
-                   .empty() &&
-               !fs::exists(picture));
+  Command({"convert", "-size", "32x32", "radial-gradient:white-black", "BMP3:" + picture.string()});
   ASSERT_TRUE(fs::exists(picture));
   ASSERT_NO_FATAL_FAILURE(Start({}));
   const Picture before = Shoot(window.m_id);
