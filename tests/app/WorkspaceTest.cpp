@@ -160,8 +160,8 @@ TEST_F(Workspace, TheStatusKeyGivesTheStripsRowsToTheViewsAndTakesThemBack) {
   ASSERT_EQ(views.bottom, status.top);
   CMainFrame* frame = app.GetMainFrame();
   const auto f8 = [&] {
-    frame->OnInputMessage(MSG{frame->GetWindow(), WM_KEYDOWN, VK_F8, 1});
-    frame->OnInputMessage(MSG{frame->GetWindow(), WM_KEYUP, VK_F8, 1});
+    frame->OnInputMessage(MSG{frame->GetWindow(), WM_KEYDOWN, VK_F1 + 7, 1});
+    frame->OnInputMessage(MSG{frame->GetWindow(), WM_KEYUP, VK_F1 + 7, 1});
     Frame();
   };
   f8();
