@@ -68,6 +68,9 @@ std::vector<OpenDialog>& OpenDialogs() {
   return open;
 }
 
+// The dialog opened last of those still open.
+GtkWindow* TopModalWindow() { return OpenDialogs().empty() ? nullptr : OpenDialogs().back().window; }
+
 SDialogOwnerHooks g_hooks;
 guint g_service = 0;
 
@@ -221,10 +224,6 @@ void SetDialogOwnerWindow(HWND window) { g_owner = window; }
 HWND DialogOwnerWindow() { return g_owner; }
 
 void SetDialogOwnerHooks(const SDialogOwnerHooks& hooks) { g_hooks = hooks; }
-
-int OpenModalWindowCount() { return static_cast<int>(OpenDialogs().size()); }
-
-GtkWindow* TopModalWindow() { return OpenDialogs().empty() ? nullptr : OpenDialogs().back().window; }
 
 void BeginModalWindow(GtkWindow* window, HWND owner) {
   ReleaseOwnerMouse(owner);

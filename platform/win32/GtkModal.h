@@ -40,9 +40,6 @@ void BeginModalWindow(GtkWindow* window, HWND owner);
 // After hiding: the keyboard goes back to the dialog under it, or to the
 // owner when it was the last.
 void EndModalWindow(GtkWindow* window, HWND owner);
-// The dialogs open now, the top one last.
-int OpenModalWindowCount();
-GtkWindow* TopModalWindow();
 
 // Keys typed on the owner after the click that opens a dialog but before
 // the dialog has the keyboard go to the dialog's focused field, as Windows

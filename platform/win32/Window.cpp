@@ -188,15 +188,13 @@ namespace {
 void (*g_displayLost)() = nullptr;
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-int (*g_previousIoHandler)(Display*) = nullptr;
-
-int OnDisplayLost(Display* display) {
+// Xlib ends the process when this returns; it does not.
+int OnDisplayLost(Display*) {
   static bool once = false;
   if (!once) {
     once = true;
     if (g_displayLost) g_displayLost();
   }
-  (void)display;
   _exit(1);
 }
 #endif
@@ -211,9 +209,7 @@ void WatchForLostWindows(void (*displayLost)()) {
 
 void KeepDisplayLostHandler() {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (!g_displayLost) return;
-  int (*previous)(Display*) = XSetIOErrorHandler(OnDisplayLost);
-  if (previous != OnDisplayLost) g_previousIoHandler = previous;
+  if (g_displayLost) XSetIOErrorHandler(OnDisplayLost);
 #endif
 }
 
