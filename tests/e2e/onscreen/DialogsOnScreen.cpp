@@ -334,12 +334,17 @@ TEST_F(DialogsOnScreen, AChooserOpenedFromADialogLeavesItAboveTheMainWindowWithT
 struct Loss {
   const char* what;
   const char* xdotoolCommand;  // applied to the main window
+  bool whileAsking;            // with the "New Scene" question open
 };
 
 class WindowLoss : public DialogsOnScreen, public ::testing::WithParamInterface<Loss> {};
 
 TEST_P(WindowLoss, LeavesTheSceneInTheAutosaveFileAndEndsTheProgram) {
   ASSERT_NO_FATAL_FAILURE(StartWithOneItem());
+  if (GetParam().whileAsking) {
+    PressInMainWindow("ctrl+n");
+    ASSERT_FALSE(WaitForWindow("^Vorla 3D$").empty()) << vorla.Log();
+  }
   Window::Run({GetParam().xdotoolCommand, window.m_id});
   int status = 0;
   ASSERT_TRUE(vorla.WaitForExit(30s, status)) << "the program runs on without its window\n" << vorla.Log();
@@ -353,8 +358,9 @@ TEST_P(WindowLoss, LeavesTheSceneInTheAutosaveFileAndEndsTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DialogsOnScreen, WindowLoss,
-                         ::testing::Values(Loss{"WindowClosed", "windowclose"},
-                                           Loss{"DisplayConnectionKilled", "windowkill"}),
+                         ::testing::Values(Loss{"WindowClosed", "windowclose", false},
+                                           Loss{"WindowClosedWhileAsking", "windowclose", true},
+                                           Loss{"DisplayConnectionKilled", "windowkill", false}),
                          [](const ::testing::TestParamInfo<Loss>& info) { return std::string(info.param.what); });
 
 TEST_F(DialogsOnScreen, HidingTheStatusStripGivesItsRowsToTheViews) {
