@@ -30,6 +30,27 @@ LRESULT FrameProc(HWND, UINT message, WPARAM, LPARAM) {
   return 0;
 }
 
+void OnDisplayLost() {
+  if (CVorlaApp* app = GetVorlaApp()) app->OnMainWindowLost(true);
+}
+
+// What the main window does while a dialog is open over it.
+void EndDragForDialog() {
+  // A relative-mouse drag and a held button end as a release would.
+  GetInputManager().OnFocus();
+  if (g_childView) g_childView->OnKillFocus();
+}
+
+void RepaintUnderDialog() {
+  // The last frame again: nothing is drawn anew while a dialog waits.
+  CVorlaApp* app = GetVorlaApp();
+  if (app && app->device && !GetAppLoopState().windowNotYetShown) app->device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+void LostUnderDialog() {
+  if (CVorlaApp* app = GetVorlaApp()) app->OnMainWindowLost(false);
+}
+
 
 }  // namespace
 
@@ -127,7 +148,10 @@ void CChildView::OnKillFocus() {
 CMainFrame::CMainFrame() { g_mainFrame = this; }
 
 CMainFrame::~CMainFrame() {
-  if (m_window && DialogOwnerWindow() == m_window) SetDialogOwnerWindow(nullptr);
+  if (m_window && DialogOwnerWindow() == m_window) {
+    SetDialogOwnerWindow(nullptr);
+    SetDialogOwnerHooks(SDialogOwnerHooks{});
+  }
   if (m_window) DestroyWindow(m_window);
   if (g_mainFrame == this) g_mainFrame = nullptr;
 }
@@ -142,10 +166,17 @@ bool CMainFrame::Create(const char* title) {
                                   kDefaultHeight, FrameProc);
   if (!m_window) return false;
   SDL_SetWindowPosition(Sdl(m_window), 0, 0);
+  // The window opens maximised; without a window manager to maximise it,
+  // it takes the work area itself.
+  int width = 0, height = 0;
+  GetMonitorWorkArea(m_window, width, height);
+  if (width > 0 && height > 0) SDL_SetWindowSize(Sdl(m_window), width, height);
   SDL_SetWindowMinimumSize(Sdl(m_window), 100, 100);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SetInputMainWindow(m_window);
   SetDialogOwnerWindow(m_window);
+  SetDialogOwnerHooks(SDialogOwnerHooks{EndDragForDialog, RepaintUnderDialog, LostUnderDialog});
+  WatchForLostWindows(OnDisplayLost);
   TrackAsyncKeyState();
   return true;
 }
@@ -242,6 +273,9 @@ void CMainFrame::HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEWHEEL:
       for (const MSG& m : TranslateInputEvent(e)) OnInputMessage(m);
+      break;
+    case SDL_SYSWMEVENT:
+      if (app && IsWindowDestroyedEvent(e, m_window)) app->OnMainWindowLost(false);
       break;
     case SDL_DROPBEGIN:
       m_dropping = true;

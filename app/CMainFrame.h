@@ -49,6 +49,7 @@ class CChildView {
 
 class CMainFrame {
  public:
+  // The window's size while the screen's work area is unknown.
   static constexpr int kDefaultWidth = 1152;
   static constexpr int kDefaultHeight = 842;
 

@@ -939,16 +939,21 @@ void CScene::SaveIncrement() {
   WriteModelFile(path);
 }
 
-void CScene::Autosave(uint64_t nowMs) {
+std::string CScene::WriteAutosave() {
   ChangeToUserDataFolder();
-  const std::string path = CurrentPath();
-  if (path == kDefaultPath) return;
+  const std::string path = AutosavePathFor(CurrentPath());
   // The autosave always holds the whole scene, whatever the last save wrote.
   const BYTE keep = selectedOnly;
   selectedOnly = 0;
-  const bool ok = WriteModelFile(AutosavePathFor(path));
+  const bool ok = WriteModelFile(path);
   selectedOnly = keep;
-  if (ok) lastAutosave = nowMs;
+  return ok ? path : std::string();
+}
+
+void CScene::Autosave(uint64_t nowMs) {
+  ChangeToUserDataFolder();
+  if (CurrentPath() == kDefaultPath) return;
+  if (!WriteAutosave().empty()) lastAutosave = nowMs;
 }
 
 void CScene::AutosaveTick(uint64_t nowMs) {

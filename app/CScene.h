@@ -121,6 +121,9 @@ class CScene : public CChunker, public CSMessageListener {
   // The same at a given time of the steady clock.
   void Autosave(uint64_t nowMs);
   void AutosaveTick(uint64_t nowMs);
+  // Writes the whole scene to the autosave file of the current path; the
+  // path written (from the user data folder), empty when nothing could be.
+  std::string WriteAutosave();
   // The steady clock in milliseconds, which the autosave times by.
   static uint64_t ClockMs();
   void ClearWithConfirm();

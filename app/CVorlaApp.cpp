@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 
 #include "app/AppServices.h"
@@ -326,16 +327,32 @@ void CVorlaApp::EndProcess(int code) {
   std::_Exit(code);
 }
 
-std::string CVorlaApp::EmergencySave() {
+std::string CVorlaApp::EmergencySave(bool useDevice) {
   CScene* scene = GetScene();
   if (!scene) return std::string();
-  ChangeToUserDataFolder();
-  const std::string path = AutosavePathFor(CRecentPaths::GetPath(0));
-  const BYTE keep = scene->selectedOnly;
-  scene->selectedOnly = 0;
-  const bool ok = scene->WriteModelFile(path);
-  scene->selectedOnly = keep;
-  return ok ? path : std::string();
+  IDirect3DDevice9* const kept = g_pDevice;
+  if (!useDevice) g_pDevice = nullptr;
+  const std::string path = scene->WriteAutosave();
+  g_pDevice = kept;
+  if (path.empty()) return path;
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(NativePath(path), error);
+  return error ? path : full.lexically_normal().string();
+}
+
+void CVorlaApp::OnMainWindowLost(bool displayGone) {
+  const char* what = displayGone ? "The connection to the display ended" : "The main window was closed by another program";
+  CScene* scene = GetScene();
+  if (!m_initialised || !scene || scene->items.empty()) {
+    std::fprintf(stderr, "%s: %s; the scene was empty, nothing was saved.\n", kAppName, what);
+  } else {
+    const std::string saved = EmergencySave(!displayGone);
+    if (saved.empty())
+      std::fprintf(stderr, "%s: %s; the scene could not be saved.\n", kAppName, what);
+    else
+      std::fprintf(stderr, "%s: %s; the scene was saved to \"%s\".\n", kAppName, what, saved.c_str());
+  }
+  EndProcess(EXIT_FAILURE);
 }
 
 // ---- closing ----

@@ -72,6 +72,11 @@ class CVorlaApp : public CD3DApplication {
   // to ask (headless), ends at once and saves nothing.
   void OnTerminationRequest();
   bool IsClosing() const { return m_quit; }
+  // The main window was destroyed by another program, or the connection to
+  // the display ended (`displayGone`; the device is not touched then):
+  // nothing is left to draw on or to ask with. The scene goes to the
+  // autosave file, standard error says where, and the process ends.
+  void OnMainWindowLost(bool displayGone);
 
   // Device hooks.
   HRESULT OnDeviceCreated() override;
@@ -119,8 +124,8 @@ class CVorlaApp : public CD3DApplication {
   virtual HRESULT RecreateDeviceAfterFailedReset();
   virtual void EndProcess(int code);
   // Saves the whole scene where the autosave goes; the path, or empty when
-  // nothing could be written.
-  std::string EmergencySave();
+  // nothing could be written. Without the device the thumbnail stays blank.
+  std::string EmergencySave(bool useDevice = true);
 
  private:
   void CheckDevice();

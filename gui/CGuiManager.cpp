@@ -383,7 +383,8 @@ void CGuiManager::UpdateLayout() {
     if (topMenuPanel) PlaceStrip(topMenuPanel, 2);
     for (UI::Sidebar* s : sidebars[0]) LayoutSideBar(s, 0);
     for (UI::Sidebar* s : sidebars[1]) LayoutSideBar(s, 1);
-    if (statusPanel) PlaceStrip(statusPanel, 3);
+    // A hidden status strip gives its rows to the views.
+    if (statusPanel && !statusPanel->IsHidden()) PlaceStrip(statusPanel, 3);
     if (toolbarPanel) PlaceStrip(toolbarPanel, 2);
     StackPanels(viewArea, StripPanels(kLocationTop), 2);
     StackPanels(viewArea, StripPanels(kLocationBottom), 3);

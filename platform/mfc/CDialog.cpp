@@ -546,9 +546,7 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), t.caption);
   gtk_widget_set_name(window, "vorla-dialog");
-  gtk_window_set_modal(GTK_WINDOW(window), TRUE);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
   // Template rows are tight: compact controls keep them apart.
   GtkCssProvider* css = gtk_css_provider_new();
@@ -657,9 +655,13 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
                        return FALSE;
                      }),
                      nullptr);
+    BeginModalWindow(GTK_WINDOW(window), nullptr);
     gtk_widget_show_all(window);
     gtk_main();
     if (GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window))) gdk_seat_ungrab(seat);
+    gtk_widget_hide(window);
+    while (gtk_events_pending()) gtk_main_iteration();
+    EndModalWindow(GTK_WINDOW(window), nullptr);
   }
   m_window = nullptr;
   for (auto& [id, c] : m_controls) c.handle.m_hWnd = nullptr;
@@ -667,6 +669,5 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
   g_object_unref(css);
   gtk_widget_destroy(window);
   while (gtk_events_pending()) gtk_main_iteration();
-  GiveKeyboardBackToOwner(nullptr);
   return m_result;
 }

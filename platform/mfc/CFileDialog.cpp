@@ -5,6 +5,7 @@
 #include "platform/win32/FilePath.h"
 #include "platform/win32/GtkModal.h"
 #include "platform/win32/GtkStart.h"
+#include "platform/win32/MessageBox.h"
 
 #include <cctype>
 #include <cstdio>
@@ -27,6 +28,11 @@ std::string Trim(const std::string& s) {
 size_t NameStart(const std::string& path) {
   const size_t sep = path.find_last_of("/\\");
   return sep == std::string::npos ? 0 : sep + 1;
+}
+
+// The question asked before a save replaces the file at `path`.
+std::string OverwriteQuestion(const std::string& path) {
+  return path.substr(NameStart(path)) + " already exists.\nDo you want to replace it?";
 }
 
 }  // namespace
@@ -169,7 +175,6 @@ bool CFileDialog::RunGtk() {
       "_Cancel", GTK_RESPONSE_CANCEL, open ? "_Open" : "_Save", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  if (!open && (m_flags & OFN_OVERWRITEPROMPT)) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
 
   // Names match in any case, as they do on Windows: "scene.VRL" is a "*.vrl".
   for (const Filter& f : ParseFilter(m_filter.c_str())) {
@@ -203,17 +208,30 @@ bool CFileDialog::RunGtk() {
   }
   if (!open) g_signal_connect(chooser, "notify::filter", G_CALLBACK(OnFilterChanged), nullptr);
 
+  const std::string before = m_path;
   bool accepted = false;
-  if (RunModalGtkDialog(GTK_DIALOG(dialog), nullptr) == GTK_RESPONSE_ACCEPT) {
-    if (gchar* chosen = gtk_file_chooser_get_filename(chooser)) {
-      // A name typed without an extension takes the chosen type's.
-      std::string ext = ExtensionOf(gtk_file_chooser_get_filter(chooser));
-      if (ext.empty()) ext = m_defaultExt;
-      m_path = WithDefaultExt(chosen, ext);
-      g_free(chosen);
-      accepted = true;
+  while (!accepted && RunModalGtkDialog(GTK_DIALOG(dialog), nullptr) == GTK_RESPONSE_ACCEPT) {
+    gchar* chosen = gtk_file_chooser_get_filename(chooser);
+    if (!chosen) break;
+    // A name typed without an extension takes the chosen type's.
+    std::string ext = ExtensionOf(gtk_file_chooser_get_filter(chooser));
+    if (ext.empty()) ext = m_defaultExt;
+    m_path = WithDefaultExt(chosen, ext);
+    g_free(chosen);
+    // The program asks itself, once the chooser is closed: a box of the
+    // chooser's own would sit over it unseen. No goes back to the chooser.
+    accepted = open || !(m_flags & OFN_OVERWRITEPROMPT) || !g_file_test(m_path.c_str(), G_FILE_TEST_EXISTS) ||
+               MessageBox(nullptr, OverwriteQuestion(m_path).c_str(), "Confirm Save As",
+                          MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+    if (!accepted) {
+      // The chooser comes back where it was, with the name it gave.
+      gchar* folder = g_path_get_dirname(m_path.c_str());
+      gtk_file_chooser_set_current_folder(chooser, folder);
+      g_free(folder);
+      gtk_file_chooser_set_current_name(chooser, m_path.substr(NameStart(m_path)).c_str());
     }
   }
+  if (!accepted) m_path = before;
   gtk_widget_destroy(dialog);
   while (gtk_events_pending()) gtk_main_iteration();
   return accepted;

@@ -7,6 +7,7 @@
 #endif
 
 #include "platform/win32/TerminationSignals.h"
+#include "platform/win32/Window.h"
 
 #include <vector>
 
@@ -35,12 +36,9 @@ gboolean FocusWhenMapped(GtkWidget* widget, GdkEvent*, gpointer) {
   return FALSE;
 }
 
-// Wakes the wait now and then to look for terminate requests.
-gboolean Tick(gpointer) { return G_SOURCE_CONTINUE; }
-
-// The owner's native window as the dialog's parent, so that the window
-// manager keeps the dialog above it. Null when the owner is no X window.
-GdkWindow* SetTransientFor(GtkWidget* dialog, HWND owner) {
+// The owner's native window as a dialog's parent, so that a window manager
+// keeps the dialog above it. Null when the owner is no X window.
+GdkWindow* ForeignOwner(GtkWidget* dialog, HWND owner) {
 #ifdef GDK_WINDOWING_X11
   if (!owner) return nullptr;
   SDL_SysWMinfo info;
@@ -58,6 +56,99 @@ GdkWindow* SetTransientFor(GtkWidget* dialog, HWND owner) {
   (void)owner;
   return nullptr;
 #endif
+}
+
+struct OpenDialog {
+  GtkWindow* window;
+  GdkWindow* foreignOwner;  // owned reference, or null
+};
+
+std::vector<OpenDialog>& OpenDialogs() {
+  static std::vector<OpenDialog> open;
+  return open;
+}
+
+// The dialog opened last of those still open.
+GtkWindow* TopModalWindow() { return OpenDialogs().empty() ? nullptr : OpenDialogs().back().window; }
+
+SDialogOwnerHooks g_hooks;
+guint g_service = 0;
+
+SDL_Window* OwnerOf(HWND owner) { return static_cast<SDL_Window*>(owner ? owner : g_owner); }
+
+// The owner lets go of the mouse before a dialog needs it: the drag under
+// way ends, and neither SDL's capture of a held button nor the system's
+// own grab of the press keeps the pointer from the dialog. SDL learns of
+// the release as if the button had come up over the owner, so that it
+// neither captures again nor drops the next press as a repeat.
+void ReleaseOwnerMouse(HWND owner) {
+  if (g_hooks.endDrag) g_hooks.endDrag();
+  SDL_Window* window = OwnerOf(owner);
+  if (!window || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+  if (SDL_GetWindowGrab(window)) SDL_SetWindowGrab(window, SDL_FALSE);
+  SDL_PumpEvents();
+  const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
+#ifdef GDK_WINDOWING_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Display* display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
+    for (unsigned button = 1; button <= 5; ++button) {
+      if (!(held & SDL_BUTTON(button))) continue;
+      XEvent release{};
+      release.xbutton.type = ButtonRelease;
+      release.xbutton.display = display;
+      release.xbutton.window = xwindow;
+      release.xbutton.root = DefaultRootWindow(display);
+      release.xbutton.button = button;
+      release.xbutton.state = Button1Mask << (button - 1);
+      release.xbutton.same_screen = True;
+      XSendEvent(display, xwindow, False, ButtonReleaseMask, &release);
+    }
+    XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+  }
+#endif
+  (void)held;
+  SDL_PumpEvents();
+  // The drag has ended already: these releases are SDL's bookkeeping.
+  SDL_FlushEvent(SDL_MOUSEBUTTONUP);
+}
+
+// Puts the open dialogs back above the owner, bottom one first.
+void RaiseOpenDialogs() {
+  for (const OpenDialog& d : OpenDialogs())
+    if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(d.window)); w && gtk_widget_get_visible(GTK_WIDGET(d.window)))
+      gdk_window_raise(w);
+}
+
+// While dialogs are open the owner's events are read now and then: SDL
+// answers the system's pings as it reads, what uncovers the owner shows
+// its picture again (and the dialogs stay above it), and an owner
+// destroyed meanwhile is reported. Everything else stays queued for the
+// owner's own loop.
+gboolean ServiceOwner(gpointer) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) || OpenDialogs().empty()) return G_SOURCE_CONTINUE;
+  SDL_PumpEvents();
+  bool lost = false, exposed = false;
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT) > 0)
+    if (IsWindowDestroyedEvent(e, g_owner)) lost = true;
+  std::vector<SDL_Event> kept;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) {
+    if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
+      exposed = true;
+    else
+      kept.push_back(e);
+  }
+  if (!kept.empty()) SDL_PeepEvents(kept.data(), static_cast<int>(kept.size()), SDL_ADDEVENT, 0, 0);
+  if (lost && g_hooks.lost) g_hooks.lost();
+  if (exposed) {
+    if (g_hooks.repaint) g_hooks.repaint();
+    RaiseOpenDialogs();
+  }
+  return G_SOURCE_CONTINUE;
 }
 
 // The owner was disabled while the dialog was up: what was pressed on it
@@ -132,11 +223,50 @@ void SetDialogOwnerWindow(HWND window) { g_owner = window; }
 
 HWND DialogOwnerWindow() { return g_owner; }
 
+void SetDialogOwnerHooks(const SDialogOwnerHooks& hooks) { g_hooks = hooks; }
+
+void BeginModalWindow(GtkWindow* window, HWND owner) {
+  ReleaseOwnerMouse(owner);
+  gtk_window_set_modal(window, TRUE);
+  OpenDialog open{window, nullptr};
+  if (GtkWindow* under = TopModalWindow()) {
+    // A dialog opened from a dialog belongs to it, not to the main window.
+    gtk_window_set_transient_for(window, under);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+  } else {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    open.foreignOwner = ForeignOwner(GTK_WIDGET(window), owner ? owner : g_owner);
+  }
+  OpenDialogs().push_back(open);
+  if (!g_service) g_service = g_timeout_add(50, ServiceOwner, nullptr);
+}
+
+void EndModalWindow(GtkWindow* window, HWND owner) {
+  auto& open = OpenDialogs();
+  for (auto it = open.end(); it != open.begin();) {
+    --it;
+    if (it->window != window) continue;
+    if (it->foreignOwner) g_object_unref(it->foreignOwner);
+    open.erase(it);
+    break;
+  }
+  if (open.empty() && g_service) {
+    g_source_remove(g_service);
+    g_service = 0;
+  }
+  if (GtkWindow* under = TopModalWindow()) {
+    // Back to the dialog it was opened from, which stays above the owner.
+    DropPressesOfTheWait();
+    gtk_window_present(under);
+    if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(under))) gdk_window_focus(w, GDK_CURRENT_TIME);
+    return;
+  }
+  GiveKeyboardBackToOwner(owner);
+}
+
 int RunModalGtkDialog(GtkDialog* dialog, HWND owner, bool (*accept)(int, void*), void* data, bool* interrupted) {
   GtkWidget* widget = GTK_WIDGET(dialog);
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-  GdkWindow* parent = SetTransientFor(widget, owner ? owner : g_owner);
+  BeginModalWindow(GTK_WINDOW(dialog), owner);
   Wait wait{accept, data};
   const gulong handler = g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &wait);
   // Escape and the close box give a response; the dialog itself stays.
@@ -145,8 +275,9 @@ int RunModalGtkDialog(GtkDialog* dialog, HWND owner, bool (*accept)(int, void*),
   gtk_widget_show(widget);
   gtk_window_present(GTK_WINDOW(dialog));
   const unsigned requests = TerminationRequests();
-  const guint tick = g_timeout_add(50, Tick, nullptr);
   bool stopped = false;
+  // The owner's service wakes the wait now and then to look for terminate
+  // requests.
   while (!wait.done) {
     if (TerminationRequests() != requests) {
       stopped = true;
@@ -155,14 +286,12 @@ int RunModalGtkDialog(GtkDialog* dialog, HWND owner, bool (*accept)(int, void*),
     }
     gtk_main_iteration_do(TRUE);
   }
-  g_source_remove(tick);
   g_signal_handler_disconnect(dialog, handler);
   g_signal_handler_disconnect(dialog, keep);
   g_signal_handler_disconnect(dialog, focus);
   gtk_widget_hide(widget);
   while (gtk_events_pending()) gtk_main_iteration();
-  if (parent) g_object_unref(parent);
-  GiveKeyboardBackToOwner(owner);
+  EndModalWindow(GTK_WINDOW(dialog), owner);
   if (interrupted) *interrupted = stopped;
   return wait.response;
 }

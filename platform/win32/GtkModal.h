@@ -1,6 +1,8 @@
 // Native GTK dialogs over the program's SDL windows: kept above their owner
-// (the main window when the caller names none), waited for in a loop of
-// their own, and given up when the process is asked to end meanwhile.
+// (the main window when the caller names none, the dialog under them when
+// they open from one), waited for in a loop of their own, and given up when
+// the process is asked to end meanwhile. While any is open the main window
+// keeps its picture, answers the system and never rises over them.
 #pragma once
 #include <gtk/gtk.h>
 
@@ -10,6 +12,18 @@
 void SetDialogOwnerWindow(HWND window);
 HWND DialogOwnerWindow();
 
+// What the owner's program does around dialogs. `endDrag`: before a dialog
+// takes the mouse, the drag under way ends (its release will go to the
+// dialog). `repaint`: the owner's last picture shown again where a dialog
+// or a popup of one left it. `lost`: the owner window was destroyed while
+// a dialog was open. Null: nothing.
+struct SDialogOwnerHooks {
+  void (*endDrag)() = nullptr;
+  void (*repaint)() = nullptr;
+  void (*lost)() = nullptr;
+};
+void SetDialogOwnerHooks(const SDialogOwnerHooks& hooks);
+
 // Shows the dialog modal over `owner` and waits until it gives a response
 // that `accept` takes (null takes every response). A terminate request
 // while it is open ends the wait with GTK_RESPONSE_CANCEL and sets
@@ -17,6 +31,15 @@ HWND DialogOwnerWindow();
 // on the owner made while the dialog was up are dropped.
 int RunModalGtkDialog(GtkDialog* dialog, HWND owner, bool (*accept)(int response, void* data) = nullptr,
                       void* data = nullptr, bool* interrupted = nullptr);
+
+// For dialogs that run their own wait: before showing, the window becomes
+// modal and transient for the dialog under it or for `owner` (null: the
+// dialogs' owner window), the owner lets go of the mouse, and the owner is
+// looked after until EndModalWindow. Pairs must nest.
+void BeginModalWindow(GtkWindow* window, HWND owner);
+// After hiding: the keyboard goes back to the dialog under it, or to the
+// owner when it was the last.
+void EndModalWindow(GtkWindow* window, HWND owner);
 
 // Keys typed on the owner after the click that opens a dialog but before
 // the dialog has the keyboard go to the dialog's focused field, as Windows

@@ -3,6 +3,8 @@
 #include "platform/win32/InputMessages.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <unistd.h>
 
 #include <deque>
 #include <map>
@@ -179,4 +181,50 @@ BOOL GetMessage(MSG* msg) {
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
   return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+namespace {
+
+void (*g_displayLost)() = nullptr;
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Xlib ends the process when this returns; it does not.
+int OnDisplayLost(Display*) {
+  static bool once = false;
+  if (!once) {
+    once = true;
+    if (g_displayLost) g_displayLost();
+  }
+  _exit(1);
+}
+#endif
+
+}  // namespace
+
+void WatchForLostWindows(void (*displayLost)()) {
+  g_displayLost = displayLost;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  KeepDisplayLostHandler();
+}
+
+void KeepDisplayLostHandler() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (g_displayLost) XSetIOErrorHandler(OnDisplayLost);
+#endif
+}
+
+bool IsWindowDestroyedEvent(const SDL_Event& e, HWND window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (e.type != SDL_SYSWMEVENT || !window || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = e.syswm.msg->msg.x11.event;
+  if (x.type != DestroyNotify) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(Sdl(window), &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  return x.xdestroywindow.window == info.info.x11.window;
+#else
+  (void)e;
+  (void)window;
+  return false;
+#endif
 }

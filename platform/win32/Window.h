@@ -4,6 +4,8 @@
 #pragma once
 #include "platform/win32/win32.h"
 
+union SDL_Event;
+
 #define GWL_STYLE (-16)
 #define WS_POPUP 0x80000000u
 #define WS_VISIBLE 0x10000000u
@@ -82,3 +84,15 @@ void PostQuitMessage(int exitCode);
 BOOL PeekMessage(MSG* msg);
 BOOL GetMessage(MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
+
+// Another program may destroy a window of the program, or the connection to
+// the display may end; neither leaves anything to draw on. From this call
+// on the system's own events of the windows arrive as SDL_SYSWMEVENT
+// (IsWindowDestroyedEvent reads them), and a lost display connection runs
+// `displayLost` (which must not touch the display) and then ends the process
+// with exit code 1.
+void WatchForLostWindows(void (*displayLost)());
+// Again after a toolkit has set its own handler of a lost connection.
+void KeepDisplayLostHandler();
+// True when the event says that `window` was destroyed.
+bool IsWindowDestroyedEvent(const SDL_Event& event, HWND window);

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "app/AppServices.h"
+#include "app/CMainFrame.h"
 #include "app/CVorlaApp.h"
 #include "render/CD3DApplication.h"
 #include "app/CPlayback.h"
@@ -87,6 +89,10 @@ void RunningAppTest::SetUp() {
   ResetProcessState();
   setenv("HOME", home.Root().c_str(), 1);
   ASSERT_TRUE(app.InitInstance());
+  // The window opens over the screen's work area; the fixtures' pictures
+  // are laid out for one size, whatever the screen.
+  SDL_SetWindowSize(static_cast<SDL_Window*>(app.GetMainFrame()->GetWindow()), CMainFrame::kDefaultWidth,
+                    CMainFrame::kDefaultHeight);
   app.StartOnFirstPaint();
   ASSERT_NE(g_pDevice, nullptr) << "no device on the offscreen driver";
   ASSERT_NE(GetGuiManager(), nullptr);

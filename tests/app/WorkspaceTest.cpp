@@ -150,6 +150,31 @@ TEST_F(Workspace, TheStripsFrameTheViews) {
   EXPECT_FALSE(manager->statusPanel->IsHidden());
 }
 
+// Window > Status (F8) hides the status strip: the views take its rows,
+// and showing it takes them back.
+TEST_F(Workspace, TheStatusKeyGivesTheStripsRowsToTheViewsAndTakesThemBack) {
+  UINT w = 0, h = 0;
+  GetBackBufferSize(w, h);
+  ASSERT_NE(manager->statusPanel, nullptr);
+  const RECT status = manager->statusPanel->GetScreenRect(), views = manager->viewArea;
+  ASSERT_EQ(views.bottom, status.top);
+  CMainFrame* frame = app.GetMainFrame();
+  const auto f8 = [&] {
+    frame->OnInputMessage(MSG{frame->GetWindow(), WM_KEYDOWN, VK_F1 + 7, 1});
+    frame->OnInputMessage(MSG{frame->GetWindow(), WM_KEYUP, VK_F1 + 7, 1});
+    Frame();
+  };
+  f8();
+  ASSERT_TRUE(manager->statusPanel->IsHidden());
+  EXPECT_EQ(manager->viewArea.bottom, static_cast<LONG>(h)) << "the strip's rows stay empty";
+  EXPECT_EQ(manager->viewArea.top, views.top);
+  f8();
+  ASSERT_FALSE(manager->statusPanel->IsHidden());
+  EXPECT_EQ(manager->viewArea.bottom, views.bottom);
+  EXPECT_EQ(manager->statusPanel->GetScreenRect().top, status.top);
+  EXPECT_EQ(manager->statusPanel->GetScreenRect().bottom, static_cast<LONG>(h));
+}
+
 // "HidePanel" takes a panel out of its dock and puts it back where it
 // belongs; the tab behind it (the left side bar's top panel) comes to the
 // front meanwhile.

@@ -80,9 +80,10 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   ASSERT_GT(window.width, 800);
   ASSERT_GT(window.height, 600);
   // Wide enough for the menu strip's titles in one row, as the places
-  // clicked below expect: a narrower window wraps the strip into two.
-  window.Resize(1270, window.height);
-  ASSERT_TRUE(WaitFor([&] { return window.Measure() && window.width == 1270; }, 10s));
+  // clicked below expect: a narrower window wraps the strip into two. The
+  // panels' places below are those of this height.
+  window.Resize(1270, 842);
+  ASSERT_TRUE(WaitFor([&] { return window.Measure() && window.width == 1270 && window.height == 842; }, 10s));
   const int cx = window.width / 2, cy = window.height / 2;
 
   // The first frames are drawn: the view is no longer black.

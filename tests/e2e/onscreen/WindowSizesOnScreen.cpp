@@ -34,7 +34,7 @@ struct Landmarks {
 };
 
 // Why the picture is not right at this size; empty when it is.
-std::string Check(const Picture& shot, int width, int height, const Landmarks& start, const Picture& first) {
+std::string Check(const Picture& shot, int width, int height, const Landmarks& start, const Picture& previous) {
   if (shot.width != width || shot.height != height)
     return "the window is " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
   const Landmarks now = Landmarks::Of(shot);
@@ -43,8 +43,8 @@ std::string Check(const Picture& shot, int width, int height, const Landmarks& s
   // The panels there depend on the height; undrawn, the corner is black.
   if (now.bottomRight.find_first_not_of('\0') == std::string::npos) return "the bottom right corner is not drawn";
   // Grown wider: where the right edge was is now the view, not the old panels.
-  if (width >= first.width + Landmarks::kW &&
-      shot.Area(first.width - Landmarks::kW, Landmarks::kTop, Landmarks::kW, 3 * Landmarks::kH) == start.topRight)
+  if (width >= previous.width + Landmarks::kW &&
+      shot.Area(previous.width - Landmarks::kW, Landmarks::kTop, Landmarks::kW, 3 * Landmarks::kH) == start.topRight)
     return "the previous layout is still on screen";
   return std::string();
 }
@@ -69,6 +69,7 @@ TEST(WindowSizesOnScreen, EveryResizeAndFullScreenRedrawsTheWholeWindowAtItsSize
       },
       60s));
   const Landmarks start = Landmarks::Of(first);
+  Picture previous = first;
   int screenWidth = 0, screenHeight = 0;
   {
     std::istringstream size(Command({"xdotool", "getdisplaygeometry"}));
@@ -81,10 +82,11 @@ TEST(WindowSizesOnScreen, EveryResizeAndFullScreenRedrawsTheWholeWindowAtItsSize
     int width, height;  // 0: the whole screen
     bool fullScreenKey;
   };
+  // The window opens over the whole screen: it first becomes smaller.
   const Step steps[] = {
-      {"larger", first.width + 100, first.height + 120, false},
       {"smaller", 700, 500, false},
-      {"width only", 1000, 500, false},
+      {"larger", 1100, 850, false},
+      {"width only", 900, 850, false},
       {"a sliver", 1, 1, false},
       {"back from the sliver", 900, 700, false},
       {"full screen on (F2)", 0, 0, true},
@@ -108,13 +110,16 @@ TEST(WindowSizesOnScreen, EveryResizeAndFullScreenRedrawsTheWholeWindowAtItsSize
       continue;
     }
     std::string why = "no picture";
+    Picture shot;
     const bool right = WaitFor(
         [&] {
           window.Measure();
-          why = Check(Shoot(window.m_id), width, height, start, first);
+          shot = Shoot(window.m_id);
+          why = Check(shot, width, height, start, previous);
           return why.empty() || !vorla.Running();
         },
         60s);
+    previous = shot;
     ASSERT_TRUE(vorla.Running()) << vorla.Log();
     EXPECT_TRUE(right) << why;
   }

@@ -1,0 +1,427 @@
+// Dialogs and the main window on a real X display without a window
+// manager, as a person meets them: the window opens over the whole work
+// area; every question is drawn before it can be answered and takes the
+// mouse even when it opens under a held button; a dialog opened from a
+// dialog leaves it above the main window, which shows its own picture again
+// where the inner one was; the window taken away by another program, or
+// the display connection with it, leaves the scene in the autosave file;
+// and the status strip's rows go to the views while it is hidden.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+
+#include "OnScreenSupport.h"
+
+namespace {
+
+using namespace onscreen;
+
+// One item in the scene, so that there is work to lose.
+constexpr const char* kOneItem =
+    "SetListener:?ScratchCurve\nDrawing:Prepare\nAddPoint:0,0,0\nAddPoint:1,1,0\nDrawing:CleanUp\n"
+    "SetListener:Misc\nCreate:Sketch\n";
+
+// Where a person clicks: the "Mesh" title of the menu strip, its "Inflate
+// Image" entry (main window pixels, on the screen of 1280x1024 the tests
+// run on), and the dialog's "Image..." button.
+constexpr int kMeshTitleX = 369, kInflateRowX = 395, kInflateRowY = 845;
+constexpr int kImageButtonX = 63, kImageButtonY = 30;
+
+std::vector<std::string> VisibleWindows(const std::string& name) {
+  std::istringstream lines(Command({"xdotool", "search", "--onlyvisible", "--name", name}));
+  std::vector<std::string> ids;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) ids.push_back(line);
+  return ids;
+}
+
+// The top-level windows from the bottom of the stack to the top, as
+// decimal ids.
+std::vector<std::string> StackingOrder() {
+  std::istringstream lines(Command({"xwininfo", "-root", "-children"}));
+  std::vector<std::string> ids;
+  const std::regex child(R"(^\s+(0x[0-9a-fA-F]+) )");
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, child)) ids.push_back(std::to_string(std::stoul(m[1].str(), nullptr, 16)));
+  }
+  // xwininfo lists the top of the stack first.
+  std::reverse(ids.begin(), ids.end());
+  return ids;
+}
+
+bool Above(const std::string& upper, const std::string& lower) {
+  const std::vector<std::string> order = StackingOrder();
+  const auto u = std::find(order.begin(), order.end(), upper), l = std::find(order.begin(), order.end(), lower);
+  return u != order.end() && l != order.end() && u > l;
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry GeometryOf(const std::string& id) {
+  std::istringstream lines(Command({"xdotool", "getwindowgeometry", "--shell", id}));
+  Geometry g;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("X=", 0) == 0) g.x = std::stoi(line.substr(2));
+    if (line.rfind("Y=", 0) == 0) g.y = std::stoi(line.substr(2));
+    if (line.rfind("WIDTH=", 0) == 0) g.width = std::stoi(line.substr(6));
+    if (line.rfind("HEIGHT=", 0) == 0) g.height = std::stoi(line.substr(7));
+  }
+  return g;
+}
+
+size_t Colours(const Picture& p, int x, int y, int w, int h) {
+  std::set<uint32_t> seen;
+  for (int row = y; row < y + h && row < p.height; ++row)
+    for (int col = x; col < x + w && col < p.width; ++col) seen.insert(p.At(col, row));
+  return seen.size();
+}
+
+// The share of black pixels in the picture.
+double BlackShare(const Picture& p) {
+  size_t black = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) black += p.At(x, y) == 0;
+  return p.width > 0 ? static_cast<double>(black) / (static_cast<double>(p.width) * p.height) : 1.0;
+}
+
+// Why the picture of a box is not something a person can read; empty when
+// it is: drawn (not black), with text on it.
+std::string Unreadable(const Picture& p) {
+  if (p.width <= 0) return "no picture of it";
+  if (BlackShare(p) > 0.5) return "it is black";
+  if (Colours(p, 0, 0, p.width, p.height) < 12) return "nothing is written on it";
+  return std::string();
+}
+
+class DialogsOnScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    home = fs::temp_directory_path() /
+           ("vorla-dialogs-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home);
+    fs::create_directories(home / "Documents");
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(home);
+  }
+  // The program on the display, every question shown, opening `args`.
+  void Start(const std::vector<std::string>& args) {
+    vorla.interactive = true;
+    ASSERT_TRUE(vorla.Start(home, args, {}));
+    ASSERT_TRUE(WaitFor([&] { return window.Find() || !vorla.Running(); }, 60s)) << vorla.Log();
+    ASSERT_TRUE(vorla.Running()) << vorla.Log();
+    ASSERT_TRUE(vorla.WaitForQuitHandler(10s));
+  }
+  // The program with one item made by a script, once the script has run.
+  void StartWithOneItem() {
+    const fs::path script = home / "one-item.txt";
+    std::ofstream(script) << kOneItem;
+    ASSERT_NO_FATAL_FAILURE(Start({script.string()}));
+    WaitFor([] { return !VisibleWindows("^Playback Control$").empty(); }, 20s);
+    ASSERT_TRUE(WaitFor([] { return VisibleWindows("^Playback Control$").empty(); }, 60s)) << vorla.Log();
+    std::this_thread::sleep_for(1s);
+  }
+  // A model file of one item, written by a run without a display.
+  fs::path MakeModelFile(const std::string& name) {
+    const fs::path model = home / name;
+    const fs::path script = home / "make-model.txt";
+    std::ofstream(script) << kOneItem << "SetListener:Scene\nFile:Save\n";
+    Program maker;
+    EXPECT_TRUE(maker.Start(home / "maker", {script.string()}, {model.string()}, true));
+    EXPECT_TRUE(WaitForWholeFile(model, 60s)) << maker.Log();
+    return model;
+  }
+  // A visible window of this name other than the main window; empty when
+  // none shows within the time.
+  std::string WaitForWindow(const std::string& name, std::chrono::milliseconds limit = 20s) {
+    std::string found;
+    WaitFor(
+        [&] {
+          for (const std::string& id : VisibleWindows(name))
+            if (id != window.m_id) found = id;
+          return !found.empty() || !vorla.Running();
+        },
+        limit);
+    return found;
+  }
+  bool Gone(const std::string& id) {
+    return WaitFor(
+        [&] {
+          const std::string found = Command({"xdotool", "search", "--onlyvisible", "--name", "."});
+          return found.find(id + "\n") == std::string::npos;
+        },
+        20s);
+  }
+  // Keys to a window: without a window manager the keyboard follows the pointer.
+  static void Keys(const std::string& id, const std::string& keys) {
+    Window::Run({"mousemove", "--window", id, "10", "10", "sleep", "0.3", "key", keys, "sleep", "0.2"});
+  }
+  void PressInMainWindow(const std::string& key) {
+    window.MoveTo(window.width / 3, window.height / 2);
+    Window::Run({"key", key});
+  }
+
+  fs::path home;
+  Program vorla;
+  Window window;
+};
+
+TEST_F(DialogsOnScreen, TheWindowOpensOverTheWholeWorkArea) {
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  int screenWidth = 0, screenHeight = 0;
+  std::istringstream(Command({"xdotool", "getdisplaygeometry"})) >> screenWidth >> screenHeight;
+  ASSERT_GT(screenWidth, 0);
+  // Without a window manager the work area is the whole screen.
+  EXPECT_TRUE(WaitFor([&] { return window.Measure() && window.width == screenWidth && window.height == screenHeight; },
+                      20s))
+      << "the window is " << window.width << "x" << window.height << " on a screen of " << screenWidth << "x"
+      << screenHeight;
+  const Geometry at = GeometryOf(window.m_id);
+  EXPECT_EQ(at.x, 0);
+  EXPECT_EQ(at.y, 0);
+}
+
+TEST_F(DialogsOnScreen, SavingOverTheOpenFileAsksInADrawnBoxWhoseReturnKeepsTheFile) {
+  const fs::path model = MakeModelFile("scene.vrl");
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(Start({model.string()}));
+  const auto written = fs::last_write_time(model);
+  const std::string bytes = ReadFile(model);
+
+  // Save proposes the open file; Return takes the name as it stands.
+  PressInMainWindow("ctrl+s");
+  std::string chooser = WaitForWindow("^Save As$");
+  ASSERT_FALSE(chooser.empty()) << vorla.Log();
+  Keys(chooser, "Return");
+  std::string box = WaitForWindow("^Confirm Save As$");
+  ASSERT_FALSE(box.empty()) << "no question before the file is replaced\n" << vorla.Log();
+  // The question is on screen to be read before anything answers it.
+  std::string why = "no picture";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        why = Unreadable(Shoot(box));
+        return why.empty();
+      },
+      10s))
+      << "the question cannot be read: " << why;
+  ASSERT_TRUE(Above(box, window.m_id)) << "the question is behind the main window";
+
+  // Return is No: the file stays and the chooser comes back.
+  Keys(box, "Return");
+  ASSERT_TRUE(Gone(box)) << vorla.Log();
+  chooser = WaitForWindow("^Save As$");
+  ASSERT_FALSE(chooser.empty()) << "No did not go back to the chooser\n" << vorla.Log();
+  EXPECT_EQ(fs::last_write_time(model), written) << "Return replaced the file";
+  EXPECT_EQ(ReadFile(model), bytes);
+
+  // Yes replaces it.
+  Keys(chooser, "Return");
+  box = WaitForWindow("^Confirm Save As$");
+  ASSERT_FALSE(box.empty()) << vorla.Log();
+  Keys(box, "alt+y");
+  EXPECT_TRUE(WaitFor([&] { return fs::last_write_time(model) != written; }, 20s)) << "Yes did not save";
+  EXPECT_TRUE(WaitForWholeFile(model, 20s));
+  EXPECT_EQ(ItemKinds(ModelChunks(ReadFile(model))).size(), 1u);
+  EXPECT_TRUE(vorla.Running()) << vorla.Log();
+}
+
+struct HeldAnswer {
+  const char* button;
+  double across;  // where the button lies across the box's bottom row
+  size_t itemsLeft;  // the drag, a lathe's profile, has made an item of its own
+};
+
+class QuestionUnderAHeldButton : public DialogsOnScreen, public ::testing::WithParamInterface<HeldAnswer> {};
+
+// A drag in the view, and "New Scene" (Ctrl+N) while the button is still
+// down: the question takes the mouse, and the drag has ended before it is
+// answered, so that clearing the scene leaves nothing of it behind.
+TEST_P(QuestionUnderAHeldButton, TakesAClickAndTheDragEndsBeforeTheAnswer) {
+  ASSERT_NO_FATAL_FAILURE(StartWithOneItem());
+  const int x = window.width / 2, y = window.height / 2;
+  window.MoveTo(x, y);
+  Window::Run({"mousedown", "1", "sleep", "0.2"});
+  for (int step = 1; step <= 6; ++step)
+    Window::Run({"mousemove", "--window", window.m_id, std::to_string(x + 9 * step), std::to_string(y + 7 * step),
+                 "sleep", "0.08"});
+  Window::Run({"key", "ctrl+n"});
+  const std::string box = WaitForWindow("^Vorla 3D$");
+  Window::Run({"sleep", "0.3", "mouseup", "1", "sleep", "0.3"});
+  ASSERT_FALSE(box.empty()) << "New Scene asked nothing on screen\n" << vorla.Log();
+
+  const Geometry g = GeometryOf(box);
+  Window::Run({"mousemove", "--window", box, std::to_string(static_cast<int>(g.width * GetParam().across)),
+               std::to_string(g.height - 16), "sleep", "0.3", "click", "1"});
+  ASSERT_TRUE(Gone(box)) << "a click on " << GetParam().button << " did nothing\n" << vorla.Log();
+
+  // The main window is the program's again: Exit, Yes, and the scene as it
+  // is goes to a file through the Save dialog.
+  ASSERT_TRUE(vorla.Running()) << vorla.Log();
+  PressInMainWindow("ctrl+q");
+  const std::string exit = WaitForWindow("^Vorla 3D$");
+  ASSERT_FALSE(exit.empty()) << vorla.Log();
+  Keys(exit, "Return");
+  const std::string save = WaitForWindow("^Save As$");
+  ASSERT_FALSE(save.empty()) << vorla.Log();
+  const fs::path kept = home / "kept.vrl";
+  Window::Run({"mousemove", "--window", save, "20", "20", "sleep", "0.3", "key", "ctrl+a", "type", "--delay", "20",
+               kept.string()});
+  Window::Run({"sleep", "0.3", "key", "Return"});
+  int status = 0;
+  ASSERT_TRUE(vorla.WaitForExit(30s, status)) << vorla.Log();
+  EXPECT_EQ(ItemKinds(ModelChunks(ReadFile(kept))).size(), GetParam().itemsLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogsOnScreen, QuestionUnderAHeldButton,
+                         ::testing::Values(HeldAnswer{"No", 0.75, 2}, HeldAnswer{"Yes", 0.25, 0}),
+                         [](const ::testing::TestParamInfo<HeldAnswer>& info) { return std::string(info.param.button); });
+
+TEST_F(DialogsOnScreen, AChooserOpenedFromADialogLeavesItAboveTheMainWindowWithTheKeyboard) {
+  // A picture to inflate.
+  const fs::path picture = home / "bump.bmp";
+  Command({"convert", "-size", "32x32", "radial-gradient:white-black", "BMP3:" + picture.string()});
+  ASSERT_TRUE(fs::exists(picture));
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  const Picture before = Shoot(window.m_id);
+
+  // Mesh > Inflate Image.
+  ASSERT_TRUE(window.ChooseMenu(kMeshTitleX, kInflateRowX, kInflateRowY)) << "the Mesh menu did not open";
+  const std::string dialog = WaitForWindow("^Inflate Image$");
+  ASSERT_FALSE(dialog.empty()) << vorla.Log();
+  const Geometry d = GeometryOf(dialog);
+
+  // "Image...", a picture chosen with the keyboard, Open.
+  Window::Run({"mousemove", "--window", dialog, std::to_string(kImageButtonX), std::to_string(kImageButtonY), "sleep",
+               "0.3", "click", "1"});
+  const std::string chooser = WaitForWindow("^Open$");
+  ASSERT_FALSE(chooser.empty()) << vorla.Log();
+  const Geometry c = GeometryOf(chooser);
+  Window::Run({"mousemove", "--window", chooser, "20", "20", "sleep", "0.3", "key", "ctrl+l", "type", "--delay", "20",
+               picture.string()});
+  Window::Run({"sleep", "0.3", "key", "Return"});
+  ASSERT_TRUE(Gone(chooser)) << vorla.Log();
+
+  // The dialog is still on the display, above the main window, and holds
+  // the keyboard.
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(VisibleWindows("^Inflate Image$").empty()) << vorla.Log();
+  EXPECT_TRUE(Above(dialog, window.m_id)) << "the dialog fell behind the main window";
+  const std::string focus = Command({"xdotool", "getwindowfocus", "-f"});
+  EXPECT_EQ(focus.substr(0, focus.find('\n')), dialog) << "the keyboard is not the dialog's";
+
+  // Where the chooser was, beside the dialog, the main window shows its
+  // own picture again.
+  const int spotX = std::max(c.x + 4, 0), spotY = c.y + c.height / 2;
+  ASSERT_TRUE(spotX < d.x || spotX >= d.x + d.width || spotY < d.y || spotY >= d.y + d.height)
+      << "the chooser lay inside the dialog";
+  const std::string was = before.Area(spotX, spotY, 6, 6);
+  EXPECT_TRUE(WaitFor([&] { return Shoot("root").Area(spotX, spotY, 6, 6) == was; }, 10s))
+      << "a ghost of the chooser stays on the main window";
+
+  // Escape cancels the dialog; the program goes on.
+  Keys(dialog, "Escape");
+  EXPECT_TRUE(Gone(dialog)) << vorla.Log();
+  EXPECT_TRUE(vorla.Running()) << vorla.Log();
+}
+
+struct Loss {
+  const char* what;
+  const char* xdotoolCommand;  // applied to the main window
+  bool whileAsking;            // with the "New Scene" question open
+};
+
+class WindowLoss : public DialogsOnScreen, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(WindowLoss, LeavesTheSceneInTheAutosaveFileAndEndsTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(StartWithOneItem());
+  if (GetParam().whileAsking) {
+    PressInMainWindow("ctrl+n");
+    ASSERT_FALSE(WaitForWindow("^Vorla 3D$").empty()) << vorla.Log();
+  }
+  Window::Run({GetParam().xdotoolCommand, window.m_id});
+  int status = 0;
+  ASSERT_TRUE(vorla.WaitForExit(30s, status)) << "the program runs on without its window\n" << vorla.Log();
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended as if closed normally";
+  std::smatch m;
+  const std::string log = vorla.Log();
+  ASSERT_TRUE(std::regex_search(log, m, std::regex("saved to \"([^\"]+)\""))) << log;
+  const fs::path saved = m[1].str();
+  EXPECT_EQ(saved.filename(), "_AutoSave.vrl");
+  EXPECT_EQ(ItemKinds(ModelChunks(ReadFile(saved))).size(), 1u) << "the item is not in " << saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogsOnScreen, WindowLoss,
+                         ::testing::Values(Loss{"WindowClosed", "windowclose", false},
+                                           Loss{"WindowClosedWhileAsking", "windowclose", true},
+                                           Loss{"DisplayConnectionKilled", "windowkill", false}),
+                         [](const ::testing::TestParamInfo<Loss>& info) { return std::string(info.param.what); });
+
+TEST_F(DialogsOnScreen, HidingTheStatusStripGivesItsRowsToTheViews) {
+  ASSERT_NO_FATAL_FAILURE(StartWithOneItem());
+  constexpr int kStrip = 24;
+  Picture first;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const Picture a = Shoot(window.m_id);
+        std::this_thread::sleep_for(1s);
+        first = Shoot(window.m_id);
+        return a.width > 0 && a.rgb == first.rgb;
+      },
+      30s));
+  const std::string strip = first.Area(0, first.height - kStrip, first.width / 2, kStrip);
+  ASSERT_GT(Colours(first, 0, first.height - kStrip, first.width / 2, kStrip), 4u) << "no status text to begin with";
+
+  PressInMainWindow("F8");
+  Picture hidden;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        hidden = Shoot(window.m_id);
+        return hidden.width == first.width && hidden.Area(0, first.height - kStrip, first.width / 2, kStrip) != strip;
+      },
+      20s))
+      << "the status text stays on screen";
+
+  // At another size the rows are the views', drawn, not a black strip.
+  window.Resize(first.width - 200, first.height - 150);
+  Picture resized;
+  std::string why;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        resized = Shoot(window.m_id);
+        if (resized.width != first.width - 200 || resized.height != first.height - 150) {
+          why = "not resized";
+          return false;
+        }
+        // The view's own rows just above where the strip was, and the rows
+        // where it was, are alike: the same background colours.
+        const int w = resized.width / 2;
+        const std::string bottom = resized.Area(w / 2, resized.height - 3, 40, 1);
+        why = bottom.find_first_not_of('\0') == std::string::npos ? "the strip's rows are black" : "";
+        return why.empty();
+      },
+      30s))
+      << why;
+
+  // F8 again takes the rows back for the strip.
+  PressInMainWindow("F8");
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const Picture shown = Shoot(window.m_id);
+        return shown.width == resized.width &&
+               Colours(shown, 0, shown.height - kStrip, shown.width / 2, kStrip) > 4 &&
+               shown.Area(0, shown.height - kStrip, shown.width / 2, kStrip) !=
+                   resized.Area(0, resized.height - kStrip, resized.width / 2, kStrip);
+      },
+      20s))
+      << "the status strip did not come back";
+  EXPECT_TRUE(vorla.Running()) << vorla.Log();
+}
+
+}  // namespace
