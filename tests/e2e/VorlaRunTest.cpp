@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -684,6 +685,47 @@ TEST_F(VorlaRunTest, ThreeDsAndObjExportsOfACubeReadBackAtTheSameSize) {
   ASSERT_EQ(fromObj.size(), 3u) << run.Log();
   ASSERT_EQ(from3ds.size(), 3u) << run.Log();
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(from3ds[k], fromObj[k], 1e-3f * std::max(1.0f, fromObj[k])) << k;
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+}
+
+// A Line made the ordinary way from a straight stroke: the exported surface
+// stays around the stroke for every stroke length (no vertex thrown far
+// off), a script line with numbers that are not finite is refused with a
+// message, and an export of an empty scene says so and writes nothing.
+TEST_F(VorlaRunTest, AScriptedLineExportsNearItsStrokeAndNonFiniteLinesAreRefused) {
+  std::string text = "SetListener:Scene\nFile:Export\n";
+  const float lengths[] = {1.0f, 1.3f, 1.7f, 2.5f, 7.0f};
+  for (float length : lengths)
+    text += "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:0,0,0\nAddPoint:nan,inf,0\n"
+            "AddPoint:0," + std::to_string(length) + ",0\nDrawing:CleanUp\nSetListener:Misc\nCreate:Line\n";
+  text += "SetListener:Scene\nFile:Export\nFile:Save\n";
+  const fs::path script = home / "lines.txt";
+  std::ofstream(script) << text;
+  const fs::path empty = home / "empty.obj", obj = home / "lines.obj", saved = home / "lines.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {empty.string(), obj.string(), saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  const std::string log = run.Log();
+  EXPECT_FALSE(fs::exists(empty));
+  EXPECT_NE(log.find("There is no mesh to export; \"empty.obj\" was not written."), std::string::npos) << log;
+  EXPECT_NE(log.find("of the script was not run: it holds a number that is not finite."), std::string::npos) << log;
+  // Every vertex of the five lines lies within the tube radius (0.1) of
+  // x = 0, y 0..7, z = 0.
+  std::ifstream in(obj);
+  int vertices = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("v ", 0) != 0) continue;
+    ++vertices;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "v %f %f %f", &x, &y, &z), 3) << line;
+    EXPECT_LE(std::fabs(x), 0.11f) << line;
+    EXPECT_LE(std::fabs(z), 0.11f) << line;
+    EXPECT_GE(y, -0.11f) << line;
+    EXPECT_LE(y, 7.11f) << line;
+  }
+  EXPECT_GT(vertices, 5 * 10);
   run.Signal(SIGTERM);
   int status = 0;
   ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
