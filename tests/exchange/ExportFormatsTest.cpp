@@ -219,7 +219,8 @@ TEST_F(ExportFormats, XIsReadByAssimpWithOneMaterialPerCopy) {
 
 // The materials of the .x file as assimp reads them (and writes them out
 // again as an OBJ material file): diffuse from material colour 0, specular
-// from colour 1, power 0.5 and the bare file name of the texture in slot 3.
+// from colour 1, power 0.5 and the bare file name of the texture in slot 3,
+// each material its own.
 TEST_F(ExportFormats, XMaterialsHoldTheItemsColoursPowerAndTextureName) {
   CEditQuad* cube = MakeCubeItem();
   cube->material.SetColour(0, 0.8f, 0.4f, 0.2f, 1);
@@ -229,6 +230,7 @@ TEST_F(ExportFormats, XMaterialsHoldTheItemsColoursPowerAndTextureName) {
   CEditQuad* plain = MakeCubeItem(3);
   plain->material.SetColour(0, 0.1f, 0.9f, 0.5f, 1);
   plain->material.SetColour(1, 0.6f, 0.2f, 0.4f, 1);
+  plain->material.textureSlots[3] = GetTextureLibrary().Register("/home/me/stone.jpg", nullptr, D3DXIMAGE_INFO{});
   scene.AppendItem(plain);
   const std::string path = dir + "materials.x", back = dir + "materials_back.obj";
   ASSERT_TRUE(misc.WriteX(path));
@@ -273,8 +275,48 @@ TEST_F(ExportFormats, XMaterialsHoldTheItemsColoursPowerAndTextureName) {
     }
     EXPECT_NEAR(both[i]->ns, 0.5f, 1e-4f) << "power " << i;
   }
-  EXPECT_EQ(textured->map, "Oak.png");
-  EXPECT_EQ(other->map, "");
+  // The library keeps its names in lower case.
+  EXPECT_EQ(textured->map, "oak.png");
+  EXPECT_EQ(other->map, "stone.jpg");
+}
+
+// A coordinate, normal or texture coordinate that is not finite reaches no
+// file: every format holds numbers that other programs read.
+TEST_F(ExportFormats, NoFormatWritesANumberThatIsNotFinite) {
+  CEditQuad::RegisterItemClasses();
+  TriItem* item = AddTriangle(1);
+  const float nan = std::nanf(""), inf = INFINITY;
+  item->vertices[0].pos.x = nan;
+  item->vertices[1].pos.z = -inf;
+  item->vertices[2].normal.y = inf;
+  item->vertices[2].u = nan;
+  ASSERT_TRUE(misc.WriteObjMtl(dir + "bad.obj"));
+  ASSERT_TRUE(misc.Write3ds(dir + "bad.3ds"));
+  ASSERT_TRUE(misc.WriteMdx(dir + "bad.mdx"));
+  ASSERT_TRUE(misc.WriteX(dir + "bad.x"));
+  for (const char* text : {"bad.obj", "bad.x"}) {
+    std::string file = ReadWholeFile(dir + text);
+    std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    EXPECT_EQ(file.find("nan"), std::string::npos) << text << ":\n" << file;
+    EXPECT_EQ(file.find("inf"), std::string::npos) << text << ":\n" << file;
+  }
+  const std::string mdx = ReadWholeFile(dir + "bad.mdx");
+  ASSERT_EQ(U32At(mdx, 8), 3u);
+  for (size_t v = 0; v < 3; ++v)
+    for (size_t k = 0; k < 8; ++k) {
+      float f;
+      std::memcpy(&f, mdx.data() + 32 + 36 * v + 4 * k, 4);
+      EXPECT_TRUE(std::isfinite(f)) << "vertex " << v << " value " << k;
+    }
+  const std::string three = ReadWholeFile(dir + "bad.3ds");
+  // The object's point list: chunk 0x4110, a count, then x, y, z floats.
+  const size_t points = three.find(std::string("\x10\x41", 2));
+  ASSERT_NE(points, std::string::npos);
+  for (size_t k = 0; k < 9; ++k) {
+    float f;
+    std::memcpy(&f, three.data() + points + 8 + 4 * k, 4);
+    EXPECT_TRUE(std::isfinite(f)) << "3DS value " << k;
+  }
 }
 
 TEST_F(ExportFormats, XOfAnEmptySceneSaysSoAndWritesNothing) {
