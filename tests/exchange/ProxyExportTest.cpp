@@ -36,23 +36,18 @@ struct ReadBack {
     }
     return volume;
   }
-  // Corners whose normal points away from the middle of the (convex) shape,
-  // and corners with a normal at all.
+  // Corners whose normal lies on the outer side of their triangle (the side
+  // its winding faces), and corners with a normal at all. With the facing
+  // checked by the volume, these are the normals that point outward.
   std::pair<int, int> OutwardNormals() const {
-    CVec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
-    for (const Triangle& t : triangles)
-      for (const CVec3& p : t.p) {
-        lo = CVec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = CVec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-      }
-    const CVec3 middle = (lo + hi) * 0.5f;
     int outward = 0, all = 0;
     for (const Triangle& t : triangles) {
       if (!t.hasNormals) continue;
+      const CVec3 u = t.p[1] - t.p[0], w = t.p[2] - t.p[0];
+      const CVec3 face(u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x);
       for (int k = 0; k < 3; ++k) {
         ++all;
-        const CVec3 d = t.p[k] - middle;
-        if (d.x * t.n[k].x + d.y * t.n[k].y + d.z * t.n[k].z > 0) ++outward;
+        if (face.x * t.n[k].x + face.y * t.n[k].y + face.z * t.n[k].z > 0) ++outward;
       }
     }
     return {outward, all};
@@ -184,7 +179,6 @@ class ProxyExportTest : public MiscSceneFixture {
 struct ProxyCase {
   const char* name;
   std::vector<const char*> lines;  // sent with the box selected
-  bool proxySelectedAfter;         // the lines leave the proxy selected
 };
 
 void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
@@ -223,12 +217,11 @@ TEST_P(ProxyExportCases, TheProxyIsWrittenFacingOutWithNormalsOutward) {
 
 INSTANTIATE_TEST_SUITE_P(
     Proxies, ProxyExportCases,
-    ::testing::Values(ProxyCase{"DuplicateMirror", {"!Misc:Edit:ProxyDuplicateMirror"}, true},
-                      ProxyCase{"MirrorYWithoutItsTarget", {"!Misc:Edit:ProxyDuplicate", "!Misc:Mirror:Y"}, true},
-                      ProxyCase{"QuarterTurn", {"!Misc:Edit:ProxyDuplicate", "!Misc:Rotate:Y"}, true},
+    ::testing::Values(ProxyCase{"DuplicateMirror", {"!Misc:Edit:ProxyDuplicateMirror"}},
+                      ProxyCase{"MirrorYWithoutItsTarget", {"!Misc:Edit:ProxyDuplicate", "!Misc:Mirror:Y"}},
+                      ProxyCase{"QuarterTurn", {"!Misc:Edit:ProxyDuplicate", "!Misc:Rotate:Y"}},
                       ProxyCase{"QuarterTurnOfAMirror",
-                                {"!Misc:Edit:ProxyDuplicateMirror", "!Misc:Rotate:X"},
-                                true}),
+                                {"!Misc:Edit:ProxyDuplicateMirror", "!Misc:Rotate:X"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -193,12 +193,14 @@ TEST(SolidPasses, ErosionEatsIntoTheSurfaceOnlyAndLeavesEntriesConsistent) {
   ExpectEntriesExactlyOnSurface(solid);
 }
 
-// The other two ways of the noise pass: growing sets only empty cells near
-// the surface, rebuilding gives what eroding keeps plus what growing adds.
+// The other two ways of the noise pass: growing sets only empty cells with
+// many set neighbours (it fills a small hollow in a ball), rebuilding gives
+// what eroding keeps plus what growing adds.
 TEST(SolidPasses, ErosionModesGrowErodeAndRebuild) {
   auto sphere = [](CSolid& solid) {
     solid.Resize(32, 32, 32);
     ApplySphere(solid, CVec3(16, 16, 16), 10, kSolidUnion);
+    ApplySphere(solid, CVec3(16, 16, 16), 1.5f, kSolidSubtract);
   };
   CSolid before, grown, eroded, rebuilt;
   for (CSolid* s : {&before, &grown, &eroded, &rebuilt}) sphere(*s);
@@ -220,6 +222,10 @@ TEST(SolidPasses, ErosionModesGrowErodeAndRebuild) {
         const bool expected = e || (g && !was);
         mismatches += rebuilt.IsSet(x, y, z) != expected;
       }
+  EXPECT_FALSE(before.IsSet(16, 16, 16));
+  EXPECT_TRUE(grown.IsSet(16, 16, 16)) << "the hollow is filled";
+  EXPECT_TRUE(rebuilt.IsSet(16, 16, 16));
+  EXPECT_FALSE(eroded.IsSet(16, 16, 16));
   EXPECT_GT(grownAdded, 0);
   EXPECT_EQ(grownRemoved, 0);
   EXPECT_EQ(grownFar, 0);
