@@ -67,10 +67,15 @@ struct Bounds {
 struct Kind {
   const char* name;
   bool bezier;  // drawn as a Bézier path instead of a stroke
+  // How far beyond the item's own sizes the surface may reach, in shares of
+  // the stroke's size: a lathe turns the stroke about an axis, a loft spans
+  // a sheet as wide as the stroke is long, a blob swells with the outline.
+  float reach;
 };
 
-const Kind kKinds[] = {{"Line", false}, {"Lathe", false}, {"Loft", false}, {"Blob", false}, {"Slab", false},
-                       {"Sketch", false}, {"Line", true},  {"Lathe", true}, {"Loft", true},  {"Slab", true}};
+const Kind kKinds[] = {{"Line", false, 0},     {"Lathe", false, 1.5f}, {"Loft", false, 2.0f}, {"Blob", false, 1.5f},
+                       {"Slab", false, 1.5f},  {"Sketch", false, 1.5f}, {"Line", true, 0},    {"Lathe", true, 1.5f},
+                       {"Loft", true, 2.0f},   {"Blob", true, 1.5f},   {"Slab", true, 1.5f}, {"Sketch", true, 1.5f}};
 
 class StrokeSurfaceTest : public MiscSceneFixture {
  protected:
@@ -103,7 +108,7 @@ class StrokeSurfaceTest : public MiscSceneFixture {
     CVec3 worst;
     bool finite = true;
   };
-  Reach Measure(CEditItem* item, const std::vector<CVec3>& stroke) {
+  Reach Measure(CEditItem* item, const std::vector<CVec3>& stroke, const Kind& kind) {
     Bounds box;
     for (const CVec3& p : stroke) box.Add(p);
     // A lathe turns the stroke about an axis through its ends: it sweeps
@@ -112,7 +117,7 @@ class StrokeSurfaceTest : public MiscSceneFixture {
     // stroke's size.
     float own = 0;
     for (int p : {13, 14, 15}) own = std::max(own, item->properties.GetParam(p));
-    const float allowance = own + item->properties.GetParam(16) + 1.5f * box.Diagonal() + 1e-3f;
+    const float allowance = own + item->properties.GetParam(16) + kind.reach * box.Diagonal() + 1e-3f;
     Reach r;
     const int n = item->GetVertexCount(), t = item->GetTriangleCount();
     if (n <= 0 || t <= 0) return r;
@@ -169,7 +174,7 @@ TEST_F(StrokeSurfaceTest, AwkwardStrokesOfEveryKindStayNearTheStroke) {
     for (const StrokeShape& shape : shapes) {
       CEditItem* item = Make(kind, shape.points);
       if (!item) continue;
-      const Reach r = Measure(item, shape.points);
+      const Reach r = Measure(item, shape.points, kind);
       EXPECT_TRUE(r.finite) << kind.name << (kind.bezier ? " (path)" : "") << ", " << shape.name << ": "
                             << Describe(shape.points);
       EXPECT_LE(r.excess, 0.0f) << kind.name << (kind.bezier ? " (path)" : "") << ", " << shape.name
@@ -206,11 +211,26 @@ TEST_F(StrokeSurfaceTest, GeneratedStrokesStayNearTheStroke) {
     }
     CEditItem* item = Make(kind, stroke);
     if (!item) continue;
-    const Reach r = Measure(item, stroke);
+    const Reach r = Measure(item, stroke, kind);
     if (!r.finite || r.excess > 0) ++failures;
     EXPECT_TRUE(r.finite && r.excess <= 0)
         << kind.name << (kind.bezier ? " (path)" : "") << " trial " << trial << ": vertex (" << r.worst.x << ","
         << r.worst.y << "," << r.worst.z << ") " << r.excess << " too far; " << Describe(stroke);
+  }
+}
+
+// A curve point that is not finite (from an older file, say) is saved as a
+// number: the model file holds no NaN or infinity.
+TEST_F(StrokeSurfaceTest, ASavedModelHoldsNoCoordinateThatIsNotFinite) {
+  CEditItem* item = Make(kKinds[0], Straight(2.0f, 4));
+  ASSERT_NE(item, nullptr);
+  auto* line = dynamic_cast<CEditMultiLineBase*>(item);
+  ASSERT_NE(line, nullptr);
+  line->GetPath(0)->points[1] = CVec3(std::nanf(""), INFINITY, -INFINITY);
+  const std::vector<uint8_t> bytes = SceneBytes();
+  for (const char* pattern : {"\x00\x00\xC0\x7F", "\x00\x00\x80\x7F", "\x00\x00\x80\xFF"}) {
+    const auto found = std::search(bytes.begin(), bytes.end(), pattern, pattern + 4);
+    EXPECT_EQ(found, bytes.end()) << "at byte " << (found - bytes.begin());
   }
 }
 
