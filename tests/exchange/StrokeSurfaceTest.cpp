@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/mfc/CFileDialog.h"
 #include "tests/exchange/MiscSceneSupport.h"
 
 namespace {
@@ -220,18 +221,26 @@ TEST_F(StrokeSurfaceTest, GeneratedStrokesStayNearTheStroke) {
 }
 
 // A curve point that is not finite (from an older file, say) is saved as a
-// number: the model file holds no NaN or infinity.
+// number: the model file read back holds no NaN or infinity.
 TEST_F(StrokeSurfaceTest, ASavedModelHoldsNoCoordinateThatIsNotFinite) {
+  setenv("VORLA_NONINTERACTIVE", "1", 1);
   CEditItem* item = Make(kKinds[0], Straight(2.0f, 4));
   ASSERT_NE(item, nullptr);
   auto* line = dynamic_cast<CEditMultiLineBase*>(item);
   ASSERT_NE(line, nullptr);
   line->GetPath(0)->points[1] = CVec3(std::nanf(""), INFINITY, -INFINITY);
-  const std::vector<uint8_t> bytes = SceneBytes();
-  for (const char* pattern : {"\x00\x00\xC0\x7F", "\x00\x00\x80\x7F", "\x00\x00\x80\xFF"}) {
-    const auto found = std::search(bytes.begin(), bytes.end(), pattern, pattern + 4);
-    EXPECT_EQ(found, bytes.end()) << "at byte " << (found - bytes.begin());
-  }
+  const std::string path = ::testing::TempDir() + "vorla_nonfinite_line.vrl";
+  CFileDialog::QueueAnswer(path);
+  ASSERT_TRUE(scene.SaveWithDialog());
+  ASSERT_TRUE(scene.OpenFile(path, true));
+  std::remove(path.c_str());
+  ASSERT_EQ(scene.items.size(), 1u);
+  auto* back = dynamic_cast<CEditMultiLineBase*>(scene.items[0]);
+  ASSERT_NE(back, nullptr);
+  const CPolyLine& points = back->GetPath(0)->points;
+  ASSERT_EQ(points.GetCount(), 4);
+  for (const CVec3& p : points.GetPoints())
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << p.x << "," << p.y << "," << p.z;
 }
 
 }  // namespace
