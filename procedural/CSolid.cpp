@@ -530,8 +530,10 @@ void CSolid::ErodeWithNoise(ErosionMode mode) {
   for (int z = 0; z < Z; ++z)
     for (int y = 0; y < Y; ++y)
       for (int x = 0; x < X; ++x) {
+        // Eroding looks at the set cells, growing at the empty ones,
+        // rebuilding at all of them.
         const bool set = copy.IsSet(x, y, z);
-        if (mode == kErosionErode ? !set : mode == kErosionGrow ? set : false) continue;
+        if ((mode == kErosionErode && !set) || (mode == kErosionGrow && set)) continue;
         int l = 0;
         for (const auto& o : list.offsets) l += copy.IsSet(x + o[0], y + o[1], z + o[2]);
         int threshold = 1;
