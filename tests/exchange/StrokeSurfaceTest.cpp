@@ -88,6 +88,8 @@ class StrokeSurfaceTest : public MiscSceneFixture {
     Send("!?ScratchCurve:SetFreeDir:0,0,1");
     for (const CVec3& p : stroke) Send("!?ScratchCurve:AddPoint:" + Exact(p.x) + "," + Exact(p.y) + "," + Exact(p.z));
     Send("!?ScratchCurve:Drawing:CleanUp");
+    // One item at a time: the scene starts empty for each stroke.
+    scene.DeleteAllItems();
     const size_t before = scene.items.size();
     Send(std::string("!Misc:Create:") + kind.name);
     misc.OptionBytes()[OPT_DRAW_BEZIER_PATH] = 0;
@@ -190,7 +192,7 @@ TEST_F(StrokeSurfaceTest, GeneratedStrokesStayNearTheStroke) {
   std::mt19937 random(20261218);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   int failures = 0;
-  for (int trial = 0; trial < 1000 && failures < 10; ++trial) {
+  for (int trial = 0; trial < 2000 && failures < 10; ++trial) {
     const Kind& kind = kKinds[static_cast<size_t>(trial) % std::size(kKinds)];
     const int samples = 2 + static_cast<int>(unit(random) * 30);
     const float scale = std::pow(10.0f, -3.0f + 4.0f * unit(random));
