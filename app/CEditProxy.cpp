@@ -1,6 +1,7 @@
 #include "app/CEditProxy.h"
 
 #include <memory>
+#include <utility>
 
 #include "app/CScene.h"
 #include "app/CEditStub.h"
@@ -16,6 +17,18 @@ CVec3 TransformPoint(const CVec3& p, const D3DXMATRIX& m) {
   D3DXVECTOR3 out;
   D3DXVec3TransformCoord(&out, &p, &m);
   return CVec3(out.x, out.y, out.z);
+}
+
+// A matrix that mirrors turns every face inside out.
+bool Mirrors(const D3DXMATRIX& m) { return D3DXMatrixDeterminant(&m) < 0; }
+
+// Normals turn with the inverse transpose, so a scaled proxy keeps them at
+// right angles to its surface.
+D3DXMATRIX NormalMatrix(const D3DXMATRIX& m) {
+  D3DXMATRIX inverse, normals;
+  if (!D3DXMatrixInverse(&inverse, nullptr, &m)) return m;
+  D3DXMatrixTranspose(&normals, &inverse);
+  return normals;
 }
 
 }  // namespace
@@ -68,7 +81,9 @@ SRay CEditProxy::RayToTargetSpace(const SRay& ray) const {
 CEditItem* CEditProxy::CreateExportMesh() {
   CEditItem* mesh = GetTarget()->ConvertToQuadMesh();
   if (!mesh) return nullptr;
-  mesh->TransformGeometry(instanceMatrix, nullptr);
+  const D3DXMATRIX normals = NormalMatrix(instanceMatrix);
+  mesh->TransformGeometry(instanceMatrix, &normals);
+  if (Mirrors(instanceMatrix)) mesh->FlipFaces();
   mesh->Rebuild(mesh, true);
   return mesh;
 }
@@ -107,10 +122,19 @@ void CEditProxy::FillRenderMesh(CEditItem* item, uint32_t* indices, MeshRenderVe
                                 int reserved, DWORD argb) {
   CEditItem* target = GetTarget();
   target->FillRenderMesh(item, indices, vertices, baseIndex, reserved, argb);
+  const D3DXMATRIX normals = NormalMatrix(instanceMatrix);
   const int count = target->GetVertexCount();
   for (int i = 0; i < count; ++i) {
     vertices[i].pos = TransformPoint(vertices[i].pos, instanceMatrix);
+    D3DXVECTOR3 n;
+    D3DXVec3TransformNormal(&n, &vertices[i].normal, &normals);
+    CVec3 turned(n.x, n.y, n.z);
+    if (turned.Length() > 0) turned.Normalise();
+    vertices[i].normal = turned;
   }
+  if (!Mirrors(instanceMatrix)) return;
+  const int triangles = target->GetTriangleCount();
+  for (int t = 0; t < triangles; ++t) std::swap(indices[3 * t + 1], indices[3 * t + 2]);
 }
 
 void CEditProxy::SaveChildren(CFile* file) {

@@ -1,6 +1,7 @@
 #include "curves/CEditCurve.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/AppServices.h"
 #include "app/MessageArgs.h"
@@ -126,7 +127,10 @@ int CEditCurve::OnMessage(const std::string& command, const std::string& argumen
     return 1;
   }
   if (command == "AddPoint") {
-    points.AddPoint(ReadVector(argument));
+    // A point that is not finite would spoil every surface built on the
+    // stroke and every file it is saved in.
+    const CVec3 p = ReadVector(argument);
+    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) points.AddPoint(p);
     return 1;
   }
   if (command == "ReDraw" || command == "DetReDraw") {

@@ -63,8 +63,13 @@ float CLineFactory::MapCapLength(float x) const {
     return s0 * q * q;
   }
   if (x < x1) return (x - x0) / k1 + s0;
-  const float d = std::max(length - s1, kTiny);
-  const float b = 1.0f - (x - x1) / k2 / d;
+  // The end cap runs from s1 to the path's end. A cap of no length (an end
+  // radius of 0) is a single point: rounding may put x a float step past
+  // x1, and dividing that step by the clamped k2 and d would throw the row
+  // far beyond the end.
+  const float d = length - s1;
+  if (d <= kTiny) return std::max(s1, 0.0f);
+  const float b = std::clamp(1.0f - (x - x1) / k2 / d, 0.0f, 1.0f);
   return (1.0f - b * b) * d + s1;
 }
 
@@ -98,8 +103,12 @@ void CLineFactory::BeginRow(CVec3* centre) {
   if (closedLoop) {
     rad = (1.0f - t) * startRadius + t * endRadius;
   } else if (roundedEnds) {
+    // The radius runs from the start radius to the end radius along the
+    // path between the caps. A path about as long as both radii together
+    // leaves next to no span: the share is kept within the two radii, where
+    // dividing by the span would blow the tube up far beyond them.
     const float span = length - startRadius - endRadius;
-    const float l = std::fabs(span) > kTiny ? (s - startRadius) / span : 0.5f;
+    const float l = std::fabs(span) > kTiny ? std::clamp((s - startRadius) / span, 0.0f, 1.0f) : 0.5f;
     const float m = (1.0f - l) * startRadius + l * endRadius;
     float c0 = 1.5f * m;
     float c1 = length - c0;

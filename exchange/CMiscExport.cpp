@@ -2,6 +2,7 @@
 // ".x" and the sculpt-map pictures.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -75,6 +76,14 @@ void FillExportCopy(const ExportCopy& copy, uint32_t* indices, MeshRenderVertex*
   std::fill(vertices, vertices + copy.vertices, MeshRenderVertex{});
   copy.item->FillRenderMesh(copy.item, indices, vertices, int(base), copy.mirrored ? 1 : 0,
                             copy.item->GetColourArgb());
+  // The file formats hold numbers only: what is not a finite one becomes 0.
+  auto finite = [](float& f) {
+    if (!std::isfinite(f)) f = 0;
+  };
+  for (int32_t i = 0; i < copy.vertices; ++i) {
+    MeshRenderVertex& v = vertices[i];
+    for (float* f : {&v.pos.x, &v.pos.y, &v.pos.z, &v.normal.x, &v.normal.y, &v.normal.z, &v.u, &v.v}) finite(*f);
+  }
   if (!copy.mirrored) return;
   for (int32_t i = 0; i < copy.vertices; ++i) {
     vertices[i].pos.x = -vertices[i].pos.x;
@@ -162,6 +171,13 @@ bool CMisc::WriteObjMtl(const std::string& path) {
   if (!mtlOk || !objOk || !closed) {
     discard();
     Tell("Writing \"" + path + "\" failed; nothing was written.");
+    return false;
+  }
+  if (state.vertexBase == 1) {
+    // A file of its material-file line alone is no model; an earlier export
+    // of the name stays as it was.
+    discard();
+    Tell("There is no mesh to export; \"" + FileNamePart(path) + "\" was not written.");
     return false;
   }
   if (std::rename(mtlTemp.c_str(), mtlPath.c_str()) != 0) {

@@ -234,6 +234,9 @@ std::string ReadObjFile(FILE* file, MeshArray<QPoint>& points, UVPointStore& uvs
       bool fan = false;
       int32_t v, t, n;
       while (p < end && NextCorner(p, end, v, t, n)) {
+        // A corner without a vertex (index 0, or a token that is no
+        // number) is left out; the rest of the face stands.
+        if (v == 0) continue;
         const int32_t vi = ResolveIndex(v, points.GetSize());
         if (vi < 0)
           return refuse(LineMessage(number, "names vertex " + std::to_string(v) + " of " +

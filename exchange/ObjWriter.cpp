@@ -125,8 +125,10 @@ char* AppendInt(char* out, int64_t value) {
 }  // namespace
 
 char* AppendObjFloat(char* out, float value, int digits) {
+  // Readers take a number only: what is not a finite one is written as 0.
+  if (!std::isfinite(value)) value = 0;
   const double x = value;
-  if (!std::isfinite(x) || digits < 1 || digits > 17) {
+  if (digits < 1 || digits > 17) {
     const std::string text = FloatToString(value, digits);
     std::memcpy(out, text.data(), text.size());
     return out + text.size();

@@ -516,7 +516,7 @@ void CSolid::EstimateNormals() {
   }
 }
 
-void CSolid::ErodeWithNoise() {
+void CSolid::ErodeWithNoise(ErosionMode mode) {
   if (!bits) return;
   NeighbourOffsetList list;
   OctahedralShellOffsets(list, 4);
@@ -524,12 +524,16 @@ void CSolid::ErodeWithNoise() {
   copy.CopyFrom(*this);
   if (!copy.bits) return;
   entries.clear();
+  if (mode == kErosionRebuild) std::fill_n(bits, byteCount, uint8_t(0));
   GradientNoise noise;
   const int count = (int)list.offsets.size();
   for (int z = 0; z < Z; ++z)
     for (int y = 0; y < Y; ++y)
       for (int x = 0; x < X; ++x) {
-        if (!copy.IsSet(x, y, z)) continue;
+        // Eroding looks at the set cells, growing at the empty ones,
+        // rebuilding at all of them.
+        const bool set = copy.IsSet(x, y, z);
+        if ((mode == kErosionErode && !set) || (mode == kErosionGrow && set)) continue;
         int l = 0;
         for (const auto& o : list.offsets) l += copy.IsSet(x + o[0], y + o[1], z + o[2]);
         int threshold = 1;
@@ -537,7 +541,11 @@ void CSolid::ErodeWithNoise() {
           const float m = noise.Marble(CVec3((float)x, (float)y, (float)z));
           threshold = int(((1 - m) * 0.5f + 0.5f) * 64 + 1);
         }
-        if (l < threshold) Clear(x, y, z);
+        if (mode == kErosionErode) {
+          if (l < threshold) Clear(x, y, z);
+        } else if (l >= threshold) {
+          Set(x, y, z);
+        }
       }
   RebuildEntries();
   EstimateNormals();

@@ -101,7 +101,11 @@ class CSolid {
   void FillInterior();
   void RebuildEntries();
   void EstimateNormals();
-  void ErodeWithNoise();
+  // Which cells the erosion examines: 0 grows (empty cells with enough set
+  // neighbours are set), 1 erodes (set cells with too few are cleared), 2
+  // rebuilds the solid from every cell with enough set neighbours.
+  enum ErosionMode { kErosionGrow = 0, kErosionErode = 1, kErosionRebuild = 2 };
+  void ErodeWithNoise(ErosionMode mode = kErosionErode);
   // Entry colours: the share of free cells within distance 2 (weighted by
   // nearness), the mean over neighbouring entries, or a function of the cell.
   void ShadeOcclusion();

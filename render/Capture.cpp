@@ -133,9 +133,9 @@ HRESULT Capture::Prepare() {
   bool exact = false;
   if (g_captureFixedSize > 0) {
     w = h = static_cast<UINT>(g_captureFixedSize);
-  } else if (m_fitView && m_view) {
+  } else if (ICaptureView* fit = m_sizeView ? m_sizeView : m_view; m_fitView && fit) {
     float rect[4];
-    m_view->GetLayoutRect(rect);
+    fit->GetLayoutRect(rect);
     const RECT area = GetViewArea();
     w = static_cast<UINT>(std::max(0L, std::lround((rect[2] - rect[0]) * static_cast<float>(area.right - area.left))));
     h = static_cast<UINT>(std::max(0L, std::lround((rect[3] - rect[1]) * static_cast<float>(area.bottom - area.top))));
@@ -298,7 +298,7 @@ void SetCaptureCameraBasis(ICaptureView* view) {
 namespace {
 
 // The three front and back depth images of the isometric export.
-void WriteDepthImages(const std::string& path, int width, int height) {
+void WriteDepthImages(const std::string& path, int width, int height, ICaptureView* main) {
   const size_t pixels = static_cast<size_t>(width) * height;
   std::vector<BYTE> combined(pixels * 4, 0);
   ScopedFlag depth(g_depthCaptureFlag);
@@ -309,6 +309,8 @@ void WriteDepthImages(const std::string& path, int width, int height) {
     WORD w = 0, h = 0;
     {
       Capture capture(&image, &w, &h, view);
+      // Sized as the main picture, so that all pictures of the set line up.
+      capture.FitToView(main);
       if (SUCCEEDED(capture.Prepare()) && static_cast<size_t>(w) * h == pixels) {
         capture.RenderPasses();
         for (size_t p = 0; p < pixels; ++p) combined[p * 4] = image[p * 4 + 1];
@@ -336,6 +338,7 @@ void WriteIsoImages(ICaptureView* view, const std::string& path) {
   WORD w = 0, h = 0;
   {
     Capture capture(&image, &w, &h, view);
+    capture.FitToView();
     if (SUCCEEDED(capture.Prepare())) {
       SetCaptureCameraBasis(view);
       {
@@ -346,7 +349,7 @@ void WriteIsoImages(ICaptureView* view, const std::string& path) {
     }
   }
   delete[] image;
-  if (w && h) WriteDepthImages(path, w, h);
+  if (w && h) WriteDepthImages(path, w, h, view);
 }
 
 void WriteGatherImage(ICaptureView* view, const std::string& path, BYTE* image, int width, int height) {

@@ -24,8 +24,12 @@ class Capture {
   Capture& operator=(const Capture&) = delete;
 
   // The image takes the size of the view on screen (times the multiplier),
-  // so that it shows what the view shows; else the back buffer's.
-  void FitToView() { m_fitView = true; }
+  // so that it shows what the view shows; else the back buffer's. A set of
+  // pictures of several views takes the size of one of them (`sizeOf`).
+  void FitToView(ICaptureView* sizeOf = nullptr) {
+    m_fitView = true;
+    m_sizeView = sizeOf;
+  }
   HRESULT Prepare();
   void RenderPasses();
   virtual void Begin();
@@ -45,6 +49,7 @@ class Capture {
   float m_savedRect[4] = {0, 0, 1, 1};
   bool m_rectSaved = false;
   bool m_fitView = false;
+  ICaptureView* m_sizeView = nullptr;
   int m_multiplier = 1;
   float m_invWidth = 1, m_invHeight = 1;
   bool m_hasCamera = false;

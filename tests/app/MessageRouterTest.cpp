@@ -452,3 +452,35 @@ TEST_F(RouterTest, StartingAnotherPlaybackClosesTheFirst) {
   }
   EXPECT_EQ(misc.log, (std::vector<std::string>{"One|1", "Two|1"}));
 }
+
+// Replayed lines that carry a number that is not finite are not run: the
+// person is told which line it was, and the lines around it run as usual.
+TEST_F(RouterTest, ReplayedLinesWithNumbersThatAreNotFiniteAreRefused) {
+  struct Case {
+    const char* line;
+    bool runs;
+  };
+  const Case cases[] = {{"AddPoint:nan,inf,0", false}, {"AddPoint:1,-inf,0", false}, {"Move:1e999", false},
+                        {"AddPoint:-1e40,0,0", false}, {"Radius: NaN", false},       {"Name:infant", true},
+                        {"AddPoint:1e30,2.5,-3", true}, {"Text:nan bread", true},    {"Done:1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    log.clear();
+    testing::internal::CaptureStderr();
+    Replay(std::string("SetListener:Scene\nFirst:1\n") + c.line + "\nLast:2\n");
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line(c.line);
+    const std::string sent = line.substr(0, line.find(':')) + "|" + line.substr(line.find(':') + 1);
+    std::vector<std::string> expected{"Scene>First|1"};
+    if (c.runs) expected.push_back("Scene>" + sent);
+    expected.push_back("Scene>Last|2");
+    if (!c.runs) {
+      EXPECT_NE(said.find("Line 3 of the script was not run: it holds a number that is not finite."),
+                std::string::npos)
+          << said;
+    } else {
+      EXPECT_EQ(said.find("not finite"), std::string::npos) << said;
+    }
+    EXPECT_EQ(log, expected);
+  }
+}

@@ -276,7 +276,9 @@ TEST_F(CurveProtocol, RedrawOntoANewCurveWithoutAShapeTakesTheStroke) {
 
 TEST_F(CurveProtocol, NumbersThatAreNotFiniteDoNotBreakTheCommands) {
   ToScratch({"Drawing:Prepare", "SetFreeDir:nan,0,1", "AddPoint:nan,0,0", "AddPoint:1,inf,0", "AddPoint:2,0,0"});
-  ASSERT_EQ(scratch.points.GetCount(), 3);
+  // Points that are not finite are left out of the stroke.
+  ASSERT_EQ(scratch.points.GetCount(), 1);
+  EXPECT_EQ(scratch.points[0], CVec3(2, 0, 0));
   for (const char* line : {"ReDraw:", "DetReDraw:", "Trim:1", "RuleStart:0", "RuleEnd:2", "WidgitMove:nan,1,1",
                            "Rotate:nan", "WidgitRotate:inf"}) {
     SCOPED_TRACE(line);

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -669,7 +672,71 @@ std::vector<float> AssimpSizes(const fs::path& file) {
   return sizes;
 }
 
+// The volume the triangles that assimp reads from the file enclose: positive
+// when they face out; NaN when it reads none.
+double AssimpSignedVolume(const fs::path& file) {
+  const fs::path back = file.string() + ".volume.obj";
+  const std::string command = "assimp export '" + file.string() + "' '" + back.string() + "' > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return std::nan("");
+  std::vector<std::array<double, 3>> v;
+  double volume = 0;
+  bool any = false;
+  std::ifstream in(back);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "v") {
+      std::array<double, 3> p{};
+      words >> p[0] >> p[1] >> p[2];
+      v.push_back(p);
+    } else if (key == "f") {
+      std::vector<int> corners;
+      for (std::string corner; words >> corner;) corners.push_back(std::atoi(corner.c_str()) - 1);
+      for (size_t k = 2; k < corners.size(); ++k) {
+        const int i[3] = {corners[0], corners[k - 1], corners[k]};
+        if (std::min({i[0], i[1], i[2]}) < 0 || std::max({i[0], i[1], i[2]}) >= int(v.size())) continue;
+        const auto &a = v[size_t(i[0])], &b = v[size_t(i[1])], &c = v[size_t(i[2])];
+        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                   a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
+        any = true;
+      }
+    }
+  }
+  return any ? volume : std::nan("");
+}
+
 }  // namespace
+
+// A mirrored proxy exported by the running program faces out as its target
+// does, in every format another program reads.
+TEST_F(VorlaRunTest, AMirroredProxyIsExportedFacingOut) {
+  const fs::path script = home / "proxy.txt";
+  std::ofstream(script) << "SetListener:Misc\nCreate:Cube\nSetListener:Scene\n"
+                           "File:ExportSelected\nFile:ExportSelected\nFile:ExportSelected\n"
+                           "SetListener:Misc\nEdit:ProxyDuplicateMirror\nSetListener:Scene\n"
+                           "File:ExportSelected\nFile:ExportSelected\nFile:ExportSelected\nFile:Save\n";
+  const char* formats[] = {"obj", "3ds", "x"};
+  std::vector<std::string> answers;
+  for (const char* who : {"cube", "proxy"})
+    for (const char* format : formats) answers.push_back((home / (std::string(who) + "." + format)).string());
+  const fs::path saved = home / "proxy.vrl";
+  answers.push_back(saved.string());
+  answers.push_back((home / "exit.vrl").string());
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, answers));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  for (const char* format : formats) {
+    const double cube = AssimpSignedVolume(home / (std::string("cube.") + format));
+    const double proxy = AssimpSignedVolume(home / (std::string("proxy.") + format));
+    ASSERT_FALSE(std::isnan(cube)) << format << run.Log();
+    EXPECT_GT(std::fabs(cube), 1e-3) << format;
+    EXPECT_NEAR(proxy, cube, 1e-3 * std::fabs(cube)) << format << ": the proxy is written inside out";
+  }
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+}
 
 // A cube exported as OBJ and as 3DS from the running program reads back in
 // another program at the same size: both are in the model's units.
@@ -684,6 +751,47 @@ TEST_F(VorlaRunTest, ThreeDsAndObjExportsOfACubeReadBackAtTheSameSize) {
   ASSERT_EQ(fromObj.size(), 3u) << run.Log();
   ASSERT_EQ(from3ds.size(), 3u) << run.Log();
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(from3ds[k], fromObj[k], 1e-3f * std::max(1.0f, fromObj[k])) << k;
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+}
+
+// A Line made the ordinary way from a straight stroke: the exported surface
+// stays around the stroke for every stroke length (no vertex thrown far
+// off), a script line with numbers that are not finite is refused with a
+// message, and an export of an empty scene says so and writes nothing.
+TEST_F(VorlaRunTest, AScriptedLineExportsNearItsStrokeAndNonFiniteLinesAreRefused) {
+  std::string text = "SetListener:Scene\nFile:Export\n";
+  const float lengths[] = {1.0f, 1.3f, 1.7f, 2.5f, 7.0f};
+  for (float length : lengths)
+    text += "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:0,0,0\nAddPoint:nan,inf,0\n"
+            "AddPoint:0," + std::to_string(length) + ",0\nDrawing:CleanUp\nSetListener:Misc\nCreate:Line\n";
+  text += "SetListener:Scene\nFile:Export\nFile:Save\n";
+  const fs::path script = home / "lines.txt";
+  std::ofstream(script) << text;
+  const fs::path empty = home / "empty.obj", obj = home / "lines.obj", saved = home / "lines.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {empty.string(), obj.string(), saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  const std::string log = run.Log();
+  EXPECT_FALSE(fs::exists(empty));
+  EXPECT_NE(log.find("There is no mesh to export; \"empty.obj\" was not written."), std::string::npos) << log;
+  EXPECT_NE(log.find("of the script was not run: it holds a number that is not finite."), std::string::npos) << log;
+  // Every vertex of the five lines lies within the tube radius (0.1) of
+  // x = 0, y 0..7, z = 0.
+  std::ifstream in(obj);
+  int vertices = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("v ", 0) != 0) continue;
+    ++vertices;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "v %f %f %f", &x, &y, &z), 3) << line;
+    EXPECT_LE(std::fabs(x), 0.11f) << line;
+    EXPECT_LE(std::fabs(z), 0.11f) << line;
+    EXPECT_GE(y, -0.11f) << line;
+    EXPECT_LE(y, 7.11f) << line;
+  }
+  EXPECT_GT(vertices, 5 * 10);
   run.Signal(SIGTERM);
   int status = 0;
   ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "ExportTestSupport.h"
+#include "app/CTextureLibrary.h"
 
 namespace {
 
@@ -64,10 +65,16 @@ TEST_F(ExportFormats, AnEmptySceneGivesTheFortyTwoHeaderBytesOf3dsAndSaysSo) {
   EXPECT_EQ(ReadWholeFile(path), kEmpty3ds);
 }
 
-// A 1-unit box reads back from the 3DS file as a 1-unit box, as from the
-// other formats.
+// A box reads back from the 3DS file where it was and as large, as from the
+// other formats: x 2..3, y 4..5, z 6..7 keep their ranges, whichever way
+// the reader turns and flips the axes; no axis is lifted or scaled.
 TEST_F(ExportFormats, ThreeDsKeepsModelUnitsAsAssimpReadsThem) {
-  CEditQuad* cube = MakeCubeItem(2);  // x from 2 to 3, y and z from 0 to 1
+  CEditQuad* cube = MakeCubeItem();
+  for (int32_t i = 0; i < cube->GetQuadMesh()->m_Points.GetSize(); ++i) {
+    CVec3& p = cube->GetQuadMesh()->m_Points[i].pos;
+    p = CVec3(p.x + 2, p.y + 4, p.z + 6);
+  }
+  cube->Rebuild(cube, true);
   cube->properties.name = "Cube";
   scene.AppendItem(cube);
   const std::string path = dir + "unit.3ds", back = dir + "unit_back.obj";
@@ -88,10 +95,18 @@ TEST_F(ExportFormats, ThreeDsKeepsModelUnitsAsAssimpReadsThem) {
     ++vertices;
   }
   ASSERT_GT(vertices, 0);
-  // Every side is one unit long, whichever way the reader turns the axes.
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(hi[k] - lo[k], 1.0f, 1e-4f) << "axis " << k;
-  const float x = std::max(std::fabs(lo[0]), std::fabs(hi[0]));
-  EXPECT_NEAR(x, 3.0f, 1e-4f) << "x runs from 2 to 3";
+  // Each axis read back runs over one of the model's ranges, maybe negated.
+  std::vector<std::pair<float, float>> ranges;
+  for (int k = 0; k < 3; ++k) {
+    const float a = std::fabs(lo[k]), b = std::fabs(hi[k]);
+    ranges.push_back({std::min(a, b), std::max(a, b)});
+  }
+  std::sort(ranges.begin(), ranges.end());
+  const std::pair<float, float> expected[3] = {{2, 3}, {4, 5}, {6, 7}};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(ranges[size_t(k)].first, expected[k].first, 1e-4f) << "axis range " << k;
+    EXPECT_NEAR(ranges[size_t(k)].second, expected[k].second, 1e-4f) << "axis range " << k;
+  }
 }
 
 TEST_F(ExportFormats, MeshesGoInto3dsObjectsThatAssimpReads) {
@@ -200,6 +215,108 @@ TEST_F(ExportFormats, XIsReadByAssimpWithOneMaterialPerCopy) {
   EXPECT_EQ(counts.faces, 12 + 12 + 1) << counts.output;
   EXPECT_EQ(counts.materials, 3) << counts.output;
   EXPECT_EQ(counts.meshes, 3) << "one mesh per material" << counts.output;
+}
+
+// The materials of the .x file as assimp reads them (and writes them out
+// again as an OBJ material file): diffuse from material colour 0, specular
+// from colour 1, power 0.5 and the bare file name of the texture in slot 3,
+// each material its own.
+TEST_F(ExportFormats, XMaterialsHoldTheItemsColoursPowerAndTextureName) {
+  CEditQuad* cube = MakeCubeItem();
+  cube->material.SetColour(0, 0.8f, 0.4f, 0.2f, 1);
+  cube->material.SetColour(1, 0.3f, 0.5f, 0.7f, 1);
+  cube->material.textureSlots[3] = GetTextureLibrary().Register("./maps/wood/Oak.png", nullptr, D3DXIMAGE_INFO{});
+  scene.AppendItem(cube);
+  CEditQuad* plain = MakeCubeItem(3);
+  plain->material.SetColour(0, 0.1f, 0.9f, 0.5f, 1);
+  plain->material.SetColour(1, 0.6f, 0.2f, 0.4f, 1);
+  plain->material.textureSlots[3] = GetTextureLibrary().Register("/home/me/stone.jpg", nullptr, D3DXIMAGE_INFO{});
+  scene.AppendItem(plain);
+  const std::string path = dir + "materials.x", back = dir + "materials_back.obj";
+  ASSERT_TRUE(misc.WriteX(path));
+  const std::string command = "assimp export '" + path + "' '" + back + "' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  // The material blocks assimp wrote, each as its lines' first words and numbers.
+  struct Material {
+    float kd[3] = {-1, -1, -1}, ks[3] = {-1, -1, -1}, ns = -1;
+    std::string map;
+  };
+  std::vector<Material> found;
+  std::istringstream lines(ReadWholeFile(dir + "materials_back.mtl"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::string key;
+    in >> key;
+    if (key == "newmtl") found.emplace_back();
+    if (found.empty()) continue;
+    Material& m = found.back();
+    if (key == "Kd") in >> m.kd[0] >> m.kd[1] >> m.kd[2];
+    if (key == "Ks") in >> m.ks[0] >> m.ks[1] >> m.ks[2];
+    if (key == "Ns") in >> m.ns;
+    if (key == "map_Kd") std::getline(in >> std::ws, m.map);
+  }
+  // assimp adds a default material of its own for unused slots; the two
+  // items' materials are the ones with the colours given.
+  auto find = [&](float red) -> const Material* {
+    for (const Material& m : found)
+      if (std::fabs(m.kd[0] - red) < 1e-4f) return &m;
+    return nullptr;
+  };
+  const Material* textured = find(0.8f);
+  const Material* other = find(0.1f);
+  ASSERT_NE(textured, nullptr) << ReadWholeFile(dir + "materials_back.mtl");
+  ASSERT_NE(other, nullptr) << ReadWholeFile(dir + "materials_back.mtl");
+  const float expected[2][6] = {{0.8f, 0.4f, 0.2f, 0.3f, 0.5f, 0.7f}, {0.1f, 0.9f, 0.5f, 0.6f, 0.2f, 0.4f}};
+  const Material* both[2] = {textured, other};
+  for (int i = 0; i < 2; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(both[i]->kd[k], expected[i][k], 1e-4f) << "diffuse " << i << "," << k;
+      EXPECT_NEAR(both[i]->ks[k], expected[i][3 + k], 1e-4f) << "specular " << i << "," << k;
+    }
+    EXPECT_NEAR(both[i]->ns, 0.5f, 1e-4f) << "power " << i;
+  }
+  // The library keeps its names in lower case.
+  EXPECT_EQ(textured->map, "oak.png");
+  EXPECT_EQ(other->map, "stone.jpg");
+}
+
+// A coordinate, normal or texture coordinate that is not finite reaches no
+// file: every format holds numbers that other programs read.
+TEST_F(ExportFormats, NoFormatWritesANumberThatIsNotFinite) {
+  CEditQuad::RegisterItemClasses();
+  TriItem* item = AddTriangle(1);
+  const float nan = std::nanf(""), inf = INFINITY;
+  item->vertices[0].pos.x = nan;
+  item->vertices[1].pos.z = -inf;
+  item->vertices[2].normal.y = inf;
+  item->vertices[2].u = nan;
+  ASSERT_TRUE(misc.WriteObjMtl(dir + "bad.obj"));
+  ASSERT_TRUE(misc.Write3ds(dir + "bad.3ds"));
+  ASSERT_TRUE(misc.WriteMdx(dir + "bad.mdx"));
+  ASSERT_TRUE(misc.WriteX(dir + "bad.x"));
+  for (const char* text : {"bad.obj", "bad.x"}) {
+    std::string file = ReadWholeFile(dir + text);
+    std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    EXPECT_EQ(file.find("nan"), std::string::npos) << text << ":\n" << file;
+    EXPECT_EQ(file.find("inf"), std::string::npos) << text << ":\n" << file;
+  }
+  const std::string mdx = ReadWholeFile(dir + "bad.mdx");
+  ASSERT_EQ(U32At(mdx, 8), 3u);
+  for (size_t v = 0; v < 3; ++v)
+    for (size_t k = 0; k < 8; ++k) {
+      float f;
+      std::memcpy(&f, mdx.data() + 32 + 36 * v + 4 * k, 4);
+      EXPECT_TRUE(std::isfinite(f)) << "vertex " << v << " value " << k;
+    }
+  const std::string three = ReadWholeFile(dir + "bad.3ds");
+  // The object's point list: chunk 0x4110, a count, then x, y, z floats.
+  const size_t points = three.find(std::string("\x10\x41", 2));
+  ASSERT_NE(points, std::string::npos);
+  for (size_t k = 0; k < 9; ++k) {
+    float f;
+    std::memcpy(&f, three.data() + points + 8 + 4 * k, 4);
+    EXPECT_TRUE(std::isfinite(f)) << "3DS value " << k;
+  }
 }
 
 TEST_F(ExportFormats, XOfAnEmptySceneSaysSoAndWritesNothing) {

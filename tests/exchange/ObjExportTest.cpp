@@ -159,10 +159,17 @@ TEST_F(ObjExport, ExportSelectedWritesTheSelectionAndTheMembersOfSelectedGroups)
   EXPECT_NE(text.find("o Member\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("o Other\n"), std::string::npos) << text;
 
+  // With nothing selected there is nothing to write: the person is told and
+  // the files of the earlier export stay as they were.
+  const std::string mtl = ReadWholeFile(dir + "sel.mtl");
   scene.SelectOnly(nullptr);
+  testing::internal::CaptureStderr();
   Export("EXPORT_SELECTED", path);
-  EXPECT_EQ(ReadWholeFile(path), "mtllib sel.mtl\n");
-  EXPECT_EQ(ReadWholeFile(dir + "sel.mtl"), "// mtl file: sel.mtl\n\n");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("There is no mesh to export; \"sel.obj\" was not written."),
+            std::string::npos);
+  EXPECT_EQ(ReadWholeFile(path), text);
+  EXPECT_EQ(ReadWholeFile(dir + "sel.mtl"), mtl);
+  EXPECT_FALSE(std::filesystem::exists(path + ".part"));
 }
 
 TEST_F(ObjExport, AnItemWithAnotherItemsMaterialExportsThatMaterial) {

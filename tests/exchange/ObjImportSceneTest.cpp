@@ -122,6 +122,22 @@ TEST_F(ObjImportScene, TheImportCommandReadsTheChosenFile) {
   EXPECT_EQ(Quad(0)->GetQuadMesh()->m_Faces.GetSize(), 1);
 }
 
+// Corners without a vertex (index 0, or a word) are left out of their face
+// and the rest of the file is imported.
+TEST_F(ObjImportScene, CornersWithoutAVertexAreLeftOutOfAnImportedFace) {
+  AppCommands commands;
+  commands.RegisterBuiltinCommands();
+  CFileDialog::QueueAnswer(Write(kSquare + "f 1 0 2 3 4\nf 4 three 3 2\n"));
+  commands.Find("IMPORT")->Execute();
+  ASSERT_EQ(scene.items.size(), 1u);
+  const QuadMesh& mesh = *Quad(0)->GetQuadMesh();
+  ASSERT_EQ(mesh.m_Faces.GetSize(), 2);
+  EXPECT_FALSE(mesh.m_Faces[0].IsTriangle());
+  EXPECT_TRUE(mesh.m_Faces[1].IsTriangle());
+  EXPECT_EQ(mesh.m_Faces[1].v[0], 1);  // corners 4, 3, 2 reversed
+  EXPECT_EQ(mesh.m_Faces[1].v[2], 3);
+}
+
 // Every item and node of an import goes with one Ctrl+Z, and the items that
 // were there before stay as they were.
 TEST_F(ObjImportScene, AnImportIsOneUndoStep) {

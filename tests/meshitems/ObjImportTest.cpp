@@ -147,7 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedObj{"PointsNotRead", kTri + "f 1 2 99\nf 7 8 9\n", 0, 4},
         DamagedObj{"FacesBeforePoints", "f 1 2 3\n" + kTri, 0, 1},
         DamagedObj{"RelativeIndexBeforeTheFirstPoint", kTri + "f -1 -2 -4\n", 0, 4},
-        DamagedObj{"VertexIndexZero", kTri + "f 0 1 2\n", 0, 4},
+        // A corner without a vertex is left out and the face keeps the rest.
+        DamagedObj{"VertexIndexZeroLeavesOutTheCorner", kTri + "f 1 0 2 3\n", 1, 0},
+        DamagedObj{"CornerThatIsNoNumberIsLeftOut", kTri + "f 1 x 2 abc/1 3\n", 1, 0},
+        DamagedObj{"TooFewCornersLeftMakeNoFace", kTri + "f 0 1 2\n", 0, 0},
+        DamagedObj{"IndexPastTheEndBesideAZeroIsRefused", kTri + "f 0 1 2 4\n", 0, 4},
         DamagedObj{"TextureIndexPastTheList", kTri + "vt 0 0\nf 1/5 2/1 3/1\n", 0, 5},
         DamagedObj{"RelativeTextureIndexPastTheList", kTri + "vt 0 0\nf 1/1 2/1 3/-4\n", 0, 5},
         DamagedObj{"HugeIndices", kTri + "f 1/99999999999999 2/2147483648 3\n", 0, 4},

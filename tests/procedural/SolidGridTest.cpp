@@ -193,6 +193,47 @@ TEST(SolidPasses, ErosionEatsIntoTheSurfaceOnlyAndLeavesEntriesConsistent) {
   ExpectEntriesExactlyOnSurface(solid);
 }
 
+// The other two ways of the noise pass: growing sets only empty cells with
+// many set neighbours (it fills a small hollow in a ball), rebuilding gives
+// what eroding keeps plus what growing adds.
+TEST(SolidPasses, ErosionModesGrowErodeAndRebuild) {
+  auto sphere = [](CSolid& solid) {
+    solid.Resize(32, 32, 32);
+    ApplySphere(solid, CVec3(16, 16, 16), 10, kSolidUnion);
+    ApplySphere(solid, CVec3(16, 16, 16), 1.5f, kSolidSubtract);
+  };
+  CSolid before, grown, eroded, rebuilt;
+  for (CSolid* s : {&before, &grown, &eroded, &rebuilt}) sphere(*s);
+  const struct {
+    CSolid* solid;
+    CSolid::ErosionMode mode;
+  } runs[] = {{&grown, CSolid::kErosionGrow}, {&eroded, CSolid::kErosionErode}, {&rebuilt, CSolid::kErosionRebuild}};
+  for (const auto& run : runs) run.solid->ErodeWithNoise(run.mode);
+  int grownAdded = 0, grownRemoved = 0, grownFar = 0, erodedRemoved = 0, mismatches = 0;
+  for (int z = 0; z < 32; ++z)
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const bool was = before.IsSet(x, y, z), g = grown.IsSet(x, y, z), e = eroded.IsSet(x, y, z);
+        grownAdded += g && !was;
+        grownRemoved += was && !g;
+        // Only cells within the neighbour shell's reach of the sphere can grow.
+        grownFar += g && !was && (CVec3((float)x, (float)y, (float)z) - CVec3(16, 16, 16)).Length() > 10 + 4;
+        erodedRemoved += was && !e;
+        const bool expected = e || (g && !was);
+        mismatches += rebuilt.IsSet(x, y, z) != expected;
+      }
+  EXPECT_FALSE(before.IsSet(16, 16, 16));
+  EXPECT_TRUE(grown.IsSet(16, 16, 16)) << "the hollow is filled";
+  EXPECT_TRUE(rebuilt.IsSet(16, 16, 16));
+  EXPECT_FALSE(eroded.IsSet(16, 16, 16));
+  EXPECT_GT(grownAdded, 0);
+  EXPECT_EQ(grownRemoved, 0);
+  EXPECT_EQ(grownFar, 0);
+  EXPECT_GT(erodedRemoved, 0);
+  EXPECT_EQ(mismatches, 0);
+  for (CSolid* s : {&grown, &eroded, &rebuilt}) ExpectEntriesExactlyOnSurface(*s);
+}
+
 }  // namespace
 
 namespace {

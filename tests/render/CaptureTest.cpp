@@ -362,6 +362,48 @@ TEST_F(CaptureTest, IsoExportWritesItsFilesBesideTheChosenPath) {
   EXPECT_FLOAT_EQ(rect[3], 1);
 }
 
+// A main view narrower than the drawing area: every picture of one
+// isometric export has the view's own shape and framing, so the extra
+// pictures line up with the main one. The view covers 0.625 of the 64-pixel
+// width, 40 pixels, times three: 120 x 192.
+TEST_F(CaptureTest, IsoExportPicturesAllTakeTheViewsSizeAndFraming) {
+  ASSERT_TRUE(effectLoaded);
+  camera.SetViewportFractions(0, 0.625f, 0, 1);
+  AddQuad(-0.5f, -0.5f, 0.5f, 0.5f);
+  SCamera front = editor.defaultCameras[4], left = editor.defaultCameras[6], top = editor.defaultCameras[8];
+  for (SCamera* c : {&front, &left, &top}) c->SetViewportFractions(0, 1, 0, 1);
+  views.push_back({4, &front, nullptr});
+  views.push_back({6, &left, nullptr});
+  views.push_back({8, &top, nullptr});
+  views.push_back({11, &camera, nullptr});
+  CFileDialog::QueueAnswer(Path("narrow.bmp"));
+  RenderCapture(3, false, true);
+  for (const char* name : {"narrow.bmp", "narrow.bmpIso.BMP", "narrow.bmpDepth0.BMP", "narrow.bmpDepth1.BMP",
+                           "narrow.bmpDepth2.BMP"}) {
+    const Bytes f = ReadFile(Path(name));
+    ASSERT_GE(f.size(), 54u) << name;
+    EXPECT_EQ(Le32(f, 18), 120u) << name;
+    EXPECT_EQ(Le32(f, 22), 192u) << name;
+  }
+  // The quad spans the same columns of the middle row in the main picture
+  // and in the isometric one.
+  auto span = [](const Bytes& f) {
+    const int width = static_cast<int>(Le32(f, 18)), middle = static_cast<int>(Le32(f, 22)) / 2;
+    const Rgb background = BmpPixel(f, 0, 0);
+    int first = -1, last = -1;
+    for (int x = 0; x < width; ++x)
+      if (!Near(BmpPixel(f, x, middle), background.r, background.g, background.b, 8)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    return std::make_pair(first, last);
+  };
+  const auto shot = span(ReadFile(Path("narrow.bmp"))), iso = span(ReadFile(Path("narrow.bmpIso.BMP")));
+  ASSERT_GE(shot.first, 0);
+  EXPECT_NEAR(iso.first, shot.first, 2);
+  EXPECT_NEAR(iso.second, shot.second, 2);
+}
+
 // The depth images of the isometric export: each of the front, left and top
 // views looks at the box from 1000 units away, so its depth runs over its own
 // near and far planes at 990 and 1010 (d = 1010 / 20 x (1 - 990 / z) for a
