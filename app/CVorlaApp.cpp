@@ -134,7 +134,17 @@ void CVorlaApp::OpenCommandLine() {
     scene->SelectOnly(nullptr);
   }
   if (!problem.empty()) AfxMessageBox((problem + "\nStarting with an empty scene.").c_str(), MB_OK | MB_ICONEXCLAMATION);
+  ReportNewerAutosave();
   RequestFrame("CommandLine");
+}
+
+void CVorlaApp::ReportNewerAutosave() {
+  // A script that was replayed leaves the model unnamed: its autosave is the
+  // unnamed one.
+  const std::string note = NewerAutosaveNote(CRecentPaths::GetPath(0));
+  if (note.empty()) return;
+  std::fprintf(stderr, "%s: %s\n", kAppName, note.c_str());
+  AppService::SetStatusNote(note);
 }
 
 // ---- device hooks ----
@@ -328,14 +338,7 @@ void CVorlaApp::EndProcess(int code) {
 
 std::string CVorlaApp::EmergencySave() {
   CScene* scene = GetScene();
-  if (!scene) return std::string();
-  ChangeToUserDataFolder();
-  const std::string path = AutosavePathFor(CRecentPaths::GetPath(0));
-  const BYTE keep = scene->selectedOnly;
-  scene->selectedOnly = 0;
-  const bool ok = scene->WriteModelFile(path);
-  scene->selectedOnly = keep;
-  return ok ? path : std::string();
+  return scene ? scene->WriteAutosaveNow() : std::string();
 }
 
 // ---- closing ----
