@@ -474,6 +474,35 @@ TEST_F(VorlaRunTest, ASavedModelReopensToTheSameMeshes) {
   }
 }
 
+// A bone shown on frame 15 (a clip's first frame) keeps its pose there as a
+// keyframe; an undone change of the bone gives back the bone with its
+// keyframes, and the saved model holds them.
+TEST_F(VorlaRunTest, AnUndoneChangeOfABoneKeepsItsKeyframesInTheSavedModel) {
+  const fs::path script = home / "bone.txt";
+  std::ofstream(script) << "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\n"
+                           "AddPoint:0,0,0\nAddPoint:0,1,0\nDrawing:CleanUp\n"
+                           "SetListener:Misc\nCreate:Bone\nSetFrame:15\n"
+                           "SetListener:UndoManager\nSaveSelection:Radius\n"
+                           "SetListener:?SelectedMulti\nSetOPF:13,0.3\n"
+                           "SetListener:Misc\nEdit:Undo\n"
+                           "SetListener:Scene\nFile:Save\n";
+  const fs::path saved = home / "bone.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  run.Signal(SIGKILL);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status));
+  const std::string bytes = ReadFile(saved);
+  EXPECT_EQ(ItemIds(RootChildIds(bytes)), (std::vector<uint32_t>{0xED17000Bu}));
+  // The keyframe chunk: its header, the record size 64, then the count.
+  const size_t chunk = bytes.find(std::string("\x07\x00\x01\x3D", 4));
+  ASSERT_NE(chunk, std::string::npos);
+  ASSERT_LE(chunk + 24, bytes.size());
+  EXPECT_EQ(U32(bytes, chunk + 16), 64u);
+  EXPECT_EQ(U32(bytes, chunk + 20), 16u) << "keyframes 0 to 15";
+}
+
 // Work on a model that never had a name is autosaved into the user data
 // folder; after the program is killed, the next start says where it is.
 TEST_F(VorlaRunTest, AnUnnamedSceneKilledLivesOnInTheAutosaveAndTheNextStartSaysWhere) {
