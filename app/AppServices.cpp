@@ -51,4 +51,19 @@ void SetMiscOption(int option, bool on) {
   if (options && option >= 0 && option < CMisc::kOptionCount) options[option] = on ? 1 : 0;
 }
 
+namespace {
+std::string& Note() {
+  static std::string note;
+  return note;
+}
+}  // namespace
+
+void SetStatusNote(const std::string& text) {
+  if (Note() == text) return;
+  Note() = text;
+  RequestRedraw(7);
+}
+
+const std::string& StatusNote() { return Note(); }
+
 }  // namespace AppService

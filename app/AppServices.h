@@ -4,6 +4,8 @@
 // application object still records its frame requests in the loop state).
 #pragma once
 
+#include <string>
+
 #include "platform/win32/win32.h"
 
 
@@ -27,4 +29,8 @@ void ClearNavigatingView();
 void RebuildSceneTree();
 bool MiscOption(int option);
 void SetMiscOption(int option, bool on);
+// A line the status bar shows in place of the tool's hint, until another
+// line replaces it; empty gives the hint back.
+void SetStatusNote(const std::string& text);
+const std::string& StatusNote();
 }  // namespace AppService

@@ -701,7 +701,10 @@ void CScene::PostLoad() {
 bool CScene::ReadModelFile(const std::string& path) {
   CFile file;
   if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) return false;
-  return ReadModel(&file);
+  const bool ok = ReadModel(&file);
+  // Another model is open: a note about an autosave no longer applies.
+  if (ok) AppService::SetStatusNote(std::string());
+  return ok;
 }
 
 // Keeps the scene's name numbers for the duration of one read.
@@ -773,6 +776,8 @@ bool CScene::WriteModelFile(const std::string& path) {
     ok = false;
   }
   if (!ok) std::remove(temp.c_str());
+  // A note about an older autosave is out of date once the scene is saved.
+  if (ok) AppService::SetStatusNote(std::string());
   GetViewRedrawMask().MarkAllViews();
   if (!ok) ShowFileError("Could not save the model file \"" + path + "\".");
   return ok;
@@ -939,21 +944,51 @@ void CScene::SaveIncrement() {
   WriteModelFile(path);
 }
 
-std::string CScene::WriteAutosave() {
+std::string AutosaveFileOf(const std::string& currentPath) {
+  if (currentPath == CScene::kDefaultPath || currentPath.empty()) return "_AutoSave.vrl";
+  return AutosavePathFor(currentPath);
+}
+
+namespace {
+
+// A path the way the system finds it, relative ones from the user data folder.
+std::string InUserDataFolder(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.empty() || path[0] == '/' || UserDataFolder().empty()) return NativePath(path);
+  return NativePath((std::filesystem::path(UserDataFolder()) / std::filesystem::path(path).lexically_normal()).string());
+}
+
+}  // namespace
+
+std::string NewerAutosaveNote(const std::string& modelPath) {
+  namespace fs = std::filesystem;
+  const bool unnamed = modelPath.empty() || modelPath == CScene::kDefaultPath;
+  const std::string autosave = InUserDataFolder(AutosaveFileOf(unnamed ? std::string() : modelPath));
+  std::error_code ec;
+  if (!fs::is_regular_file(autosave, ec)) return std::string();
+  const fs::file_time_type saved = fs::last_write_time(autosave, ec);
+  if (ec) return std::string();
+  // Short words before the path: the status bar cuts what does not fit.
+  if (unnamed) return "Unsaved work is in \"" + autosave + "\".";
+  const std::string model = InUserDataFolder(modelPath);
+  const fs::file_time_type written = fs::last_write_time(model, ec);
+  if (!ec && saved <= written) return std::string();
+  return "Work newer than \"" + fs::path(model).filename().string() + "\" is in \"" + autosave + "\".";
+}
+
+std::string CScene::WriteAutosaveNow() {
   ChangeToUserDataFolder();
-  const std::string path = AutosavePathFor(CurrentPath());
+  const std::string path = AutosaveFileOf(CurrentPath());
   // The autosave always holds the whole scene, whatever the last save wrote.
   const BYTE keep = selectedOnly;
   selectedOnly = 0;
   const bool ok = WriteModelFile(path);
   selectedOnly = keep;
-  return ok ? path : std::string();
+  return ok ? InUserDataFolder(path) : std::string();
 }
 
 void CScene::Autosave(uint64_t nowMs) {
-  ChangeToUserDataFolder();
-  if (CurrentPath() == kDefaultPath) return;
-  if (!WriteAutosave().empty()) lastAutosave = nowMs;
+  if (!WriteAutosaveNow().empty()) lastAutosave = nowMs;
 }
 
 void CScene::AutosaveTick(uint64_t nowMs) {

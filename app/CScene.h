@@ -116,14 +116,16 @@ class CScene : public CChunker, public CSMessageListener {
   // True when the file was written.
   bool SaveWithDialog();
   void SaveIncrement();
+  // Writes the whole scene to its autosave file now (see AutosaveFileOf),
+  // whatever the interval; the path written, empty when nothing could be
+  // written. Also the rescue when the program is about to lose its window
+  // or device.
+  std::string WriteAutosaveNow();
   void Autosave() { Autosave(ClockMs()); }
   void AutosaveTick() { AutosaveTick(ClockMs()); }
   // The same at a given time of the steady clock.
   void Autosave(uint64_t nowMs);
   void AutosaveTick(uint64_t nowMs);
-  // Writes the whole scene to the autosave file of the current path; the
-  // path written (from the user data folder), empty when nothing could be.
-  std::string WriteAutosave();
   // The steady clock in milliseconds, which the autosave times by.
   static uint64_t ClockMs();
   void ClearWithConfirm();
@@ -185,3 +187,12 @@ DWORD EdgeFadeAlpha(float y, float limit1, float limit2);
 std::string NextIncrementPath(const std::string& path);
 // The autosave file that belongs to the current path.
 std::string AutosavePathFor(const std::string& path);
+// Where the autosave of the current path goes, relative to the user data
+// folder: beside a named model, and "_AutoSave.vrl" in the user data folder
+// itself while the model has no name yet.
+std::string AutosaveFileOf(const std::string& currentPath);
+// Said at start when the autosave of the model (the unnamed one when
+// `modelPath` is empty or the default path) is newer than the model's own
+// file; empty when there is nothing to say. Paths relative to the user data
+// folder.
+std::string NewerAutosaveNote(const std::string& modelPath);

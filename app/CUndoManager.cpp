@@ -7,6 +7,7 @@
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
 #include "app/CScene.h"
+#include "curves/CEditBone.h"
 #include "exchange/CMisc.h"
 #include "gui/GuiFont.h"
 #include "render/CViewRedrawMask.h"
@@ -15,6 +16,29 @@
 namespace {
 CUndoManager* g_undo = nullptr;
 bool g_autosavePending = false;
+
+// The undo history keeps all that an undo gives back, a bone's keyframes
+// too: a bone's own clone (made for a duplicate) starts without them, and
+// an undone turn must not lose the animation.
+void KeepKeyframes(CEditItem* from, CEditItem* to) {
+  if (!from || !to || !from->IsBone()) return;
+  auto* source = dynamic_cast<CEditBone*>(from);
+  auto* target = dynamic_cast<CEditBone*>(to);
+  if (source && target) target->keyframes = source->keyframes;
+}
+
+CEditItem* UndoCopy(CEditItem* item) {
+  CEditItem* copy = item ? item->Clone() : nullptr;
+  KeepKeyframes(item, copy);
+  return copy;
+}
+
+// The scene's own copy of an item the history gives back.
+CEditItem* AddUndoCopy(CScene* scene, CEditItem* item) {
+  CEditItem* added = scene->AddItem(item);
+  KeepKeyframes(item, added);
+  return added;
+}
 }  // namespace
 
 CUndoManager* GetUndoManager() { return g_undo; }
@@ -33,7 +57,7 @@ void CUndoEditItemModify::Capture(CEditItem* item) {
   if (!item) return;
   itemId = item->GetId();
   delete clone;
-  clone = item->Clone();
+  clone = UndoCopy(item);
 }
 
 void CUndoEditItemModify::Restore() {
@@ -50,7 +74,7 @@ void CUndoEditItemModify::Restore() {
 }
 
 void CUndoEditItemDelete::Restore() {
-  if (CScene* scene = GetScene()) scene->AddItem(clone);
+  if (CScene* scene = GetScene()) AddUndoCopy(scene, clone);
 }
 
 CUndoItemSet::~CUndoItemSet() {
@@ -67,7 +91,7 @@ void CUndoItemSet::AddClonesToScene() {
   CScene* scene = GetScene();
   if (!scene) return;
   for (CEditItem* c : clones) {
-    if (CEditItem* added = scene->AddItem(c)) {
+    if (CEditItem* added = AddUndoCopy(scene, c)) {
       added->needsRebuild = 1;
       added->Rebuild(added, true);
     }
@@ -85,7 +109,7 @@ void CUndoItemSet::FinishRestore() {
 void CUndoGroupEdit::Capture() {
   CaptureSelectedId();
   if (CScene* scene = GetScene())
-    for (CEditItem* item : scene->items) clones.push_back(item->Clone());
+    for (CEditItem* item : scene->items) clones.push_back(UndoCopy(item));
 }
 
 void CUndoGroupEdit::Restore() {
@@ -98,7 +122,7 @@ void CUndoSelectionDelete::Capture() {
   CaptureSelectedId();
   if (CScene* scene = GetScene())
     for (CEditItem* item : scene->items)
-      if (item->IsSelected() || item->IsInSelectedGroup()) clones.push_back(item->Clone());
+      if (item->IsSelected() || item->IsInSelectedGroup()) clones.push_back(UndoCopy(item));
 }
 
 void CUndoSelectionDelete::Restore() {
@@ -175,7 +199,7 @@ void CUndoSceneChange::Capture(const std::vector<CEditItem*>& changed) {
   std::unordered_set<CEditItem*> seen;
   for (CEditItem* item : changed)
     if (item && seen.insert(item).second)
-      if (CEditItem* clone = item->Clone()) clones.push_back(clone);
+      if (CEditItem* clone = UndoCopy(item)) clones.push_back(clone);
 }
 
 void CUndoSceneChange::Restore() {
@@ -192,7 +216,7 @@ void CUndoSceneChange::Restore() {
   scene->DeleteMarkedItems();
   std::vector<CEditItem*> restored;
   for (CEditItem* c : clones)
-    if (CEditItem* copy = c->Clone()) {
+    if (CEditItem* copy = UndoCopy(c)) {
       scene->items.push_back(copy);
       restored.push_back(copy);
     }

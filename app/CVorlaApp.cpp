@@ -135,7 +135,17 @@ void CVorlaApp::OpenCommandLine() {
     scene->SelectOnly(nullptr);
   }
   if (!problem.empty()) AfxMessageBox((problem + "\nStarting with an empty scene.").c_str(), MB_OK | MB_ICONEXCLAMATION);
+  ReportNewerAutosave();
   RequestFrame("CommandLine");
+}
+
+void CVorlaApp::ReportNewerAutosave() {
+  // A script that was replayed leaves the model unnamed: its autosave is the
+  // unnamed one.
+  const std::string note = NewerAutosaveNote(CRecentPaths::GetPath(0));
+  if (note.empty()) return;
+  std::fprintf(stderr, "%s: %s\n", kAppName, note.c_str());
+  AppService::SetStatusNote(note);
 }
 
 // ---- device hooks ----
@@ -332,7 +342,7 @@ std::string CVorlaApp::EmergencySave(bool useDevice) {
   if (!scene) return std::string();
   IDirect3DDevice9* const kept = g_pDevice;
   if (!useDevice) g_pDevice = nullptr;
-  const std::string path = scene->WriteAutosave();
+  const std::string path = scene->WriteAutosaveNow();
   g_pDevice = kept;
   if (path.empty()) return path;
   std::error_code error;

@@ -121,21 +121,6 @@ CEditMultiLineBase& CEditMultiLineBase::operator=(const CEditMultiLineBase& othe
   return *this;
 }
 
-void CEditMultiLineBase::ReshapeCurrentCurve(int mode) {
-  CEditPath* path = GetCurrentPath();
-  if (!path) return;
-  if (!path->AsCurve()) {
-    // A Bezier curve becomes a plain curve of its sampled points first.
-    auto* plain = new CEditCurve();
-    path->CopyTo(plain);
-    curves[static_cast<size_t>(current)] = plain;
-    delete path;
-    path = plain;
-  }
-  path->Reshape(mode);
-  RebuildChanged();
-}
-
 CEditBase* CEditMultiLineBase::GetCurrentCurve() { return GetCurrentPath(); }
 
 void CEditMultiLineBase::PickElement(const SRay& ray) {

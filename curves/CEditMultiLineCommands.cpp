@@ -64,7 +64,29 @@ std::string ChooseSvgFile() {
   return path;
 }
 
+// The curve at the index, ready for an edit of its points. A Bezier curve's
+// points are always sampled from its path, and sampled again when a model
+// is read: an edit of the points alone would not survive a save, so the
+// curve becomes a plain curve of its points first.
+CEditPath* PlainCurveAt(std::vector<CEditPath*>& curves, int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(curves.size())) return nullptr;
+  CEditPath* path = curves[static_cast<size_t>(index)];
+  if (!path || path->AsCurve()) return path;
+  auto* plain = new CEditCurve();
+  path->CopyTo(plain);
+  curves[static_cast<size_t>(index)] = plain;
+  delete path;
+  return plain;
+}
+
 }  // namespace
+
+void CEditMultiLineBase::ReshapeCurrentCurve(int mode) {
+  CEditPath* path = PlainCurveAt(curves, current);
+  if (!path) return;
+  path->Reshape(mode);
+  RebuildChanged();
+}
 
 int CEditMultiLineBase::OnMessage(const std::string& command, const std::string& argument) {
   AppService::RequestRedraw(2);
@@ -152,7 +174,7 @@ int CEditMultiLineBase::OnMessage(const std::string& command, const std::string&
 }
 
 void CEditMultiLineBase::SmoothCurrent(int passes) {
-  CEditPath* path = GetCurrentPath();
+  CEditPath* path = PlainCurveAt(curves, current);
   if (!path) return;
   const int n = path->points.GetCount();
   path->points.Resample(std::max(64, 3 * n / 4));
@@ -165,6 +187,7 @@ void CEditMultiLineBase::OptimiseCurrent(uint32_t count) {
   // The count comes from the bus or a script: 0 asks for nothing, and no
   // more points are placed than the longest polyline that can be drawn.
   if (!path || count == 0) return;
+  path = PlainCurveAt(curves, current);
   count = std::min(count, kMaxOptimisePoints);
   CPolyLine target;
   target.SetCount(static_cast<int>(count));
@@ -175,7 +198,7 @@ void CEditMultiLineBase::OptimiseCurrent(uint32_t count) {
 }
 
 void CEditMultiLineBase::DropCurrent() {
-  CEditPath* path = GetCurrentPath();
+  CEditPath* path = PlainCurveAt(curves, current);
   if (!path) return;
   // Rays run the way the main view looks.
   const SCamera* camera = MainViewCamera();
@@ -199,6 +222,7 @@ void CEditMultiLineBase::DropCurrent() {
 void CEditMultiLineBase::AlignCurrentToAxis() {
   CEditPath* path = GetCurrentPath();
   if (!path || path->points.GetCount() < 2) return;
+  path = PlainCurveAt(curves, current);
   CPolyLine& line = path->points;
   const int last = line.GetCount() - 1;
   const CVec3 chord = line[last] - line[0];
@@ -230,6 +254,7 @@ void CEditMultiLineBase::CloneCurrent(bool mirrored) {
   curves.push_back(clone);
   current = static_cast<int32_t>(curves.size()) - 1;
   if (mirrored) {
+    clone = PlainCurveAt(curves, current);
     CVec3 normal, point;
     if (curves.size() < 4) clone->points.NegateX();
     else if (MirrorPlaneOfFirstCurves(normal, point)) clone->points.MirrorAcrossPlane(normal, point);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/win32/Keys.h"
+#include "app/AppServices.h"
 #include "app//CScene.h"
 #include "gui/CGUIRectManager.h"
 #include "gui/CSContainer.h"
@@ -246,6 +247,12 @@ SStatusTexts LayoutStatusTexts(int left, int right, const std::string& leftText,
 void CSStatusPanel::DrawBackground() {
   std::string leftText, rightText;
   if (GetToolManager()) FormatMouseHint(leftText, rightText);
+  // A note of the program's own (such as where an autosave lies) takes the
+  // place of the tool's hints, with the whole strip for it.
+  if (!AppService::StatusNote().empty()) {
+    leftText = AppService::StatusNote();
+    rightText.clear();
+  }
   CSPanel::DrawBackground();
   const RECT r = GetScreenRect();
   const int left = r.left + 39, right = r.right - 56, top = r.top + 3;

@@ -403,10 +403,27 @@ TEST_F(SceneTest, AutosaveWaitsForTimeChangesAndReleasedButtons) {
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
-TEST_F(SceneTest, AutosaveOfTheDefaultPathWritesNothing) {
+// A model without a name is autosaved all the same: a crash must not take
+// work that was never saved.
+TEST_F(SceneTest, AnUnnamedModelIsAutosavedInTheUserDataFolder) {
+  TempFolder folder;
+  const std::string keep = UserDataFolder();
+  SetUserDataFolder(folder.Root().string());
+  CRecentPaths::SetPath(0, "");
+  ASSERT_EQ(CRecentPaths::GetPath(0), CScene::kDefaultPath);
+  AddBox(1);
   scene.lastAutosave = 1;
   scene.Autosave(5);
-  EXPECT_EQ(scene.lastAutosave, 1u);
+  EXPECT_EQ(scene.lastAutosave, 5u);
+  const std::string autosave = folder.Path("_AutoSave.vrl");
+  CScene reader;
+  EXPECT_TRUE(reader.ReadModelFile(autosave)) << "a model file";
+  EXPECT_EQ(CRecentPaths::GetPath(0), CScene::kDefaultPath) << "the model keeps having no name";
+  // The routine a lost window calls writes the same file at once.
+  std::filesystem::remove(autosave);
+  EXPECT_EQ(scene.WriteAutosaveNow(), autosave);
+  EXPECT_TRUE(std::filesystem::exists(autosave));
+  SetUserDataFolder(keep);
 }
 
 TEST(ScenePaths, IncrementPath) {

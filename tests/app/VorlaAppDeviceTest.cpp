@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "tools/CustomBrush.h"
 #include "panels/PanelNeighbours.h"
 #include "render/CEffectManager.h"
+#include "render/CRecentPaths.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ChunkBytes.h"
 
@@ -113,6 +115,40 @@ TEST_F(VorlaAppDeviceTest, TheFirstPaintStartsTheDeviceAndAFrameShowsTheScene) {
   const LONG cx = (view.left + view.right) / 2, cy = (view.top + view.bottom) / 2;
   EXPECT_NE(lathe[cy * w + cx] & 0xFFFFFF, ViewBackground());
   EXPECT_EQ(lathe[view.top * w + view.left] & 0xFFFFFF, ViewBackground());
+}
+
+// A model that never had a name is autosaved by the frames once the
+// interval has passed, into the user data folder; the next start says where.
+TEST_F(VorlaAppDeviceTest, TheFramesAutosaveAnUnnamedSceneAndTheNextStartSaysWhere) {
+  namespace fs = std::filesystem;
+  const fs::path autosave = fs::path(UserDataFolder()) / "_AutoSave.vrl";
+  ASSERT_FALSE(UserDataFolder().empty());
+  ASSERT_FALSE(fs::exists(autosave));
+  ASSERT_EQ(CRecentPaths::GetPath(0), CScene::kDefaultPath) << "a start without a model";
+  app.IdleStep();
+  Stroke("Lathe");
+  ASSERT_EQ(GetScene()->items.size(), 1u);
+  AppService::RequestFrame("AddItem");
+  app.IdleStep();
+  EXPECT_FALSE(fs::exists(autosave)) << "not before the interval";
+  // The interval passes.
+  GetScene()->lastAutosave = CScene::ClockMs() - CScene::kAutosaveIntervalMs - 1;
+  AppService::RequestFrame("AddItem");
+  app.IdleStep();
+  ASSERT_TRUE(fs::exists(autosave));
+  CScene reader;
+  ASSERT_TRUE(reader.ReadModelFile(autosave.string()));
+  ASSERT_EQ(reader.items.size(), 1u);
+  EXPECT_EQ(reader.items[0]->GetTypeName(), "Lathe");
+  EXPECT_EQ(reader.items[0]->GetVertexCount(), GetScene()->items[0]->GetVertexCount());
+
+  // What the start does with an empty command line.
+  ::testing::internal::CaptureStderr();
+  app.OpenCommandLine();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(autosave.string()), std::string::npos) << said;
+  EXPECT_NE(AppService::StatusNote().find(autosave.string()), std::string::npos);
+  AppService::SetStatusNote("");
 }
 
 TEST_F(VorlaAppDeviceTest, TheOrientationGridShowsInTheViewWhileItsOptionIsOn) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 
 #include "app/AppServices.h"
 #include "app/CMainFrame.h"
@@ -213,13 +214,75 @@ TEST_F(VorlaAppTest, ARecreatedDeviceAfterAFailedResetKeepsRunning) {
 
 TEST_F(VorlaAppTest, WhenTheDeviceCannotBeMadeAgainTheSceneIsSavedBeforeTheEnd) {
   AddItems(2);
-  std::filesystem::create_directories(folder.Root() / "objects");
   app.HandleResetFailure();
   EXPECT_EQ(app.recreations, 1);
   EXPECT_EQ(app.endedWith, -1);
-  const std::string saved = (folder.Root() / "objects" / "_AutoSave.vrl").string();
+  // The model has no name: its autosave lies in the user data folder.
+  const std::string saved = folder.Path("_AutoSave.vrl");
   EXPECT_EQ(Head(saved, 4), "Vorl");
 }
+
+// At start the program says where an autosave lies that is newer than the
+// model it belongs to: on standard error and in the status bar.
+struct AutosaveNoteCase {
+  const char* name;
+  const char* model;     // the command line's model file, none for an unnamed start
+  bool autosave;         // an autosave is there
+  int autosaveAgeSec;    // how much older than the model the autosave is (negative: newer)
+  bool said;
+};
+
+class VorlaAppAutosaveNoteTest : public VorlaAppTest, public ::testing::WithParamInterface<AutosaveNoteCase> {};
+
+TEST_P(VorlaAppAutosaveNoteTest, TheStartSaysWhereNewerWorkLies) {
+  const AutosaveNoteCase& c = GetParam();
+  namespace fs = std::filesystem;
+  AppService::SetStatusNote("");
+  std::vector<std::string> args;
+  std::string autosave = folder.Path("_AutoSave.vrl");
+  if (c.model) {
+    fs::create_directories(folder.Root() / "models");
+    const std::string model = (folder.Root() / "models" / c.model).string();
+    AddItems(1);
+    ASSERT_TRUE(GetScene()->WriteModelFile(model));
+    GetScene()->RemoveAllItems(true);
+    args.push_back(model);
+    autosave = (folder.Root() / "models" / "_AutoSave.vrl").string();
+  }
+  if (c.autosave) {
+    WriteWholeFile(autosave, "Vorl");
+    if (c.model) {
+      const fs::path model = folder.Root() / "models" / c.model;
+      fs::last_write_time(autosave, fs::last_write_time(model) - std::chrono::seconds(c.autosaveAgeSec));
+    }
+  }
+  app.SetCommandLine(args);
+  ::testing::internal::CaptureStderr();
+  app.OpenCommandLine();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  if (c.said) {
+    EXPECT_NE(said.find("\"" + autosave + "\""), std::string::npos) << said;
+    EXPECT_NE(AppService::StatusNote().find(autosave), std::string::npos) << AppService::StatusNote();
+  } else {
+    EXPECT_EQ(said.find("_AutoSave.vrl"), std::string::npos) << said;
+    EXPECT_EQ(AppService::StatusNote(), "");
+  }
+  // Opening a model or saving the scene puts the note away.
+  AppService::SetStatusNote("x");
+  AddItems(1);
+  ASSERT_TRUE(GetScene()->WriteModelFile(folder.Path("later.vrl")));
+  EXPECT_EQ(AppService::StatusNote(), "");
+  AppService::SetStatusNote("");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VorlaAppAutosaveNoteTest,
+    ::testing::Values(AutosaveNoteCase{"UnnamedWithAutosave", nullptr, true, 0, true},
+                      AutosaveNoteCase{"UnnamedWithout", nullptr, false, 0, false},
+                      AutosaveNoteCase{"ModelWithNewerAutosave", "lamp.vrl", true, -60, true},
+                      AutosaveNoteCase{"ModelWithOlderAutosave", "lamp.vrl", true, 60, false},
+                      AutosaveNoteCase{"ModelWithout", "lamp.vrl", false, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Command-line words that cannot be opened start an empty scene.
 struct CommandLineCase {

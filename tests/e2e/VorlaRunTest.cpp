@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -389,6 +390,149 @@ TEST_F(VorlaRunTest, ATerminateRequestWithUnsavedWorkEndsWithoutSaving) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.Log();
   EXPECT_FALSE(fs::exists(onExit)) << run.Log();
   EXPECT_EQ(run.Log().find("stays open"), std::string::npos) << run.Log();
+}
+
+// Per object of an OBJ file ("o" lines): its count of vertices and faces,
+// and its vertex lines.
+struct ObjObject {
+  int vertices = 0, faces = 0;
+  std::string points;
+  bool operator==(const ObjObject&) const = default;
+};
+std::map<std::string, ObjObject> ObjObjects(const fs::path& p) {
+  std::map<std::string, ObjObject> objects;
+  std::ifstream in(p);
+  ObjObject* current = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("o ", 0) == 0) current = &objects[line.substr(2)];
+    else if (current && line.rfind("v ", 0) == 0) ++current->vertices, current->points += line + "\n";
+    else if (current && line.rfind("f ", 0) == 0) ++current->faces;
+  }
+  return objects;
+}
+
+// Items of every kind that the export writes, made by strokes as the drawing tools make them and
+// then edited as a person does (a slider, another stroke, a switch, an
+// undone change, a Bezier curve smoothed or mirrored), are exported; the
+// model is saved, opened by another run and exported again: every object
+// comes back with the same mesh.
+TEST_F(VorlaRunTest, ASavedModelReopensToTheSameMeshes) {
+  auto stroke = [](std::initializer_list<const char*> points) {
+    std::string t = "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\n";
+    for (const char* p : points) t += std::string("AddPoint:") + p + "\n";
+    return t + "Drawing:CleanUp\n";
+  };
+  const std::string profile = stroke({"0.1,-1,0", "1,-0.6,0", "1.3,0,0", "1,0.6,0", "0.2,1,0"});
+  const std::string other = stroke({"-0.1,-1,0.2", "-0.8,-0.5,0.1", "-1.1,0.2,0", "-0.3,1,0"});
+  std::string text;
+  // A lathe: a finer resolution by its slider, a second profile, closed.
+  text += profile + "SetListener:Misc\nCreate:Lathe\n";
+  text += "SetListener:?SelectedMulti\nSetVorlaResolution:0.6\n";
+  text += other + "SetListener:?SelectedObject\nCurve:New\n";
+  text += "SetListener:?SelectedMulti\nSetTMF:12,1\n";
+  // A Bezier curve added to the lathe and smoothed.
+  text += "SetListener:?SelectedObject\nCurve:TestBezier\nSmooth:Curve\n";
+  // A line made thicker, then a change of its radius undone.
+  text += profile + "SetListener:Misc\nCreate:Line\nSetListener:?SelectedMulti\nSetOPF:13,0.3\n";
+  text += "SetListener:UndoManager\nSaveSelection:Radius\nSetListener:?SelectedMulti\nSetOPF:13,0.05\n";
+  text += "SetListener:Misc\nEdit:Undo\n";
+  // A loft of two strokes and a mirrored Bezier curve, and the three
+  // primitives with a coarser resolution.
+  text += profile + "SetListener:Misc\nCreate:Loft\n" + other + "SetListener:?SelectedObject\nCurve:New\n";
+  text += "Curve:TestBezier\nClone:MirrorCurve\n";
+  for (const char* kind : {"Cube", "Cylinder", "Sphere"})
+    text += profile + "SetListener:Misc\nCreate:" + kind + "\nSetListener:?SelectedMulti\nSetVorlaResolution:0.3\n";
+  text += "SetListener:Scene\nFile:Export\nFile:Save\n";
+  const fs::path script = home / "build.txt";
+  std::ofstream(script) << text;
+  const fs::path before = home / "before.obj", after = home / "after.obj";
+  const fs::path saved = home / "model.vrl", again = home / "again.vrl";
+  {
+    VorlaRun run(home);
+    ASSERT_TRUE(run.Start({script.string()}, {before.string(), saved.string()}));
+    ASSERT_TRUE(WaitForFile(saved, 90s, run)) << run.Log();
+    run.Signal(SIGKILL);
+    int status = 0;
+    ASSERT_TRUE(run.WaitForExit(30s, status));
+  }
+  const fs::path reopen = home / "reopen.txt";
+  std::ofstream(reopen) << "SetListener:Scene\nFile:Open\nFile:Export\nFile:Save\n";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({reopen.string()}, {saved.string(), after.string(), again.string()}));
+  ASSERT_TRUE(WaitForFile(again, 90s, run)) << run.Log();
+  run.Signal(SIGKILL);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status));
+
+  const auto first = ObjObjects(before), second = ObjObjects(after);
+  EXPECT_EQ(first.size(), 6u);
+  ASSERT_EQ(first.size(), second.size());
+  for (const auto& [name, object] : first) {
+    auto it = second.find(name);
+    ASSERT_NE(it, second.end()) << name;
+    EXPECT_GT(object.faces, 0) << name;
+    EXPECT_EQ(object.vertices, it->second.vertices) << name;
+    EXPECT_EQ(object.faces, it->second.faces) << name;
+    EXPECT_TRUE(object.points == it->second.points) << name << ": the vertices moved";
+  }
+}
+
+// A bone shown on frame 15 (a clip's first frame) keeps its pose there as a
+// keyframe; an undone change of the bone gives back the bone with its
+// keyframes, and the saved model holds them.
+TEST_F(VorlaRunTest, AnUndoneChangeOfABoneKeepsItsKeyframesInTheSavedModel) {
+  const fs::path script = home / "bone.txt";
+  std::ofstream(script) << "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\n"
+                           "AddPoint:0,0,0\nAddPoint:0,1,0\nDrawing:CleanUp\n"
+                           "SetListener:Misc\nCreate:Bone\nSetFrame:15\n"
+                           "SetListener:UndoManager\nSaveSelection:Radius\n"
+                           "SetListener:?SelectedMulti\nSetOPF:13,0.3\n"
+                           "SetListener:Misc\nEdit:Undo\n"
+                           "SetListener:Scene\nFile:Save\n";
+  const fs::path saved = home / "bone.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  run.Signal(SIGKILL);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status));
+  const std::string bytes = ReadFile(saved);
+  EXPECT_EQ(ItemIds(RootChildIds(bytes)), (std::vector<uint32_t>{0xED17000Bu}));
+  // The keyframe chunk: its header, the record size 64, then the count.
+  const size_t chunk = bytes.find(std::string("\x07\x00\x01\x3D", 4));
+  ASSERT_NE(chunk, std::string::npos);
+  ASSERT_LE(chunk + 24, bytes.size());
+  EXPECT_EQ(U32(bytes, chunk + 16), 64u);
+  EXPECT_EQ(U32(bytes, chunk + 20), 16u) << "keyframes 0 to 15";
+}
+
+// Work on a model that never had a name is autosaved into the user data
+// folder; after the program is killed, the next start says where it is.
+TEST_F(VorlaRunTest, AnUnnamedSceneKilledLivesOnInTheAutosaveAndTheNextStartSaysWhere) {
+  std::string text = kBuildScript;
+  text.replace(text.find("File:Save\n"), std::string::npos, "File:Autosave\n");
+  const fs::path script = home / "build.txt";
+  std::ofstream(script) << text;
+  const fs::path autosave = home / "Documents" / "Vorla3D" / "_AutoSave.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {}));
+  ASSERT_TRUE(WaitForFile(autosave, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Running()) << run.Log();
+  run.Signal(SIGKILL);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status));
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(autosave))), (std::vector<uint32_t>{0xED170001u, 0xED170002u}));
+
+  VorlaRun again(home);
+  ASSERT_TRUE(again.Start({}, {}));
+  EXPECT_TRUE(again.WaitForLog("\"" + autosave.string() + "\"", 60s)) << again.Log();
+  ASSERT_TRUE(again.WaitForQuitHandler(60s)) << again.Log();
+  again.Signal(SIGTERM);
+  ASSERT_TRUE(again.WaitForExit(30s, status)) << again.Log();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << again.Log();
+  // The work is still there to be opened.
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(autosave))), (std::vector<uint32_t>{0xED170001u, 0xED170002u}));
 }
 
 // Bad command lines start an empty scene with a message; the program runs on.

@@ -2,6 +2,7 @@
 // "SetFrame", the scene's "Anim" words, and the bones' keyframes.
 #include "curves/CBiped.h"
 #include "panels/ButtonWidgets.h"
+#include "tools/CToolTransform.h"
 #include "tests/exchange/MiscSceneSupport.h"
 
 namespace {
@@ -146,6 +147,55 @@ TEST_F(MiscAnimTest, ABoneEditedOnAClipsEndFrameRecordsItsKeyframe) {
   root->MultiplyMatrix(Move(1, 0, 0), nullptr);
   ASSERT_GE(root->keyframes.size(), 15u);
   ExpectNear(root->keyframes[14], root->localMatrix, 0);
+}
+
+// Two bones drawn, Posing on, the child turned on the first and the last
+// frame of "Attack1" (15 and 18) with the lines a rotate drag sends; the
+// frame buttons then show each pose again and the blend between them, also
+// after the last turn is undone and after the model is saved and read back.
+TEST_F(MiscAnimTest, APoseSetOnTwoFramesIsShownAgainAtEach) {
+  GetRotateTool();
+  misc.OptionBytes()[OPT_POSING] = 1;
+  CEditBone* root = MakeBone(CVec3(0, 0, 0), CVec3(0, 1, 0));
+  MakeBone(CVec3(0, 1, 0), CVec3(0, 2, 0), root->GetId());
+  const int32_t childId = scene.GetSelectedItem()->GetId();
+  auto child = [&] { return dynamic_cast<CEditBone*>(scene.FindItemById(childId)); };
+  auto turn = [&](float angle) {
+    Send("!UndoManager:SaveSelection:Rotation");
+    Send("!Misc:SetTransformCentre:0,1,0");
+    Send("!Misc:SetRotationAxis:0,0,1");
+    Send("!?SelectedItem:Rotate:" + Num(angle));
+  };
+  auto angleAt = [&](int32_t frame) {
+    CSFrameButton(frame).OnClick();
+    const D3DXMATRIX& m = child()->localMatrix;
+    return std::atan2(m._12, m._11);
+  };
+  CSFrameButton(15).OnClick();
+  turn(0.5f);
+  CSFrameButton(18).OnClick();
+  turn(1.0f);
+  turn(0.25f);  // a second drag, undone below
+  EXPECT_NEAR(angleAt(18), 1.25f, 1e-4f);
+  EXPECT_NEAR(angleAt(15), 0.5f, 1e-4f);
+  EXPECT_NEAR(angleAt(16), 0.5f + 0.75f / 3, 1e-4f) << "a third of the way from 15 to 18";
+
+  CSFrameButton(18).OnClick();
+  Send("!Misc:Edit:Undo");
+  ASSERT_NE(child(), nullptr);
+  EXPECT_NEAR(angleAt(18), 1.0f, 1e-4f) << "the undone drag only";
+  EXPECT_NEAR(angleAt(15), 0.5f, 1e-4f) << "the other frame keeps its pose";
+
+  const std::string path = ::testing::TempDir() + "vorla_two_poses.vrl";
+  ASSERT_TRUE(scene.WriteModelFile(path));
+  scene.DeleteAllItems();
+  ASSERT_TRUE(scene.ReadModelFile(path));
+  std::remove(path.c_str());
+  misc.RebuildSceneTree();
+  ASSERT_NE(child(), nullptr);
+  EXPECT_NEAR(angleAt(15), 0.5f, 1e-4f);
+  EXPECT_NEAR(angleAt(18), 1.0f, 1e-4f);
+  misc.OptionBytes()[OPT_POSING] = 0;
 }
 
 // Nothing sends "RebuildIK" in the running program: the clips are built

@@ -3,6 +3,7 @@
 // panel, the toolbar and the status strip. The picture is saved as
 // panels.png; the checks read back that each panel drew inside its place.
 #include "GuiTestUtil.h"
+#include "app/AppServices.h"
 #include "app/CScene.h"
 #include "gui/GuiSkin.h"
 #include "panels/AppCommands.h"
@@ -94,6 +95,44 @@ TEST_F(PanelsDraw, StatusRightTextEndsAtTheMargin) {
       if (!d3dtest::Near(Rgb(px.At(x, y)), fill, 24)) lastInk = std::max(lastInk, x);
   EXPECT_LE(lastInk, margin);
   EXPECT_GE(lastInk, margin - 4);
+}
+
+// A note of the program's own (where an autosave lies) is drawn in the
+// strip in place of the tool's hint, inside the strip.
+TEST_F(PanelsDraw, TheStatusStripShowsTheProgramsNote) {
+  if (!dev) GTEST_SKIP();
+  CSStatusPanel status;
+  status.SetHidden(false);
+  const RECT r{0, 100, 512, 124};
+  status.rect = r;
+  status.floatingRect = r;
+  // Ink of the text room (between the strip's left and right margins) and
+  // of the right margin, against the strip's own fill.
+  auto ink = [&](int& textInk, int& marginInk) {
+    Clear(0xFF000000);
+    BeginDraw();
+    status.Paint();
+    EndDraw();
+    const guitest::Pixels px = Read();
+    const DWORD fill = Rgb(px.At(30, 112));
+    textInk = marginInk = 0;
+    for (int x = r.left + 39; x < r.right; ++x)
+      for (int y = r.top + 5; y < r.bottom - 5; ++y)
+        if (!d3dtest::Near(Rgb(px.At(x, y)), fill, 24)) ++(x < r.right - 56 ? textInk : marginInk);
+    // Nothing below the strip.
+    for (int x = r.left; x < r.right; x += 3) EXPECT_EQ(Rgb(px.At(x, r.bottom + 3)), 0u);
+  };
+  int text = 0, margin = 0, emptyMargin = 0;
+  AppService::SetStatusNote("");
+  ink(text, emptyMargin);
+  EXPECT_EQ(text, 0) << "no tool, no note: no text";
+  // Longer than the strip.
+  AppService::SetStatusNote("Unsaved work of an earlier session is in "
+                            "\"/home/someone/Documents/Vorla3D/models/of/this/week/_AutoSave.vrl\".");
+  ink(text, margin);
+  EXPECT_GT(text, 100) << "the note is drawn";
+  EXPECT_EQ(margin, emptyMargin) << "and cut before the margin";
+  AppService::SetStatusNote("");
 }
 
 }  // namespace

@@ -58,4 +58,52 @@ TEST(StartupOnScreen, TheWindowAppearsWithItsFirstFrameAndTakesAClickAtOnce) {
   if (!HasFailure()) fs::remove_all(home);
 }
 
+// Unsaved work that a crash left in the autosave of the user data folder:
+// the next start names the file in the status bar at the window's foot,
+// where the tools' hints are otherwise.
+TEST(StartupOnScreen, TheStatusBarSaysWhereUnsavedWorkWasAutosaved) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  // The strip's text room along the foot of the window, as each start shows it.
+  auto footOfStart = [](const fs::path& home, bool autosave, std::string& log) {
+    fs::remove_all(home);
+    if (autosave) {
+      fs::create_directories(home / "Documents" / "Vorla3D");
+      std::ofstream(home / "Documents" / "Vorla3D" / "_AutoSave.vrl", std::ios::binary) << "Vorl";
+    }
+    Program vorla;
+    EXPECT_TRUE(vorla.Start(home, {}, {}));
+    Window window;
+    const bool found = WaitFor([&] { return window.Find() || !vorla.Running(); }, 120s) && !window.m_id.empty();
+    EXPECT_TRUE(found) << vorla.Log();
+    if (!found) return std::string();
+    // Settled: the same picture twice.
+    std::string foot, before;
+    WaitFor(
+        [&] {
+          const Picture now = Shoot(window.m_id);
+          if (now.width < 400 || now.height < 100) return false;
+          before = foot;
+          foot = now.Area(now.width / 5, now.height - 18, now.width / 3, 18);
+          return foot == before;
+        },
+        60s);
+    log = vorla.Log();
+    return foot;
+  };
+  const fs::path base = fs::temp_directory_path() / ("vorla-autosave-note-" + std::to_string(getpid()));
+  std::string saidWith, saidWithout;
+  const std::string with = footOfStart(base / "with", true, saidWith);
+  const std::string without = footOfStart(base / "without", false, saidWithout);
+  const std::string path = (base / "with" / "Documents" / "Vorla3D" / "_AutoSave.vrl").string();
+  EXPECT_NE(saidWith.find("\"" + path + "\""), std::string::npos) << saidWith;
+  EXPECT_EQ(saidWithout.find("_AutoSave.vrl"), std::string::npos) << saidWithout;
+  ASSERT_FALSE(with.empty());
+  ASSERT_EQ(with.size(), without.size());
+  EXPECT_TRUE(with != without) << "the status bar shows the note";
+  std::set<std::string> colours;
+  for (size_t i = 0; i + 3 <= with.size(); i += 3) colours.insert(with.substr(i, 3));
+  EXPECT_GT(colours.size(), 4u) << "text in the status bar";
+  if (!HasFailure()) fs::remove_all(base);
+}
+
 }  // namespace
