@@ -43,7 +43,19 @@ void CUndoEditItemModify::Restore() {
   if (scene && scene->GetSelectedItem() && clone && misc) {
     clone->needsRebuild = 1;
     clone->Rebuild(clone, true);
-    if (misc->ReplaceCurrentItem(clone)) clone = nullptr;  // the scene has it now
+    // The replacement takes the name and flags of the item it replaces;
+    // the item as it was has its own: its name, layer, mirror and hidden state.
+    const std::string name = clone->properties.name;
+    const DWORD flags = clone->flags;
+    CEditItem* restored = clone;
+    if (misc->ReplaceCurrentItem(clone)) {
+      clone = nullptr;  // the scene has it now
+      constexpr DWORD kTransient =
+          kItemPresentBeforeMerge | kItemParentRenumbered | kItemMarkedForDeletion | kItemWasSelectedOnCopy;
+      restored->properties.name = name;
+      restored->flags = (flags & ~kTransient) | (restored->flags & kTransient);
+      AppService::RebuildSceneTree();
+    }
   }
   GetViewRedrawMask().MarkAllViews();
   AppService::RequestRedraw(2);

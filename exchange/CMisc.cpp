@@ -363,6 +363,8 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
     if (a == "Convert" || a == "Unwrap" || a == "UnwrapFrontBack" || a == "UnwrapGrid") DynaCommand(a);
   } else if (c == "Align") {
     if (ReadAxis(a, v)) AlignSelection(v);
+  } else if (c == "Search") {
+    SearchObjects(a);
   } else if (c == "Do") {
     if (a == "Transform") DoTransform(false);
     else if (a == "Rotation") DoTransform(true);

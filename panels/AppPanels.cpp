@@ -206,6 +206,24 @@ void CSToolbarPanel::Layout(CSSize size) {
   LayoutHeaderButtons();
 }
 
+namespace {
+std::string g_statusNote;
+}  // namespace
+
+void ShowStatusNote(const std::string& text) {
+  g_statusNote = text;
+  RequestRedraw(kRedrawGui);
+  AppService::RequestFrame("StatusNote");
+}
+
+const std::string& GetStatusNote() { return g_statusNote; }
+
+void ClearStatusNote() {
+  if (g_statusNote.empty()) return;
+  g_statusNote.clear();
+  RequestRedraw(kRedrawGui);
+}
+
 CSStatusPanel::CSStatusPanel() {
   CreateHeaderButtons();
   SetHidden(true);
@@ -246,6 +264,7 @@ SStatusTexts LayoutStatusTexts(int left, int right, const std::string& leftText,
 void CSStatusPanel::DrawBackground() {
   std::string leftText, rightText;
   if (GetToolManager()) FormatMouseHint(leftText, rightText);
+  if (!g_statusNote.empty()) leftText = g_statusNote;
   CSPanel::DrawBackground();
   const RECT r = GetScreenRect();
   const int left = r.left + 39, right = r.right - 56, top = r.top + 3;
