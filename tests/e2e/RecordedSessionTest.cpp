@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include <SDL.h>
+
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
 #include "app/CSMessageRouter.h"
@@ -23,6 +25,7 @@
 #include "gui/CSWindowsGUI.h"
 #include "panels/AppControl.h"
 #include "platform/mfc/CFileDialog.h"
+#include "platform/win32/InputMessages.h"
 #include "platform/win32/Keys.h"
 #include "render/CEditor.h"
 #include "tests/app/AppTestSupport.h"
@@ -104,6 +107,24 @@ class RecordedSession : public RunningAppTest {
     gui->OnKeyUp(VK_RETURN, 1, 0);
     Frame();
   }
+  // A key with Ctrl held, as the window passes it on.
+  void CtrlKey(UINT key) {
+    CSWindowsGUI* gui = GetWindowsGUI();
+    HoldCtrl(true);
+    gui->OnKeyDown(VK_CONTROL, 1, 0);
+    gui->OnKeyDown(key, 1, 0);
+    gui->OnKeyUp(key, 1, 0xC000);
+    gui->OnKeyUp(VK_CONTROL, 1, 0xC000);
+    HoldCtrl(false);
+    Frame();
+  }
+  static void HoldCtrl(bool held) {
+    SDL_Event e{};
+    e.type = held ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = held ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = SDL_SCANCODE_LCTRL;
+    TranslateInputEvent(e);
+  }
   // The "Arrange" menu of the main strip, opened by a click; its entry.
   CSPanel* ArrangeEntry(const std::string& id) {
     CSPanel* menu = FindById(GetGuiManager()->topMenuPanel, "ARRANGE_MENU");
@@ -176,12 +197,11 @@ TEST_F(RecordedSession, TypedArrangeValuesReplayInANewProgram) {
   CEditItem* cube = GetScene()->items[0];
   const float before[3] = {cube->GetBounds()[0], cube->GetBounds()[1], cube->GetBounds()[2]};
 
-  // The search field of the tool bar selects the cube by its name.
-  CSPanel* search = FindById(GetGuiManager()->toolbarPanel, "OBJECT_SEARCH");
-  ASSERT_NE(search, nullptr);
-  Click(Centre(search));
+  // Ctrl+F puts the typing into a search field, which selects the cube by
+  // its name.
+  CtrlKey('F');
   Type("box");
-  ASSERT_EQ(GetScene()->GetSelectedItem(), cube);
+  ASSERT_EQ(GetScene()->GetSelectedItem(), cube) << ReadFile(script);
 
   // Values typed into the move fields, then "Do Transform".
   for (const auto& [id, text] : {std::pair{"TRANSLATION_X", "0.3"}, std::pair{"TRANSLATION_Z", "-1.25"}}) {
@@ -209,6 +229,9 @@ TEST_F(RecordedSession, TypedArrangeValuesReplayInANewProgram) {
   std::string log;
   ASSERT_TRUE(ReplayInNewProgram(other, script, second, log)) << log << "\nscript:\n" << ReadFile(script);
   EXPECT_EQ(WithoutThumbnail(ReadFile(first)), WithoutThumbnail(ReadFile(second))) << ReadFile(script);
+  const std::string recorded = ReadFile(script);
+  for (const char* line : {"\nSearch:box\n", "\nSetTransformValue:0,0.3\n", "\nSetTransformValue:2,-1.25\n", "\nDo:Transform\n"})
+    EXPECT_NE(recorded.find(line), std::string::npos) << line << " in\n" << recorded;
 }
 
 }  // namespace
