@@ -228,7 +228,11 @@ TEST_F(RecordedSession, TypedArrangeValuesReplayInANewProgram) {
   const fs::path other = home.Root() / "replay", second = other / "second.vrl";
   std::string log;
   ASSERT_TRUE(ReplayInNewProgram(other, script, second, log)) << log << "\nscript:\n" << ReadFile(script);
-  EXPECT_EQ(WithoutThumbnail(ReadFile(first)), WithoutThumbnail(ReadFile(second))) << ReadFile(script);
+  const std::string a = WithoutThumbnail(ReadFile(first)), b = WithoutThumbnail(ReadFile(second));
+  size_t differ = 0;
+  while (differ < a.size() && differ < b.size() && a[differ] == b[differ]) ++differ;
+  EXPECT_TRUE(a == b) << "the files differ from byte " << differ << " (sizes " << a.size() << " and " << b.size()
+                      << "); the script:\n" << ReadFile(script);
   const std::string recorded = ReadFile(script);
   for (const char* line : {"\nSearch:box\n", "\nSetTransformValue:0,0.3\n", "\nSetTransformValue:2,-1.25\n", "\nDo:Transform\n"})
     EXPECT_NE(recorded.find(line), std::string::npos) << line << " in\n" << recorded;
