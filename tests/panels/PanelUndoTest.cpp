@@ -16,6 +16,7 @@
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/CVorlaApp.h"
+#include "gui/CEditTextDialog.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSSliderControl.h"
 #include "gui/CSWindowsGUI.h"
@@ -26,6 +27,7 @@
 #include "panels/CircleColourSlider.h"
 #include "panels/CSDockablePanel.h"
 #include "panels/MenuButtons.h"
+#include "platform/mfc/CDialog.h"
 #include "platform/win32/InputMessages.h"
 #include "platform/win32/Keys.h"
 #include "tests/app/AppTestSupport.h"
@@ -177,6 +179,18 @@ TEST_F(PanelUndo, EachPanelEditIsOneUndoStepOfItsOwn) {
       {"a drag of the radius slider",
        slider("OPF_WIDTH", 2, {0.25f, 0.25f, 0.26f, 0.3f, 0.3f, 0.5f, 0.45f, 0.6f, 0.601f, 0.7f, 0.7f}), radius},
       {"a hairpin drag of the radius slider", slider("OPF_WIDTH", 2, {0.25f, 0.4f, 0.6f, 0.4f, 0.25f, 0.2f}), radius},
+      {"a value typed after a right click on the radius slider",
+       [&] {
+         CSPanel* widget = FindSlider(ShowTablePanel(2), "OPF_WIDTH");
+         ASSERT_NE(widget, nullptr);
+         CDialog::QueueDriver([](CDialog& d) {
+           d.UserTypes(CEditTextDialog::kEditId, "2.5");
+           d.UserClicks(IDOK);
+         });
+         const RECT r = widget->GetScreenRect();
+         RightClick({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+       },
+       radius},
       {"a typed name",
        [&] {
          CSPanel* field = FindById(GetGuiManager()->toolbarPanel, "OBJECT_NAME");

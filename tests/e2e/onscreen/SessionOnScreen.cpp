@@ -125,6 +125,17 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   // makes it again.
   window.MoveTo(cx + 150, cy);
   ASSERT_TRUE(window.WithCtrl("z", [&] { return Count(Recorded(), "Edit:Undo") >= 1; })) << Report(vorla);
+  // Ctrl+Shift+Z and Ctrl+Y, redo in other programs, take nothing further
+  // back: the status strip says that there is no redo.
+  const std::string toolHint = hint();
+  for (const char* keys : {"ctrl+shift+z", "ctrl+y"}) {
+    Window::Run({"key", keys, "sleep", "0.2"});
+    EXPECT_TRUE(WaitFor([&] { return hint() != toolHint; }, 20s)) << keys << ": the status strip did not change";
+    // The next key puts the tool's hint back.
+    Window::Run({"key", "shift", "sleep", "0.2"});
+    EXPECT_TRUE(WaitFor([&] { return hint() == toolHint; }, 20s)) << keys << ": the note stayed";
+  }
+  EXPECT_EQ(Count(Recorded(), "Edit:Undo"), 1u) << Report(vorla);
   window.Drag(stroke);
   ASSERT_TRUE(WaitForRecorded("Create:Lathe", 2)) << Report(vorla);
 
