@@ -1,8 +1,9 @@
 // A whole session in a person's hands: the real program on a virtual X
 // display, driven with real X input (xdotool). A lathe is drawn, undone and
-// drawn again, the view is orbited, the lathe becomes an adaptive mesh from
-// the "Mesh" menu and takes one sculpt stroke, the scene is saved with
-// Ctrl+S and exported as OBJ from the "File" menu. Keys and clicks where
+// drawn again (the keys that redo elsewhere change nothing), its resolution
+// is changed on the object panel and undone, the view is orbited, the lathe
+// becomes an adaptive mesh from the "Mesh" menu and takes one sculpt stroke,
+// the scene is saved with Ctrl+S and exported as OBJ from the "File" menu. Keys and clicks where
 // nothing is, and a resize in the middle of a drag, change nothing. The
 // session, recorded with "Script" "Record", replays headless to the same
 // model file.
@@ -138,6 +139,15 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   EXPECT_EQ(Count(Recorded(), "Edit:Undo"), 1u) << Report(vorla);
   window.Drag(stroke);
   ASSERT_TRUE(WaitForRecorded("Create:Lathe", 2)) << Report(vorla);
+
+  // A press on the object panel's resolution slider changes the lathe, as
+  // one undo step of its own: Ctrl+Z takes back that change and leaves the
+  // lathe for what follows.
+  window.Click(window.width - 100, 285);
+  ASSERT_TRUE(WaitForRecorded("SetVorlaResolution")) << Report(vorla);
+  EXPECT_EQ(Count(Recorded(), "SaveSelection:Resolution"), 1u) << Report(vorla);
+  window.MoveTo(cx + 150, cy);
+  ASSERT_TRUE(window.WithCtrl("z", [&] { return Count(Recorded(), "Edit:Undo") >= 2; })) << Report(vorla);
 
   // The right button orbits the view.
   window.Drag({{cx + 150, cy - 100}, {cx + 170, cy - 90}, {cx + 190, cy - 80}, {cx + 210, cy - 70}}, 3);
