@@ -124,9 +124,21 @@ bool CCmd::IsChecked() {
   return reader.check != 0;
 }
 
-void CCmdOption::Execute() {
-  if (CMisc* misc = GetMisc()) misc->ToggleOption(option);
+namespace {
+// An option goes out as a bus line with the value it takes, so that a
+// recorded session replays with the options it was made with.
+// Without a bus the option is set at once.
+void SendOption(int32_t option, int value) {
+  if (GetMessageRouter()) {
+    Send("!Misc:SetOption:" + std::to_string(option) + "," + std::to_string(value));
+  } else if (CMisc* misc = GetMisc()) {
+    if (CMisc::Option(option) != (value != 0)) misc->ToggleOption(option);
+    misc->SetOption(option, static_cast<BYTE>(value));
+  }
 }
+}  // namespace
+
+void CCmdOption::Execute() { SendOption(option, CMisc::Option(option) ? 0 : 1); }
 
 bool CCmdOption::IsChecked() { return CMisc::Option(option); }
 
@@ -134,9 +146,7 @@ void CCmdOption::UpdateCommandUI(CCmdUI* ui) {
   if (ui) ui->SetCheck(IsChecked() ? 1 : 0);
 }
 
-void CCmdOptionRadio::Execute() {
-  if (CMisc* misc = GetMisc()) misc->SetOption(option, value);
-}
+void CCmdOptionRadio::Execute() { SendOption(option, value); }
 
 bool CCmdOptionRadio::IsChecked() {
   const BYTE* options = CMisc::Options();

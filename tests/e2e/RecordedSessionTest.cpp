@@ -1,7 +1,7 @@
-// A session recorded in the running program through its widgets (a name
-// typed into the search field, values typed into the "Arrange" menu's
-// fields, its "Do Transform" button) is replayed by a new start of the real
-// program, which saves the same model.
+// A session recorded in the running program through its widgets (an option
+// picked in a menu, a name typed into the search field, values typed into
+// the "Arrange" menu's fields, its "Do Transform" button) is replayed by a
+// new start of the real program, which saves the same model.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,6 +21,7 @@
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/CVorlaApp.h"
+#include "exchange/CMisc.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "panels/AppControl.h"
@@ -125,9 +126,9 @@ class RecordedSession : public RunningAppTest {
     e.key.keysym.scancode = SDL_SCANCODE_LCTRL;
     TranslateInputEvent(e);
   }
-  // The "Arrange" menu of the main strip, opened by a click; its entry.
-  CSPanel* ArrangeEntry(const std::string& id) {
-    CSPanel* menu = FindById(GetGuiManager()->topMenuPanel, "ARRANGE_MENU");
+  // A menu of the main strip, opened by a click; its entry.
+  CSPanel* MenuEntry(const std::string& menuId, const std::string& id) {
+    CSPanel* menu = FindById(GetGuiManager()->topMenuPanel, menuId);
     if (!menu) return nullptr;
     if (CSPanel* open = FindById(menu, id)) return open;
     Click(Centre(menu));
@@ -189,12 +190,19 @@ TEST_F(RecordedSession, TypedArrangeValuesReplayInANewProgram) {
   CFileDialog::QueueAnswer(script.string());
   router->StartRecording();
   ASSERT_TRUE(router->IsRecording());
+  // "Options" "Draw Bezier Path": the lathe drawn next is built over the
+  // smoothed path.
+  CSPanel* bezier = MenuEntry("OPTIONS_MENU", "DRAW_BEZIER_PATH");
+  ASSERT_NE(bezier, nullptr);
+  Click(Centre(bezier));
+  ASSERT_TRUE(CMisc::Option(OPT_DRAW_BEZIER_PATH));
+  CreateFromScriptedProfile("Lathe");
   router->Execute("!Misc:Create:Cube");
   router->Execute("!?SelectedObject:SetName:box");
   router->Execute("!Misc:Create:Sphere");
   Frame();
-  ASSERT_EQ(GetScene()->items.size(), 2u);
-  CEditItem* cube = GetScene()->items[0];
+  ASSERT_EQ(GetScene()->items.size(), 3u);
+  CEditItem* cube = GetScene()->items[1];
   const float before[3] = {cube->GetBounds()[0], cube->GetBounds()[1], cube->GetBounds()[2]};
 
   // Ctrl+F puts the typing into a search field, which selects the cube by
@@ -205,14 +213,14 @@ TEST_F(RecordedSession, TypedArrangeValuesReplayInANewProgram) {
 
   // Values typed into the move fields, then "Do Transform".
   for (const auto& [id, text] : {std::pair{"TRANSLATION_X", "0.3"}, std::pair{"TRANSLATION_Z", "-1.25"}}) {
-    CSPanel* field = ArrangeEntry(id);
+    CSPanel* field = MenuEntry("ARRANGE_MENU", id);
     ASSERT_NE(field, nullptr) << id;
     Click(Centre(field));
     Type(text);
   }
   EXPECT_FLOAT_EQ(GetEditor()->translation[0], 0.3f);
   EXPECT_FLOAT_EQ(GetEditor()->translation[2], -1.25f);
-  CSPanel* apply = ArrangeEntry("DO_TRANSFORM");
+  CSPanel* apply = MenuEntry("ARRANGE_MENU", "DO_TRANSFORM");
   ASSERT_NE(apply, nullptr);
   Click(Centre(apply));
   const float* after = cube->GetBounds();
@@ -234,7 +242,7 @@ TEST_F(RecordedSession, TypedArrangeValuesReplayInANewProgram) {
   EXPECT_TRUE(a == b) << "the files differ from byte " << differ << " (sizes " << a.size() << " and " << b.size()
                       << "); the script:\n" << ReadFile(script);
   const std::string recorded = ReadFile(script);
-  for (const char* line : {"\nSearch:box\n", "\nSetTransformValue:0,0.3\n", "\nSetTransformValue:2,-1.25\n", "\nDo:Transform\n"})
+  for (const char* line : {"\nSetOption:1,1\n", "\nSearch:box\n", "\nSetTransformValue:0,0.3\n", "\nSetTransformValue:2,-1.25\n", "\nDo:Transform\n"})
     EXPECT_NE(recorded.find(line), std::string::npos) << line << " in\n" << recorded;
 }
 
