@@ -419,13 +419,31 @@ void CScene::UngroupSelected() {
 
 // ---- selection ----
 
+namespace {
+// Commits the selected item's edits and clears the selection; false, with
+// the selection kept, when the item refuses.
+bool EndEditing(CScene& scene) {
+  AppService::RequestRedraw(4);
+  CEditItem* active = scene.GetSelectedItem();
+  if (active && !active->CommitEdits()) {
+    AppService::RequestRedraw(2);
+    RequestIdleFrame();
+    return false;
+  }
+  scene.selection.Clear();
+  return true;
+}
+}  // namespace
+
 void CScene::SelectOnly(CEditItem* item) {
   selection.Clear();
   if (item) selection.Add(item);
 }
 
 void CScene::SelectAll() {
-  for (int guard = 0; GetSelectedItem() && guard < 1000; ++guard) CloseObject();
+  // Editing ends as closing does, but the tool stays as it was.
+  for (int guard = 0; GetSelectedItem() && guard < 1000; ++guard)
+    if (!EndEditing(*this)) break;
   selection.Clear();
   VisitSceneTree([&](CEditItem* item) {
     if (!item->TestFlag(kItemLocked) && ItemShown(item)) selection.Add(item);
@@ -550,14 +568,7 @@ void CScene::Swap() {
 }
 
 void CScene::CloseObject() {
-  AppService::RequestRedraw(4);
-  CEditItem* active = GetSelectedItem();
-  if (active && !active->CommitEdits()) {
-    AppService::RequestRedraw(2);
-    RequestIdleFrame();
-    return;
-  }
-  selection.Clear();
+  if (!EndEditing(*this)) return;
   if (CToolManager* tools = GetToolManager()) tools->SelectFallbackTool();
   AppService::RequestRedraw(1);
 }

@@ -67,7 +67,21 @@ void CUndoEditItemModify::Restore() {
   if (scene && scene->GetSelectedItem() && clone && misc) {
     clone->needsRebuild = 1;
     clone->Rebuild(clone, true);
-    if (misc->ReplaceCurrentItem(clone)) clone = nullptr;  // the scene has it now
+    // The replacement takes the name and flags of the item it replaces;
+    // the item as it was has its own: its name, layer, mirror, hidden and
+    // frozen state. Whether a group is open in the groups panel and the
+    // marks of the scene's own passes stay as they are now.
+    const std::string name = clone->properties.name;
+    const DWORD flags = clone->flags;
+    CEditItem* restored = clone;
+    if (misc->ReplaceCurrentItem(clone)) {
+      clone = nullptr;  // the scene has it now
+      constexpr DWORD kKept = kItemClosedGroup | kItemPresentBeforeMerge | kItemParentRenumbered |
+                              kItemMarkedForDeletion | kItemWasSelectedOnCopy;
+      restored->properties.name = name;
+      restored->flags = (flags & ~kKept) | (restored->flags & kKept);
+      AppService::RebuildSceneTree();
+    }
   }
   GetViewRedrawMask().MarkAllViews();
   AppService::RequestRedraw(2);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/MessageArgs.h"
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
 #include "app/CScene.h"
@@ -363,6 +364,18 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
     if (a == "Convert" || a == "Unwrap" || a == "UnwrapFrontBack" || a == "UnwrapGrid") DynaCommand(a);
   } else if (c == "Align") {
     if (ReadAxis(a, v)) AlignSelection(v);
+  } else if (c == "Search") {
+    SearchObjects(a);
+  } else if (c == "SetOption") {
+    // An option and the value it takes; switching it on or off does what
+    // its menu entry's toggle does.
+    const size_t comma = a.find(',');
+    const uint32_t index = ParseUnsigned(a.substr(0, comma));
+    if (comma != std::string::npos && index < static_cast<uint32_t>(kOptionCount)) {
+      const BYTE value = static_cast<BYTE>(ParseUnsigned(a.substr(comma + 1)));
+      if ((m_options[index] != 0) != (value != 0)) ToggleOption(static_cast<int>(index));
+      SetOption(static_cast<int>(index), value);
+    }
   } else if (c == "Do") {
     if (a == "Transform") DoTransform(false);
     else if (a == "Rotation") DoTransform(true);

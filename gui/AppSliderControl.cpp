@@ -10,6 +10,7 @@ float AppSliderControl::GetValue() {
 
 void AppSliderControl::SetValue(float value) {
   if (!control) return;
+  if (control->EditsSelectedItems()) SaveItemsBeforeChange(value);
   control->FloatValue(value, false);
   control->Execute();
 }

@@ -12,7 +12,9 @@
 float CSAlphaSlider::GetValue() { return GetSelectedMaterialAlpha(); }
 
 void CSAlphaSlider::SetValue(float value) {
-  SendSliderLine("!PaintBox:SetBaseAlpha:" + FloatToString(ClampSliderValue(value, 0.0f, 1.0f), 3));
+  const float v = ClampSliderValue(value, 0.0f, 1.0f);
+  SaveItemsBeforeChange(v);
+  SendSliderLine("!PaintBox:SetBaseAlpha:" + FloatToString(v, 3));
 }
 
 float CSAlphaSlider::GetDisplayValue() { return std::floor(GetValue() * 255.0f); }

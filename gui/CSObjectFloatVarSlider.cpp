@@ -40,6 +40,7 @@ float CSObjectFloatVarSlider::GetMax() { return ValidIndex(index) ? ObjParamTabl
 void CSObjectFloatVarSlider::SetValue(float value) {
   if (!SliderSelectedItem()) return;
   const float v = ClampSliderValue(value, GetMin(), GetMax());
+  SaveItemsBeforeChange(v);
   SendSliderLine("!?SelectedMulti:SetOPF:" + IntToString(index) + "," + FloatToString(v, 3));
 }
 

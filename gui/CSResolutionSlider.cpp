@@ -27,5 +27,6 @@ float CSResolutionSlider::ValueFromDisplay(float count) {
 void CSResolutionSlider::SetValue(float value) {
   if (!SliderSelectedItem()) return;
   const float v = ClampSliderValue(value, 0.0f, 1.0f);
+  SaveItemsBeforeChange(v);
   SendSliderLine("!?SelectedMulti:SetVorlaResolution:" + FloatToString(v, 3));
 }

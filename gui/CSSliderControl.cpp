@@ -10,6 +10,7 @@
 #include "gui/CEditTextDialog.h"
 #include "gui/GuiDraw.h"
 #include "gui/UIDocking.h"
+#include "panels/AppCommands.h"
 #include "panels/AppControl.h"
 #include "tools/CImagePaintBox.h"
 
@@ -116,7 +117,16 @@ void CSSliderControl::EditValueAsText() {
   const float typed = ParseFloat(dialog.text.str());
   if (!std::isfinite(typed)) return;
   const float value = ValueFromDisplay(typed);
+  itemsSaved = false;
   if (std::isfinite(value)) SetValue(value);
+}
+
+void CSSliderControl::SaveItemsBeforeChange(float value) {
+  if (itemsSaved || std::fabs(value - GetValue()) <= 1e-6f) return;
+  itemsSaved = true;
+  std::string label = GetSliderCaption();
+  if (label.empty() && control) label = control->GetDisplayName();
+  SaveSelectionUndo(label);
 }
 
 CSPair CS2DSliderControl::PairUnderMouse() {

@@ -37,7 +37,11 @@ class CSSliderControl : public CSBaseButtonControl {
   // What the slider names at its left: the bound control's caption.
   virtual std::string GetSliderCaption();
 
-  void OnLeftDragStart() override { OnLeftDrag(); }
+  // A press starts a new edit: the drag that follows is one undo step.
+  void OnLeftDragStart() override {
+    itemsSaved = false;
+    OnLeftDrag();
+  }
   void OnLeftDrag() override { SetValue(ValueUnderMouse()); }
   void OnLeftDragEnd() override { CommitValue(ValueUnderMouse()); }
   void OnRightDragEnd() override { EditValueAsText(); }
@@ -53,6 +57,12 @@ class CSSliderControl : public CSBaseButtonControl {
   std::string GetValueText();
   // Right-click edit: the text-entry dialog asks for a number and sets it.
   void EditValueAsText();
+  // For sliders over values of the selected items: before the first value
+  // of a drag or a typed value that differs from the current one, the
+  // selected items are saved for undo under the slider's caption.
+  void SaveItemsBeforeChange(float value);
+
+  bool itemsSaved = false;
 };
 
 // The two-dimensional slider: a framed field with a knob at (x, y).

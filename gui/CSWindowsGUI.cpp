@@ -3,6 +3,7 @@
 #include "tools/CImagePaintBox.h"
 
 #include "panels/AppCommands.h"
+#include "panels/AppPanels.h"
 
 #include "app/AppServices.h"
 #include "app/CMainFrame.h"
@@ -36,6 +37,9 @@ int ButtonKey(int button) { return button == 0 ? VK_LBUTTON : button == 1 ? VK_R
 
 bool IsArrowKey(UINT key) { return key >= VK_LEFT && key <= VK_DOWN; }
 bool IsDigitKey(UINT key) { return key >= '0' && key <= '9'; }
+// Ctrl+Y and Ctrl+Shift+Z.
+bool IsRedoKey(UINT key, bool ctrl, bool shift) { return ctrl && (key == 'Y' || (key == 'Z' && shift)); }
+constexpr const char* kNoRedoNote = "There is no redo: Ctrl+Z takes back the last change";
 bool IsTargetFKey(UINT key) { return key >= VK_F1 && key <= VK_F1 + 10; }
 
 void StartHostTimer(int kind) {
@@ -83,6 +87,7 @@ void CSWindowsGUI::ForgetReceiver(CSMessageGenerator* receiver) {
 
 void CSWindowsGUI::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   if (flags & KF_REPEAT) return;  // auto-repeat of a held key
+  ClearStatusNote();
   if (HandleTargetKeys(key, false)) return;
   if (CModalMgr* modal = GetModalMgr(); modal && modal->OnKeyDown(key)) return;
   // Escape closes an open menu before it means anything else.
@@ -141,6 +146,12 @@ void CSWindowsGUI::HandleHotKey(UINT key) {
   if (CTargetLock* lock = GetTargetLock()) {
     key = lock->FilterKey(key);
     if (key == 0) return;
+  }
+  if (IsRedoKey(key, IsKeyDown(VK_CONTROL), IsKeyDown(VK_SHIFT))) {
+    // Changes are only ever taken back: the keys that redo elsewhere say
+    // so, and neither undo a further change nor pick a tool.
+    ShowStatusNote(kNoRedoNote);
+    return;
   }
   std::string command;
   HandleToolKey(command, key);
@@ -258,6 +269,7 @@ void CSWindowsGUI::SendLocateAtMouse() {
 bool CSWindowsGUI::OnMouseDown(int button, POINT point) {
   const int key = ButtonKey(button);
   if (!key) return true;
+  ClearStatusNote();
   keys[key] = 1;
   UpdateGuiCursor(point);
   StopHostTimer(CChildView::kHoverTimer);

@@ -4,6 +4,7 @@
 
 #include "app/AppServices.h"
 #include "app/CSMessageRouter.h"
+#include "app/CEditItem.h"
 #include "app/CScene.h"
 #include "foundation/CsvReader.h"
 #include "foundation/TextFileReader.h"
@@ -44,6 +45,16 @@ void SaveSelectionUndo(const std::string& name) {
 void SaveGroupEditUndo(const std::string& name) {
   CScene* scene = GetScene();
   if (scene && scene->GetSelectedItem()) SendLine("!UndoManager:SaveGroupEdit:" + name);
+}
+
+void SaveLayerMoveUndo(int layer) {
+  CScene* scene = GetScene();
+  if (!scene) return;
+  for (CEditItem* item : scene->selection.Items())
+    if (item->GetLayer() != layer) {
+      SaveSelectionUndo("Move to Layer " + std::to_string(layer + 1));
+      return;
+    }
 }
 
 std::string AppMenu::GetPanelKind() const {

@@ -42,6 +42,9 @@ class AppControl {
   virtual void IntValue(int32_t& value, bool get) {}
   virtual void StringValue(std::string& value, bool get) {}
   virtual void BoolValue(bool& value, bool get) {}
+  // The value belongs to the selected items: the widget that sets it saves
+  // them for undo first, so that each committed change is one step.
+  virtual bool EditsSelectedItems() { return false; }
 
   // name, or id when the name is empty.
   const std::string& GetDisplayName() const { return name.empty() ? id : name; }

@@ -258,6 +258,8 @@ void CSActiveColourButton::OnClick() {
   CColorDialog dialog(0xFFFFFFFF, CC_FULLOPEN);
   if (dialog.DoModal() != IDOK) return;
   const uint32_t n = 0xFF000000u | (dialog.GetColor() & 0x00FFFFFFu);
+  const int type = ActiveColourType();
+  if (type >= 0 && type <= 2) SaveSelectionUndo("Colour");
   RunBusLine("!PaintBox:SetActiveColour:" + std::to_string(n));
 }
 
@@ -355,7 +357,9 @@ void CSLayerButton::OnRightDragEnd() {
   if (!HitTestIfActive(dragCurrent)) return;
   CScene* scene = GetScene();
   if (!scene || !scene->GetSelectedItem()) return;
-  RunBusLine("!?SelectedMulti:SetLayer:" + std::to_string(LayerAt(dragCurrent)));
+  const int layer = LayerAt(dragCurrent);
+  SaveLayerMoveUndo(layer);
+  RunBusLine("!?SelectedMulti:SetLayer:" + std::to_string(layer));
   RequestRedraw(6);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/CScene.h"
 #include "gui/GuiDraw.h"
 #include "gui/GuiSkin.h"
 #include "gui/HslColour.h"
@@ -39,6 +40,14 @@ void SendActiveColour(const SRgbFraction& c, float alpha) {
 
 void SendScratchColour(DWORD argb) {
   RunBusLine("!PaintBox:SetScratchColour:" + std::to_string(static_cast<uint32_t>(argb)));
+}
+
+// The object colours (diffuse, specular, ambient) belong to the selected
+// items' materials: a change of them is an undo step.
+bool ColourEditsItems() {
+  CImagePaintBox* box = GetPaintBox();
+  CScene* scene = GetScene();
+  return box && box->colourType >= 0 && box->colourType <= 2 && scene && scene->GetSelectedItem();
 }
 
 float Cross(float ax, float ay, float bx, float by, float px, float py) {
@@ -133,6 +142,7 @@ void CircleColourSlider::DrawBackground() {
 }
 
 void CircleColourSlider::OnLeftDragStart() {
+  itemsSaved = false;
   SendScratchColour(CurrentColour());
   dragPart = PartAt(dragCurrent);
   OnLeftDrag();
@@ -163,7 +173,13 @@ void CircleColourSlider::OnLeftDrag() {
     hsl.l = e;
     hsl.s = ColourSliderSaturation() = s;
   }
-  SendActiveColour(HslToColour(hsl.h, hsl.s, hsl.l), 1.0f);
+  const SRgbFraction colour = HslToColour(hsl.h, hsl.s, hsl.l);
+  // One undo step for the whole drag, taken before the first change.
+  if (!itemsSaved && Opaque(colour) != CurrentColour() && ColourEditsItems()) {
+    itemsSaved = true;
+    SaveSelectionUndo("Colour");
+  }
+  SendActiveColour(colour, 1.0f);
 }
 
 void CircleColourSlider::OnLeftDragEnd() {
@@ -200,6 +216,7 @@ float CSColourSlider::GetValue() {
 }
 
 void CSColourSlider::OnLeftDragStart() {
+  itemsSaved = false;
   SendScratchColour(CurrentColour());
   OnLeftDrag();
 }
@@ -221,6 +238,7 @@ void CSColourSlider::SetValue(float v) {
     rgb = HslToColour(hsl[0], hsl[1], hsl[2]);
     alpha = 1.0f;
   }
+  if (ColourEditsItems()) SaveItemsBeforeChange(v);
   SendActiveColour(rgb, alpha);
 }
 

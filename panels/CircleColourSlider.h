@@ -38,6 +38,7 @@ class CircleColourSlider : public CSBaseButtonControl {
   Part PartAt(POINT p);
 
   Part dragPart = kNone;
+  bool itemsSaved = false;  // the selected items are saved for this drag's undo
 };
 
 #include "gui/CSSliderControl.h"

@@ -1,5 +1,6 @@
 #include "panels/CommandHandlers.h"
 
+#include <charconv>
 #include <list>
 
 #include "app/CEditItem.h"
@@ -123,9 +124,21 @@ bool CCmd::IsChecked() {
   return reader.check != 0;
 }
 
-void CCmdOption::Execute() {
-  if (CMisc* misc = GetMisc()) misc->ToggleOption(option);
+namespace {
+// An option goes out as a bus line with the value it takes, so that a
+// recorded session replays with the options it was made with.
+// Without a bus the option is set at once.
+void SendOption(int32_t option, int value) {
+  if (GetMessageRouter()) {
+    Send("!Misc:SetOption:" + std::to_string(option) + "," + std::to_string(value));
+  } else if (CMisc* misc = GetMisc()) {
+    if (CMisc::Option(option) != (value != 0)) misc->ToggleOption(option);
+    misc->SetOption(option, static_cast<BYTE>(value));
+  }
 }
+}  // namespace
+
+void CCmdOption::Execute() { SendOption(option, CMisc::Option(option) ? 0 : 1); }
 
 bool CCmdOption::IsChecked() { return CMisc::Option(option); }
 
@@ -133,9 +146,7 @@ void CCmdOption::UpdateCommandUI(CCmdUI* ui) {
   if (ui) ui->SetCheck(IsChecked() ? 1 : 0);
 }
 
-void CCmdOptionRadio::Execute() {
-  if (CMisc* misc = GetMisc()) misc->SetOption(option, value);
-}
+void CCmdOptionRadio::Execute() { SendOption(option, value); }
 
 bool CCmdOptionRadio::IsChecked() {
   const BYTE* options = CMisc::Options();
@@ -257,14 +268,37 @@ int32_t* EditorChoice(int32_t choice) {
     default: return nullptr;
   }
 }
+
+// A typed or picked transform value goes out as a bus line, so that a
+// recorded "Do Transform" replays with the values it used.
+// Without a bus the value is stored at once.
+template <class T>
+void SendTransformValue(T* slot, int32_t index, T value, const std::string& text) {
+  if (CSMessageRouter* router = GetMessageRouter())
+    router->Execute("!Editor:SetTransformValue:" + std::to_string(index) + "," + text);
+  else
+    *slot = value;
+}
+
+std::string ShortestFloatText(float value) {
+  char buffer[32];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, r.ptr);
+}
 }  // namespace
 
 void FloatCtrl::FloatValue(float& value, bool get) {
-  if (float* slot = EditorFloat(prefIndex)) (get ? value : *slot) = (get ? *slot : value);
+  float* slot = EditorFloat(prefIndex);
+  if (!slot) return;
+  if (get) value = *slot;
+  else SendTransformValue(slot, prefIndex, value, ShortestFloatText(value));
 }
 
 void PrefChoiceCtrl::IntValue(int32_t& value, bool get) {
-  if (int32_t* slot = EditorChoice(prefIndex)) (get ? value : *slot) = (get ? *slot : value);
+  int32_t* slot = EditorChoice(prefIndex);
+  if (!slot) return;
+  if (get) value = *slot;
+  else SendTransformValue(slot, 6 + prefIndex, value, std::to_string(value));
 }
 
 std::string PrefChoiceCtrl::GetChoiceText(int32_t index) {
@@ -341,7 +375,9 @@ void ObjectSearchCtrl::StringValue(std::string& value, bool get) {
   CMisc* misc = GetMisc();
   if (!get) {
     ObjectSearchText() = value;
-    if (misc) misc->SearchObjects(value);
+    // On the bus: the items it selects are what later commands work on.
+    if (GetMessageRouter()) Send("!Misc:Search:" + value);
+    else if (misc) misc->SearchObjects(value);
     return;
   }
   value = misc ? misc->GetSearchPattern() : ObjectSearchText();

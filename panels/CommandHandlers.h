@@ -241,6 +241,7 @@ class PrefChoiceCtrl : public ChoiceCtrl, public EditorPref {
 
 class ObjectNameCtrl : public AppControl {
  public:
+  bool EditsSelectedItems() override { return true; }
   void StringValue(std::string& value, bool get) override;
   // The selected item's own name, which an edit starts from.
   static std::string EditedName();

@@ -87,6 +87,14 @@ std::optional<int32_t> ParseFieldInt(const std::string& text) {
 
 // ---- edit fields ----
 
+namespace {
+// A committed value that differs from the one shown, of a control whose
+// value belongs to the selected items, saves them for undo first.
+void SaveItemsBeforeEdit(AppControl* control, bool changes) {
+  if (control && changes && control->EditsSelectedItems()) SaveSelectionUndo(control->GetDisplayName());
+}
+}  // namespace
+
 CSEditTextControl::~CSEditTextControl() {
   if (CModalMgr* modal = GetModalMgr())
     modal->ForgetOwner(this);
@@ -128,6 +136,7 @@ void CSStringEditControl::SetText(const std::string& text) {
     return;
   }
   std::string value = text;
+  SaveItemsBeforeEdit(control, value != GetEditText());
   control->StringValue(value, false);
 }
 
@@ -141,6 +150,9 @@ void CSNumberEditControl::SetText(const std::string& text) {
   if (!control) return;
   std::optional<float> value = ParseFieldFloat(text);
   if (!value) return;
+  float current = 0.0f;
+  control->FloatValue(current, true);
+  SaveItemsBeforeEdit(control, *value != current);
   control->FloatValue(*value, false);
 }
 
@@ -154,6 +166,9 @@ void CSIntegerEditControl::SetText(const std::string& text) {
   if (!control) return;
   std::optional<int32_t> value = ParseFieldInt(text);
   if (!value) return;
+  int32_t current = 0;
+  control->IntValue(current, true);
+  SaveItemsBeforeEdit(control, *value != current);
   control->IntValue(*value, false);
 }
 

@@ -204,6 +204,9 @@ std::string ChoiceControl::GetItemText(int i) {
 void ChoiceControl::ExecuteItem(int i) {
   ChoiceCtrl* choice = control ? control->AsChoice() : nullptr;
   if (!choice) return;
+  int32_t current = 0;
+  choice->IntValue(current, true);
+  if (current != i && choice->EditsSelectedItems()) SaveSelectionUndo(choice->GetDisplayName());
   int32_t value = i;
   choice->IntValue(value, false);
 }
@@ -244,7 +247,9 @@ int CSMultiLayerButton::GetCurrentIndex() {
 }
 
 void CSMultiLayerButton::ExecuteItem(int i) {
-  if (SelectedItem()) RunBusLine("!?SelectedMulti:SetLayer:" + std::to_string(i));
+  if (!SelectedItem()) return;
+  SaveLayerMoveUndo(i);
+  RunBusLine("!?SelectedMulti:SetLayer:" + std::to_string(i));
 }
 
 bool CSMultiHideLayerButton::IsItemEnabled(int i) { return LayerVisible(i); }
@@ -341,8 +346,9 @@ void CSMultiImageMapButton::DrawFace(int c) {
 }
 
 void CSMultiImageMapButton::SelectItem(int i) {
-  if (SelectedItem())
-    RunBusLine("!?SelectedMulti:SetTexture:" + std::to_string(static_cast<unsigned>(textureLayer)) + "," +
+  if (!SelectedItem()) return;
+  SaveSelectionUndo(PanelNeighbours::TextureLayerName(textureLayer));
+  RunBusLine("!?SelectedMulti:SetTexture:" + std::to_string(static_cast<unsigned>(textureLayer)) + "," +
                std::to_string(i));
 }
 

@@ -107,6 +107,7 @@ void ParamCtrl::Execute() {
     bool on = false;
     BoolValue(on, true);
     on = !on;
+    if (GetSelectedActionItem()) SaveSelectionUndo(name);
     BoolValue(on, false);
   }
   // A value set through the bus has rebuilt the item already.

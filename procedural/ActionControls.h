@@ -26,6 +26,7 @@ class ParamCtrl : public AppControl {
   bool IsCheckable() override { return checkable; }
   ChoiceCtrl* AsChoice() override;
   ParamRecord* GetParameter() override { return &record; }
+  bool EditsSelectedItems() override { return true; }
   void FloatValue(float& value, bool get) override;
   void IntValue(int32_t& value, bool get) override;
   void BoolValue(bool& value, bool get) override;
@@ -45,6 +46,7 @@ class ChoiceRefine : public ChoiceCtrl {
 
 class ActionChoiceCtrl : public ChoiceCtrl {
  public:
+  bool EditsSelectedItems() override { return true; }
   void IntValue(int32_t& value, bool get) override;
   int32_t GetChoiceCount() override;
   std::string GetChoiceText(int32_t index) override;

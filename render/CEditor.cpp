@@ -195,6 +195,20 @@ int CEditor::OnMessage(const std::string& command, const std::string& argument) 
     else if (argument == "Only") ToggleOpaqueBackdrop();
   } else if (command == "RenderMode") {
     SetRenderMode(static_cast<int>(ParseUnsigned(argument) & 0xFF));
+  } else if (command == "SetTransformValue") {
+    // A value of the transform panel by its index: translation X, Y, Z and
+    // rotation X, Y, Z at 0 to 5, the units, rotation units and centre
+    // choices at 6 to 8.
+    const size_t comma = argument.find(',');
+    if (comma == std::string::npos) return 0;
+    const uint32_t index = ParseUnsigned(argument.substr(0, comma));
+    const float value = ParseFloat(argument.substr(comma + 1));
+    if (!std::isfinite(value)) return 0;
+    if (index < 3) translation[index] = value;
+    else if (index < 6) rotation[index - 3] = value;
+    else if (index == 6) translationUnits = static_cast<int32_t>(value);
+    else if (index == 7) rotationUnits = static_cast<int32_t>(value);
+    else if (index == 8) rotationCentre = static_cast<int32_t>(value);
   }
   return 0;
 }

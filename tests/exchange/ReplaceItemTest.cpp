@@ -19,7 +19,7 @@ TEST_F(ReplaceItem, UndoOfAChangedItemBringsItBackInPlace) {
 
   item->value = 99;
   item->SetFlag(kItemLocked, true);
-  item->properties.name = "Leg 2 bent";  // renamed since: the name it has now stays
+  item->properties.name = "Leg 2 bent";  // renamed since: the undo gives the name it had back
   scene.SelectOnly(nullptr);
   Send("!Misc:Edit:Undo");
 
@@ -30,8 +30,8 @@ TEST_F(ReplaceItem, UndoOfAChangedItemBringsItBackInPlace) {
   EXPECT_EQ(restored->value, 10);
   EXPECT_EQ(restored->GetId(), 2);
   EXPECT_EQ(restored->group.GetParentId(), 1);
-  EXPECT_EQ(restored->properties.name, "Leg 2 bent");
-  EXPECT_TRUE(restored->TestFlag(kItemLocked));  // the flag word of the item it replaced
+  EXPECT_EQ(restored->properties.name, "Leg 2");
+  EXPECT_FALSE(restored->TestFlag(kItemLocked));  // the flag word as it was at the save
   EXPECT_EQ(restored->fullRebuilds, 1);
   EXPECT_EQ(scene.GetSelectedItem(), restored);
   EXPECT_EQ(scene.GetSelectionCount(), 1);

@@ -314,6 +314,11 @@ TEST_F(CommandsFixture, PropertySwitchesSearchAndReloadReachTheMiscObject) {
   scene.selection.Clear();
   std::string pattern = "Item.";
   commands.Find("OBJECT_SEARCH")->StringValue(pattern, false);
+  // The search goes over the bus (a recorded session selects the same
+  // items); "Misc" selects what it finds.
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "Misc:Search:Item.");
+  misc.OnMessage("Search", "Item.");
   EXPECT_EQ(scene.GetSelectedItem(), item);
   std::string shown;
   commands.Find("OBJECT_SEARCH")->StringValue(shown, true);

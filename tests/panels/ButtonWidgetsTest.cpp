@@ -199,11 +199,15 @@ TEST_F(ButtonFixture, CheckButtonOverAnOptionShowsAndTogglesIt) {
   check.rect = {0, 0, 32, 32};
   CMisc::Options()[OPT_GRID] = 0;
   EXPECT_FALSE(check.ReadValue());
-  LeftDrag(check, {{5, 5}, {5, 5}});
-  EXPECT_EQ(CMisc::Options()[OPT_GRID], 1);
-  EXPECT_TRUE(check.ReadValue());
-  LeftDrag(check, {{5, 5}, {5, 5}});
-  EXPECT_EQ(CMisc::Options()[OPT_GRID], 0);
+  // The option's new value goes over the bus to "Misc", which sets it.
+  for (int value : {1, 0}) {
+    LeftDrag(check, {{5, 5}, {5, 5}});
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Misc:SetOption:" + std::to_string(OPT_GRID) + "," + std::to_string(value));
+    misc.OnMessage("SetOption", std::to_string(OPT_GRID) + "," + std::to_string(value));
+    EXPECT_EQ(CMisc::Options()[OPT_GRID], value);
+    EXPECT_EQ(check.ReadValue(), value == 1);
+  }
 }
 // Toggles whose check comes from their update (backdrop overlay, expert GUI)
 // and radio pairs are run by their check buttons, which show their marks.
@@ -229,6 +233,12 @@ TEST_F(ButtonFixture, CheckButtonsRunRadioPairsAndUpdateReportedToggles) {
                {&toggleButton, 0, false, true, false}};
   for (const auto& step : steps) {
     LeftDrag(*step.clicked, {{5, 5}, {5, 5}});
+    // A radio entry sends its value to "Misc", which sets it.
+    if (step.clicked != &toggleButton) {
+      ASSERT_FALSE(log.empty());
+      ASSERT_EQ(log.back(), "Misc:SetOption:0," + std::to_string(step.option));
+      misc.OnMessage("SetOption", "0," + std::to_string(step.option));
+    }
     EXPECT_EQ(CMisc::Options()[0], step.option);
     EXPECT_EQ(smoothButton.ReadValue(), step.smoothShown);
     EXPECT_EQ(preciseButton.ReadValue(), step.preciseShown);

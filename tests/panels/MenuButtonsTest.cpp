@@ -65,6 +65,11 @@ TEST_F(MenuFixture, ChoiceListShowsAndSetsTheChoice) {
   EXPECT_EQ(choice.GetItemCount(), 3);
   // The list opens under the button: origin (10, 16 + 8), entries 18 high.
   LeftDrag(choice, {{5, 5}, {50, 24 + 18 + 5}, {50, 24 + 18 + 5}});
+  // The pick goes over the bus, where a recorded session keeps it; the
+  // editor takes it from there.
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "Editor:SetTransformValue:8,1");
+  editor.OnMessage("SetTransformValue", "8,1");
   EXPECT_EQ(editor.rotationCentre, 1);
   EXPECT_EQ(choice.GetFaceText(), "First");
 }

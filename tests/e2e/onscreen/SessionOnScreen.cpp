@@ -1,11 +1,12 @@
 // A whole session in a person's hands: the real program on a virtual X
 // display, driven with real X input (xdotool). A lathe is drawn, undone and
-// drawn again, the view is orbited, the lathe becomes an adaptive mesh from
-// the "Mesh" menu and takes one sculpt stroke, the scene is saved with
-// Ctrl+S and exported as OBJ from the "File" menu. Keys and clicks where
-// nothing is, and a resize in the middle of a drag, change nothing. The
-// session, recorded with "Script" "Record", replays headless to the same
-// model file.
+// drawn again (the keys that redo elsewhere change nothing), its resolution
+// is changed on the object panel and undone, Select All keeps the select
+// tool, the view is orbited, the lathe becomes an adaptive mesh from the
+// "Mesh" menu and takes one sculpt stroke, the scene is saved with Ctrl+S and
+// exported as OBJ from the "File" menu. Keys and clicks where nothing is, and
+// a resize in the middle of a drag, change nothing. The session, recorded
+// with "Script" "Record", replays headless to the same model file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,8 +127,37 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   // makes it again.
   window.MoveTo(cx + 150, cy);
   ASSERT_TRUE(window.WithCtrl("z", [&] { return Count(Recorded(), "Edit:Undo") >= 1; })) << Report(vorla);
+  // Ctrl+Shift+Z and Ctrl+Y, redo in other programs, take nothing further
+  // back: the status strip says that there is no redo.
+  const std::string toolHint = hint();
+  for (const char* keys : {"ctrl+shift+z", "ctrl+y"}) {
+    Window::Run({"key", keys, "sleep", "0.2"});
+    EXPECT_TRUE(WaitFor([&] { return hint() != toolHint; }, 20s)) << keys << ": the status strip did not change";
+    // The next key puts the tool's hint back.
+    Window::Run({"key", "shift", "sleep", "0.2"});
+    EXPECT_TRUE(WaitFor([&] { return hint() == toolHint; }, 20s)) << keys << ": the note stayed";
+  }
+  EXPECT_EQ(Count(Recorded(), "Edit:Undo"), 1u) << Report(vorla);
   window.Drag(stroke);
   ASSERT_TRUE(WaitForRecorded("Create:Lathe", 2)) << Report(vorla);
+
+  // A press on the object panel's resolution slider changes the lathe, as
+  // one undo step of its own: Ctrl+Z takes back that change and leaves the
+  // lathe for what follows.
+  window.Click(window.width - 100, 285);
+  ASSERT_TRUE(WaitForRecorded("SetVorlaResolution")) << Report(vorla);
+  EXPECT_EQ(Count(Recorded(), "SaveSelection:Resolution"), 1u) << Report(vorla);
+  window.MoveTo(cx + 150, cy);
+  ASSERT_TRUE(window.WithCtrl("z", [&] { return Count(Recorded(), "Edit:Undo") >= 2; })) << Report(vorla);
+
+  // Select All (Ctrl+A) with the select tool: the lathe is selected and the
+  // tool stays, as its hint in the status strip shows.
+  window.Keys({"e"});
+  ASSERT_TRUE(WaitForRecorded("SetTool:SELECT", 2)) << Report(vorla);
+  std::string selectWithItem;
+  ASSERT_TRUE(WaitFor([&] { return (selectWithItem = hint()) != toolHint; }, 20s)) << "the select tool's hint did not show";
+  ASSERT_TRUE(window.WithCtrl("a", [&] { return Count(Recorded(), "SelectAll:All") >= 1; })) << Report(vorla);
+  EXPECT_FALSE(WaitFor([&] { return hint() != selectWithItem; }, 3s)) << "Select All changed the tool";
 
   // The right button orbits the view.
   window.Drag({{cx + 150, cy - 100}, {cx + 170, cy - 90}, {cx + 190, cy - 80}, {cx + 210, cy - 70}}, 3);

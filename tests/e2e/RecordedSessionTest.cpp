@@ -1,0 +1,249 @@
+// A session recorded in the running program through its widgets (an option
+// picked in a menu, a name typed into the search field, values typed into
+// the "Arrange" menu's fields, its "Do Transform" button) is replayed by a
+// new start of the real program, which saves the same model.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <SDL.h>
+
+#include "app/AppServices.h"
+#include "app/CEditItem.h"
+#include "app/CSMessageRouter.h"
+#include "app/CScene.h"
+#include "app/CVorlaApp.h"
+#include "exchange/CMisc.h"
+#include "gui/CGuiManager.h"
+#include "gui/CSWindowsGUI.h"
+#include "panels/AppControl.h"
+#include "platform/mfc/CFileDialog.h"
+#include "platform/win32/InputMessages.h"
+#include "platform/win32/Keys.h"
+#include "render/CEditor.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/e2e/SpawnVorla.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+uint32_t U32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  std::memcpy(&v, s.data() + at, 4);
+  return v;
+}
+
+// The model file without its thumbnail chunk (a picture of the screen).
+std::string WithoutThumbnail(const std::string& file) {
+  if (file.size() < 16) return file;
+  const uint32_t childOffset = U32(file, 12);
+  if (childOffset + 16 > file.size() || U32(file, childOffset) != 0x66660001u) return file;
+  const uint32_t size = U32(file, childOffset + 8);
+  return file.substr(0, childOffset) + file.substr(childOffset + size);
+}
+
+CSPanel* FindById(CSPanel* panel, const std::string& id) {
+  if (!panel) return nullptr;
+  if (panel->GetControl() && panel->GetControl()->id == id) return panel;
+  for (CSPanel* c : panel->children)
+    if (CSPanel* found = FindById(c, id)) return found;
+  return nullptr;
+}
+
+POINT Centre(CSPanel* p) {
+  const RECT r = p->GetScreenRect();
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+UINT KeyOf(char c) {
+  if (c == '.') return VK_OEM_PERIOD;
+  if (c == '-') return VK_OEM_MINUS;
+  return static_cast<UINT>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+class RecordedSession : public RunningAppTest {
+ protected:
+  void SetUp() override {
+    RunningAppTest::SetUp();
+    if (HasFatalFailure()) return;
+    Frame();
+  }
+  void Frame() {
+    AppService::RequestFrame("test");
+    app.IdleStep();
+  }
+  void Click(POINT p) {
+    CSWindowsGUI* gui = GetWindowsGUI();
+    gui->OnMouseMove(0, p);
+    gui->OnMouseDown(0, p);
+    gui->OnMouseUp(0, p);
+    Frame();
+  }
+  void Type(const std::string& text) {
+    CSWindowsGUI* gui = GetWindowsGUI();
+    gui->OnKeyDown(VK_BACK, 1, 0);
+    gui->OnKeyUp(VK_BACK, 1, 0);
+    for (char c : text) {
+      gui->OnKeyDown(KeyOf(c), 1, 0);
+      gui->OnKeyUp(KeyOf(c), 1, 0);
+    }
+    gui->OnKeyDown(VK_RETURN, 1, 0);
+    gui->OnKeyUp(VK_RETURN, 1, 0);
+    Frame();
+  }
+  // A key with Ctrl held, as the window passes it on.
+  void CtrlKey(UINT key) {
+    CSWindowsGUI* gui = GetWindowsGUI();
+    HoldCtrl(true);
+    gui->OnKeyDown(VK_CONTROL, 1, 0);
+    gui->OnKeyDown(key, 1, 0);
+    gui->OnKeyUp(key, 1, 0xC000);
+    gui->OnKeyUp(VK_CONTROL, 1, 0xC000);
+    HoldCtrl(false);
+    Frame();
+  }
+  static void HoldCtrl(bool held) {
+    SDL_Event e{};
+    e.type = held ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = held ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = SDL_SCANCODE_LCTRL;
+    TranslateInputEvent(e);
+  }
+  // A menu of the main strip, opened by a click; its entry.
+  CSPanel* MenuEntry(const std::string& menuId, const std::string& id) {
+    CSPanel* menu = FindById(GetGuiManager()->topMenuPanel, menuId);
+    if (!menu) return nullptr;
+    if (CSPanel* open = FindById(menu, id)) return open;
+    Click(Centre(menu));
+    return FindById(menu, id);
+  }
+};
+
+// The real program started on a script with the save dialog's answers; it
+// is ended once the file is there.
+bool ReplayInNewProgram(const fs::path& home, const fs::path& script, const fs::path& saved, std::string& log) {
+  fs::create_directories(home / "run");
+  fs::permissions(home / "run", fs::perms::owner_all);
+  std::vector<std::string> env = {
+      "HOME=" + home.string(),
+      "XDG_CONFIG_HOME=" + (home / ".config").string(),
+      "XDG_DATA_HOME=" + (home / ".local/share").string(),
+      "XDG_CACHE_HOME=" + (home / ".cache").string(),
+      "XDG_RUNTIME_DIR=" + (home / "run").string(),
+      "SDL_VIDEODRIVER=offscreen",
+      "VORLA_NONINTERACTIVE=1",
+      "PATH=/usr/bin:/bin",
+      "VORLA_DIALOG_ANSWERS=" + saved.string() + "\n" + (home / "exit.vrl").string() + "\n",
+  };
+  for (const char* name : {"GALLIUM_DRIVER", "LIBGL_ALWAYS_SOFTWARE"})
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  const fs::path logFile = home / "stderr.txt";
+  pid_t pid = 0;
+  if (!SpawnVorla({script.string()}, env, logFile.string(), pid)) return false;
+  const auto end = std::chrono::steady_clock::now() + 90s;
+  bool done = false;
+  while (!done && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(100ms);
+    // Written whole: the size stays put once the save is over.
+    if (fs::exists(saved)) {
+      const auto size = fs::file_size(saved);
+      std::this_thread::sleep_for(300ms);
+      done = size > 0 && fs::file_size(saved) == size;
+    }
+    int status = 0;
+    if (!done && waitpid(pid, &status, WNOHANG) == pid) {
+      pid = 0;
+      break;
+    }
+  }
+  if (pid > 0) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) != pid; ++i) std::this_thread::sleep_for(100ms);
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, WNOHANG);
+  }
+  log = ReadFile(logFile);
+  return done;
+}
+
+TEST_F(RecordedSession, TypedArrangeValuesReplayInANewProgram) {
+  CSMessageRouter* router = GetMessageRouter();
+  const fs::path script = home.Root() / "session.txt", first = home.Root() / "first.vrl";
+  CFileDialog::QueueAnswer(script.string());
+  router->StartRecording();
+  ASSERT_TRUE(router->IsRecording());
+  // "Options" "Draw Bezier Path": the lathe drawn next is built over the
+  // smoothed path.
+  CSPanel* bezier = MenuEntry("OPTIONS_MENU", "DRAW_BEZIER_PATH");
+  ASSERT_NE(bezier, nullptr);
+  Click(Centre(bezier));
+  ASSERT_TRUE(CMisc::Option(OPT_DRAW_BEZIER_PATH));
+  CreateFromScriptedProfile("Lathe");
+  router->Execute("!Misc:Create:Cube");
+  router->Execute("!?SelectedObject:SetName:box");
+  router->Execute("!Misc:Create:Sphere");
+  Frame();
+  ASSERT_EQ(GetScene()->items.size(), 3u);
+  CEditItem* cube = GetScene()->items[1];
+  const float before[3] = {cube->GetBounds()[0], cube->GetBounds()[1], cube->GetBounds()[2]};
+
+  // Ctrl+F puts the typing into a search field, which selects the cube by
+  // its name.
+  CtrlKey('F');
+  Type("box");
+  ASSERT_EQ(GetScene()->GetSelectedItem(), cube) << ReadFile(script);
+
+  // Values typed into the move fields, then "Do Transform".
+  for (const auto& [id, text] : {std::pair{"TRANSLATION_X", "0.3"}, std::pair{"TRANSLATION_Z", "-1.25"}}) {
+    CSPanel* field = MenuEntry("ARRANGE_MENU", id);
+    ASSERT_NE(field, nullptr) << id;
+    Click(Centre(field));
+    Type(text);
+  }
+  EXPECT_FLOAT_EQ(GetEditor()->translation[0], 0.3f);
+  EXPECT_FLOAT_EQ(GetEditor()->translation[2], -1.25f);
+  CSPanel* apply = MenuEntry("ARRANGE_MENU", "DO_TRANSFORM");
+  ASSERT_NE(apply, nullptr);
+  Click(Centre(apply));
+  const float* after = cube->GetBounds();
+  EXPECT_NEAR(after[0] - before[0], 0.3f, 1e-4f);
+  EXPECT_NEAR(after[2] - before[2], -1.25f, 1e-4f);
+
+  CFileDialog::QueueAnswer(first.string());
+  router->Execute("!Scene:File:Save");
+  router->StopRecording();
+  ASSERT_TRUE(fs::exists(first));
+
+  // A fresh start of the program, whose fields are 0, replays the script.
+  const fs::path other = home.Root() / "replay", second = other / "second.vrl";
+  std::string log;
+  ASSERT_TRUE(ReplayInNewProgram(other, script, second, log)) << log << "\nscript:\n" << ReadFile(script);
+  const std::string a = WithoutThumbnail(ReadFile(first)), b = WithoutThumbnail(ReadFile(second));
+  size_t differ = 0;
+  while (differ < a.size() && differ < b.size() && a[differ] == b[differ]) ++differ;
+  EXPECT_TRUE(a == b) << "the files differ from byte " << differ << " (sizes " << a.size() << " and " << b.size()
+                      << "); the script:\n" << ReadFile(script);
+  const std::string recorded = ReadFile(script);
+  for (const char* line : {"\nSetOption:1,1\n", "\nSearch:box\n", "\nSetTransformValue:0,0.3\n", "\nSetTransformValue:2,-1.25\n", "\nDo:Transform\n"})
+    EXPECT_NE(recorded.find(line), std::string::npos) << line << " in\n" << recorded;
+}
+
+}  // namespace
