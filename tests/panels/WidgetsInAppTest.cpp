@@ -26,6 +26,10 @@
 #include "panels/BrushSliders.h"
 #include "panels/ButtonWidgets.h"
 #include "panels/CircleColourSlider.h"
+#include "panels/AppCommands.h"
+#include "panels/EditControls.h"
+#include "platform/win32/Keys.h"
+#include "app/CModalMgr.h"
 #include "platform/d3d9/d3d9.h"
 #include "render/CD3DApplication.h"
 #include "tests/app/AppTestSupport.h"
@@ -302,6 +306,46 @@ TEST_F(WidgetsInApp, FrameButtonsMarkClipEndsAndTheFrameShown) {
   for (LONG y = 0; y < r5.bottom - r5.top; ++y)
     for (LONG x = 0; x < r5.right - r5.left; ++x) back += g.At(r5.left + x, r5.top + y) != f.At(r7.left + x, r7.top + y);
   EXPECT_EQ(back, 0) << "frame 5 is plain again";
+}
+
+// The search field of the groups panel: clicked with Shift held and an item
+// selected, the typing starts from the item's name; without Shift, from the
+// search typed before.
+TEST_F(WidgetsInApp, TheSearchFieldStartsFromTheSelectedNameWhileShiftIsHeld) {
+  CreateFromScriptedProfile("Lathe");
+  CScene* scene = GetScene();
+  ASSERT_FALSE(scene->items.empty());
+  CEditItem* item = scene->items.back();
+  std::string typed = "Keel";
+  GetAppCommands()->Find("OBJECT_SEARCH")->StringValue(typed, false);
+  scene->SelectOnly(item);
+  GetMessageRouter()->Execute("!?SelectedObject:SetName:Hull");
+  ASSERT_EQ(item->properties.name, "Hull");
+  CSPanel* groups = nullptr;
+  CPanelTable* table = GetPanelTable();
+  for (int i = 0; i < table->count; ++i)
+    if (table->Get(i)->GetControl() && table->Get(i)->GetControl()->id == "PANEL_GROUPS") groups = table->Get(i);
+  Show(groups);
+  auto* field = FindKind<CSStringEditControl>(groups);
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(field->GetControl()->id, "OBJECT_SEARCH");
+  CSWindowsGUI* gui = GetWindowsGUI();
+  CModalMgr* modal = GetModalMgr();
+  const struct {
+    DWORD flags;
+    const char* starts;
+  } cases[] = {{MK_SHIFT, "Hull"}, {0, "Keel"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags ? "Shift" : "no Shift");
+    const POINT at = Centre(field);
+    gui->OnMouseMove(c.flags, POINT{at.x + 1, at.y});
+    gui->OnMouseMove(c.flags, at);
+    gui->OnMouseDown(0, at);
+    gui->OnMouseUp(0, at);
+    ASSERT_EQ(modal->GetOwner(), static_cast<IModalTextOwner*>(field));
+    EXPECT_EQ(modal->GetText(), c.starts);
+    modal->ForgetOwner(field);
+  }
 }
 
 }  // namespace
