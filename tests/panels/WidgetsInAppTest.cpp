@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,10 +29,12 @@
 #include "panels/CircleColourSlider.h"
 #include "panels/AppCommands.h"
 #include "panels/EditControls.h"
+#include "panels/MenuPanels.h"
 #include "platform/win32/Keys.h"
 #include "app/CModalMgr.h"
 #include "platform/d3d9/d3d9.h"
 #include "render/CD3DApplication.h"
+#include "render/CEditor.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/BrushFalloff.h"
 #include "tools/CImagePaintBox.h"
@@ -346,6 +349,54 @@ TEST_F(WidgetsInApp, TheSearchFieldStartsFromTheSelectedNameWhileShiftIsHeld) {
     EXPECT_EQ(modal->GetText(), c.starts);
     modal->ForgetOwner(field);
   }
+}
+
+// The Move tool shows the Transform panel, built of the typed move and turn
+// blocks; a move typed into its X field and applied with its button moves
+// the selected item, all by the mouse and keys a person uses.
+TEST_F(WidgetsInApp, TheMoveToolShowsTheTransformBlocksWhichMoveTheSelection) {
+  CreateFromScriptedProfile("Lathe");
+  CScene* scene = GetScene();
+  ASSERT_FALSE(scene->items.empty());
+  CEditItem* item = scene->items.back();
+  scene->SelectOnly(item);
+  GetMessageRouter()->Execute("!ToolManager:SetTool:MOVE");
+  Draw();
+  CSMenuPanel* panel = FindMenuPanel("dialog");
+  ASSERT_NE(panel, nullptr) << "the Move tool shows its panel";
+  ASSERT_FALSE(panel->IsHidden());
+  EXPECT_EQ(panel->GetControl()->id, "PANEL_TRANSFORM");
+  auto* move = FindKind<TranslationControl>(panel);
+  ASSERT_NE(move, nullptr);
+  EXPECT_NE(FindKind<RotationControl>(panel), nullptr);
+  CSPanel* x = nullptr;
+  CSPanel* apply = nullptr;
+  std::function<void(CSPanel*)> find = [&](CSPanel* p) {
+    if (p->GetControl() && p->GetControl()->id == "TRANSLATION_X") x = p;
+    if (p->GetControl() && p->GetControl()->id == "DO_TRANSFORM") apply = p;
+    for (CSPanel* c : p->children) find(c);
+  };
+  find(move);
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(apply, nullptr);
+  const float before = item->GetBounds()[0];
+  CSWindowsGUI* gui = GetWindowsGUI();
+  auto click = [&](CSPanel* widget) {
+    const POINT at = Centre(widget);
+    gui->OnMouseMove(0, at);
+    gui->OnMouseDown(0, at);
+    gui->OnMouseUp(0, at);
+    Draw();
+  };
+  click(x);
+  ASSERT_EQ(GetModalMgr()->GetOwner(), dynamic_cast<IModalTextOwner*>(x));
+  for (UINT key : {static_cast<UINT>(VK_BACK), static_cast<UINT>('2'), static_cast<UINT>(VK_RETURN)}) {
+    gui->OnKeyDown(key, 1, 0);
+    gui->OnKeyUp(key, 1, 0xC000);
+  }
+  EXPECT_EQ(GetEditor()->translation[0], 2.0f) << "the typed X";
+  click(apply);
+  EXPECT_NEAR(item->GetBounds()[0] - before, 2.0f, 1e-3f);
 }
 
 }  // namespace
