@@ -15,9 +15,11 @@ class CSContainer : public CSPanel, public CSMouseMessageGenerator {
   void Layout(CSSize available) override;
   CSSize GetSizeRequest() override { return {1, 1}; }
   void DrawBackground() override {}
+  // A container draws nothing of its own, so it claims no point: a click
+  // between its children passes on to what the person sees there.
   bool GetMouseHandler(CSMessageGenerator*& receiver) override {
-    receiver = this;
-    return true;
+    receiver = nullptr;
+    return false;
   }
   CSContainer* AsContainer() override { return this; }
 

@@ -74,17 +74,29 @@ bool CSPanel::HitTest(POINT point) {
   return RectContains(GetScreenRect(), point);
 }
 
+namespace {
+// Whether the searches for a point go on into a child. A child lies within
+// its parent: what hangs over the edge is not drawn there and must not take
+// the point from the panel the person sees. The handles and caption buttons
+// a panel places on its edges, and the popup a button opens, stand where
+// they are drawn.
+bool MayReachChild(CSPanel* parent, CSPanel* child, POINT point) {
+  return child->IsDetached() || child->IsOpenPopup() || RectContains(parent->GetScreenRect(), point);
+}
+}  // namespace
+
 CSPanel* CSPanel::FindPanelAt(POINT point) {
   if (IsHidden()) return nullptr;
   for (CSPanel* child : children)
-    if (CSPanel* found = child->FindPanelAt(point)) return found;
+    if (MayReachChild(this, child, point))
+      if (CSPanel* found = child->FindPanelAt(point)) return found;
   return HitTest(point) ? this : nullptr;
 }
 
 bool CSPanel::FindMouseHandlerAt(POINT point, CSMessageGenerator*& receiver) {
   if (!IsActive()) return false;
   for (CSPanel* child : children)
-    if (child->FindMouseHandlerAt(point, receiver)) return true;
+    if (MayReachChild(this, child, point) && child->FindMouseHandlerAt(point, receiver)) return true;
   if (HitTestIfActive(point)) return GetMouseHandler(receiver);
   return false;
 }
@@ -92,7 +104,7 @@ bool CSPanel::FindMouseHandlerAt(POINT point, CSMessageGenerator*& receiver) {
 bool CSPanel::GetToolTip(POINT point, std::string& text) {
   if (IsHidden()) return false;
   for (CSPanel* child : children)
-    if (child->GetToolTip(point, text)) return true;
+    if (MayReachChild(this, child, point) && child->GetToolTip(point, text)) return true;
   if (!HitTest(point)) return false;
   text = control ? control->GetTooltipText() : std::string();
   return true;

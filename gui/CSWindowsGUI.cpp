@@ -123,7 +123,9 @@ void CSWindowsGUI::OnKeyUp(UINT key, UINT repeat, UINT flags) {
     AppService::RequestFrame("KeyUp");
     if (IsArrowKey(key) && capture) {
       capture->KeyUp(static_cast<int>(key), mousePos);
-      capture = nullptr;
+      // A drag begun while the key was held ends with its own button.
+      if (m_captureButton < 0) capture = nullptr;
+      m_heldByArrow = false;
     }
   }
   if (AppService::MiscOption(OPT_WINE_COMPATIBILITY_MODE)) {
@@ -188,6 +190,7 @@ void CSWindowsGUI::HandleHotKey(UINT key) {
     if (FindGuiMouseTarget(mousePos, receiver)) {
       capture = receiver;
       m_captureButton = -1;  // no button release ends it
+      m_heldByArrow = true;
       receiver->KeyDown(static_cast<int>(key), mousePos);
     }
   }
@@ -282,12 +285,16 @@ bool CSWindowsGUI::OnMouseDown(int button, POINT point) {
     if (popup ? popup->FindMouseHandlerAt(point, receiver) : FindGuiMouseTarget(point, receiver)) {
       capture = receiver;
       m_captureButton = button;
+      m_heldByArrow = false;
     }
   }
   if (capture) {
     if (CModalMgr* modal = GetModalMgr()) modal->ReleaseOwner(dynamic_cast<IModalTextOwner*>(capture));
-    // A second button while a drag runs goes to the capture, which refuses it.
-    capture->MouseDown(button, point);
+    // A second button while a drag runs goes to the capture, which refuses
+    // it. A press while an arrow key holds the capture starts a drag there,
+    // which this button's release ends.
+    const bool started = capture->MouseDown(button, point);
+    if (started && m_captureButton < 0) m_captureButton = button;
   }
   UpdateGuiCursor(point);
   AppService::RequestFrame("Mouse Down");
@@ -354,8 +361,12 @@ bool CSWindowsGUI::OnMouseUp(int button, POINT point) {
   pressPoint = point;
   // Only the release of the button that made the capture ends its drag; a
   // release never pressed reaches nobody.
-  if (capture && wasDown && button == m_captureButton)
-    if (!capture->MouseUp(point)) capture = nullptr;
+  if (capture && wasDown && button == m_captureButton && !capture->MouseUp(point)) {
+    // While the arrow key that made the capture is held it keeps it, for
+    // the key's release to end.
+    if (m_heldByArrow && (keys[VK_LEFT] || keys[VK_UP] || keys[VK_RIGHT] || keys[VK_DOWN])) m_captureButton = -1;
+    else capture = nullptr;
+  }
   UpdateGuiCursor(point);
   if (AppService::MiscOption(OPT_WINE_COMPATIBILITY_MODE)) {
     AppService::RequestIdleFrame();

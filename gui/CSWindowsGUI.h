@@ -50,7 +50,8 @@ class CSWindowsGUI : public CSMessageGenerator {
   uint8_t keys[256] = {};
 
  private:
-  int m_captureButton = 0;  // the button whose press made the capture
+  int m_captureButton = 0;  // the button whose press the capture is dragging; -1 none
+  bool m_heldByArrow = false;  // an arrow key made the capture
 };
 
 // Null before the root object makes it and after it is gone.

@@ -204,6 +204,10 @@ void CSToolbarPanel::Layout(CSSize size) {
   // What does not fit the strip is left out rather than drawn over its neighbours.
   for (CSPanel* child : row->children)
     if (child->rect.right > size.w) child->SetHidden(true);
+  // The row ends where the strip does: the buttons left out take no room
+  // over the side bar beside it.
+  row->rect.right = std::min<LONG>(row->rect.right, row->rect.left + std::max(size.w, 0));
+  row->OnRectChanged();
   LayoutHeaderButtons();
 }
 

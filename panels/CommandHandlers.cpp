@@ -15,6 +15,7 @@
 #include "panels/EditControls.h"
 #include "panels/MenuButtons.h"
 #include "platform/shell/DesktopOpen.h"
+#include "platform/win32/Keys.h"
 #include "procedural/Action.h"
 #include "render/CEditor.h"
 #include "render/Capture.h"
@@ -380,5 +381,12 @@ void ObjectSearchCtrl::StringValue(std::string& value, bool get) {
     else if (misc) misc->SearchObjects(value);
     return;
   }
+  // Shift shows the selected item's name, to start a search from it.
+  CSWindowsGUI* gui = GetWindowsGUI();
+  if (gui && gui->IsKeyDown(VK_SHIFT))
+    if (CEditItem* item = SelectedItem()) {
+      value = item->properties.name;
+      return;
+    }
   value = misc ? misc->GetSearchPattern() : ObjectSearchText();
 }

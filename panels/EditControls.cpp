@@ -271,6 +271,9 @@ void TogglePanel(const std::string& id) {
   CSDockablePanel* found = nullptr;
   for (CSDockablePanel* p : placed)
     if (IsTabPanel(p) && p->GetControl() && p->GetControl()->id == id) found = p;
+  // The strips stand in no dock: they are shown and hidden where they are.
+  if (found && (found == manager->statusPanel || found == manager->toolbarPanel || found == manager->topMenuPanel))
+    found = nullptr;
   if (found) {
     if (found->placement.currentDock) found->placement.currentDock->RemoveTab(found);
     manager->PruneEmptyDocks();
@@ -279,7 +282,8 @@ void TogglePanel(const std::string& id) {
   for (int i = 0; i < manager->panelTable.count; ++i) {
     CSPanel* panel = manager->panelTable.panels[i];
     if (!panel || !panel->GetControl() || panel->GetControl()->id != id) continue;
-    if (!IsTabPanel(panel)) {
+    if (!IsTabPanel(panel) || panel == manager->statusPanel || panel == manager->toolbarPanel ||
+        panel == manager->topMenuPanel) {
       // The strips are no tabs: they are shown and hidden where they are.
       RunBusLine("!GUIManager:HidePanel:" + std::to_string(i) + (panel->IsHidden() ? ",0" : ",1"));
       continue;

@@ -300,8 +300,10 @@ void ShowActionPanel() {
     return;
   }
   remembered = nullptr;
+  // Only the action's own panel goes with the action: the other dialogs (the
+  // screenshot choices, a tool's panel) stay while they are wanted.
   CSMenuPanel* open = FindMenuPanel("dialog");
-  if (open && !open->IsHidden() && open->GetControl() && open->GetControl()->id == "SCREENSHOT_POPUP") return;
+  if (!open || !open->GetControl() || open->GetControl()->id != "ACTION_PANEL") return;
   if (CGuiManager* manager = GetGuiManager()) manager->CloseMenuPanel("dialog");
 }
 

@@ -40,7 +40,6 @@ struct CStrokeStabiliser {
 class CSLazyContainer : public CSContainer {
  public:
   CSLazyContainer() { orientation = 1; }
-  bool GetMouseHandler(CSMessageGenerator*& receiver) override { return false; }
   int32_t axisFlag = 1;
 };
 

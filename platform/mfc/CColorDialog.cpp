@@ -23,6 +23,7 @@ void CColorDialog::QueueAnswer(COLORREF colour) { Answers().push_back(colour); }
 void CColorDialog::ClearQueuedAnswers() { Answers().clear(); }
 
 INT_PTR CColorDialog::DoModal() {
+  CountQuestionAsked();
   if (!Answers().empty()) {
     m_colour = Answers().front();
     Answers().pop_front();

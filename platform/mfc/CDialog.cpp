@@ -473,6 +473,7 @@ BOOL CDialog::OnCommand(int id, int notifyCode) {
 }
 
 INT_PTR CDialog::DoModal() {
+  CountQuestionAsked();
   const DialogTemplate* t = FindDialogTemplate(m_nIDTemplate);
   if (!t) return -1;
   BuildControls(*t);

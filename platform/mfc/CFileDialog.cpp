@@ -99,6 +99,7 @@ CString CFileDialog::GetFileExt() const {
 }
 
 INT_PTR CFileDialog::DoModal() {
+  CountQuestionAsked();
   if (!Answers().empty()) {
     m_path = WithDefaultExt(Answers().front(), m_defaultExt);
     Answers().pop_front();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "platform/win32/GtkModal.h"
@@ -131,9 +132,28 @@ const char* MessageBoxAnswerName(int answer) {
   }
 }
 
+namespace {
+unsigned g_questionsAsked = 0;
+std::deque<int>& QueuedAnswers() {
+  static std::deque<int> answers;
+  return answers;
+}
+}  // namespace
+
+unsigned QuestionsAsked() { return g_questionsAsked; }
+void CountQuestionAsked() { ++g_questionsAsked; }
+void QueueMessageBoxAnswer(int answer) { QueuedAnswers().push_back(answer); }
+void ClearQueuedMessageBoxAnswers() { QueuedAnswers().clear(); }
+
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const char* body = text ? text : "";
   const char* title = caption ? caption : "Error";
+  CountQuestionAsked();
+  if (!QueuedAnswers().empty()) {
+    const int answer = QueuedAnswers().front();
+    QueuedAnswers().pop_front();
+    return answer;
+  }
   if (IsNonInteractive()) {
     // Scripted runs: the default button answers at once.
     std::fprintf(stderr, "%s: %s\n", title, body);

@@ -59,5 +59,14 @@ int MessageBoxDefaultAnswer(UINT type);
 int MessageBoxSafeAnswer(UINT type);
 // "Yes", "No", "Cancel"... for messages.
 const char* MessageBoxAnswerName(int answer);
+// Every box and modal dialog counts itself here when it is asked, shown or
+// answered from a queue: how a caller sees that a question was put.
+unsigned QuestionsAsked();
+void CountQuestionAsked();
+// The next message box answers this without being shown; answers are used in
+// the order they were queued.
+void QueueMessageBoxAnswer(int answer);
+void ClearQueuedMessageBoxAnswers();
+
 // True when boxes and dialogs must not wait for the user.
 bool IsNonInteractive();

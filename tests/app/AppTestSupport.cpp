@@ -15,6 +15,7 @@
 #include "app/CSMessageRouter.h"
 #include "gui/CGuiManager.h"
 #include "platform/mfc/CFileDialog.h"
+#include "platform/win32/Window.h"
 #include "render/CRecentPaths.h"
 
 TempFolder::TempFolder() {
@@ -108,4 +109,16 @@ void RunningAppTest::CreateFromScriptedProfile(const std::string& kind) {
     router->Execute(std::string("!?ScratchCurve:AddPoint:") + p);
   router->Execute("!?ScratchCurve:Drawing:CleanUp");
   router->Execute("!Misc:Create:" + kind);
+}
+
+void RunningAppTest::ResizeWindow(int width, int height) {
+  SetWindowPos(app.deviceWindow, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+  GetAppLoopState().pendingDeviceCheck = 10;
+  app.active = TRUE;
+  AppService::RequestFrame("test");
+  app.IdleStep();
+  UINT w = 0, h = 0;
+  GetBackBufferSize(w, h);
+  ASSERT_EQ(static_cast<int>(w), width);
+  ASSERT_EQ(static_cast<int>(h), height);
 }

@@ -87,6 +87,9 @@ class RunningAppTest : public ::testing::Test {
   // Draws the tests' five-point profile in the front plane by script, as a
   // drawing tool's stroke would, and makes a `kind` ("Lathe", "Loft"...) of it.
   void CreateFromScriptedProfile(const std::string& kind);
+  // The window takes the size, as a person's drag of its border does, and
+  // the program draws a frame at it.
+  void ResizeWindow(int width, int height);
 
   TempFolder home;
   CVorlaApp app;

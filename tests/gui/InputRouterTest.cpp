@@ -208,6 +208,37 @@ TEST_F(InputRouter, AnArrowKeyMakesTheReceiverUnderTheMouseTheCaptureUntilItsRel
   EXPECT_EQ(gui.capture, nullptr);
 }
 
+// A drag begun while an arrow key holds the capture ends with its own
+// release; the key's release then ends the capture, and the next press goes
+// to what lies under the point.
+TEST_F(InputRouter, AButtonPressedDuringAnArrowCaptureIsReleasedToTheCapture) {
+  AddPanel("view", R(0, 0, 100, 100));
+  gui.OnMouseMove(0, POINT{20, 20});
+  log.clear();
+  gui.OnKeyDown(VK_LEFT, 1, 0);
+  gui.OnMouseDown(0, POINT{30, 30});
+  gui.OnMouseMove(MK_LBUTTON, POINT{35, 30});
+  gui.OnMouseUp(0, POINT{40, 30});
+  gui.OnIdle();
+  gui.OnKeyUp(VK_LEFT, 1, 0xC000);
+  EXPECT_EQ(log, (std::vector<std::string>{"view keydown 37 20,20", "view start 30,30", "view drag 35,30",
+                                           "view end 40,30", "view idle", "view keyup 37 35,30"}));
+  EXPECT_EQ(gui.capture, nullptr);
+  // The key let go before the button: the button's release still ends the drag.
+  gui.OnKeyDown(VK_LEFT, 1, 0);
+  gui.OnMouseDown(0, POINT{30, 30});
+  gui.OnKeyUp(VK_LEFT, 1, 0xC000);
+  log.clear();
+  gui.OnMouseUp(0, POINT{41, 30});
+  EXPECT_EQ(log, std::vector<std::string>{"view end 41,30"});
+  EXPECT_EQ(gui.capture, nullptr);
+  AddPanel("front", R(0, 0, 100, 100));
+  log.clear();
+  gui.OnMouseDown(0, POINT{5, 5});
+  gui.OnMouseUp(0, POINT{5, 5});
+  EXPECT_EQ(log, (std::vector<std::string>{"front start 5,5", "front end 5,5"}));
+}
+
 // A popup child of a floating parent panel, open at (100, 100)-(150, 150).
 struct PopupPanel : ReceiverPanel {
   using ReceiverPanel::ReceiverPanel;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <cxxabi.h>
+#include <sys/wait.h>
+#include <typeinfo>
 
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +33,7 @@
 #include "gui/CSWindowsGUI.h"
 #include "gui/CSSliderControl.h"
 #include "gui/CViewLayout.h"
+#include "gui/UIDocking.h"
 #include "panels/AppCommands.h"
 #include "panels/BrushSliders.h"
 #include "panels/BuiltinCommands.h"
@@ -40,10 +44,14 @@
 #include "panels/GroupsPanel.h"
 #include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
+#include "panels/AppPanels.h"
 #include "panels/PanelNeighbours.h"
+#include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CMemFile.h"
+#include "platform/win32/MessageBox.h"
 #include "platform/win32/InputMessages.h"
 #include "render/CD3DApplication.h"
+#include "render/CBackdrop.h"
 #include "render/CEditor.h"
 #include "render/SLighting.h"
 #include "tests/app/AppTestSupport.h"
@@ -54,15 +62,6 @@
 
 namespace {
 
-// Entries that are offered but whose effect lies outside the program, or
-// that end the test itself; each is still clicked unless it says so.
-const std::map<std::string, std::string> kNotWalked = {
-    {"EXIT", "ends the program"},
-    {"HELP_CONTENTS", "opens the documentation in the desktop's browser"},
-    {"TUTORIALS", "opens the tutorials page in the desktop's browser"},
-    {"RUN_SCRIPT", "asks for a script file and plays it; the same dialog as Play Script"},
-};
-
 const char* const kPicker =
     "a texture picker: it opens on the press and takes the entry the release lands on, so a click on its face keeps "
     "the texture";
@@ -70,18 +69,9 @@ const char* const kPicker =
 // Entries that may leave everything the walker sees as it was, with why.
 const std::map<std::string, std::string> kMayChangeNothing = {
     {"RELOAD_MAPS", "reads the scene's texture files again; the walker's scene has none"},
-    {"STOP_RECORDING", "stops a recording; none runs while the walker clicks it"},
-    {"BACKDROP_RESET", "puts a backdrop back where it was loaded; the walker's scene has no backdrop"},
-    {"BACKDROP_LOCATE", "locates the backdrop; the walker's scene has no backdrop"},
-    {"LOCATE_FREE", "locates the backdrop; the walker's scene has no backdrop"},
-    {"LOCATE_CENTRE", "locates the backdrop; the walker's scene has no backdrop"},
-    {"LOCATE_LEFT", "locates the backdrop; the walker's scene has no backdrop"},
-    {"LOCATE_RIGHT", "locates the backdrop; the walker's scene has no backdrop"},
     {"CLEAR_BACKGROUND", "clears a view's background picture; none is loaded"},
-    {"COPY", "fills the clipboard, which the walker does not read; Paste shows it"},
     {"RESET_VIEW", "puts the view's camera back; the walker's views start there"},
     {"TOGGLE_TOOL_ADD_SUB", "swaps a tool that adds for the one that subtracts; the walker's tool has no such pair"},
-    {"UNGROUP", "breaks a group apart; the walker's scene holds no group"},
     {"RESET_ALL_VIEWS", "puts every view's camera back; the walker's views start there"},
     {"AUTOSAVE", "writes the autosave file, which the walker does not read"},
     {"OBJ_PREVIEW", "writes preview pictures into the user folder, which the walker does not read"},
@@ -97,7 +87,6 @@ const std::map<std::string, std::string> kMayChangeNothing = {
     {"ROTATION_CENTRE", "a choice: the click opens its list, choosing changes the value"},
     {"ACTION_CHOICE", "a choice: the click opens its list, choosing changes the value"},
     {"ACTION_PROXY_CHOICE", "a choice: the click opens its list, choosing changes the value"},
-    {"AUTO_PANEL_CHOOSER", "the list of panel buttons; the buttons are what a person clicks"},
     {"CURVE_REPLACE", "puts the copied curve in place of the current one; the walker copied none"},
     {"NODE_CORNER", "reshapes the selected points of the current curve; the walker selects no points"},
     {"NODE_SMOOTH", "reshapes the selected points of the current curve; the walker selects no points"},
@@ -107,6 +96,11 @@ const std::map<std::string, std::string> kMayChangeNothing = {
     {"IMAGE_MAP_BUMP_MAP", kPicker},  {"IMAGE_MAP_AO", kPicker},           {"IMAGE_MAP_SMOOTHNESS", kPicker},
     {"IMAGE_MAP_AMBIENT", kPicker},   {"IMAGE_MAP_DIFFUSE", kPicker},      {"IMAGE_MAP_SPECULAR", kPicker},
     {"BRUSH_IMAGE", kPicker},
+    {"CSMultiImageMapButton", kPicker}, {"CSMultiToolImageButton", kPicker},
+    {"CSMultiLayerButton", "a layer picker: it opens on the press and takes the layer the release lands on"},
+    {"CSMultiShowLayerButton", "a layer picker: it opens on the press and takes the layer the release lands on"},
+    {"CSMultiHideLayerButton", "a layer picker: it opens on the press and takes the layer the release lands on"},
+    {"CSMultiSelectLayerButton", "a layer picker: it opens on the press and takes the layer the release lands on"},
     {"TEST_THIN", "reads a developer picture the installation does not hold"},
     {"TEST_COLS", "reads a developer picture the installation does not hold"},
     {"TEST_HDR", "reads a developer picture the installation does not hold"},
@@ -130,6 +124,12 @@ std::string Bytes(const T& value) {
   return Hex(&value, sizeof value);
 }
 
+// Where the stand-in of the desktop's opener writes what it was given.
+std::string& OpenerLog() {
+  static std::string path;
+  return path;
+}
+
 // What a person could see change, aspect by aspect.
 std::map<std::string, std::string> Observe() {
   std::map<std::string, std::string> seen;
@@ -145,6 +145,21 @@ std::map<std::string, std::string> Observe() {
   seen["model"] = model;
   CEditItem* selected = scene->GetSelectedItem();
   seen["selection"] = selection + "/" + (selected ? std::to_string(selected->GetId()) : "-");
+  // What Paste would put in: the copied item.
+  std::string clipboard;
+  if (CEditItem* copied = GetMisc()->GetClipboardItem()) {
+    CMemFile file;
+    copied->WriteChunk(&file);
+    const std::vector<BYTE> bytes = file.GetBytes();
+    clipboard = Hex(bytes.data(), bytes.size());
+  }
+  seen["clipboard"] = clipboard;
+  // The backdrops: where each stands, which is selected, how it is located.
+  std::string backdrops = std::to_string(GetMisc()->GetBackdropTargetType()) + ":";
+  for (CBackdrop* b : GetMisc()->GetBackdrops())
+    backdrops += Bytes(b->eye) + Bytes(b->angles) + Bytes(b->offset) + Bytes(b->scale) +
+                 (b == GetMisc()->GetSelectedBackdrop() ? "*" : "") + ";";
+  seen["backdrops"] = backdrops;
 
   CGuiManager* manager = GetGuiManager();
   std::string panels;
@@ -153,6 +168,19 @@ std::map<std::string, std::string> Observe() {
     if (!p->IsHidden()) panels += "|" + (p->GetControl() ? p->GetControl()->id : std::string("?"));
   panels += manager->hideAll ? "|hidden" : "";
   seen["panels"] = panels;
+  // The tabs of every dock of the side bars: a panel that leaves its dock or
+  // joins one shows as a tab button more or less.
+  std::string docks;
+  for (auto& list : manager->sidebars) {
+    for (UI::Sidebar* bar : list)
+      for (UI::TabDock* dock : bar->docks) {
+        docks += "(";
+        for (CSDockablePanel* tab : dock->tabs) docks += (tab->GetControl() ? tab->GetControl()->id : "?") + ",";
+        docks += ")";
+      }
+    docks += "|";
+  }
+  seen["docks"] = docks;
 
   CViewLayout* layout = GetViewLayout();
   std::string views = std::to_string(layout->layout) + ":";
@@ -190,6 +218,9 @@ std::map<std::string, std::string> Observe() {
   CMisc* misc = GetMisc();
   seen["animation"] = std::to_string(misc->GetCurrentFrame()) + "," + std::to_string(misc->GetMarkedFrame()) + "," +
                       std::to_string(misc->GetClips().size());
+  // A box or dialog put to the person, and what the desktop was asked to open.
+  seen["question"] = std::to_string(QuestionsAsked());
+  seen["desktop"] = std::filesystem::exists(OpenerLog()) ? ReadWholeFile(OpenerLog()) : "";
   return seen;
 }
 
@@ -224,16 +255,45 @@ POINT Centre(CSPanel* panel) {
   return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-void Click(CSPanel* widget) {
-  auto* button = dynamic_cast<CSMouseMessageGenerator*>(widget);
-  ASSERT_NE(button, nullptr) << (widget->GetControl() ? widget->GetControl()->id : "?");
+// Where a person clicks a widget: a slider a quarter along, away from the
+// middle most start at; a list or tree on its first row; the rest at the
+// centre.
+POINT ClickPoint(CSPanel* widget) {
+  const RECT r = widget->GetScreenRect();
   POINT at = Centre(widget);
-  // A slider is clicked a quarter along, away from the middle most start at.
-  if (dynamic_cast<CSSliderControl*>(widget) || dynamic_cast<CS2DSliderControl*>(widget)) {
-    const RECT r = widget->GetScreenRect();
+  if (dynamic_cast<CSSliderControl*>(widget) || dynamic_cast<CS2DSliderControl*>(widget))
     at.x = r.left + (r.right - r.left) / 4;
+  if (dynamic_cast<CSGroupDisplay*>(widget) || dynamic_cast<CSBackdropDisplay*>(widget))
+    at = {r.left + (r.right - r.left) / 2, r.top + GuiDraw::GetTextHeight() / 2 + 3};
+  return at;
+}
+
+// The class of a widget that no control names.
+std::string KindName(CSPanel* panel) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(*panel).name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && name ? name : typeid(*panel).name();
+  std::free(name);
+  return out;
+}
+
+// The child indices from `root` down to `panel`; empty when it is not below.
+bool PathFrom(CSPanel* root, CSPanel* panel, std::vector<int>& path) {
+  if (root == panel) return true;
+  for (int i = 0; i < root->GetChildCount(); ++i) {
+    path.push_back(i);
+    if (PathFrom(root->GetChild(i), panel, path)) return true;
+    path.pop_back();
   }
-  paneltest::LeftDrag(*button, {at, at});
+  return false;
+}
+
+CSPanel* AtPath(CSPanel* root, const std::vector<int>& path) {
+  for (int i : path) {
+    if (!root || i >= root->GetChildCount()) return nullptr;
+    root = root->GetChild(i);
+  }
+  return root;
 }
 
 // The shown entry widgets of a menu panel, in order.
@@ -267,10 +327,135 @@ class CommandWalker : public RunningAppTest {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     TrackAsyncKeyState();
     ResetAsyncKeyState();
+    // The desktop's opener is a stand-in that notes what it was given.
+    const std::string bin = home.Path("bin");
+    std::filesystem::create_directories(bin);
+    OpenerLog() = home.Path("opened.txt");
+    WriteWholeFile(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + OpenerLog() + "'\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    savedPath = path ? path : "";
+    setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+    // A script a person picks for Run Script and Play Script: it hides the panels.
+    script = home.Path("walker_script.txt");
+    WriteWholeFile(script, "!GUIManager:HidePanels:1\n");
+    // A picture of the user folder, for the backdrop entries.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Root()))
+      if (entry.path().filename() == "default.JPG") backdropPicture = entry.path().string();
+    ASSERT_FALSE(backdropPicture.empty()) << "the user folder holds its pictures";
+    ResizeWindow(1152, 842);
   }
   void TearDown() override {
+    setenv("PATH", savedPath.c_str(), 1);
+    ClearQueuedMessageBoxAnswers();
+    CFileDialog::ClearQueuedAnswers();
     ResetAsyncKeyState();
     RunningAppTest::TearDown();
+  }
+
+  // Presses and releases the left button at the widget's place through the
+  // input router, as a person clicks; a widget that the press does not reach
+  // there is noted.
+  void Click(CSPanel* widget) {
+    const POINT at = ClickPoint(widget);
+    CSMessageGenerator* own = nullptr;
+    widget->GetMouseHandler(own);
+    CSWindowsGUI* gui = GetWindowsGUI();
+    gui->OnMouseMove(0, at);
+    gui->OnMouseDown(0, at);
+    // A disabled widget is passed through on purpose.
+    const bool enabled = !widget->GetControl() || widget->GetControl()->IsEnabled();
+    if (enabled && !widget->IsHidden() && (!own || gui->capture != own))
+      unreachable.insert((widget->GetControl() ? widget->GetControl()->id : KindName(widget)) + " at " +
+                         std::to_string(at.x) + "," + std::to_string(at.y) + " (the press went to " +
+                         (gui->capture ? typeid(*gui->capture).name() : "nothing") + ")");
+    gui->OnMouseUp(0, at);
+  }
+
+  // The answers a person gives to what an entry asks, and what follows them.
+  void Answering(const std::string& id, const std::function<void()>& click) {
+    if (id == "EXIT") QueueMessageBoxAnswer(IDCANCEL);
+    if (id == "RUN_SCRIPT" || id == "PLAY_SCRIPT") CFileDialog::QueueAnswer(script);
+    click();
+    for (int i = 0; i < 8 && GetMessageRouter()->PlaybackStep(); ++i) {
+    }
+    // The desktop's opener has finished writing.
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+    ClearQueuedMessageBoxAnswers();
+    CFileDialog::ClearQueuedAnswers();
+    EXPECT_FALSE(app.IsClosing()) << id << ": the program ends though the person answered Cancel";
+  }
+
+  // The tab button that brings `panel` to the front of its dock, or none.
+  static UI::TabButton* TabButtonOf(CSPanel* panel) {
+    CGuiManager* manager = GetGuiManager();
+    std::vector<UI::Sidebar*> bars;
+    for (auto& list : manager->sidebars) bars.insert(bars.end(), list.begin(), list.end());
+    for (CSDockablePanel* p : manager->floatingPanels)
+      if (auto* bar = dynamic_cast<UI::Sidebar*>(p)) bars.push_back(bar);
+    for (UI::Sidebar* bar : bars)
+      for (UI::TabDock* dock : bar->docks)
+        for (CSPanel* b : dock->tabBar->children)
+          if (auto* button = dynamic_cast<UI::TabButton*>(b); button && button->panel == panel) return button;
+    return nullptr;
+  }
+
+  // The menus from the main strip down to the one that holds `id`.
+  static std::vector<std::string> MenuPathTo(const std::string& id) {
+    std::vector<std::string> path;
+    std::set<std::string> seen;
+    std::function<bool(AppMenu*)> search = [&](AppMenu* menu) {
+      for (const AppMenu::Entry& e : menu->entries) {
+        if (!e.control) continue;
+        if (e.control->id == id) return true;
+        if (AppMenu* sub = e.control->AsMenu(); sub && seen.insert(e.control->id).second) {
+          path.push_back(e.control->id);
+          if (search(sub)) return true;
+          path.pop_back();
+        }
+      }
+      return false;
+    };
+    CSMenuPanel* strip = dynamic_cast<CSMenuPanel*>(GetGuiManager()->topMenuPanel);
+    for (CSPanel* w : EntryWidgets(strip->contentContainer)) {
+      AppMenu* menu = w->GetControl()->AsMenu();
+      if (!menu || !seen.insert(w->GetControl()->id).second) continue;
+      path = {w->GetControl()->id};
+      if (search(menu)) return path;
+    }
+    return {};
+  }
+
+  // Shows a panel of the table as a person does: its tab when it is docked
+  // behind another, else the Window entry that names it, else the bus line
+  // of the panel keys.
+  CSPanel* ShowPanel(const std::string& panelId) {
+    CGuiManager* manager = GetGuiManager();
+    CSPanel* panel = nullptr;
+    int index = -1;
+    for (int i = 0; i < manager->panelTable.count; ++i)
+      if (manager->panelTable.panels[i]->GetControl() && manager->panelTable.panels[i]->GetControl()->id == panelId)
+        panel = manager->panelTable.panels[i], index = i;
+    if (!panel) return nullptr;
+    manager->UpdateLayout();
+    if (panel->IsHidden()) {
+      AppControl* entry = nullptr;
+      for (const auto& [id, control] : GetAppCommands()->Controls())
+        if (auto* toggle = dynamic_cast<CCmdPanel*>(control); toggle && toggle->panelName == panelId) entry = control;
+      const std::vector<std::string> path = entry ? MenuPathTo(entry->id) : std::vector<std::string>{};
+      if (UI::TabButton* tab = TabButtonOf(panel)) {
+        Click(tab);
+      } else if (!path.empty()) {
+        CSPanel* content = OpenMenuPath(path);
+        if (CSPanel* widget = content ? FindWidget(content, entry->id) : nullptr) Click(widget);
+      } else {
+        GetMessageRouter()->Execute("!GUIManager:HidePanel:" + std::to_string(index) + ",0");
+      }
+    }
+    manager->popupSet.CloseAll();
+    manager->UpdateLayout();
+    return panel;
   }
 
   // One item of each kind, the first of them selected.
@@ -279,6 +464,12 @@ class CommandWalker : public RunningAppTest {
     manager->popupSet.CloseAll();
     if (CModalMgr* modal = GetModalMgr()) modal->ForgetOwner(modal->GetOwner());
     GetMessageRouter()->Execute("!GUIManager:HidePanels:0");
+    // The strips a chooser button hid come back.
+    for (int i = 0; i < manager->panelTable.count; ++i) {
+      CSPanel* strip = manager->panelTable.panels[i];
+      if ((strip == manager->statusPanel || strip == manager->toolbarPanel) && strip->IsHidden())
+        GetMessageRouter()->Execute("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
+    }
     HoldModifiers(false, false);
     CScene* scene = GetScene();
     scene->DeleteAllItems();
@@ -311,18 +502,53 @@ class CommandWalker : public RunningAppTest {
   // with none and all, until something changes; answers what changed.
   // `prepare` (opening the menu that holds the entry) runs before the
   // walker looks, so only the entry's own effect counts.
-  std::string Try(const std::function<void()>& act, const std::function<void()>& prepare = nullptr) {
+  // The state in which an entry acts, made as a person makes it before
+  // choosing the entry.
+  void Situate(const std::string& id) {
+    CSMessageRouter* router = GetMessageRouter();
+    if (id == "UNGROUP") {
+      GetScene()->SelectAll();
+      router->Execute("!Misc:Group:Group");
+    } else if (id.rfind("MAT_", 0) == 0) {
+      // The material values show for items that use them.
+      router->Execute("!?SelectedMulti:SetTMF:8,1");
+    } else if (id == "SLIDER_H") {
+      // A hue shows only in a colour that has one.
+      CImagePaintBox* box = GetPaintBox();
+      const float red[4] = {0.8f, 0.2f, 0.2f, 1.0f};
+      std::copy(red, red + 4, box->paintColour);
+      box->colourType = 4;
+    } else if (id == "STOP_RECORDING") {
+      CFileDialog::QueueAnswer(home.Path("recorded.txt"));
+      router->Execute("!Misc:Script:Record");
+    } else if (id == "BACKDROP_RESET" || id == "BACKDROP_LOCATE" || id.rfind("LOCATE_", 0) == 0 ||
+               id == "CSBackdropDisplay") {
+      CFileDialog::QueueAnswer(backdropPicture);
+      router->Execute("!Misc:Backdrop:Load");
+      // Moved and turned since it was loaded, located with another kind of
+      // target, and another tool in hand.
+      CMisc* misc = GetMisc();
+      misc->AdjustSelectedBackdrop(0, 1.5f);
+      misc->AdjustSelectedBackdrop(4, 0.3f);
+      misc->AdjustSelectedBackdrop(8, 0.5f);
+      router->Execute(std::string("!Misc:BackdropTargetType:") + (id == "LOCATE_FREE" ? "1" : "0"));
+      router->Execute("!ToolManager:SetTool:SELECT");
+    }
+    CFileDialog::ClearQueuedAnswers();
+  }
+
+  std::string Try(const std::function<void()>& act, const std::function<void()>& prepare = nullptr,
+                  const std::string& id = "") {
     for (int select = 0; select <= kAll; ++select) {
       FreshScene(select < static_cast<int>(std::size(kKinds)) ? select : select == kAll ? kAll : -1);
       if (::testing::Test::HasFatalFailure()) return "";
+      Situate(id);
       if (prepare) prepare();
       GetGuiManager()->UpdateLayout();
       const auto before = Observe();
       const std::set<CSPanel*> popupsBefore = GetGuiManager()->popupSet.Panels();
-      ::testing::internal::CaptureStderr();
       act();
       GetGuiManager()->UpdateLayout();
-      const std::string said = ::testing::internal::GetCapturedStderr();
       std::string changed = Changes(before, Observe());
       // A list or picker that opens is a popup that was not open before.
       for (CSPanel* popup : GetGuiManager()->popupSet.Panels())
@@ -330,7 +556,6 @@ class CommandWalker : public RunningAppTest {
           changed += std::string(changed.empty() ? "" : ", ") + "popup";
           break;
         }
-      if (!said.empty()) changed += std::string(changed.empty() ? "" : ", ") + "dialog";
       if (!changed.empty()) return changed;
     }
     return "";
@@ -338,7 +563,10 @@ class CommandWalker : public RunningAppTest {
 
   void Note(const std::string& entry, const std::string& changed) {
     table.emplace_back(entry, changed);
+    // The control or the class of the widget clicked.
     std::string id = entry.substr(entry.rfind(' ') + 1);
+    if (const size_t inner = id.rfind('>'); inner != std::string::npos) id = id.substr(inner + 1);
+    id = id.substr(0, id.find('#'));
     if (changed.empty() && !kMayChangeNothing.count(id)) dead.push_back(entry);
   }
 
@@ -366,34 +594,77 @@ class CommandWalker : public RunningAppTest {
     return holder;
   }
 
+  // A widget that a person clicks: found again by the entry it belongs to
+  // and the child indices below that entry's widget.
+  struct Target {
+    std::string name;
+    std::string entry;
+    std::vector<int> path;
+  };
+
+  // The name of a widget below `root`: its control, the panel a chooser
+  // button names, or its class and place.
+  static std::string WidgetName(CSPanel* root, CSPanel* widget) {
+    if (widget->GetControl()) return widget->GetControl()->id;
+    if (auto* named = dynamic_cast<CSNamedButtonControl*>(widget)) return "CSNamedButtonControl:" + named->command;
+    std::vector<int> path;
+    PathFrom(root, widget, path);
+    std::string where;
+    for (int i : path) where += "#" + std::to_string(i);
+    return KindName(widget) + where;
+  }
+
+  // The widget itself when it takes the mouse, else each shown widget inside
+  // it that does; `skip` (a panel's own control) is looked through.
+  static void CollectTargets(CSPanel* root, const std::string& entry, std::vector<Target>& out,
+                             AppControl* skip = nullptr) {
+    std::function<void(CSPanel*)> visit = [&](CSPanel* p) {
+      CSMessageGenerator* receiver = nullptr;
+      if (p != root || !skip) {
+        if (p->GetMouseHandler(receiver) && receiver && (!p->GetControl() || p->GetControl() != skip)) {
+          Target t{p == root ? entry : entry + ">" + WidgetName(root, p), entry, {}};
+          PathFrom(root, p, t.path);
+          out.push_back(t);
+          return;  // what lies inside a widget is its popup
+        }
+      }
+      for (CSPanel* child : p->children)
+        if (!child->HasHiddenStyle()) visit(child);
+    };
+    visit(root);
+  }
+
   void WalkMenu(std::vector<std::string> path, std::set<std::string>& seenMenus) {
     FreshScene(-1);
     CSPanel* menuContent = OpenMenuPath(path);
     ASSERT_NE(menuContent, nullptr) << path.back();
-    std::vector<std::string> ids;
-    for (CSPanel* w : EntryWidgets(menuContent)) ids.push_back(w->GetControl()->id);
-    for (const std::string& id : ids) {
-      AppControl* control = GetAppCommands()->Find(id);
+    std::vector<Target> targets;
+    std::vector<std::string> submenus;
+    for (CSPanel* w : EntryWidgets(menuContent)) {
+      const std::string id = w->GetControl()->id;
       offered.insert(id);
+      AppControl* control = GetAppCommands()->Find(id);
       if (control && control->AsMenu()) {
-        if (!seenMenus.insert(id).second) continue;
-        std::vector<std::string> deeper = path;
-        deeper.push_back(id);
-        WalkMenu(deeper, seenMenus);
+        if (seenMenus.insert(id).second) submenus.push_back(id);
         continue;
       }
-      if (kNotWalked.count(id)) {
-        table.emplace_back(path.back() + " " + id, "not clicked: " + kNotWalked.at(id));
-        continue;
-      }
+      CollectTargets(w, id, targets);
+    }
+    for (const std::string& id : submenus) {
+      std::vector<std::string> deeper = path;
+      deeper.push_back(id);
+      WalkMenu(deeper, seenMenus);
+    }
+    for (const Target& target : targets) {
       CSPanel* content = nullptr;
       const std::string changed = Try(
           [&] {
-            CSPanel* widget = content ? FindWidget(content, id) : nullptr;
-            if (widget) Click(widget);
+            CSPanel* entry = content ? FindWidget(content, target.entry) : nullptr;
+            if (CSPanel* widget = entry ? AtPath(entry, target.path) : nullptr)
+              Answering(target.entry, [&] { Click(widget); });
           },
-          [&] { content = OpenMenuPath(path); });
-      Note(path.back() + " " + id, changed);
+          [&] { content = OpenMenuPath(path); }, target.entry);
+      Note(path.back() + " " + target.name, changed);
     }
   }
 
@@ -407,6 +678,8 @@ class CommandWalker : public RunningAppTest {
   std::vector<std::pair<std::string, std::string>> table;
   std::vector<std::string> dead;
   std::set<std::string> offered;
+  std::set<std::string> unreachable;
+  std::string savedPath, script, backdropPicture;
 
   void WriteTable() {
     if (const char* path = std::getenv("VORLA_WALKER_TABLE")) {
@@ -416,7 +689,23 @@ class CommandWalker : public RunningAppTest {
   }
 };
 
-TEST_F(CommandWalker, EveryMenuEntryChangesSomething) {
+// The walks at the window sizes a person uses: the program's default and a
+// small window.
+class CommandWalkerAtSize : public CommandWalker, public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  void SetUp() override {
+    CommandWalker::SetUp();
+    if (HasFatalFailure()) return;
+    ResizeWindow(GetParam().first, GetParam().second);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CommandWalkerAtSize, ::testing::Values(std::pair{1152, 842}, std::pair{900, 650}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+TEST_P(CommandWalkerAtSize, EveryMenuEntryChangesSomething) {
   std::set<std::string> seenMenus;
   CSMenuPanel* strip = dynamic_cast<CSMenuPanel*>(GetGuiManager()->topMenuPanel);
   ASSERT_NE(strip, nullptr);
@@ -448,11 +737,13 @@ TEST_F(CommandWalker, EveryMenuEntryChangesSomething) {
     if (id == "-" || id == "_") continue;
     offered.insert(id);
     Note("PANEL_TOOLBAR " + id, Try([&] {
-           if (CSPanel* widget = FindWidget(GetGuiManager()->toolbarPanel, id)) Click(widget);
-         }));
+           if (CSPanel* widget = FindWidget(GetGuiManager()->toolbarPanel, id)) Answering(id, [&] { Click(widget); });
+         }, nullptr, id));
   }
   WriteTable();
   EXPECT_TRUE(dead.empty()) << "entries that change nothing: " << ::testing::PrintToString(dead);
+  EXPECT_TRUE(unreachable.empty()) << "entries a click at their place does not reach: "
+                                   << ::testing::PrintToString(unreachable);
   // What is left out on Linux is not offered.
   for (const char* id : {"SEND_VIEW_TO_EXTPAINT_BRUSH", "SEND_VIEW_TO_EXTPAINT_BUFFER",
                          "SEND_ACTIVE_TEXTURE_TO_EXTPAINT_BUFFER", "FETCH_EXTPAINT_BUFFER_TO_ACTIVE_TEXTURE", "TEST_LEAP",
@@ -469,76 +760,49 @@ TEST_F(CommandWalker, EveryShortcutChangesSomething) {
     if (control->shortcutKey != 0) keyed.push_back(control);
   ASSERT_FALSE(keyed.empty());
   for (AppControl* control : keyed) {
-    if (kNotWalked.count(control->id)) {
-      table.emplace_back("key " + control->shortcutText + " " + control->id, "not pressed: " + kNotWalked.at(control->id));
-      continue;
-    }
     const std::string changed = Try([&] {
-      HoldModifiers(control->shortcutCtrl == 1, control->shortcutShift == 1);
-      CSWindowsGUI* gui = GetWindowsGUI();
-      gui->OnKeyDown(static_cast<UINT>(control->shortcutKey), 1, 0);
-      gui->OnKeyUp(static_cast<UINT>(control->shortcutKey), 1, KF_UP);
-      HoldModifiers(false, false);
-    });
+      Answering(control->id, [&] {
+        HoldModifiers(control->shortcutCtrl == 1, control->shortcutShift == 1);
+        CSWindowsGUI* gui = GetWindowsGUI();
+        gui->OnKeyDown(static_cast<UINT>(control->shortcutKey), 1, 0);
+        gui->OnKeyUp(static_cast<UINT>(control->shortcutKey), 1, KF_UP);
+        HoldModifiers(false, false);
+      });
+    }, nullptr, control->id);
     Note("key " + control->shortcutText + " " + control->id, changed);
   }
   WriteTable();
   EXPECT_TRUE(dead.empty()) << "keys that change nothing: " << ::testing::PrintToString(dead);
 }
 
-TEST_F(CommandWalker, EveryPanelControlChangesSomething) {
+TEST_P(CommandWalkerAtSize, EveryPanelControlChangesSomething) {
   CGuiManager* manager = GetGuiManager();
   std::vector<std::string> panelIds;
   for (int i = 0; i < manager->panelTable.count; ++i)
     if (manager->panelTable.panels[i]->GetControl()) panelIds.push_back(manager->panelTable.panels[i]->GetControl()->id);
   for (const std::string& panelId : panelIds) {
     if (panelId == "MENU_MAIN" || panelId == "PANEL_TOOLBAR") continue;  // walked as menus
-    // Shown the way a person shows it: by the entry that names it, else as
-    // its tab or its strip shows it.
-    AppControl* entry = nullptr;
-    for (const auto& [id, control] : GetAppCommands()->Controls())
-      if (auto* toggle = dynamic_cast<CCmdPanel*>(control); toggle && toggle->panelName == panelId) entry = control;
-    auto show = [&] {
-      for (int i = 0; i < manager->panelTable.count; ++i) {
-        CSPanel* panel = manager->panelTable.panels[i];
-        if (!panel->GetControl() || panel->GetControl()->id != panelId || !panel->IsHidden()) continue;
-        // A docked tab behind another comes to the front as its tab's click
-        // brings it; the chooser would take it out of its dock.
-        if (entry) entry->Execute();
-        else GetMessageRouter()->Execute("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
-      }
-      manager->UpdateLayout();
-      for (int i = 0; i < manager->panelTable.count; ++i)
-        if (manager->panelTable.panels[i]->GetControl()->id == panelId) return manager->panelTable.panels[i];
-      return static_cast<CSPanel*>(nullptr);
-    };
     FreshScene(0);
-    CSPanel* panel = show();
+    CSPanel* panel = ShowPanel(panelId);
     ASSERT_NE(panel, nullptr) << panelId;
     ASSERT_FALSE(panel->IsHidden()) << panelId << " cannot be shown";
-    std::vector<std::string> ids;
-    std::function<void(CSPanel*)> collect = [&](CSPanel* p) {
-      for (CSPanel* child : p->children) {
-        if (child->HasHiddenStyle()) continue;
-        if (child->GetControl() && child->GetControl() != panel->GetControl() && dynamic_cast<CSMouseMessageGenerator*>(child))
-          ids.push_back(child->GetControl()->id);
-        else collect(child);
-      }
-    };
-    collect(panel);
-    for (const std::string& id : ids) {
-      if (kNotWalked.count(id)) continue;
+    std::vector<Target> targets;
+    CollectTargets(panel, panelId, targets, panel->GetControl());
+    for (const Target& target : targets) {
       CSPanel* shown = nullptr;
       const std::string changed = Try(
           [&] {
-            if (CSPanel* widget = shown ? FindWidget(shown, id) : nullptr) Click(widget);
+            if (CSPanel* widget = shown ? AtPath(shown, target.path) : nullptr)
+              Answering(widget->GetControl() ? widget->GetControl()->id : "", [&] { Click(widget); });
           },
-          [&] { shown = show(); });
-      Note(panelId + " " + id, changed);
+          [&] { shown = ShowPanel(panelId); }, target.name.substr(target.name.find('>') + 1));
+      Note(panelId + " " + target.name.substr(target.name.find('>') + 1), changed);
     }
   }
   WriteTable();
   EXPECT_TRUE(dead.empty()) << "controls that change nothing: " << ::testing::PrintToString(dead);
+  EXPECT_TRUE(unreachable.empty()) << "controls a click at their place does not reach: "
+                                   << ::testing::PrintToString(unreachable);
 }
 
 // Every menu a person opens from the main strip lies inside the window, and

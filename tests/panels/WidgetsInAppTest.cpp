@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,8 +27,14 @@
 #include "panels/BrushSliders.h"
 #include "panels/ButtonWidgets.h"
 #include "panels/CircleColourSlider.h"
+#include "panels/AppCommands.h"
+#include "panels/EditControls.h"
+#include "panels/MenuPanels.h"
+#include "platform/win32/Keys.h"
+#include "app/CModalMgr.h"
 #include "platform/d3d9/d3d9.h"
 #include "render/CD3DApplication.h"
+#include "render/CEditor.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/BrushFalloff.h"
 #include "tools/CImagePaintBox.h"
@@ -302,6 +309,94 @@ TEST_F(WidgetsInApp, FrameButtonsMarkClipEndsAndTheFrameShown) {
   for (LONG y = 0; y < r5.bottom - r5.top; ++y)
     for (LONG x = 0; x < r5.right - r5.left; ++x) back += g.At(r5.left + x, r5.top + y) != f.At(r7.left + x, r7.top + y);
   EXPECT_EQ(back, 0) << "frame 5 is plain again";
+}
+
+// The search field of the groups panel: clicked with Shift held and an item
+// selected, the typing starts from the item's name; without Shift, from the
+// search typed before.
+TEST_F(WidgetsInApp, TheSearchFieldStartsFromTheSelectedNameWhileShiftIsHeld) {
+  CreateFromScriptedProfile("Lathe");
+  CScene* scene = GetScene();
+  ASSERT_FALSE(scene->items.empty());
+  CEditItem* item = scene->items.back();
+  std::string typed = "Keel";
+  GetAppCommands()->Find("OBJECT_SEARCH")->StringValue(typed, false);
+  scene->SelectOnly(item);
+  GetMessageRouter()->Execute("!?SelectedObject:SetName:Hull");
+  ASSERT_EQ(item->properties.name, "Hull");
+  CSPanel* groups = nullptr;
+  CPanelTable* table = GetPanelTable();
+  for (int i = 0; i < table->count; ++i)
+    if (table->Get(i)->GetControl() && table->Get(i)->GetControl()->id == "PANEL_GROUPS") groups = table->Get(i);
+  Show(groups);
+  auto* field = FindKind<CSStringEditControl>(groups);
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(field->GetControl()->id, "OBJECT_SEARCH");
+  CSWindowsGUI* gui = GetWindowsGUI();
+  CModalMgr* modal = GetModalMgr();
+  const struct {
+    DWORD flags;
+    const char* starts;
+  } cases[] = {{MK_SHIFT, "Hull"}, {0, "Keel"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags ? "Shift" : "no Shift");
+    const POINT at = Centre(field);
+    gui->OnMouseMove(c.flags, POINT{at.x + 1, at.y});
+    gui->OnMouseMove(c.flags, at);
+    gui->OnMouseDown(0, at);
+    gui->OnMouseUp(0, at);
+    ASSERT_EQ(modal->GetOwner(), static_cast<IModalTextOwner*>(field));
+    EXPECT_EQ(modal->GetText(), c.starts);
+    modal->ForgetOwner(field);
+  }
+}
+
+// The Move tool shows the Transform panel, built of the typed move and turn
+// blocks; a move typed into its X field and applied with its button moves
+// the selected item, all by the mouse and keys a person uses.
+TEST_F(WidgetsInApp, TheMoveToolShowsTheTransformBlocksWhichMoveTheSelection) {
+  CreateFromScriptedProfile("Lathe");
+  CScene* scene = GetScene();
+  ASSERT_FALSE(scene->items.empty());
+  CEditItem* item = scene->items.back();
+  scene->SelectOnly(item);
+  GetMessageRouter()->Execute("!ToolManager:SetTool:MOVE");
+  Draw();
+  CSMenuPanel* panel = FindMenuPanel("dialog");
+  ASSERT_NE(panel, nullptr) << "the Move tool shows its panel";
+  ASSERT_FALSE(panel->IsHidden());
+  EXPECT_EQ(panel->GetControl()->id, "PANEL_TRANSFORM");
+  auto* move = FindKind<TranslationControl>(panel);
+  ASSERT_NE(move, nullptr);
+  EXPECT_NE(FindKind<RotationControl>(panel), nullptr);
+  CSPanel* x = nullptr;
+  CSPanel* apply = nullptr;
+  std::function<void(CSPanel*)> find = [&](CSPanel* p) {
+    if (p->GetControl() && p->GetControl()->id == "TRANSLATION_X") x = p;
+    if (p->GetControl() && p->GetControl()->id == "DO_TRANSFORM") apply = p;
+    for (CSPanel* c : p->children) find(c);
+  };
+  find(move);
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(apply, nullptr);
+  const float before = item->GetBounds()[0];
+  CSWindowsGUI* gui = GetWindowsGUI();
+  auto click = [&](CSPanel* widget) {
+    const POINT at = Centre(widget);
+    gui->OnMouseMove(0, at);
+    gui->OnMouseDown(0, at);
+    gui->OnMouseUp(0, at);
+    Draw();
+  };
+  click(x);
+  ASSERT_EQ(GetModalMgr()->GetOwner(), dynamic_cast<IModalTextOwner*>(x));
+  for (UINT key : {static_cast<UINT>(VK_BACK), static_cast<UINT>('2'), static_cast<UINT>(VK_RETURN)}) {
+    gui->OnKeyDown(key, 1, 0);
+    gui->OnKeyUp(key, 1, 0xC000);
+  }
+  EXPECT_EQ(GetEditor()->translation[0], 2.0f) << "the typed X";
+  click(apply);
+  EXPECT_NEAR(item->GetBounds()[0] - before, 2.0f, 1e-3f);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The running program's workspace at the window sizes a person uses: every
 // title of the main menu strip stays inside the window and opens its menu
 // when clicked; a view's header turns the view into a texture-map view and
-// back, naming it; the left side bar's top panel opens its menus. Clicks go
-// through the input router at the places the workspace shows.
+// back, naming it; the left side bar's top panel opens its menus; every tab
+// of the side bars comes to the front when its button is clicked, and every
+// shown widget takes the click at its centre. Clicks go through the input
+// router at the places the workspace shows.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,6 +28,10 @@
 #include "tools/CSView.h"
 
 namespace {
+
+constexpr struct {
+  int width, height;
+} kPersonSizes[] = {{1152, 842}, {900, 650}, {1600, 900}};
 
 bool Inside(const RECT& inner, const RECT& outer) {
   return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
@@ -65,17 +71,7 @@ class WorkspaceSizes : public RunningAppTest {
     AppService::RequestFrame("test");
     app.IdleStep();
   }
-  // The window takes the size, as a person's drag of its border does.
-  void Resize(int w, int h) {
-    SetWindowPos(app.deviceWindow, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
-    GetAppLoopState().pendingDeviceCheck = 10;
-    app.active = TRUE;
-    Draw();
-    UINT bw = 0, bh = 0;
-    GetBackBufferSize(bw, bh);
-    ASSERT_EQ(static_cast<int>(bw), w);
-    ASSERT_EQ(static_cast<int>(bh), h);
-  }
+  void Resize(int w, int h) { ResizeWindow(w, h); }
   void ClickAt(POINT at) {
     CSWindowsGUI* gui = GetWindowsGUI();
     gui->OnMouseMove(0, at);
@@ -236,6 +232,75 @@ TEST_F(WorkspaceSizes, TheLeftSideBarsTopPanelOpensEachOfItsMenus) {
     EXPECT_TRUE(Inside(opened->GetScreenRect(), Window())) << id;
     EXPECT_GE(opened->GetScreenRect().left, entry->GetScreenRect().right) << id << " opens beside the panel";
     manager->popupSet.CloseAll();
+  }
+}
+
+// The tool bar is cut short at narrow windows: the buttons it leaves out
+// must not take the clicks meant for the side bar beside it.
+TEST_F(WorkspaceSizes, EveryTabOfTheSideBarsComesToTheFrontWhenItsButtonIsClicked) {
+  for (const auto& size : kPersonSizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    Resize(size.width, size.height);
+    if (HasFatalFailure()) return;
+    CGuiManager* manager = GetGuiManager();
+    int clicked = 0;
+    for (auto& list : manager->sidebars)
+      for (UI::Sidebar* bar : list)
+        for (UI::TabDock* dock : bar->docks) {
+          const std::vector<CSDockablePanel*> tabs = dock->tabs;
+          // Last to first, so that every click changes the tab in front.
+          for (auto it = tabs.rbegin(); it != tabs.rend(); ++it) {
+            UI::TabButton* button = nullptr;
+            for (CSPanel* b : dock->tabBar->children)
+              if (auto* t = dynamic_cast<UI::TabButton*>(b); t && t->panel == *it) button = t;
+            ASSERT_NE(button, nullptr);
+            const std::string caption = (*it)->GetCaption();
+            if (!Inside(button->GetScreenRect(), Window())) {
+              ADD_FAILURE() << "the tab of " << caption << " lies outside the window at " << Text(button->GetScreenRect());
+              continue;
+            }
+            ClickAt(Centre(button));
+            EXPECT_EQ(dock->activeTab, *it) << caption << " at " << Text(button->GetScreenRect());
+            EXPECT_FALSE((*it)->IsHidden()) << caption;
+            ++clicked;
+          }
+        }
+    EXPECT_GE(clicked, 8) << "the right side bar holds its panels' tabs";
+  }
+}
+
+// What a person sees is what takes the click: at the centre of every shown
+// widget of the panels, the input router finds that widget.
+TEST_F(WorkspaceSizes, EveryShownWidgetTakesTheClickAtItsCentre) {
+  for (const auto& size : kPersonSizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    Resize(size.width, size.height);
+    if (HasFatalFailure()) return;
+    CGuiManager* manager = GetGuiManager();
+    std::vector<CSPanel*> shown;
+    manager->CollectPanels(shown, kCollectPanels | kCollectVisible);
+    const RECT window = Window();
+    int widgets = 0;
+    std::function<void(CSPanel*, RECT)> visit = [&](CSPanel* p, RECT clip) {
+      if (p->IsHidden()) return;
+      const RECT r = p->GetScreenRect();
+      if (!p->IsDetached()) {
+        clip = {std::max(clip.left, r.left), std::max(clip.top, r.top), std::min(clip.right, r.right),
+                std::min(clip.bottom, r.bottom)};
+      }
+      CSMessageGenerator* receiver = nullptr;
+      if (p->GetControl() && p->GetMouseHandler(receiver) && receiver && p->GetControl()->IsEnabled() &&
+          Inside(r, clip)) {
+        const POINT at = Centre(p);
+        CSMessageGenerator* found = nullptr;
+        EXPECT_TRUE(FindGuiMouseTarget(at, found) && found == receiver)
+            << p->GetControl()->id << " at " << Text(r) << " is not what a click there reaches";
+        ++widgets;
+      }
+      for (CSPanel* c : p->children) visit(c, clip);
+    };
+    for (CSPanel* p : shown) visit(p, window);
+    EXPECT_GE(widgets, 20);
   }
 }
 

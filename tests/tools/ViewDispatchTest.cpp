@@ -466,6 +466,32 @@ TEST_F(ViewDispatch, ArrowKeysOrbitTheViewUnderTheMouseAsABlock) {
   EXPECT_NEAR(view->camera.yaw, yaw, 1e-5f) << "the start angle comes back as bus text";
 }
 
+// A person who orbits with an arrow key and draws at the same time: the
+// stroke ends with the button's release, the orbit with the key's.
+TEST_F(ViewDispatch, ALatheStrokeDrawnDuringAnArrowOrbitEndsWithItsRelease) {
+  Use(3);
+  Show(0);
+  GetScratchCurve()->GetPolyLine()->Clear();
+  Record();
+  gui.OnMouseMove(0, POINT{20, 32});
+  gui.OnKeyDown(VK_LEFT, 1, 0);
+  gui.OnIdle();
+  Drag({{20, 32}, {30, 32}, {40, 30}, {50, 25}});
+  EXPECT_EQ(tools.GetSelectedTool(), 1) << "the stroke ended: the continuation tool";
+  gui.OnIdle();
+  gui.OnKeyUp(VK_LEFT, 1, 0xC000);
+  EXPECT_EQ(gui.capture, nullptr);
+  const std::vector<std::string> lines = Recorded();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Drawing:CleanUp"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "END:Orbit"), lines.end());
+  EXPECT_GE(GetScratchCurve()->GetPolyLine()->GetPoints().size(), 3u);
+  // The next click is a click of its own, not the end of the stroke.
+  Record();
+  Drag({{60, 40}, {60, 40}});
+  const std::vector<std::string> next = Recorded();
+  EXPECT_EQ(std::count(next.begin(), next.end(), "END:"), 0) << "no bare block end";
+}
+
 TEST_F(ViewDispatch, ABackgroundImageIsChosenAndCleared) {
   const std::string path = (std::filesystem::temp_directory_path() /
                            ("vorla_view_background_" + std::to_string(getpid()) + ".bmp"))
