@@ -641,8 +641,8 @@ TEST_F(VorlaRunTest, AGizmoChosenInTheActionPanelTakesTheMoveOnReplay) {
   }
   // "Start" stays where it was: it is stored by neither script.
   EXPECT_EQ(models[0].find(std::string("\x05Start\x04\x00\x00\x00", 10)), std::string::npos);
-  EXPECT_NE(models[0].find(std::string("\x03End\x04\x00\x00\x00", 8)), std::string::npos);
-  EXPECT_EQ(models[0], models[1]);
+  EXPECT_NE(models[0].find(std::string("\x03" "End\x04\x00\x00\x00", 8)), std::string::npos);
+  EXPECT_TRUE(models[0] == models[1]) << "the replay gives the model of the script that sets End";
 }
 
 }  // namespace

@@ -324,7 +324,7 @@ TEST_F(GizmoDrag, AGizmoChosenInTheActionPanelIsChosenAgainOnReplay) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(Translation(item->GetMatrixParam("Start")).Length(), 0.0f) << ReadBytes(script);
   EXPECT_NEAR((Translation(item->GetMatrixParam("End")) - endMoved).Length(), 0.0f, 1e-5f);
-  EXPECT_EQ(WithoutThumbnail(ReadBytes(replayed)), WithoutThumbnail(ReadBytes(first))) << ReadBytes(script);
+  EXPECT_TRUE(WithoutThumbnail(ReadBytes(replayed)) == WithoutThumbnail(ReadBytes(first))) << ReadBytes(script);
   EXPECT_EQ(undo->GetCount() - undoReplayBefore, undoSession) << undo->DescribeStates();
 }
 

@@ -480,6 +480,38 @@ TEST_F(TransformsOnSelections, WhilePosingChildBonesPartedItemsAndTheSkinFollowT
   }
 }
 
+// After a move, turn or scale of a group, its box and its arrows enclose its
+// members as they are drawn, the same as when every member is built afresh.
+TEST_F(TransformsOnSelections, AfterATransformTheGroupsBoxAndArrowsFitItsMembers) {
+  misc.OptionBytes()[OPT_MANIPULATOR] = 1;
+  for (const char* tool : {"MOVE", "ROTATE", "SCALE"}) {
+    SCOPED_TRACE(tool);
+    scene.DeleteAllItems();
+    const std::vector<CEditItem*> members = MakeTwo();
+    Send("!Misc:Group:Group");
+    CEditItem* node = scene.GetSelectedItem();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->GetTypeName(), "Group");
+    FrameAll();
+    Use(tool);
+    Drag({Middle(), {110, 95}, {125, 85}, {140, 80}});
+    view->Hover(Middle());
+    node->UpdateGroupBounds();
+    const std::vector<float> box(node->GetBounds(), node->GetBounds() + 6);
+    const CVec3 arrows = manipulator.centre;
+    float fresh[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+    for (CEditItem* m : members) {
+      m->Rebuild(m, true);
+      for (int k = 0; k < 3; ++k) {
+        fresh[k] = std::min(fresh[k], m->GetBounds()[k]);
+        fresh[k + 3] = std::max(fresh[k + 3], m->GetBounds()[k + 3]);
+      }
+    }
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], fresh[k], 1e-3f) << "box side " << k;
+    EXPECT_LT((arrows - BoxCentre(fresh)).Length(), 1e-3f) << "the arrows stand in the middle of the members";
+  }
+}
+
 TEST_F(TransformsOnSelections, AfterAnUndoTheArrowsStandAtTheItemAgain) {
   std::vector<SelectionCase> cases = SeveralItems();
   cases.insert(cases.begin(), SelectionCase{"one lathe", [](ToolsOnItems* t, std::vector<CEditItem*>& moving,
@@ -574,15 +606,76 @@ TEST_F(PaintOnItems, PaintAndTheColourPickerWorkOnTheSurfaceOfEveryKindOfItem) {
   }
 }
 
-TEST_F(PaintOnItems, AStrokeThatMissesTheItemPaintsNothing) {
+// Paint and Blur drags that paint nothing, one that misses the item and one
+// made with a group selected, leave nothing to undo and the texture marked
+// unchanged (a save writes no copy of it).
+TEST_F(PaintOnItems, AStrokeThatPaintsNothingLeavesNoUndoAndNoChangedTexture) {
+  struct Case {
+    const char* what;
+    const char* tool;
+    bool group;
+    std::vector<POINT> drag;
+  };
+  const Case cases[] = {
+      {"a paint stroke beside the item", "PAINT", false, {{3, 3}, {9, 3}, {15, 4}}},
+      {"a blur stroke beside the item", "SMOOTH_COL", false, {{3, 3}, {9, 3}, {15, 4}}},
+      {"a paint stroke over a group", "PAINT", true, {Middle(), {110, 100}, {120, 101}}},
+      {"a blur stroke over a group", "SMOOTH_COL", true, {Middle(), {110, 100}, {120, 101}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene.DeleteAllItems();
+    GetTextureLibrary().Reset();
+    CEditItem* item = MakeLathe();
+    MemoryTexture* texture = Texture(item);
+    for (int x = 0; x < 64; x += 2) std::memset(texture->Texel(x, 7), 0xFF, 3);  // something to blur
+    const int slot = item->GetEffectiveMaterial()->textureSlots[3];
+    if (c.group) {
+      MakeLathe(2.5f);
+      scene.AddToSelection(item);
+      Send("!Misc:Group:Group");
+      ASSERT_EQ(scene.GetSelectedItem()->GetTypeName(), "Group");
+    }
+    FrameAll();
+    PaintColour(1, 0, 0);
+    Use(c.tool);
+    const std::vector<BYTE> before = texture->bytes;
+    const int undoBefore = undo.GetCount();
+    const std::vector<uint8_t> model = SceneBytes();
+    gui.OnMouseDown(0, c.drag.front());
+    for (size_t i = 1; i < c.drag.size(); ++i) gui.OnMouseMove(MK_LBUTTON, c.drag[i]);
+    gui.OnMouseUp(0, c.drag.back());
+    EXPECT_EQ(texture->bytes, before);
+    EXPECT_EQ(undo.GetCount(), undoBefore) << "nothing painted, nothing to undo";
+    EXPECT_EQ(GetTextureLibrary().GetName(slot), "items_paint.bmp") << "the texture is not marked changed";
+    EXPECT_TRUE(SceneBytes() == model) << "the model is unchanged";
+  }
+}
+
+// In the texture map view the size tools drag out the brush in the map's
+// own units: a drag across half the map gives a brush of half the texture.
+TEST_F(PaintOnItems, InTheMapViewTheSizeToolsSizeTheirBrushes) {
   CEditItem* item = MakeLathe();
-  MemoryTexture* texture = Texture(item);
-  FrameAll();
-  PaintColour(1, 0, 0);
-  Use("PAINT");
-  const std::vector<BYTE> before = texture->bytes;
-  Drag({{3, 3}, {9, 3}, {15, 4}});
-  EXPECT_EQ(texture->bytes, before);
+  Texture(item);
+  CSMap2DView* map = Show(18)->AsMap2DView();
+  ASSERT_NE(map, nullptr);
+  const struct {
+    const char* tool;
+    int record;
+  } rows[] = {{"PAINT_SIZE", 0}, {"SMOOTH_SIZE", 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.tool);
+    paint.brushes[row.record].size = 3;
+    const float other = paint.brushes[1 - row.record].size;
+    Use(row.tool);
+    float u0, v0, u1, v1;
+    map->ScreenToMapUV(u0, v0, POINT{100, 100});
+    map->ScreenToMapUV(u1, v1, POINT{140, 100});
+    Drag({{100, 100}, {120, 100}, {140, 100}});
+    // The radius dragged is the brush's half size, in texels of the 64 wide texture.
+    EXPECT_NEAR(paint.brushes[row.record].size, 2 * std::fabs(u1 - u0) * 64, 0.5f);
+    EXPECT_EQ(paint.brushes[1 - row.record].size, other) << "the other brush keeps its size";
+  }
 }
 
 TEST_F(PaintOnItems, InTheMapViewThePickerTakesTheTexelUnderTheMouseAndABlurClickPaintsNoColour) {
@@ -1045,6 +1138,30 @@ TEST_F(SoftAndMaskTools, MaskLimitCutsTheMaskAtTheClickedWeight) {
     }
     EXPECT_EQ(wrong, -1) << "the first vertex whose mask was not cut at " << t;
   }
+}
+
+// ---- status hints ----
+
+// While posing no curve can be picked: a curve tool chosen then acts as
+// Select, and the status hint says why. The Mask hint tells what the painted
+// part does.
+TEST_F(ToolsOnItems, TheHintSaysWhyACurveToolSelectsWhilePosingAndWhatTheMaskDoes) {
+  MakeLine();
+  Send("!?SelectedObject:Curve:TestBezier");
+  FrameAll();
+  Use("EDIT_BEZIER");
+  std::string title, hint;
+  FormatMouseHint(title, hint);
+  EXPECT_EQ(title.rfind("Edit Bezier - ", 0), 0u) << title;
+  EXPECT_EQ(title.find("Posing"), std::string::npos) << title;
+  misc.ToggleOption(OPT_POSING);
+  ASSERT_TRUE(IsPosingOn());
+  ASSERT_EQ(tools.GetCurrentTool(), ToolId("SELECT")) << "no curve is picked while posing";
+  FormatMouseHint(title, hint);
+  EXPECT_EQ(title.rfind("Edit Bezier - Posing is on", 0), 0u) << title;
+  misc.ToggleOption(OPT_POSING);
+  FormatMouseHint(ToolId("MASK"), true, title, hint);
+  EXPECT_EQ(title.find("protect"), std::string::npos) << title;
 }
 
 // ---- every row over every kind of item ----
