@@ -1199,18 +1199,35 @@ class EveryTool : public ToolsOnItems {
     }
     FrameAll();
     const CToolDesc& desc = GetToolTable()[row];
-    // The curve tools work on the curve the user picked first.
+    // The curve tools work on the curve the user picked first: a Bezier
+    // path when the item holds one, else its first curve.
     if (desc.Flags & (kTfNeedCurve | kTfBezier | kTfNeedCurveOrMesh))
-      if (CEditItem* item = scene.GetSelectedItem(); item && item->GetCurveCount() > 0)
-        if (auto* path = dynamic_cast<CEditPath*>(item->GetCurve(0))) {
+      if (CEditItem* item = scene.GetSelectedItem(); item && item->GetCurveCount() > 0) {
+        CEditPath* path = dynamic_cast<CEditPath*>(item->GetCurve(0));
+        for (int c = 0; c < item->GetCurveCount(); ++c)
+          if (auto* bezier = dynamic_cast<CEditBezier*>(item->GetCurve(c))) path = bezier;
+        if (path) {
           const CPolyLine& line = path->points;
           if (line.GetCount() > 0) Click(ScreenOf(line[line.GetCount() / 2]));
         }
+      }
+    // A sculpt tool first turns an item that is no mesh into an adaptive
+    // mesh: the brush's own change is measured against that conversion.
+    if (CEditItem* selected = scene.GetSelectedItem();
+        selected && (((desc.Flags & kTfDyna) && !selected->AsDyna()) ||
+                     ((desc.Flags & (kTf3DWarp | kTf3DWarpAtVert)) && !scene.SelectedItemIsMesh())))
+      Send("!Misc:Dyna:Convert");
+    // The Bezier tools take hold of a node of the path.
+    POINT start = Middle();
+    if (desc.Flags & kTfBezier)
+      if (auto* bezier = dynamic_cast<CEditBezier*>(scene.GetSelectedCurve()); bezier && bezier->path.GetCount() > 1)
+        start = ScreenOf(bezier->path.segments[1].p[0]);
     std::vector<std::vector<BYTE>> pixels;
     for (MemoryTexture* t : textures) pixels.push_back(t->bytes);
     const std::vector<uint8_t> before = SceneBytes();
     tools.SelectTool(row);
-    Drag({Middle(), {106, 97}, {114, 94}, {124, 92}, {134, 91}});
+    Drag({start, {start.x + 6, start.y - 3}, {start.x + 14, start.y - 6}, {start.x + 24, start.y - 8},
+          {start.x + 34, start.y - 9}});
     DragResult result;
     result.model = SceneBytes() != before;
     for (size_t i = 0; i < textures.size(); ++i) result.texture |= textures[i]->bytes != pixels[i];
@@ -1232,8 +1249,14 @@ TEST_F(EveryTool, EachRowChangesEachKindOfItemOrSaysWhyNot) {
          t->Send("!Misc:Group:Group");
        }},
       {"two selected", [](ToolsOnItems* t) { t->MakeTwo(); }},
+      {"bezier line",
+       [](ToolsOnItems* t) {
+         t->MakeLine();
+         t->Send("!?SelectedObject:Curve:TestBezier");
+       }},
   };
-  // Per row, for the kinds above in order: M the model changed, T the
+  // Per row, for the kinds above in order (a sculpt row measured against the
+  // item turned into an adaptive mesh alone): M the model changed, T the
   // item's texture changed, - nothing changed, for the reason given.
   struct Expected {
     const char* tool;
@@ -1241,76 +1264,76 @@ TEST_F(EveryTool, EachRowChangesEachKindOfItemOrSaysWhyNot) {
     const char* whyNothing;
   };
   const Expected table[] = {
-      {"SELECT", "- - - - - - - -", "selects; the model is the same"},
-      {"SELECT_RECT", "- - - - M M - -", "curve items, groups and selections: no surface points to mark"},
-      {"SELECT_LOOP", "- - - - M M - -", "curve items, groups and selections: no surface points to mark"},
-      {"CREATE_LATHE", "M M M M M M M M", ""},
-      {"CREATE_LINE", "M M M M M M M M", ""},
-      {"CREATE_BLOB", "M M M M M M M M", ""},
-      {"CREATE_SLAB", "M M M M M M M M", ""},
-      {"CREATE_LOFT", "M M M M M M M M", ""},
-      {"CREATE_CUBE", "M M M M M M M M", ""},
-      {"CREATE_CYLINDER", "M M M M M M M M", ""},
-      {"CREATE_SPHERE", "M M M M M M M M", ""},
-      {"CREATE_BONE", "M M M M M M M M", ""},
-      {"CREATE_SKETCH", "M M M M M M M M", ""},
-      {"CREATE_ACTION", "M M M M M M M M", ""},
-      {"DRAW_CURVE_NEW", "M - M - - - - M", "a line holds one curve; primitives and meshes hold no curves; a group node holds none"},
-      {"DRAW_RE_CURVE", "M M M - - - - M", "primitives, meshes and a group node: no curve to redraw"},
-      {"DET_RE_CURVE", "M M M - - - - M", "primitives, meshes and a group node: no curve to redraw"},
-      {"TRIM_CURVE", "M M - - - - - -", "loft and two selected: the click in the view's middle is off the picked curve; no curve elsewhere"},
-      {"RULER_STRAIGHT_LINE", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_SEMI_CIRCLE", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_SEMI_ELLIPSE", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_CIRCLE_ARC", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_ELLIPSE_ARC", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_BEZIER_CURVE", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_SMOOTH", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_MAGNET", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_FAIR", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"EDIT_BEZIER", "- - - - - - - -", "no item holds a Bezier path"},
-      {"ADD_NODE", "- - - - - - - -", "no item holds a Bezier path"},
-      {"REMOVE_NODE", "- - - - - - - -", "no item holds a Bezier path"},
-      {"SPLIT_PATH", "- - - - - - - -", "no item holds a Bezier path"},
-      {"NODE_TYPE", "- - - - - - - -", "no item holds a Bezier path"},
-      {"MOVE", "M M M M M M M M", ""},
-      {"ROTATE", "M M M M M M M M", ""},
-      {"SCALE", "M M M M M M M M", ""},
-      {"WIDGIT_EDIT", "M M M - M M - M", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
-      {"WIDGIT_ROTATE", "M M M - M M - M", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
-      {"PAINT", "MT MT MT MT MT MT M MT", "group node: no texture of its own (the model marks the material)"},
-      {"SMOOTH_COL", "MT MT MT MT MT MT M MT", "group node: no texture of its own (the model marks the material)"},
-      {"DROPPER_COLOUR", "- - - - - - - -", "takes the paint colour; changes no model"},
-      {"PAN", "- - - - - - - -", "moves the view"},
-      {"ORBIT", "- - - - - - - -", "turns the view"},
-      {"ZOOM", "- - - - - - - -", "zooms the view"},
-      {"LOCATE", "- - - - - - - -", "places a backdrop; none is loaded"},
-      {"BRUSH4", "M M M M M - - M", "no custom brush image loaded: curve items only change by the conversion to an adaptive mesh; a group node is not sculpted"},
-      {"ADD", "M M M M M M - M", "a group node is not sculpted"},
-      {"SUB", "M M M M M M - M", "a group node is not sculpted"},
-      {"CLAY", "M M M M M M - M", "a group node is not sculpted"},
-      {"GROOVE", "M M M M M M - M", "a group node is not sculpted"},
-      {"STEP", "M M M M M M - M", "a group node is not sculpted"},
-      {"MASK", "M M M M M M - M", "a group node is not sculpted"},
-      {"UNMASK", "M M M M - - - M", "meshes carry no mask to wipe; a group node is not sculpted"},
-      {"SURF_PAINT", "M M M M M M - M", "a group node is not sculpted"},
-      {"SURF_SMOOTH", "M M M M M M - M", "a group node is not sculpted"},
-      {"TUBE", "M M M M M M - M", "a group node is not sculpted"},
-      {"SMOOTH", "M M M M M M - M", "a group node is not sculpted"},
-      {"POLISH", "M M M M M M - M", "a group node is not sculpted"},
-      {"SIZE", "- - - - - - - -", "sizes the brush"},
-      {"PAINT_SIZE", "- - - - - - - -", "sizes the paint brush"},
-      {"SMOOTH_SIZE", "- - - - - - - -", "sizes the blur brush"},
-      {"PINCH", "M M M M M M - M", "a group node is not sculpted"},
-      {"INFLATE", "M M M M M M - M", "a group node is not sculpted"},
-      {"DEFLATE", "M M M M M M - M", "a group node is not sculpted"},
-      {"FLATTENLOCAL", "M M M M M M - M", "a group node is not sculpted"},
-      {"FLATTEN", "M M M M M M - M", "a group node is not sculpted"},
-      {"NOISE", "M M M M M M - M", "a group node is not sculpted"},
-      {"MASK_DIST", "M M M M M M - M", "a group node is not sculpted"},
-      {"MASK_ANGLEDIST", "M M M M M M - M", "a group node is not sculpted"},
-      {"MASK_ANGLE", "M M M M M M - M", "a group node is not sculpted"},
-      {"MASK_LIMIT", "M M M M - - - M", "meshes carry no mask yet: limiting an empty mask leaves it empty; a group node is not sculpted"},
+      {"SELECT", "- - - - - - - - -", "selects; the model is the same"},
+      {"SELECT_RECT", "- - - - M M - - -", "curve items, groups and selections: no surface points to mark"},
+      {"SELECT_LOOP", "- - - - M M - - -", "curve items, groups and selections: no surface points to mark"},
+      {"CREATE_LATHE", "M M M M M M M M M", ""},
+      {"CREATE_LINE", "M M M M M M M M M", ""},
+      {"CREATE_BLOB", "M M M M M M M M M", ""},
+      {"CREATE_SLAB", "M M M M M M M M M", ""},
+      {"CREATE_LOFT", "M M M M M M M M M", ""},
+      {"CREATE_CUBE", "M M M M M M M M M", ""},
+      {"CREATE_CYLINDER", "M M M M M M M M M", ""},
+      {"CREATE_SPHERE", "M M M M M M M M M", ""},
+      {"CREATE_BONE", "M M M M M M M M M", ""},
+      {"CREATE_SKETCH", "M M M M M M M M M", ""},
+      {"CREATE_ACTION", "M M M M M M M M M", ""},
+      {"DRAW_CURVE_NEW", "M - M - - - - M -", "a line holds one curve; primitives and meshes hold no curves; a group node holds none"},
+      {"DRAW_RE_CURVE", "M M M - - - - M -", "primitives, meshes and a group node: no curve to redraw"},
+      {"DET_RE_CURVE", "M M M - - - - M -", "primitives, meshes and a group node: no curve to redraw"},
+      {"TRIM_CURVE", "M M - - - - - - -", "loft and two selected: the click in the view's middle is off the picked curve; no curve elsewhere"},
+      {"RULER_STRAIGHT_LINE", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_SEMI_CIRCLE", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_SEMI_ELLIPSE", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_CIRCLE_ARC", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_ELLIPSE_ARC", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_BEZIER_CURVE", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_SMOOTH", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_MAGNET", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_FAIR", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"EDIT_BEZIER", "- - - - - - - - M", "only the Bezier line holds a Bezier path"},
+      {"ADD_NODE", "- - - - - - - - M", "only the Bezier line holds a Bezier path"},
+      {"REMOVE_NODE", "- - - - - - - - M", "only the Bezier line holds a Bezier path"},
+      {"SPLIT_PATH", "- - - - - - - - M", "only the Bezier line holds a Bezier path"},
+      {"NODE_TYPE", "- - - - - - - - M", "only the Bezier line holds a Bezier path"},
+      {"MOVE", "M M M M M M M M M", ""},
+      {"ROTATE", "M M M M M M M M M", ""},
+      {"SCALE", "M M M M M M M M M", ""},
+      {"WIDGIT_EDIT", "M M M - M M - M -", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
+      {"WIDGIT_ROTATE", "M M M - M M - M -", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
+      {"PAINT", "MT MT MT MT MT MT - MT MT", "a group node has no surface to paint"},
+      {"SMOOTH_COL", "MT MT MT MT MT MT - MT MT", "a group node has no surface to blur"},
+      {"DROPPER_COLOUR", "- - - - - - - - -", "takes the paint colour; changes no model"},
+      {"PAN", "- - - - - - - - -", "moves the view"},
+      {"ORBIT", "- - - - - - - - -", "turns the view"},
+      {"ZOOM", "- - - - - - - - -", "zooms the view"},
+      {"LOCATE", "- - - - - - - - -", "places a backdrop; none is loaded"},
+      {"BRUSH4", "- - - - - - - - -", "no custom brush image is loaded: nothing to stamp"},
+      {"ADD", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"SUB", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"CLAY", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"GROOVE", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"STEP", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"MASK", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"UNMASK", "- - - - - - - - -", "no item carries a mask to wipe"},
+      {"SURF_PAINT", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"SURF_SMOOTH", "M M M - M M - - M", "a primitive's mesh carries no vertex colours to smudge; a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"TUBE", "M M M M M M - M M", "a group node is not sculpted"},
+      {"SMOOTH", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"POLISH", "M M - M M M - - M", "the loft is a flat sheet: nothing to polish; a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"SIZE", "- - - - - - - - -", "sizes the brush"},
+      {"PAINT_SIZE", "- - - - - - - - -", "sizes the paint brush"},
+      {"SMOOTH_SIZE", "- - - - - - - - -", "sizes the blur brush"},
+      {"PINCH", "M M M M M M - M M", "a group node is not sculpted"},
+      {"INFLATE", "M M M M M M - M M", "a group node is not sculpted"},
+      {"DEFLATE", "M M M M M M - M M", "a group node is not sculpted"},
+      {"FLATTENLOCAL", "M M - M M M - - M", "the loft is a flat sheet already; a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"FLATTEN", "M M M M M M - M M", "a group node is not sculpted"},
+      {"NOISE", "M M M M M M - M M", "a group node is not sculpted"},
+      {"MASK_DIST", "M M M M M M - M M", "a group node is not sculpted"},
+      {"MASK_ANGLEDIST", "M M M M M M - M M", "a group node is not sculpted"},
+      {"MASK_ANGLE", "M M M M M M - M M", "a group node is not sculpted"},
+      {"MASK_LIMIT", "- - - - - - - - -", "no item carries a mask yet: limiting an empty mask leaves it empty"},
   };
   std::set<std::string> seen;
   for (const Expected& e : table) {
