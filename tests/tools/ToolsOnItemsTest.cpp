@@ -51,6 +51,7 @@
 #include "tools/CSView.h"
 #include "tools/CToolManager.h"
 #include "tools/CToolTransform.h"
+#include "tools/CustomBrush.h"
 #include "tools/Cursor3D.h"
 #include "tools/Manipulator.h"
 #include "tools/ToolAccess.h"
@@ -1179,6 +1180,13 @@ struct DragResult {
 class EveryTool : public ToolsOnItems {
  protected:
   DragResult DragRow(int row, const KindMaker& kind) {
+    // No brush picture, whatever an earlier test loaded: a person starts without one.
+    CustomBrush& brush = GetCustomBrush();
+    for (CImageF* map : {&brush.source, &brush.gradient, &brush.derivatives, &brush.detailRequest,
+                         &brush.detailContrast, &brush.detailMeasure, &brush.gravity})
+      map->Free();
+    brush.textureSlot = -1;
+    GetWarpCursor()->size = 0.5f;  // the sculpt brush's size at start
     scene.DeleteAllItems();
     GetTextureLibrary().Reset();
     tools.SelectTool(ToolId("SELECT"));
@@ -1324,12 +1332,12 @@ TEST_F(EveryTool, EachRowChangesEachKindOfItemOrSaysWhyNot) {
       {"SIZE", "- - - - - - - - -", "sizes the brush"},
       {"PAINT_SIZE", "- - - - - - - - -", "sizes the paint brush"},
       {"SMOOTH_SIZE", "- - - - - - - - -", "sizes the blur brush"},
-      {"PINCH", "M M M M M M - M M", "a group node is not sculpted"},
-      {"INFLATE", "M M M M M M - M M", "a group node is not sculpted"},
-      {"DEFLATE", "M M M M M M - M M", "a group node is not sculpted"},
-      {"FLATTENLOCAL", "M M - M M M - - M", "the loft is a flat sheet already; a group node is not sculpted; two selected: the drag starts in the gap between the items"},
-      {"FLATTEN", "M M M M M M - M M", "a group node is not sculpted"},
-      {"NOISE", "M M M M M M - M M", "a group node is not sculpted"},
+      {"PINCH", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"INFLATE", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"DEFLATE", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"FLATTENLOCAL", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"FLATTEN", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"NOISE", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
       {"MASK_DIST", "M M M M M M - M M", "a group node is not sculpted"},
       {"MASK_ANGLEDIST", "M M M M M M - M M", "a group node is not sculpted"},
       {"MASK_ANGLE", "M M M M M M - M M", "a group node is not sculpted"},
