@@ -302,6 +302,34 @@ TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
   EXPECT_NE(ReadFile(saved).find("painted_i1.BMP"), std::string::npos) << "the material names the written file";
 }
 
+// A paint stroke and a blur stroke that never touch the surface (a drag
+// beside the item sends no texture points) change no texture: the save
+// writes no texture file beside the model.
+TEST_F(VorlaRunTest, StrokesThatPaintNothingLeaveNoTextureToSave) {
+  std::string text = kBuildScript;
+  text.resize(text.find("SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:3,0,0"));
+  text +=
+      "SetListener:PaintBox\n"
+      "START:Paint\n"
+      "END:Paint\n"
+      "START:Smooth\n"
+      "END:Smooth\n"
+      "SetListener:Scene\n"
+      "File:Save\n";
+  const fs::path script = home / "nopaint.txt";
+  std::ofstream(script) << text;
+  const fs::path saved = home / "unpainted.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  for (const auto& entry : fs::directory_iterator(home))
+    EXPECT_NE(entry.path().extension().string(), ".BMP") << entry.path() << " was written";
+  EXPECT_EQ(ReadFile(saved).find("unpainted_i"), std::string::npos) << "the material names no written texture";
+}
+
 // The item chunks of a model file (the thumbnail before them shows the screen).
 std::vector<std::string> ItemChunks(const std::string& bytes) {
   std::vector<std::string> out;
