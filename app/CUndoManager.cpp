@@ -6,6 +6,7 @@
 
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
+#include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "curves/CEditBone.h"
 #include "exchange/CMisc.h"
@@ -299,6 +300,10 @@ int CUndoManager::OnMessage(const std::string& command, const std::string& argum
       record->Capture();
       Push(record, argument);
     }
+  } else if (command == "BeginStep") {
+    ++m_stepDepth;
+  } else if (command == "EndStep") {
+    EndStep();
   } else if (command == "SaveItemFlags") {
     CUndoItemFlags* record = new CUndoItemFlags;
     record->Capture();
@@ -356,13 +361,29 @@ void CUndoManager::SaveTexture(int slot, const BYTE* bytes, DWORD count, const s
 }
 
 CUndoManager::Step::Step() {
-  if (CUndoManager* undo = GetUndoManager()) ++undo->m_stepDepth;
+  CUndoManager* undo = GetUndoManager();
+  if (!undo) return;
+  CSMessageRouter* router = GetMessageRouter();
+  if (undo->m_stepDepth == 0 && router && router->IsRecording() && !GetReplayState().replaying) {
+    m_recorded = true;
+    router->Execute("!UndoManager:BeginStep:");
+  } else {
+    ++undo->m_stepDepth;
+  }
 }
 
 CUndoManager::Step::~Step() {
-  CUndoManager* undo = GetUndoManager();
-  if (!undo || undo->m_stepDepth <= 0) return;
-  if (--undo->m_stepDepth == 0) undo->m_openStep = nullptr;
+  CSMessageRouter* router = GetMessageRouter();
+  if (m_recorded && router) {
+    router->Execute("!UndoManager:EndStep:");
+    return;
+  }
+  if (CUndoManager* undo = GetUndoManager()) undo->EndStep();
+}
+
+void CUndoManager::EndStep() {
+  if (m_stepDepth <= 0) return;
+  if (--m_stepDepth == 0) m_openStep = nullptr;
 }
 
 void CUndoManager::Push(CUndoState* record, const std::string& label) {

@@ -149,14 +149,21 @@ class CUndoManager : public CSMessageListener {
   void Push(CUndoState* record, const std::string& label);
   // Records pushed while a step is open make one entry, under the label of
   // the first: one command, one Ctrl+Z. Steps nest; the outermost counts.
+  // While a session is recorded the step opens and closes with bus lines,
+  // so that it replays as one entry too.
   class Step {
    public:
     Step();
     ~Step();
     Step(const Step&) = delete;
     Step& operator=(const Step&) = delete;
+
+   private:
+    bool m_recorded = false;
   };
   void Undo();
+  // Closes one level of the open step.
+  void EndStep();
   // Deletes every record; count and index keep their values.
   void Clear();
 

@@ -1,5 +1,7 @@
 #include "curves/CEditMultiLine.h"
 
+#include <algorithm>
+
 #include "app/AppServices.h"
 #include "curves/CVorlaPrimBase.h"
 #include "mesh/QuadMesh.h"
@@ -71,7 +73,11 @@ void CEditMultiLine::TransformGeometry(const D3DXMATRIX& m, const D3DXMATRIX* se
     surface->GetSpine().Transform(m);
   }
   CEditMultiLineBase::TransformGeometry(m, second);
-  RecalcBounds();
+  // The box is the surface's, as after a rebuild; the curves alone span less
+  // (a lathe's profile is one side of it), and a group's box is made of them.
+  CVorlaPrimBase* surface = GetSurface();
+  if (surface && surface->GetBounds()[0] <= surface->GetBounds()[3])
+    std::copy(surface->GetBounds(), surface->GetBounds() + 6, bounds);
 }
 
 CEditItem* CEditMultiLine::GetMeshItem() { return GetSurface(); }

@@ -110,10 +110,11 @@ void ParamCtrl::Execute() {
     if (GetSelectedActionItem()) SaveSelectionUndo(name);
     BoolValue(on, false);
   }
-  // A value set through the bus has rebuilt the item already.
+  // A value set through the bus has rebuilt the item already. The choice of
+  // gizmo goes over the bus too: the transform lines that follow it in a
+  // recorded session reach the gizmo, not the item, when it is replayed.
   if (record.typeName == "Matrix" || record.typeName == "MatrixOrig") {
     SelectGizmoOfSelectedAction(record.name);
-    RebuildSelectedActionItem();
   } else {
     AppService::DrawFrame();
   }
@@ -183,12 +184,5 @@ bool ExchangeSelectedMatrixParam(const std::string& name, D3DXMATRIX& value, boo
 }
 
 void SelectGizmoOfSelectedAction(const std::string& name) {
-  if (CEditAction* item = GetSelectedActionItem()) item->gizmos.SelectByName(name);
-}
-
-void RebuildSelectedActionItem() {
-  CEditAction* item = GetSelectedActionItem();
-  if (!item) return;
-  item->Rebuild(item, true);
-  AppService::DrawFrame();
+  if (CEditAction* item = GetSelectedActionItem()) SendToSelectedAction(item, "SelectGizmo", name);
 }

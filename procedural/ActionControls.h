@@ -67,6 +67,6 @@ bool ExchangeSelectedBoolParam(const std::string& name, bool& value, bool get);
 bool ExchangeSelectedIntParam(const std::string& name, int32_t& value, bool get);
 bool ExchangeSelectedFloatParam(const std::string& name, float& value, bool get);
 bool ExchangeSelectedMatrixParam(const std::string& name, D3DXMATRIX& value, bool get);
+// Makes the named gizmo the selected action item's chosen one (a bus line,
+// so that a recorded session replays it); the item rebuilds and draws.
 void SelectGizmoOfSelectedAction(const std::string& name);
-// Rebuilds the selected action item at once and draws a frame.
-void RebuildSelectedActionItem();

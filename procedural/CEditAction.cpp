@@ -678,6 +678,13 @@ int CEditAction::OnMessage(const std::string& command, const std::string& argume
     AppService::RequestRedraw(7);
     return 0;
   }
+  if (command == "SelectGizmo") {
+    gizmos.SelectByName(argument);
+    Rebuild(this, true);
+    GetViewRedrawMask().MarkAllViews();
+    AppService::DrawFrame();
+    return 0;
+  }
   if (command == "SetParam") {
     // name, kind, value; the action's own definition decides the kind.
     const size_t first = argument.find(',');

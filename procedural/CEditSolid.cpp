@@ -8,6 +8,7 @@
 #include "app/CScene.h"
 #include "app/CUPDialog.h"
 #include "foundation/BulkMemory.h"
+#include "foundation/VecMath.h"
 #include "platform/win32/MessageBox.h"
 #include "render/CD3DApplication.h"
 #include "render/COverlayBatch.h"
@@ -23,9 +24,12 @@ const char* const kNoMemory =
 const char* const kNothingToMerge = "The selected objects have no surface to merge.";
 const char* const kNoSurface = "The merge gave no surface; the scene is unchanged.";
 
-// Merges above either size run on the progress dialog's worker, with Cancel.
-constexpr int64_t kLongMergeCells = 4000000;
-constexpr size_t kLongMergeTriangles = 200000;
+// A merge runs on the progress dialog's worker, with Cancel, when its work
+// adds up to half a second or more: a grid of kLongMergeCells cells takes
+// about that long to fill and mesh, and triangles that are cut into
+// kLongMergeRasterWork pieces about that long to rasterise.
+constexpr double kLongMergeCells = 4000000;
+constexpr double kLongMergeRasterWork = 1000000;
 
 // One item's triangles as its export gives them, in world units.
 struct ExportMesh {
@@ -354,23 +358,50 @@ size_t CEditSolid::PendingTriangles() const {
 
 int64_t CEditSolid::GridCells() const { return m_solid ? (int64_t)m_solid->X * m_solid->Y * m_solid->Z : 0; }
 
+namespace {
+// The rasterising work of one triangle (corners in cells): its pieces follow
+// its area in cells, plus a little for the triangle itself.
+double TriangleWork(const CVec3& a, const CVec3& b, const CVec3& c) {
+  const double area = 0.5 * Cross(b - a, c - a).Length();
+  return std::isfinite(area) ? 8.0 * area + 1.0 : 1.0;
+}
+}  // namespace
+
+double CEditSolid::PendingWork() const {
+  const float s = 1.f / cellSize;
+  double work = 0;
+  for (const SourceMesh& mesh : m_pending)
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3)
+      work += TriangleWork(mesh.vertices[mesh.indices[t]].pos * s, mesh.vertices[mesh.indices[t + 1]].pos * s,
+                           mesh.vertices[mesh.indices[t + 2]].pos * s);
+  return work;
+}
+
 bool CEditSolid::RasterisePending(CUPDialog* progress) {
   const float s = 1.f / cellSize;
-  const size_t total = std::max<size_t>(1, PendingTriangles());
-  size_t done = 0;
+  const double total = std::max(1.0, PendingWork());
+  double done = 0;
+  int shown = -1;
+  // A large triangle takes long on its own: the user's Cancel reaches into it.
+  if (progress) m_solid->SetAbortCheck([progress] { return progress->IsAborted(); });
+  struct Unset {
+    CSolid* solid;
+    ~Unset() { solid->SetAbortCheck(nullptr); }
+  } unset{m_solid.get()};
   for (const SourceMesh& mesh : m_pending)
     for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
       const CVec3 a = mesh.vertices[mesh.indices[t]].pos * s - origin;
       const CVec3 b = mesh.vertices[mesh.indices[t + 1]].pos * s - origin;
       const CVec3 c = mesh.vertices[mesh.indices[t + 2]].pos * s - origin;
       m_solid->RasteriseTriangle(a, b, c);
-      if (progress && (++done & 1023) == 0) {
-        if (progress->IsAborted()) {
-          m_pending.clear();
-          return false;
-        }
-        progress->SetProgress(int(done * 60 / total));
+      if (!progress) continue;
+      if (m_solid->SubdivisionAborted() || progress->IsAborted()) {
+        m_pending.clear();
+        return false;
       }
+      done += TriangleWork(a, b, c);
+      const int percent = int(done * 60 / total);
+      if (percent != shown) progress->SetProgress(shown = percent);
     }
   m_pending.clear();
   if (progress && progress->IsAborted()) return false;
@@ -440,8 +471,8 @@ namespace {
 // Runs the computing half of a merge: here when it is short, else on the
 // progress dialog's worker. False when the user cancelled. Memory running out
 // on the worker is reported here, as on this thread.
-bool RunMergeWork(int64_t cells, size_t triangles, const std::function<bool(CUPDialog*)>& work) {
-  if (cells < kLongMergeCells && triangles < kLongMergeTriangles) return work(nullptr);
+bool RunMergeWork(int64_t cells, double rasterWork, const std::function<bool(CUPDialog*)>& work) {
+  if (double(cells) / kLongMergeCells + rasterWork / kLongMergeRasterWork < 1) return work(nullptr);
   bool completed = false, noMemory = false;
   CUPDialog dialog(
       nullptr,
@@ -483,7 +514,7 @@ CEditItem* VoxelMergeItems(const std::vector<CEditItem*>& items) {
     CEditSolid solid;
     if (!solid.PrepareBuild(items)) return nullptr;
     std::unique_ptr<CPolygonMesh> mesh;
-    const bool done = RunMergeWork(solid.GridCells(), solid.PendingTriangles(), [&](CUPDialog* progress) {
+    const bool done = RunMergeWork(solid.GridCells(), solid.PendingWork(), [&](CUPDialog* progress) {
       if (!solid.RasterisePending(progress)) return false;
       ReportMeshing(progress);
       mesh = solid.Polygonise();
@@ -510,7 +541,7 @@ CEditItem* VoxelBooleanItems(CEditItem* a, const std::vector<CEditItem*>& others
     std::unique_ptr<CPolygonMesh> mesh;
     const int64_t cells = first.GridCells() + second.GridCells();
     const bool done =
-        RunMergeWork(cells, first.PendingTriangles() + second.PendingTriangles(), [&](CUPDialog* progress) {
+        RunMergeWork(cells, first.PendingWork() + second.PendingWork(), [&](CUPDialog* progress) {
           if (!first.RasterisePending(progress) || !second.RasterisePending(progress)) return false;
           first.CombineCells(second, op);
           ReportMeshing(progress);

@@ -56,6 +56,9 @@ class CEditSolid : public CEditItem {
   bool PrepareBuild(std::vector<CEditItem*> items, const std::vector<CEditItem*>* frame = nullptr);
   bool RasterisePending(CUPDialog* progress = nullptr);
   size_t PendingTriangles() const;
+  // The rasterising work the pending triangles ask for, in pieces: it follows
+  // their area in cells, not their count.
+  double PendingWork() const;
   int64_t GridCells() const;
   // Rebuilds the item after RasterisePending; a mesh made on the worker
   // becomes its cached polygonisation.

@@ -353,20 +353,27 @@ void CSolid::RasteriseTriangle(const CVec3& a, const CVec3& b, const CVec3& c) {
 
 // Halving the longest edge until a piece is below half a cell or within one
 // cell: the pieces stay about as wide as the triangle, so the work follows its
-// area in cells (and its length), not the square of its longest edge.
+// area in cells (and its length), not the square of its longest edge. A piece
+// within two cells a side whose cells are all set already can mark nothing
+// more and is not split further; that spares most of the work along a
+// surface that earlier pieces have covered.
 void CSolid::SubdivideTriangle(const CVec3& a, const CVec3& b, const CVec3& c) {
   struct Piece {
     CVec3 a, b, c;
   };
-  thread_local std::vector<Piece> stack;
-  stack.assign(1, Piece{a, b, c});
-  while (!stack.empty()) {
-    const Piece p = stack.back();
-    stack.pop_back();
+  thread_local std::vector<Piece> stack(64);
+  size_t top = 0;
+  stack[top++] = Piece{a, b, c};
+  while (top > 0) {
+    if ((++m_subdivisionSteps & 0xFFFF) == 0 && m_abortCheck && m_abortCheck()) {
+      m_subdivisionAborted = true;
+      return;
+    }
+    const Piece p = stack[--top];
+    const CVec3 lo(std::min({p.a.x, p.b.x, p.c.x}), std::min({p.a.y, p.b.y, p.c.y}), std::min({p.a.z, p.b.z, p.c.z}));
+    const CVec3 hi(std::max({p.a.x, p.b.x, p.c.x}), std::max({p.a.y, p.b.y, p.c.y}), std::max({p.a.z, p.b.z, p.c.z}));
+    const float s = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
     const int ax = (int)p.a.x, ay = (int)p.a.y, az = (int)p.a.z;
-    const float s = std::max({std::max({p.a.x, p.b.x, p.c.x}) - std::min({p.a.x, p.b.x, p.c.x}),
-                              std::max({p.a.y, p.b.y, p.c.y}) - std::min({p.a.y, p.b.y, p.c.y}),
-                              std::max({p.a.z, p.b.z, p.c.z}) - std::min({p.a.z, p.b.z, p.c.z})});
     // The longest edge, as (from, to, opposite).
     const float ab = Dot(p.b - p.a, p.b - p.a), bc = Dot(p.c - p.b, p.c - p.b), ca = Dot(p.a - p.c, p.a - p.c);
     const Piece e = ab >= bc && ab >= ca ? Piece{p.a, p.b, p.c} : bc >= ca ? Piece{p.b, p.c, p.a} : Piece{p.c, p.a, p.b};
@@ -378,9 +385,20 @@ void CSolid::SubdivideTriangle(const CVec3& a, const CVec3& b, const CVec3& c) {
       if (!IsSet(ax, ay, az)) MarkTriangleCell(ax, ay, az, (p.a + p.b + p.c) / 3.f);
       continue;
     }
-    stack.push_back({e.a, m, e.c});
-    stack.push_back({m, e.b, e.c});
+    // Every piece below marks a cell of this piece's box, if one not yet set.
+    if (s < 2.0f && AllSetIn((int)lo.x, (int)lo.y, (int)lo.z, (int)hi.x, (int)hi.y, (int)hi.z)) continue;
+    if (top + 2 > stack.size()) stack.resize(stack.size() * 2);
+    stack[top++] = Piece{e.a, m, e.c};
+    stack[top++] = Piece{m, e.b, e.c};
   }
+}
+
+bool CSolid::AllSetIn(int x0, int y0, int z0, int x1, int y1, int z1) const {
+  for (int z = z0; z <= z1; ++z)
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (!IsSet(x, y, z)) return false;
+  return true;
 }
 
 void CSolid::MarkTriangleCell(int x, int y, int z, const CVec3& centroid) {

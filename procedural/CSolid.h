@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <array>
+#include <functional>
 #include <map>
 #include <vector>
 #include <string>
@@ -96,6 +97,13 @@ class CSolid {
   // --- passes ---
   void ApplyPrimitive(CPrim& primitive, SolidOp op);
   void RasteriseTriangle(const CVec3& a, const CVec3& b, const CVec3& c);
+  // Asked now and then while a triangle is rasterised; true stops the
+  // rasterising (SubdivisionAborted then answers true).
+  void SetAbortCheck(std::function<bool()> check) {
+    m_abortCheck = std::move(check);
+    m_subdivisionAborted = false;
+  }
+  bool SubdivisionAborted() const { return m_subdivisionAborted; }
   // Empties everything the six-connected outside reaches; the surface cells
   // are walls. Needs two empty layers around every surface.
   void FillInterior();
@@ -143,7 +151,11 @@ class CSolid {
  private:
   void SubdivideTriangle(const CVec3& a, const CVec3& b, const CVec3& c);
   void MarkTriangleCell(int x, int y, int z, const CVec3& centroid);
+  bool AllSetIn(int x0, int y0, int z0, int x1, int y1, int z1) const;
   CVec3 m_planeNormal, m_planePoint;
+  std::function<bool()> m_abortCheck;
+  bool m_subdivisionAborted = false;
+  uint32_t m_subdivisionSteps = 0;
 };
 
 // --- primitives ---

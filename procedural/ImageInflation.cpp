@@ -269,10 +269,16 @@ int CSmoothInflator::Inflate() {
   return status;
 }
 
+double InflateSampleLimit(int width, int height) {
+  const double perPicture = (2.0 * std::max(width, 0) + 1) * (2.0 * std::max(height, 0) + 1);
+  return std::min(perPicture, (double)kMaxInflateSamples);
+}
+
 float InflateQuadSize(int width, int height, float quadSize) {
   if (!(quadSize > 0) || !std::isfinite(quadSize)) quadSize = 1;
   auto samples = [&](float step) { return (double(width) / step + 1) * (double(height) / step + 1); };
-  while (samples(quadSize) > (double)kMaxInflateSamples) quadSize *= 2;
+  const double limit = InflateSampleLimit(width, height);
+  while (samples(quadSize) > limit) quadSize *= 2;
   return quadSize;
 }
 

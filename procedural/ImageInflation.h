@@ -19,8 +19,12 @@ class CUPDialog;
 // 200 bytes a pixel).
 constexpr int kMaxInflatePixels = 4194304;
 // Most height samples a mesh is made from: those of the largest picture at
-// quad size 1. A smaller quad size is coarsened, doubling, until they fit.
+// quad size 1. A smaller picture is given at most four samples a pixel (the
+// heights between pixels are only interpolated), so that the mesh and its
+// memory follow the picture. A quad size that gives more is coarsened,
+// doubling, until they fit.
 constexpr int kMaxInflateSamples = 2049 * 2049;
+double InflateSampleLimit(int width, int height);
 inline const char* const kInflateTooComplex = "Inflated mesh too Complex\n\nTrying with lower resolution";
 // The quad size the mesh of a height image of this size is made with.
 float InflateQuadSize(int width, int height, float quadSize);

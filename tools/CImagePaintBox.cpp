@@ -276,6 +276,14 @@ void CImagePaintBox::SetActiveTexture(int layer) {
   RequestRedraw(4);
 }
 
+bool CImagePaintBox::LockTextureToPaint() {
+  if (strokeUndoPending) {
+    strokeUndoPending = false;
+    if (!BeginStroke(true)) return false;
+  }
+  return LockTexture();
+}
+
 bool CImagePaintBox::LockTexture() {
   if (!texture) return false;
   D3DLOCKED_RECT locked{};
@@ -467,14 +475,14 @@ bool CImagePaintBox::PaintSegment(float au, float av, float bu, float bv, int ki
   const float d = std::sqrt(du * du + dv * dv);
   if (d > 0.1f && !StraightLinePending) return false;
   if (!StraightLinePending && au > 0.85f && bu < 0.15f) {
-    if (!LockTexture()) return false;
+    if (!LockTextureToPaint()) return false;
     SegmentWalk(au - 1.0f, av, bu, bv, kind);
     SegmentWalk(au, av, bu + 1.0f, bv, kind);
     UnlockTexture();
     return true;
   }
   if (!StraightLinePending && au < 0.15f && bu > 0.85f) {
-    if (!LockTexture()) return false;
+    if (!LockTextureToPaint()) return false;
     SegmentWalk(au + 1.0f, av, bu, bv, kind);
     SegmentWalk(au, av, bu - 1.0f, bv, kind);
     UnlockTexture();
@@ -485,7 +493,7 @@ bool CImagePaintBox::PaintSegment(float au, float av, float bu, float bv, int ki
     return false;
   }
   // A texture that cannot be locked paints nothing: say so.
-  if (!LockTexture()) return false;
+  if (!LockTextureToPaint()) return false;
   SegmentWalk(au, av, bu, bv, kind);
   UnlockTexture();
   return true;
@@ -519,7 +527,7 @@ void CImagePaintBox::EndStroke() {
   if (!firstPoint && (strokeLineCount < 3 || StraightLinePending)) {
     if (strokeLineCount >= 3) {
       PaintSegment(previousPoint[0], previousPoint[1], currentPoint[0], currentPoint[1], strokeKind);
-    } else if (LockTexture()) {
+    } else if (LockTextureToPaint()) {
       if (!paintedThisStroke) PaintDab(currentPoint[0], currentPoint[1], strokeKind, true);
       UnlockTexture();
     }
@@ -782,7 +790,9 @@ int CImagePaintBox::OnMessage(const std::string& command, const std::string& arg
       strokeKind = argument == "Paint" ? kBrushPaint : kBrushSmooth;
       carry = 0;
       lockFailed = false;
-      BeginStroke(true);
+      // Only a stroke that paints keeps the texture for undo and marks it
+      // changed: that waits for its first dab.
+      strokeUndoPending = BeginStroke(false);
       strokeLineCount = 0;
     } else if (argument == "DropperColour") {
       BeginStroke(false);
@@ -799,7 +809,10 @@ int CImagePaintBox::OnMessage(const std::string& command, const std::string& arg
     return lockFailed ? 0 : 1;
   }
   if (command == "END") {
-    if (argument == "Paint" || argument == "Smooth") EndStroke();
+    if (argument == "Paint" || argument == "Smooth") {
+      EndStroke();
+      strokeUndoPending = false;
+    }
     return 1;
   }
   if (command == "DropperColour") {

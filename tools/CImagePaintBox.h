@@ -79,6 +79,9 @@ class CImagePaintBox : public CSMessageListener {
   void SegmentWalk(float au, float av, float bu, float bv, int kind);
   void PaintDab(float u, float v, int kind, bool fullStrength);
   bool LockTexture();
+  // Locks the texture for a dab of the stroke under way; the stroke's first
+  // dab first keeps the texture for undo and marks it changed.
+  bool LockTextureToPaint();
   void UnlockTexture();
   void SampleDropperColour(float u, float v);
   void RefreshItemTexture(CEditItem* item);
@@ -120,6 +123,9 @@ class CImagePaintBox : public CSMessageListener {
   int32_t strokeLineCount = 0;
   // The last lock failed: the stroke's lines report it once.
   bool lockFailed = false;
+  // A paint stroke has begun but not yet painted: its undo record, the
+  // texture's own copy and its changed mark wait for the first dab.
+  bool strokeUndoPending = false;
 
  private:
   void WalkStroke(const std::vector<CVec2>& points, int kind);

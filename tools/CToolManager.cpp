@@ -17,6 +17,7 @@
 #include "panels/AppCommands.h"
 #include "platform/win32/FilePath.h"
 #include "platform/win32/InputMessages.h"
+#include "render/CEditor.h"
 #include "render/CRecentPaths.h"
 #include "tools/Cursor3D.h"
 #include "tools/ToolCursors.h"
@@ -378,7 +379,16 @@ bool FormatMouseHint(int c, bool itemSelected, std::string& title, std::string& 
 
 bool FormatMouseHint(std::string& title, std::string& hint) {
   CScene* scene = GetScene();
-  return FormatMouseHint(GetCurrentToolId(), scene && scene->HasSelection(), title, hint);
+  const bool done = FormatMouseHint(GetCurrentToolId(), scene && scene->HasSelection(), title, hint);
+  // While posing no curve can be picked, so a curve tool acts as Select:
+  // the hint says so rather than leaving the person to wonder.
+  const int chosen = GetSelectedToolId();
+  const CToolDesc* row = GetToolRow(chosen);
+  if (row && chosen != GetCurrentToolId() && GetCurrentToolId() == TOOL_SELECT &&
+      (GetToolFlags(chosen) & (TF_NEED_CURVE | TF_BEZIER)) && IsPosingOn())
+    title = row->ToolTip + " - Posing is on: the tool selects, as curves cannot be picked while posing. "
+                           "Turn Posing off to edit the curve";
+  return done;
 }
 
 std::string GetActivityCaption(int activity) {

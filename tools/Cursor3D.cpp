@@ -141,6 +141,14 @@ void CursorPaint::Place(CS3DView* v, POINT mouse) {
   SetTexelScale(t, width, height);
 }
 
+bool CursorPaint::PlaceOnMap() {
+  // One map unit spans the texture.
+  CImagePaintBox* box = GetPaintBox();
+  if (!box || !box->BeginStroke(false)) return false;
+  SetTexelScale(1.0f, box->width, box->height);
+  return true;
+}
+
 // ---- the size tools ----
 
 CToolCursor::CToolCursor(const std::string& cursorName, Cursor3D* c) : cursor(c) {
@@ -184,6 +192,38 @@ void CToolCursor::OnDragEnd3D(CSView*) {
   const std::string stop = cursor->name + ":SizeStop";
   const CToolDesc* row = GetToolRow(GetCurrentToolId());
   if (!row || row->PostDragAction.find(stop) == std::string::npos) router->Execute("!Misc:" + stop);
+}
+
+void CToolCursor::OnDragStart2D(CSView* view) {
+  CSMessageRouter* router = GetMessageRouter();
+  CSMap2DView* map = view ? view->AsMap2DView() : nullptr;
+  mapDrag = router && map && cursor->PlaceOnMap();
+  if (!mapDrag) return;
+  float u = 0, v = 0;
+  map->GetMouseMapUV(u, v);
+  cursor->view = view;
+  router->SetListener("Misc");
+  router->StartBlock(cursor->startCommand);
+  router->SendVector3(u, v, 0);
+  router->EndBlock();
+  router->StartBlock(cursor->sizeCommand);
+}
+
+void CToolCursor::OnDrag2D(CSView* view) {
+  CSMessageRouter* router = GetMessageRouter();
+  CSMap2DView* map = view ? view->AsMap2DView() : nullptr;
+  if (!mapDrag || !router || !map) return;
+  float u = 0, v = 0;
+  map->GetMouseMapUV(u, v);
+  router->SendVector3(u, v, 0);
+}
+
+void CToolCursor::OnDragEnd2D(CSView*) {
+  CSMessageRouter* router = GetMessageRouter();
+  if (!mapDrag || !router) return;
+  mapDrag = false;
+  router->EndBlock();
+  router->Execute("!Misc:" + cursor->name + ":SizeStop");
 }
 
 CursorWarp* GetWarpCursor() {

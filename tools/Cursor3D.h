@@ -24,6 +24,9 @@ class Cursor3D {
   virtual bool IsActive() = 0;
   virtual void SetSize(float size) {}
   virtual void Place(CS3DView* view, POINT mouse) {}
+  // Readies a size drag in a texture map view; false when the cursor has no
+  // size there.
+  virtual bool PlaceOnMap() { return false; }
 
   void SetName(const std::string& cursorName);
   // The "Misc" messages of a size drag; true when consumed.
@@ -56,6 +59,7 @@ class CursorPaint : public Cursor3D {
   bool IsActive() override { return sizing; }
   void SetSize(float d) override;
   void Place(CS3DView* view, POINT mouse) override;
+  bool PlaceOnMap() override;
   // The texel scale from a texture-space scale and the texture's size.
   void SetTexelScale(float textureScale, int width, int height);
 
@@ -71,7 +75,12 @@ class CToolCursor : public CTool {
   void OnDragStart3D(CSView* view) override;
   void OnDrag3D(CSView* view) override;
   void OnDragEnd3D(CSView* view) override;
+  // In a texture map view the drag measures in the map's own units.
+  void OnDragStart2D(CSView* view) override;
+  void OnDrag2D(CSView* view) override;
+  void OnDragEnd2D(CSView* view) override;
   Cursor3D* cursor;
+  bool mapDrag = false;
 };
 
 std::vector<Cursor3D*>& GetCursorList();

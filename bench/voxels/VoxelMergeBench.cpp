@@ -57,6 +57,23 @@ void BM_VoxelMergeSolidOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_VoxelMergeSolidOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A long thin box (100 x 0.2 x 0.2) at the default cell size: twelve
+// triangles that cover many cells each, so the time is the rasterising of
+// their surface.
+void BM_VoxelRasteriseLongThinBox(benchmark::State& state) {
+  std::unique_ptr<TriangleItem> box(MakeBox(CVec3(-50, -0.1f, -0.1f), CVec3(50, 0.1f, 0.1f)));
+  SolidCellSize() = 0.02f;
+  size_t entries = 0;
+  for (auto _ : state) {
+    CEditSolid solid;
+    solid.BuildFromItems({box.get()});
+    entries = solid.GetSolid() ? solid.GetSolid()->entries.size() : 0;
+    benchmark::DoNotOptimize(entries);
+  }
+  state.counters["surface_cells"] = (double)entries;
+}
+BENCHMARK(BM_VoxelRasteriseLongThinBox)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 openvdb::FloatGrid::Ptr LevelSet(TriangleItem& item, const openvdb::math::Transform& transform) {
   std::vector<openvdb::Vec3s> points;
   std::vector<openvdb::Vec3I> triangles;

@@ -129,3 +129,43 @@ TEST_F(MaskDisplay, AMaskStrokeLeavesTheSurfaceLitAndOpaqueAndInvertSwapsTheColo
 }
 
 }  // namespace
+
+namespace {
+
+// A mask over the whole surface, at full weight and at none, still shows the
+// shape: the colour follows the light instead of filling the item with one
+// colour at full strength.
+TEST_F(MaskDisplay, AWholeMaskKeepsTheSurfaceShaded) {
+  CS3DView* v = As3DView(GetViewLayout()->GetActiveView(0));
+  ASSERT_NE(v, nullptr);
+  view = v->GetRect();
+  const Shot empty = Take();
+  MakeEgg();
+  Send("!Misc:Dyna:Convert");
+  const std::vector<POINT> covered = Covered(empty, Take());
+  ASSERT_GT(covered.size(), 2000u);
+  // The share of the covered pixels whose strongest channel is at full
+  // strength: a surface drawn flat in a pure colour is clipped all over.
+  auto clipped = [&](const Shot& s) {
+    int n = 0;
+    for (POINT p : covered) n += std::max({Red(s.At(p)), Green(s.At(p)), Blue(s.At(p))}) >= 254;
+    return static_cast<double>(n) / covered.size();
+  };
+  Run("INVERT");  // no mask yet: everything masked
+  CEditItem* item = GetScene()->GetSelectedItem();
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(CEditPure::GetMesh(item)->m_MaskActive);
+  ASSERT_EQ(CEditPure::GetMesh(item)->Vertex(0)->mask, 1.0f);
+  const Shot whole = Take();
+  EXPECT_LT(clipped(whole), 0.1) << "the whole mask is shaded by the light";
+  EXPECT_LT(FlatShare(whole, covered), 0.15);
+  EXPECT_GT(Warmth(whole, covered, Centre(view), 6), 40) << "and shows warm";
+  Run("INVERT");  // nothing masked
+  ASSERT_EQ(CEditPure::GetMesh(GetScene()->GetSelectedItem())->Vertex(0)->mask, 0.0f);
+  const Shot none = Take();
+  EXPECT_LT(clipped(none), 0.1) << "the empty mask is shaded by the light";
+  EXPECT_LT(FlatShare(none, covered), 0.15);
+  EXPECT_LT(Warmth(none, covered, Centre(view), 6), -40) << "and shows cool";
+}
+
+}  // namespace

@@ -1103,7 +1103,11 @@ TEST_F(CurveSetFixture, CloneAndTransformKeepSurfaceAndCurvesTogether) {
   lathe->TransformGeometry(m, nullptr);
   EXPECT_VEC3_NEAR(lathe->surface.GetSpine()[0], spineStart + CVec3(0, 0, 3), 1e-6f);
   EXPECT_FLOAT_EQ(lathe->curves[0]->points[0].z, 3);
-  EXPECT_FLOAT_EQ(lathe->bounds[2], 3);  // the curves' bounds
+  // The box is the moved surface's, as a rebuild gives it, not the curves'
+  // (the profile lies in one plane, the surface goes round it).
+  for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(lathe->bounds[k], lathe->surface.GetBounds()[k]) << k;
+  EXPECT_LT(lathe->bounds[2], 3.0f);
+  EXPECT_GT(lathe->bounds[5], 3.0f);
   // A later stroke is fitted to the moved spine.
   Stroke(Profile());
   for (const CVec3& p : lathe->curves[1]->points.GetPoints()) EXPECT_NEAR(p.z, 3.0f, 1e-3f);

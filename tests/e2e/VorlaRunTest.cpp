@@ -306,6 +306,34 @@ TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
   EXPECT_NE(ReadFile(saved).find("painted_i1.BMP"), std::string::npos) << "the material names the written file";
 }
 
+// A paint stroke and a blur stroke that never touch the surface (a drag
+// beside the item sends no texture points) change no texture: the save
+// writes no texture file beside the model.
+TEST_F(VorlaRunTest, StrokesThatPaintNothingLeaveNoTextureToSave) {
+  std::string text = kBuildScript;
+  text.resize(text.find("SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:3,0,0"));
+  text +=
+      "SetListener:PaintBox\n"
+      "START:Paint\n"
+      "END:Paint\n"
+      "START:Smooth\n"
+      "END:Smooth\n"
+      "SetListener:Scene\n"
+      "File:Save\n";
+  const fs::path script = home / "nopaint.txt";
+  std::ofstream(script) << text;
+  const fs::path saved = home / "unpainted.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  for (const auto& entry : fs::directory_iterator(home))
+    EXPECT_NE(entry.path().extension().string(), ".BMP") << entry.path() << " was written";
+  EXPECT_EQ(ReadFile(saved).find("unpainted_i"), std::string::npos) << "the material names no written texture";
+}
+
 // The item chunks of a model file (the thumbnail before them shows the screen).
 std::vector<std::string> ItemChunks(const std::string& bytes) {
   std::vector<std::string> out;
@@ -746,6 +774,50 @@ TEST_F(VorlaRunTest, AGizmoPickedAndMovedByAScriptMovesItsParameter) {
   EXPECT_FLOAT_EQ(m[13], 0.5f);
   EXPECT_FLOAT_EQ(m[14], 0.0f);
   EXPECT_FLOAT_EQ(m[0], 1.0f);
+}
+
+// The lines a session records when a proxy is made an "Array Rails" in the
+// action panel, its "End" button pressed and the move tool dragged: replayed
+// by the program, only "End" moves, and the model is the one a script gets
+// by setting "End" to the same place.
+TEST_F(VorlaRunTest, AGizmoChosenInTheActionPanelTakesTheMoveOnReplay) {
+  const std::string start =
+      "SetListener:Misc\n"
+      "Create:Sphere\n"
+      "ApplyAction:Proxy\n"
+      "SetListener:?SelectedObject\n"
+      "SetAction:Array Rails\n";
+  const fs::path recorded = home / "recorded.txt", direct = home / "direct.txt";
+  std::ofstream(recorded) << start
+                          << "SelectGizmo:End\n"
+                             "SetListener:Scene\n"
+                             "TransformMask:7\n"
+                             "SetListener:?SelectedItem\n"
+                             "Move:0,0.5,0\n"
+                             "Move:0.25,0,0\n"
+                             "SetListener:Scene\n"
+                             "File:Save\n";
+  std::ofstream(direct) << start
+                        << "SetParam:End,4,1,0,0,0,0,1,0,0,0,0,1,0,0.25,0.5,0,1\n"
+                           "SetListener:Scene\n"
+                           "File:Save\n";
+  std::vector<std::string> models;
+  for (const fs::path& script : {recorded, direct}) {
+    const fs::path saved = home / (script.stem().string() + ".vrl");
+    VorlaRun run(home);
+    ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
+    ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+    run.Signal(SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+    const std::vector<std::string> items = ItemChunks(ReadFile(saved));
+    ASSERT_EQ(items.size(), 2u) << run.Log();
+    models.push_back(items[0] + items[1]);
+  }
+  // "Start" stays where it was: it is stored by neither script.
+  EXPECT_EQ(models[0].find(std::string("\x05Start\x04\x00\x00\x00", 10)), std::string::npos);
+  EXPECT_NE(models[0].find(std::string("\x03" "End\x04\x00\x00\x00", 8)), std::string::npos);
+  EXPECT_TRUE(models[0] == models[1]) << "the replay gives the model of the script that sets End";
 }
 
 }  // namespace

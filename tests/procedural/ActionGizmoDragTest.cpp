@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,11 +15,13 @@
 #include "app/AppServices.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
+#include "app/CUndoManager.h"
 #include "app/CVorlaApp.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "gui/CViewLayout.h"
 #include "panels/AppCommands.h"
+#include "panels/MenuPanels.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/Keys.h"
 #include "procedural/Action.h"
@@ -214,6 +217,115 @@ TEST_F(GizmoDrag, ApplyingAnActionAndEditingItsValuesReplay) {
   EXPECT_FALSE(item->GetBoolParam("Soft"));
   ASSERT_EQ(item->results.size(), 1u);
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(item->results[0]->bounds[i], shape[i], 1e-5f) << i;
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t U32At(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  std::memcpy(&v, s.data() + at, 4);
+  return v;
+}
+
+// The model file without its thumbnail chunk (a picture of the screen).
+std::string WithoutThumbnail(const std::string& file) {
+  if (file.size() < 16) return file;
+  const uint32_t childOffset = U32At(file, 12);
+  if (childOffset + 16 > file.size() || U32At(file, childOffset) != 0x66660001u) return file;
+  return file.substr(0, childOffset) + file.substr(childOffset + U32At(file, childOffset + 8));
+}
+
+CSPanel* FindControlPanel(CSPanel* panel, const std::string& id) {
+  if (!panel) return nullptr;
+  if (panel->GetControl() && panel->GetControl()->id == id && !panel->IsHidden()) return panel;
+  for (CSPanel* c : panel->children)
+    if (CSPanel* found = FindControlPanel(c, id)) return found;
+  return nullptr;
+}
+
+CVec3 Translation(const D3DXMATRIX& m) { return CVec3(m._41, m._42, m._43); }
+
+// A proxy made an "Array Rails" in the action panel, its "End" button
+// pressed with the mouse and the gizmo dragged with the move tool: only
+// "End" moves, and the recorded session replays to the same model file with
+// as many undo entries as the session made.
+TEST_F(GizmoDrag, AGizmoChosenInTheActionPanelIsChosenAgainOnReplay) {
+  const fs::path script = home.Root() / "rails.txt";
+  const fs::path first = home.Root() / "first.vrl", replayed = home.Root() / "replayed.vrl";
+  CSMessageRouter* router = GetMessageRouter();
+  CUndoManager* undo = GetUndoManager();
+  ASSERT_NE(undo, nullptr);
+  CFileDialog::QueueAnswer(script.string());
+  router->StartRecording();
+  ASSERT_TRUE(router->IsRecording());
+  const int undoBefore = undo->GetCount();
+  CreateFromScriptedProfile("Lathe");
+  Frame();
+  AppControl* proxy = GetAppCommands()->Find("DUPLICATE_PROXY");
+  ASSERT_NE(proxy, nullptr);
+  proxy->RunPreExecute();
+  proxy->Execute();
+  Frame();
+  int32_t rails = 2;  // "Array Rails" in the proxy chooser
+  GetAppCommands()->Find("ACTION_PROXY_CHOICE")->IntValue(rails, false);
+  Frame();
+  CEditAction* item = GetSelectedActionItem();
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(item->GetAction()->typeName, "Array Rails");
+
+  CSPanel* end = FindControlPanel(FindMenuPanel("dialog"), "PARAM_End");
+  ASSERT_NE(end, nullptr) << "the action panel shows the End button";
+  const RECT r = end->GetScreenRect();
+  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  CSWindowsGUI* gui = GetWindowsGUI();
+  gui->OnMouseMove(0, centre);
+  gui->OnMouseDown(0, centre);
+  gui->OnMouseUp(0, centre);
+  Frame();
+  item = GetSelectedActionItem();
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->gizmos.Selected(), nullptr);
+  ASSERT_EQ(item->gizmos.Selected()->name, "End");
+
+  router->Execute("!ToolManager:SetTool:MOVE");
+  CS3DView* view = As3DView(GetViewLayout()->GetActiveView(0));
+  ASSERT_NE(view, nullptr);
+  const RECT v = view->GetRect();
+  const POINT from{(v.left + v.right) / 2, (v.top + v.bottom) / 2};
+  Drag(from, POINT{from.x + 60, from.y - 20});
+  item = GetSelectedActionItem();
+  ASSERT_NE(item, nullptr);
+  const CVec3 endMoved = Translation(item->GetMatrixParam("End"));
+  EXPECT_GT(endMoved.Length(), 0.1f) << "the drag moved End";
+  EXPECT_EQ(Translation(item->GetMatrixParam("Start")).Length(), 0.0f) << "Start stays";
+  CFileDialog::QueueAnswer(first.string());
+  router->Execute("!Scene:File:Save");
+  router->StopRecording();
+  const int undoSession = undo->GetCount() - undoBefore;
+  ASSERT_TRUE(fs::exists(first));
+
+  GetScene()->DeleteAllItems();
+  Frame();
+  const int undoReplayBefore = undo->GetCount();
+  CFileDialog::QueueAnswer(replayed.string());
+  ASSERT_TRUE(router->StartPlayback(script.string()));
+  for (int i = 0; i < 10000 && router->PlaybackStep(); ++i) {
+  }
+  Frame();
+  ASSERT_TRUE(fs::exists(replayed)) << ReadBytes(script);
+  item = GetSelectedActionItem();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(Translation(item->GetMatrixParam("Start")).Length(), 0.0f) << ReadBytes(script);
+  EXPECT_NEAR((Translation(item->GetMatrixParam("End")) - endMoved).Length(), 0.0f, 1e-5f);
+  EXPECT_TRUE(WithoutThumbnail(ReadBytes(replayed)) == WithoutThumbnail(ReadBytes(first))) << ReadBytes(script);
+  EXPECT_EQ(undo->GetCount() - undoReplayBefore, undoSession) << undo->DescribeStates();
 }
 
 }  // namespace

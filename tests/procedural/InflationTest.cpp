@@ -185,8 +185,9 @@ TEST(InflationSamples, TheQuadSizeGrowsUntilTheSamplesFit) {
   struct Row {
     int width, height;
     float asked, expected;
-  } rows[] = {{64, 64, 4, 4},           {64, 64, 0.0001f, 0.0512f}, {2048, 2048, 1, 1},
-              {2048, 2048, 0.9f, 1.8f}, {1, 1, 0, 1},             {16, 16, std::nanf(""), 1}};
+  } rows[] = {{64, 64, 4, 4},           {64, 64, 0.0001f, 0.8192f}, {64, 64, 0.5f, 0.5f},
+              {64, 64, 0.4f, 0.8f},     {2048, 2048, 1, 1},         {2048, 2048, 0.9f, 1.8f},
+              {1, 1, 0, 1},             {16, 16, std::nanf(""), 1}};
   for (const Row& r : rows) {
     const float q = InflateQuadSize(r.width, r.height, r.asked);
     EXPECT_FLOAT_EQ(q, r.expected) << r.width << " " << r.asked;
@@ -205,10 +206,11 @@ TEST_F(Inflation, ATinyQuadSizeIsCoarsenedWithAMessageAndStillMakesTheItem) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("too Complex"), std::string::npos) << err;
   ASSERT_EQ(scene.items.size(), 1u);
-  // The picture's 16 pixels became at most 2048 samples across.
+  // The picture's 16 pixels across became at most two samples a pixel
+  // across: the mesh follows the picture, not the largest one taken.
   const int points = Quad(0)->GetQuadMesh()->m_Points.GetSize();
   EXPECT_GT(points, 0);
-  EXPECT_LE(points, kMaxInflateSamples);
+  EXPECT_LE(points, 33 * 33);
   settings.quadSize = 4;
 }
 

@@ -295,18 +295,37 @@ TEST_F(VoxelMerge, AnOpenSurfaceMergesAsAShellAndEmptyInputIsRefusedWithOneMessa
   EXPECT_NEAR(std::fabs(SignedVolume(Export(Last()))) / (2 - 0.125), 1.0, 0.03);
 }
 
-// A long thin item at the default cell size: the work follows its surface,
-// and the result is the box.
-TEST_F(VoxelMerge, ALongThinItemMergesAtTheDefaultCellSize) {
+// A long thin item at the default cell size: few triangles, but much
+// surface, so the merge shows its progress; the result is the box, and
+// Cancel leaves the scene as it was.
+TEST_F(VoxelMerge, ALongThinItemMergesAtTheDefaultCellSizeWithProgressAndCancel) {
   SolidCellSize() = 0.02f;
   auto* bar = AddItem(MakeBox(CVec3(-50, 0, 0), CVec3(50, 0.2f, 0.2f)), 1);
   scene.SelectOnly(bar);
-  const std::string err = Run("!?SelectedObject:Mesh:SMerge");
-  EXPECT_TRUE(err.empty()) << err;
+  std::string err = Run("!?SelectedObject:Mesh:SMerge");
+  EXPECT_NE(err.find("Voxel Merge"), std::string::npos) << err;  // the dialog, headless
+  EXPECT_EQ(err.find("Complex"), std::string::npos) << err;
   ASSERT_EQ(scene.items.size(), 2u);
   const ExportedMesh mesh = Export(Last());
   EXPECT_EQ(UnmatchedEdges(mesh), 0);
   EXPECT_NEAR(std::fabs(SignedVolume(mesh)) / 4.0, 1.0, 0.05);
+
+  scene.SelectOnly(bar);
+  std::atomic<bool> pressed{false}, done{false};
+  std::thread user([&] {
+    while (!pressed && !done) {
+      if (CUPDialog* dialog = CUPDialog::Active()) {
+        dialog->PostAbort();
+        pressed = true;
+      }
+      std::this_thread::yield();
+    }
+  });
+  err = Run("!?SelectedObject:Mesh:SMerge");
+  done = true;
+  user.join();
+  EXPECT_TRUE(pressed) << err;
+  EXPECT_EQ(scene.items.size(), 2u) << "nothing added";
 }
 
 // Merges beyond the quick size run on the progress dialog; its Cancel ends

@@ -51,6 +51,7 @@
 #include "tools/CSView.h"
 #include "tools/CToolManager.h"
 #include "tools/CToolTransform.h"
+#include "tools/CustomBrush.h"
 #include "tools/Cursor3D.h"
 #include "tools/Manipulator.h"
 #include "tools/ToolAccess.h"
@@ -480,6 +481,38 @@ TEST_F(TransformsOnSelections, WhilePosingChildBonesPartedItemsAndTheSkinFollowT
   }
 }
 
+// After a move, turn or scale of a group, its box and its arrows enclose its
+// members as they are drawn, the same as when every member is built afresh.
+TEST_F(TransformsOnSelections, AfterATransformTheGroupsBoxAndArrowsFitItsMembers) {
+  misc.OptionBytes()[OPT_MANIPULATOR] = 1;
+  for (const char* tool : {"MOVE", "ROTATE", "SCALE"}) {
+    SCOPED_TRACE(tool);
+    scene.DeleteAllItems();
+    const std::vector<CEditItem*> members = MakeTwo();
+    Send("!Misc:Group:Group");
+    CEditItem* node = scene.GetSelectedItem();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->GetTypeName(), "Group");
+    FrameAll();
+    Use(tool);
+    Drag({Middle(), {110, 95}, {125, 85}, {140, 80}});
+    view->Hover(Middle());
+    node->UpdateGroupBounds();
+    const std::vector<float> box(node->GetBounds(), node->GetBounds() + 6);
+    const CVec3 arrows = manipulator.centre;
+    float fresh[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+    for (CEditItem* m : members) {
+      m->Rebuild(m, true);
+      for (int k = 0; k < 3; ++k) {
+        fresh[k] = std::min(fresh[k], m->GetBounds()[k]);
+        fresh[k + 3] = std::max(fresh[k + 3], m->GetBounds()[k + 3]);
+      }
+    }
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], fresh[k], 1e-3f) << "box side " << k;
+    EXPECT_LT((arrows - BoxCentre(fresh)).Length(), 1e-3f) << "the arrows stand in the middle of the members";
+  }
+}
+
 TEST_F(TransformsOnSelections, AfterAnUndoTheArrowsStandAtTheItemAgain) {
   std::vector<SelectionCase> cases = SeveralItems();
   cases.insert(cases.begin(), SelectionCase{"one lathe", [](ToolsOnItems* t, std::vector<CEditItem*>& moving,
@@ -574,15 +607,76 @@ TEST_F(PaintOnItems, PaintAndTheColourPickerWorkOnTheSurfaceOfEveryKindOfItem) {
   }
 }
 
-TEST_F(PaintOnItems, AStrokeThatMissesTheItemPaintsNothing) {
+// Paint and Blur drags that paint nothing, one that misses the item and one
+// made with a group selected, leave nothing to undo and the texture marked
+// unchanged (a save writes no copy of it).
+TEST_F(PaintOnItems, AStrokeThatPaintsNothingLeavesNoUndoAndNoChangedTexture) {
+  struct Case {
+    const char* what;
+    const char* tool;
+    bool group;
+    std::vector<POINT> drag;
+  };
+  const Case cases[] = {
+      {"a paint stroke beside the item", "PAINT", false, {{3, 3}, {9, 3}, {15, 4}}},
+      {"a blur stroke beside the item", "SMOOTH_COL", false, {{3, 3}, {9, 3}, {15, 4}}},
+      {"a paint stroke over a group", "PAINT", true, {Middle(), {110, 100}, {120, 101}}},
+      {"a blur stroke over a group", "SMOOTH_COL", true, {Middle(), {110, 100}, {120, 101}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene.DeleteAllItems();
+    GetTextureLibrary().Reset();
+    CEditItem* item = MakeLathe();
+    MemoryTexture* texture = Texture(item);
+    for (int x = 0; x < 64; x += 2) std::memset(texture->Texel(x, 7), 0xFF, 3);  // something to blur
+    const int slot = item->GetEffectiveMaterial()->textureSlots[3];
+    if (c.group) {
+      MakeLathe(2.5f);
+      scene.AddToSelection(item);
+      Send("!Misc:Group:Group");
+      ASSERT_EQ(scene.GetSelectedItem()->GetTypeName(), "Group");
+    }
+    FrameAll();
+    PaintColour(1, 0, 0);
+    Use(c.tool);
+    const std::vector<BYTE> before = texture->bytes;
+    const int undoBefore = undo.GetCount();
+    const std::vector<uint8_t> model = SceneBytes();
+    gui.OnMouseDown(0, c.drag.front());
+    for (size_t i = 1; i < c.drag.size(); ++i) gui.OnMouseMove(MK_LBUTTON, c.drag[i]);
+    gui.OnMouseUp(0, c.drag.back());
+    EXPECT_EQ(texture->bytes, before);
+    EXPECT_EQ(undo.GetCount(), undoBefore) << "nothing painted, nothing to undo";
+    EXPECT_EQ(GetTextureLibrary().GetName(slot), "items_paint.bmp") << "the texture is not marked changed";
+    EXPECT_TRUE(SceneBytes() == model) << "the model is unchanged";
+  }
+}
+
+// In the texture map view the size tools drag out the brush in the map's
+// own units: a drag across half the map gives a brush of half the texture.
+TEST_F(PaintOnItems, InTheMapViewTheSizeToolsSizeTheirBrushes) {
   CEditItem* item = MakeLathe();
-  MemoryTexture* texture = Texture(item);
-  FrameAll();
-  PaintColour(1, 0, 0);
-  Use("PAINT");
-  const std::vector<BYTE> before = texture->bytes;
-  Drag({{3, 3}, {9, 3}, {15, 4}});
-  EXPECT_EQ(texture->bytes, before);
+  Texture(item);
+  CSMap2DView* map = Show(18)->AsMap2DView();
+  ASSERT_NE(map, nullptr);
+  const struct {
+    const char* tool;
+    int record;
+  } rows[] = {{"PAINT_SIZE", 0}, {"SMOOTH_SIZE", 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.tool);
+    paint.brushes[row.record].size = 3;
+    const float other = paint.brushes[1 - row.record].size;
+    Use(row.tool);
+    float u0, v0, u1, v1;
+    map->ScreenToMapUV(u0, v0, POINT{100, 100});
+    map->ScreenToMapUV(u1, v1, POINT{140, 100});
+    Drag({{100, 100}, {120, 100}, {140, 100}});
+    // The radius dragged is the brush's half size, in texels of the 64 wide texture.
+    EXPECT_NEAR(paint.brushes[row.record].size, 2 * std::fabs(u1 - u0) * 64, 0.5f);
+    EXPECT_EQ(paint.brushes[1 - row.record].size, other) << "the other brush keeps its size";
+  }
 }
 
 TEST_F(PaintOnItems, InTheMapViewThePickerTakesTheTexelUnderTheMouseAndABlurClickPaintsNoColour) {
@@ -1047,6 +1141,30 @@ TEST_F(SoftAndMaskTools, MaskLimitCutsTheMaskAtTheClickedWeight) {
   }
 }
 
+// ---- status hints ----
+
+// While posing no curve can be picked: a curve tool chosen then acts as
+// Select, and the status hint says why. The Mask hint tells what the painted
+// part does.
+TEST_F(ToolsOnItems, TheHintSaysWhyACurveToolSelectsWhilePosingAndWhatTheMaskDoes) {
+  MakeLine();
+  Send("!?SelectedObject:Curve:TestBezier");
+  FrameAll();
+  Use("EDIT_BEZIER");
+  std::string title, hint;
+  FormatMouseHint(title, hint);
+  EXPECT_EQ(title.rfind("Edit Bezier - ", 0), 0u) << title;
+  EXPECT_EQ(title.find("Posing"), std::string::npos) << title;
+  misc.ToggleOption(OPT_POSING);
+  ASSERT_TRUE(IsPosingOn());
+  ASSERT_EQ(tools.GetCurrentTool(), ToolId("SELECT")) << "no curve is picked while posing";
+  FormatMouseHint(title, hint);
+  EXPECT_EQ(title.rfind("Edit Bezier - Posing is on", 0), 0u) << title;
+  misc.ToggleOption(OPT_POSING);
+  FormatMouseHint(ToolId("MASK"), true, title, hint);
+  EXPECT_EQ(title.find("protect"), std::string::npos) << title;
+}
+
 // ---- every row over every kind of item ----
 
 struct KindMaker {
@@ -1062,6 +1180,13 @@ struct DragResult {
 class EveryTool : public ToolsOnItems {
  protected:
   DragResult DragRow(int row, const KindMaker& kind) {
+    // No brush picture, whatever an earlier test loaded: a person starts without one.
+    CustomBrush& brush = GetCustomBrush();
+    for (CImageF* map : {&brush.source, &brush.gradient, &brush.derivatives, &brush.detailRequest,
+                         &brush.detailContrast, &brush.detailMeasure, &brush.gravity})
+      map->Free();
+    brush.textureSlot = -1;
+    GetWarpCursor()->size = 0.5f;  // the sculpt brush's size at start
     scene.DeleteAllItems();
     GetTextureLibrary().Reset();
     tools.SelectTool(ToolId("SELECT"));
@@ -1082,18 +1207,35 @@ class EveryTool : public ToolsOnItems {
     }
     FrameAll();
     const CToolDesc& desc = GetToolTable()[row];
-    // The curve tools work on the curve the user picked first.
+    // The curve tools work on the curve the user picked first: a Bezier
+    // path when the item holds one, else its first curve.
     if (desc.Flags & (kTfNeedCurve | kTfBezier | kTfNeedCurveOrMesh))
-      if (CEditItem* item = scene.GetSelectedItem(); item && item->GetCurveCount() > 0)
-        if (auto* path = dynamic_cast<CEditPath*>(item->GetCurve(0))) {
+      if (CEditItem* item = scene.GetSelectedItem(); item && item->GetCurveCount() > 0) {
+        CEditPath* path = dynamic_cast<CEditPath*>(item->GetCurve(0));
+        for (int c = 0; c < item->GetCurveCount(); ++c)
+          if (auto* bezier = dynamic_cast<CEditBezier*>(item->GetCurve(c))) path = bezier;
+        if (path) {
           const CPolyLine& line = path->points;
           if (line.GetCount() > 0) Click(ScreenOf(line[line.GetCount() / 2]));
         }
+      }
+    // A sculpt tool first turns an item that is no mesh into an adaptive
+    // mesh: the brush's own change is measured against that conversion.
+    if (CEditItem* selected = scene.GetSelectedItem();
+        selected && (((desc.Flags & kTfDyna) && !selected->AsDyna()) ||
+                     ((desc.Flags & (kTf3DWarp | kTf3DWarpAtVert)) && !scene.SelectedItemIsMesh())))
+      Send("!Misc:Dyna:Convert");
+    // The Bezier tools take hold of a node of the path.
+    POINT start = Middle();
+    if (desc.Flags & kTfBezier)
+      if (auto* bezier = dynamic_cast<CEditBezier*>(scene.GetSelectedCurve()); bezier && bezier->path.GetCount() > 1)
+        start = ScreenOf(bezier->path.segments[1].p[0]);
     std::vector<std::vector<BYTE>> pixels;
     for (MemoryTexture* t : textures) pixels.push_back(t->bytes);
     const std::vector<uint8_t> before = SceneBytes();
     tools.SelectTool(row);
-    Drag({Middle(), {106, 97}, {114, 94}, {124, 92}, {134, 91}});
+    Drag({start, {start.x + 6, start.y - 3}, {start.x + 14, start.y - 6}, {start.x + 24, start.y - 8},
+          {start.x + 34, start.y - 9}});
     DragResult result;
     result.model = SceneBytes() != before;
     for (size_t i = 0; i < textures.size(); ++i) result.texture |= textures[i]->bytes != pixels[i];
@@ -1115,8 +1257,14 @@ TEST_F(EveryTool, EachRowChangesEachKindOfItemOrSaysWhyNot) {
          t->Send("!Misc:Group:Group");
        }},
       {"two selected", [](ToolsOnItems* t) { t->MakeTwo(); }},
+      {"bezier line",
+       [](ToolsOnItems* t) {
+         t->MakeLine();
+         t->Send("!?SelectedObject:Curve:TestBezier");
+       }},
   };
-  // Per row, for the kinds above in order: M the model changed, T the
+  // Per row, for the kinds above in order (a sculpt row measured against the
+  // item turned into an adaptive mesh alone): M the model changed, T the
   // item's texture changed, - nothing changed, for the reason given.
   struct Expected {
     const char* tool;
@@ -1124,76 +1272,76 @@ TEST_F(EveryTool, EachRowChangesEachKindOfItemOrSaysWhyNot) {
     const char* whyNothing;
   };
   const Expected table[] = {
-      {"SELECT", "- - - - - - - -", "selects; the model is the same"},
-      {"SELECT_RECT", "- - - - M M - -", "curve items, groups and selections: no surface points to mark"},
-      {"SELECT_LOOP", "- - - - M M - -", "curve items, groups and selections: no surface points to mark"},
-      {"CREATE_LATHE", "M M M M M M M M", ""},
-      {"CREATE_LINE", "M M M M M M M M", ""},
-      {"CREATE_BLOB", "M M M M M M M M", ""},
-      {"CREATE_SLAB", "M M M M M M M M", ""},
-      {"CREATE_LOFT", "M M M M M M M M", ""},
-      {"CREATE_CUBE", "M M M M M M M M", ""},
-      {"CREATE_CYLINDER", "M M M M M M M M", ""},
-      {"CREATE_SPHERE", "M M M M M M M M", ""},
-      {"CREATE_BONE", "M M M M M M M M", ""},
-      {"CREATE_SKETCH", "M M M M M M M M", ""},
-      {"CREATE_ACTION", "M M M M M M M M", ""},
-      {"DRAW_CURVE_NEW", "M - M - - - - M", "a line holds one curve; primitives and meshes hold no curves; a group node holds none"},
-      {"DRAW_RE_CURVE", "M M M - - - - M", "primitives, meshes and a group node: no curve to redraw"},
-      {"DET_RE_CURVE", "M M M - - - - M", "primitives, meshes and a group node: no curve to redraw"},
-      {"TRIM_CURVE", "M M - - - - - -", "loft and two selected: the click in the view's middle is off the picked curve; no curve elsewhere"},
-      {"RULER_STRAIGHT_LINE", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_SEMI_CIRCLE", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_SEMI_ELLIPSE", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_CIRCLE_ARC", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_ELLIPSE_ARC", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_BEZIER_CURVE", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_SMOOTH", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_MAGNET", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"RULER_FAIR", "M M - - - - - M", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
-      {"EDIT_BEZIER", "- - - - - - - -", "no item holds a Bezier path"},
-      {"ADD_NODE", "- - - - - - - -", "no item holds a Bezier path"},
-      {"REMOVE_NODE", "- - - - - - - -", "no item holds a Bezier path"},
-      {"SPLIT_PATH", "- - - - - - - -", "no item holds a Bezier path"},
-      {"NODE_TYPE", "- - - - - - - -", "no item holds a Bezier path"},
-      {"MOVE", "M M M M M M M M", ""},
-      {"ROTATE", "M M M M M M M M", ""},
-      {"SCALE", "M M M M M M M M", ""},
-      {"WIDGIT_EDIT", "M M M - M M - M", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
-      {"WIDGIT_ROTATE", "M M M - M M - M", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
-      {"PAINT", "MT MT MT MT MT MT M MT", "group node: no texture of its own (the model marks the material)"},
-      {"SMOOTH_COL", "MT MT MT MT MT MT M MT", "group node: no texture of its own (the model marks the material)"},
-      {"DROPPER_COLOUR", "- - - - - - - -", "takes the paint colour; changes no model"},
-      {"PAN", "- - - - - - - -", "moves the view"},
-      {"ORBIT", "- - - - - - - -", "turns the view"},
-      {"ZOOM", "- - - - - - - -", "zooms the view"},
-      {"LOCATE", "- - - - - - - -", "places a backdrop; none is loaded"},
-      {"BRUSH4", "M M M M M - - M", "no custom brush image loaded: curve items only change by the conversion to an adaptive mesh; a group node is not sculpted"},
-      {"ADD", "M M M M M M - M", "a group node is not sculpted"},
-      {"SUB", "M M M M M M - M", "a group node is not sculpted"},
-      {"CLAY", "M M M M M M - M", "a group node is not sculpted"},
-      {"GROOVE", "M M M M M M - M", "a group node is not sculpted"},
-      {"STEP", "M M M M M M - M", "a group node is not sculpted"},
-      {"MASK", "M M M M M M - M", "a group node is not sculpted"},
-      {"UNMASK", "M M M M - - - M", "meshes carry no mask to wipe; a group node is not sculpted"},
-      {"SURF_PAINT", "M M M M M M - M", "a group node is not sculpted"},
-      {"SURF_SMOOTH", "M M M M M M - M", "a group node is not sculpted"},
-      {"TUBE", "M M M M M M - M", "a group node is not sculpted"},
-      {"SMOOTH", "M M M M M M - M", "a group node is not sculpted"},
-      {"POLISH", "M M M M M M - M", "a group node is not sculpted"},
-      {"SIZE", "- - - - - - - -", "sizes the brush"},
-      {"PAINT_SIZE", "- - - - - - - -", "sizes the paint brush"},
-      {"SMOOTH_SIZE", "- - - - - - - -", "sizes the blur brush"},
-      {"PINCH", "M M M M M M - M", "a group node is not sculpted"},
-      {"INFLATE", "M M M M M M - M", "a group node is not sculpted"},
-      {"DEFLATE", "M M M M M M - M", "a group node is not sculpted"},
-      {"FLATTENLOCAL", "M M M M M M - M", "a group node is not sculpted"},
-      {"FLATTEN", "M M M M M M - M", "a group node is not sculpted"},
-      {"NOISE", "M M M M M M - M", "a group node is not sculpted"},
-      {"MASK_DIST", "M M M M M M - M", "a group node is not sculpted"},
-      {"MASK_ANGLEDIST", "M M M M M M - M", "a group node is not sculpted"},
-      {"MASK_ANGLE", "M M M M M M - M", "a group node is not sculpted"},
-      {"MASK_LIMIT", "M M M M - - - M", "meshes carry no mask yet: limiting an empty mask leaves it empty; a group node is not sculpted"},
+      {"SELECT", "- - - - - - - - -", "selects; the model is the same"},
+      {"SELECT_RECT", "- - - - M M - - -", "curve items, groups and selections: no surface points to mark"},
+      {"SELECT_LOOP", "- - - - M M - - -", "curve items, groups and selections: no surface points to mark"},
+      {"CREATE_LATHE", "M M M M M M M M M", ""},
+      {"CREATE_LINE", "M M M M M M M M M", ""},
+      {"CREATE_BLOB", "M M M M M M M M M", ""},
+      {"CREATE_SLAB", "M M M M M M M M M", ""},
+      {"CREATE_LOFT", "M M M M M M M M M", ""},
+      {"CREATE_CUBE", "M M M M M M M M M", ""},
+      {"CREATE_CYLINDER", "M M M M M M M M M", ""},
+      {"CREATE_SPHERE", "M M M M M M M M M", ""},
+      {"CREATE_BONE", "M M M M M M M M M", ""},
+      {"CREATE_SKETCH", "M M M M M M M M M", ""},
+      {"CREATE_ACTION", "M M M M M M M M M", ""},
+      {"DRAW_CURVE_NEW", "M - M - - - - M -", "a line holds one curve; primitives and meshes hold no curves; a group node holds none"},
+      {"DRAW_RE_CURVE", "M M M - - - - M -", "primitives, meshes and a group node: no curve to redraw"},
+      {"DET_RE_CURVE", "M M M - - - - M -", "primitives, meshes and a group node: no curve to redraw"},
+      {"TRIM_CURVE", "M M - - - - - - -", "loft and two selected: the click in the view's middle is off the picked curve; no curve elsewhere"},
+      {"RULER_STRAIGHT_LINE", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_SEMI_CIRCLE", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_SEMI_ELLIPSE", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_CIRCLE_ARC", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_ELLIPSE_ARC", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_BEZIER_CURVE", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_SMOOTH", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_MAGNET", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"RULER_FAIR", "M M - - - - - M -", "loft: the drag is off the picked edge curve; no curve in primitives, meshes, group node"},
+      {"EDIT_BEZIER", "- - - - - - - - M", "only the Bezier line holds a Bezier path"},
+      {"ADD_NODE", "- - - - - - - - M", "only the Bezier line holds a Bezier path"},
+      {"REMOVE_NODE", "- - - - - - - - M", "only the Bezier line holds a Bezier path"},
+      {"SPLIT_PATH", "- - - - - - - - M", "only the Bezier line holds a Bezier path"},
+      {"NODE_TYPE", "- - - - - - - - M", "only the Bezier line holds a Bezier path"},
+      {"MOVE", "M M M M M M M M M", ""},
+      {"ROTATE", "M M M M M M M M M", ""},
+      {"SCALE", "M M M M M M M M M", ""},
+      {"WIDGIT_EDIT", "M M M - M M - M -", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
+      {"WIDGIT_ROTATE", "M M M - M M - M -", "a primitive and a group node hold neither a curve nor a mesh: the tool falls back to selecting"},
+      {"PAINT", "MT MT MT MT MT MT - MT MT", "a group node has no surface to paint"},
+      {"SMOOTH_COL", "MT MT MT MT MT MT - MT MT", "a group node has no surface to blur"},
+      {"DROPPER_COLOUR", "- - - - - - - - -", "takes the paint colour; changes no model"},
+      {"PAN", "- - - - - - - - -", "moves the view"},
+      {"ORBIT", "- - - - - - - - -", "turns the view"},
+      {"ZOOM", "- - - - - - - - -", "zooms the view"},
+      {"LOCATE", "- - - - - - - - -", "places a backdrop; none is loaded"},
+      {"BRUSH4", "- - - - - - - - -", "no custom brush image is loaded: nothing to stamp"},
+      {"ADD", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"SUB", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"CLAY", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"GROOVE", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"STEP", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"MASK", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"UNMASK", "- - - - - - - - -", "no item carries a mask to wipe"},
+      {"SURF_PAINT", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"SURF_SMOOTH", "M M M - M M - - M", "a primitive's mesh carries no vertex colours to smudge; a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"TUBE", "M M M M M M - M M", "a group node is not sculpted"},
+      {"SMOOTH", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"POLISH", "M M - M M M - - M", "the loft is a flat sheet: nothing to polish; a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"SIZE", "- - - - - - - - -", "sizes the brush"},
+      {"PAINT_SIZE", "- - - - - - - - -", "sizes the paint brush"},
+      {"SMOOTH_SIZE", "- - - - - - - - -", "sizes the blur brush"},
+      {"PINCH", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"INFLATE", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"DEFLATE", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"FLATTENLOCAL", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"FLATTEN", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"NOISE", "M M M M M M - - M", "a group node is not sculpted; two selected: the drag starts in the gap between the items"},
+      {"MASK_DIST", "M M M M M M - M M", "a group node is not sculpted"},
+      {"MASK_ANGLEDIST", "M M M M M M - M M", "a group node is not sculpted"},
+      {"MASK_ANGLE", "M M M M M M - M M", "a group node is not sculpted"},
+      {"MASK_LIMIT", "- - - - - - - - -", "no item carries a mask yet: limiting an empty mask leaves it empty"},
   };
   std::set<std::string> seen;
   for (const Expected& e : table) {
