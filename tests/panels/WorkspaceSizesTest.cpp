@@ -5,6 +5,7 @@
 // through the input router at the places the workspace shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/AppServices.h"
 #include "app/CSMessageRouter.h"
 #include "app/CVorlaApp.h"
+#include "foundation/Bmp24Image.h"
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
@@ -19,6 +21,7 @@
 #include "gui/UIDocking.h"
 #include "panels/AppCommands.h"
 #include "panels/MenuPanels.h"
+#include "platform/mfc/CFileDialog.h"
 #include "platform/win32/Window.h"
 #include "render/CD3DApplication.h"
 #include "tests/app/AppTestSupport.h"
@@ -195,6 +198,65 @@ TEST_F(WorkspaceSizes, TheViewHeaderTurnsAViewIntoATextureMapViewAndBack) {
     EXPECT_EQ(FindBound(back, "VIEWPORT_MENU")->GetCaption(), c.backName);
     GetMessageRouter()->Execute("!GUIManager:Reset:AllViews");
   }
+}
+
+// The background picture of a 3D view; -1 for none and for other views.
+int32_t Background(CSView* view) {
+  CS3DView* view3d = view ? view->Get3DView() : nullptr;
+  return view3d ? view3d->backgroundTexture : -1;
+}
+
+// With one view shown, Backdrop > Load Background from the menu strip puts
+// the picture behind the view the person sees, whichever kind it shows; the
+// view's own header menu loads into that view.
+TEST_F(WorkspaceSizes, LoadBackgroundGoesToTheViewThePersonSees) {
+  Resize(1280, 800);
+  const std::string picture =
+      (std::filesystem::temp_directory_path() / ("vorla_background_" + std::to_string(getpid()) + ".bmp")).string();
+  const BYTE pixels[4 * 4 * 4] = {};
+  ASSERT_TRUE(WriteBmp24(picture.c_str(), pixels, 16, 4, 4));
+  CViewLayout* layout = GetViewLayout();
+  GetMessageRouter()->Execute("!GUIManager:SetViewLayout:0,0");
+  Draw();
+  CSView* front = PickViewKind(0, "VIEW_TYPES_3D", "EVP_FRONT");
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(layout->GetActiveCount(), 1);
+  ASSERT_EQ(front->viewKind, 4);
+  auto* strip = dynamic_cast<CSMenuPanel*>(GetGuiManager()->topMenuPanel);
+  ASSERT_NE(strip, nullptr);
+  CSPanel* title = FindBound(strip, "BACKDROP_MENU");
+  ASSERT_NE(title, nullptr);
+  ClickAt(Centre(title));
+  CSMenuPanel* menu = OpenedBy(title);
+  ASSERT_NE(menu, nullptr);
+  CSPanel* entry = FindBound(menu, "LOAD_BACKGROUND");
+  ASSERT_NE(entry, nullptr);
+  CFileDialog::QueueAnswer(picture);
+  ClickAt(Centre(entry));
+  EXPECT_GE(Background(front), 0) << "the shown view took no picture";
+  for (int kind = 0; kind < CViewLayout::kViewCount; ++kind)
+    if (layout->GetView(kind) && layout->GetView(kind) != front)
+      EXPECT_EQ(Background(layout->GetView(kind)), -1) << "a hidden view of kind " << kind << " took it";
+
+  // In four views, the header menu of a view without a picture.
+  GetMessageRouter()->Execute("!GUIManager:SetViewLayout:3,0");
+  Draw();
+  CSView* corner = nullptr;
+  for (int i = layout->GetActiveCount() - 1; i >= 0 && !corner; --i)
+    if (layout->GetActiveView(i)->Get3DView() && Background(layout->GetActiveView(i)) == -1)
+      corner = layout->GetActiveView(i);
+  ASSERT_NE(corner, nullptr);
+  CSPanel* header = FindBound(corner, "VIEWPORT_MENU");
+  ASSERT_NE(header, nullptr);
+  ClickAt(Centre(header));
+  CSMenuPanel* viewMenu = OpenedBy(header);
+  ASSERT_NE(viewMenu, nullptr);
+  CSPanel* load = FindBound(viewMenu, "LOAD_BACKGROUND");
+  ASSERT_NE(load, nullptr);
+  CFileDialog::QueueAnswer(picture);
+  ClickAt(Centre(load));
+  EXPECT_GE(Background(corner), 0);
+  std::filesystem::remove(picture);
 }
 
 TEST_F(WorkspaceSizes, TheLeftSideBarsTopPanelOpensEachOfItsMenus) {
