@@ -1,5 +1,8 @@
 #include "app/AppServices.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "app/CVorlaApp.h"
 #include "exchange/CMisc.h"
 #include "gui/CGUIRectManager.h"
@@ -33,6 +36,31 @@ UINT_PTR SetViewTimer(UINT_PTR id, UINT period) {
 
 void KillViewTimer(UINT_PTR id) {
   if (CVorlaApp* app = GetVorlaApp()) app->KillViewTimer(id);
+}
+
+namespace {
+constexpr std::chrono::seconds kStatusNoteTime{10};
+struct SStatusNote {
+  std::string text;
+  std::chrono::steady_clock::time_point until;
+};
+SStatusNote& Note() {
+  static SStatusNote note;
+  return note;
+}
+}  // namespace
+
+void ShowStatusNote(const std::string& text) {
+  Note() = SStatusNote{text, std::chrono::steady_clock::now() + kStatusNoteTime};
+  std::fprintf(stderr, "%s\n", text.c_str());
+  ::RequestRedraw(kRedrawGui);
+  RequestFrame("StatusNote");
+}
+
+std::string CurrentStatusNote() {
+  SStatusNote& note = Note();
+  if (!note.text.empty() && std::chrono::steady_clock::now() >= note.until) note.text.clear();
+  return note.text;
 }
 
 void ClearNavigatingView() {

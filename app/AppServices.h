@@ -4,6 +4,8 @@
 // application object still records its frame requests in the loop state).
 #pragma once
 
+#include <string>
+
 #include "platform/win32/win32.h"
 
 
@@ -25,6 +27,11 @@ void KillViewTimer(UINT_PTR id);
 void ClearNavigatingView();
 // Direct calls of the "Misc" object (nothing while there is none).
 void RebuildSceneTree();
+// A short note for the person: the status strip shows it in place of the
+// tool's hint for a while, and it goes to standard error.
+void ShowStatusNote(const std::string& text);
+// The note still shown, empty when there is none.
+std::string CurrentStatusNote();
 bool MiscOption(int option);
 void SetMiscOption(int option, bool on);
 }  // namespace AppService

@@ -246,6 +246,8 @@ SStatusTexts LayoutStatusTexts(int left, int right, const std::string& leftText,
 void CSStatusPanel::DrawBackground() {
   std::string leftText, rightText;
   if (GetToolManager()) FormatMouseHint(leftText, rightText);
+  // A note for the person takes the place of the tool's hint while it lasts.
+  if (const std::string note = AppService::CurrentStatusNote(); !note.empty()) leftText = note;
   CSPanel::DrawBackground();
   const RECT r = GetScreenRect();
   const int left = r.left + 39, right = r.right - 56, top = r.top + 3;

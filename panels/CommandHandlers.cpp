@@ -11,9 +11,9 @@
 #include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "gui/CViewLayout.h"
+#include "panels/ButtonWidgets.h"
 #include "panels/EditControls.h"
 #include "panels/MenuButtons.h"
-#include "platform/shell/DesktopOpen.h"
 #include "procedural/Action.h"
 #include "render/CEditor.h"
 #include "render/Capture.h"
@@ -222,7 +222,7 @@ void CIDRedirectionHandler::Execute() {
   if (CVorlaApp* app = GetVorlaApp()) app->OnCommand(static_cast<UINT>(commandId));
 }
 
-void CURLHandler::Execute() { OpenWithDesktop(address); }
+void CURLHandler::Execute() { OpenAddressOrSay(address); }
 
 void CCmdRender::Execute() { RenderCapture(multiplier, layered != 0, false); }
 
@@ -294,7 +294,8 @@ void ObjectNameCtrl::StringValue(std::string& value, bool get) {
     const std::string suffix = MultiSuffix();
     if (!suffix.empty() && name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
       name.resize(name.size() - suffix.size());
-    if (name != item->properties.name) Send("!?SelectedObject:SetName:" + name);
+    if (name != item->properties.name && AcceptItemName(name, item->properties.name))
+      Send("!?SelectedObject:SetName:" + name);
     return;
   }
   value = item ? item->properties.name + MultiSuffix() : std::string();

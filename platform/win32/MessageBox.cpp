@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "platform/win32/GtkModal.h"
@@ -56,6 +57,11 @@ int EscapeAnswer(const std::vector<Button>& buttons) {
   return 0;
 }
 
+std::deque<int>& QueuedAnswers() {
+  static std::deque<int> answers;
+  return answers;
+}
+
 struct Box {
   int escape;
 };
@@ -104,6 +110,10 @@ bool IsNonInteractive() {
   return !(x11 && *x11) && !(wayland && *wayland);
 }
 
+void QueueMessageBoxAnswer(int answer) { QueuedAnswers().push_back(answer); }
+
+void ClearQueuedMessageBoxAnswers() { QueuedAnswers().clear(); }
+
 int MessageBoxDefaultAnswer(UINT type) {
   const std::vector<Button> buttons = ButtonsOf(type);
   return buttons[DefaultIndex(type, buttons.size())].id;
@@ -134,6 +144,12 @@ const char* MessageBoxAnswerName(int answer) {
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const char* body = text ? text : "";
   const char* title = caption ? caption : "Error";
+  if (!QueuedAnswers().empty()) {
+    const int answer = QueuedAnswers().front();
+    QueuedAnswers().pop_front();
+    std::fprintf(stderr, "%s: %s\n(answered %s)\n", title, body, MessageBoxAnswerName(answer));
+    return answer;
+  }
   if (IsNonInteractive()) {
     // Scripted runs: the default button answers at once.
     std::fprintf(stderr, "%s: %s\n", title, body);

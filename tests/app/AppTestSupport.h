@@ -1,6 +1,9 @@
 // Listeners, items and files shared by the app tests.
 #pragma once
+#include <SDL2/SDL.h>
+
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,10 @@ class RunningAppTest : public ::testing::Test {
   // Draws the tests' five-point profile in the front plane by script, as a
   // drawing tool's stroke would, and makes a `kind` ("Lathe", "Loft"...) of it.
   void CreateFromScriptedProfile(const std::string& kind);
+  // A quick chord: every press and release is in SDL's queue before the
+  // window handles the first, as when a person types faster than a slow
+  // frame. The window takes them in order through its own event handling.
+  void PressChord(std::initializer_list<SDL_Scancode> modifiers, SDL_Scancode key);
 
   TempFolder home;
   CVorlaApp app;
