@@ -14,22 +14,8 @@
 
 namespace {
 
-// The shown widget bound to `id` below `root`, or none.
-CSPanel* FindBound(CSPanel* root, const std::string& id) {
-  if (!root || root->HasHiddenStyle()) return nullptr;
-  if (root->GetControl() && root->GetControl()->id == id) return root;
-  for (CSPanel* child : root->children)
-    if (CSPanel* found = FindBound(child, id)) return found;
-  return nullptr;
-}
-
 class QuickHide : public WorkspaceFixture {
  protected:
-  void Key(UINT key) {
-    GetWindowsGUI()->OnKeyDown(key, 1, 0);
-    GetWindowsGUI()->OnKeyUp(key, 1, 0);
-    FullFrame();
-  }
   // The menu strip is drawn and takes clicks at its middle.
   bool MenuStripShown() {
     CSPanel* strip = manager->topMenuPanel;

@@ -20,15 +20,6 @@
 
 namespace {
 
-// The shown widget bound to `id` below `root`, or none.
-CSPanel* FindBound(CSPanel* root, const std::string& id) {
-  if (!root || root->HasHiddenStyle()) return nullptr;
-  if (root->GetControl() && root->GetControl()->id == id) return root;
-  for (CSPanel* child : root->children)
-    if (CSPanel* found = FindBound(child, id)) return found;
-  return nullptr;
-}
-
 class WorkspaceNotes : public WorkspaceFixture {
  protected:
   void TearDown() override {
@@ -39,11 +30,6 @@ class WorkspaceNotes : public WorkspaceFixture {
   void SearchOnlyIn(const std::filesystem::path& folder) {
     if (savedPath.empty()) savedPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     setenv("PATH", folder.c_str(), 1);
-  }
-  void Key(UINT key) {
-    GetWindowsGUI()->OnKeyDown(key, 1, 0);
-    GetWindowsGUI()->OnKeyUp(key, 1, 0);
-    Frame();
   }
   CEditItem* MakeLathe() {
     CreateFromScriptedProfile("Lathe");

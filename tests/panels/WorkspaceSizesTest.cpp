@@ -92,6 +92,16 @@ class WorkspaceSizes : public RunningAppTest {
       if (auto* menu = dynamic_cast<CSMenuPanel*>(child); menu && !menu->IsHidden() && menu->IsOpenPopup()) return menu;
     return nullptr;
   }
+  // Opens the menu of `button` with a click and clicks its entry `id`.
+  void ChooseFromMenu(CSPanel* button, const char* id) {
+    ASSERT_NE(button, nullptr) << id;
+    ClickAt(Centre(button));
+    CSMenuPanel* menu = OpenedBy(button);
+    ASSERT_NE(menu, nullptr) << id;
+    CSPanel* entry = FindBound(menu, id);
+    ASSERT_NE(entry, nullptr) << id;
+    ClickAt(Centre(entry));
+  }
   // Picks the entry `kind` of the header menu `menuId` of the view shown at
   // position `slot`, with the mouse; answers the view shown there afterwards.
   CSView* PickViewKind(int slot, const char* menuId, const char* kind) {
@@ -224,15 +234,9 @@ TEST_F(WorkspaceSizes, LoadBackgroundGoesToTheViewThePersonSees) {
   ASSERT_EQ(front->viewKind, 4);
   auto* strip = dynamic_cast<CSMenuPanel*>(GetGuiManager()->topMenuPanel);
   ASSERT_NE(strip, nullptr);
-  CSPanel* title = FindBound(strip, "BACKDROP_MENU");
-  ASSERT_NE(title, nullptr);
-  ClickAt(Centre(title));
-  CSMenuPanel* menu = OpenedBy(title);
-  ASSERT_NE(menu, nullptr);
-  CSPanel* entry = FindBound(menu, "LOAD_BACKGROUND");
-  ASSERT_NE(entry, nullptr);
   CFileDialog::QueueAnswer(picture);
-  ClickAt(Centre(entry));
+  ChooseFromMenu(FindBound(strip, "BACKDROP_MENU"), "LOAD_BACKGROUND");
+  if (HasFatalFailure()) return;
   EXPECT_GE(Background(front), 0) << "the shown view took no picture";
   for (int kind = 0; kind < CViewLayout::kViewCount; ++kind)
     if (layout->GetView(kind) && layout->GetView(kind) != front)
@@ -246,15 +250,9 @@ TEST_F(WorkspaceSizes, LoadBackgroundGoesToTheViewThePersonSees) {
     if (layout->GetActiveView(i)->Get3DView() && Background(layout->GetActiveView(i)) == -1)
       corner = layout->GetActiveView(i);
   ASSERT_NE(corner, nullptr);
-  CSPanel* header = FindBound(corner, "VIEWPORT_MENU");
-  ASSERT_NE(header, nullptr);
-  ClickAt(Centre(header));
-  CSMenuPanel* viewMenu = OpenedBy(header);
-  ASSERT_NE(viewMenu, nullptr);
-  CSPanel* load = FindBound(viewMenu, "LOAD_BACKGROUND");
-  ASSERT_NE(load, nullptr);
   CFileDialog::QueueAnswer(picture);
-  ClickAt(Centre(load));
+  ChooseFromMenu(FindBound(corner, "VIEWPORT_MENU"), "LOAD_BACKGROUND");
+  if (HasFatalFailure()) return;
   EXPECT_GE(Background(corner), 0);
   std::filesystem::remove(picture);
 }
