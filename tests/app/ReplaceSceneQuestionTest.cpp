@@ -47,12 +47,24 @@ class ReplaceSceneQuestionTest : public RunningAppTest {
     CreateFromScriptedProfile("Lathe");
     return scene->items.empty() ? nullptr : scene->items.back();
   }
+  // The item chunks under the root of a model file, counted from its bytes
+  // (the item classes other tests leave registered do not matter).
   static size_t ItemsIn(const std::string& path) {
-    CScene reader;
-    if (!reader.ReadModelFile(path)) return 0;
-    const size_t n = reader.items.size();
-    reader.DeleteAllItems();
-    return n;
+    const std::string b = ReadWholeFile(path);
+    auto u32 = [&b](size_t at) {
+      return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+             static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
+             static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+    };
+    if (b.size() < 16 || b.compare(0, 4, "Vorl") != 0) return 0;
+    size_t items = 0;
+    for (size_t at = u32(12); at + 16 <= b.size();) {
+      const uint32_t size = u32(at + 8);
+      if (size < 16) break;
+      if ((u32(at) >> 16) == 0xED17) ++items;
+      at += size;
+    }
+    return items;
   }
 
   CScene* scene = nullptr;
