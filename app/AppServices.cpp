@@ -1,5 +1,8 @@
 #include "app/AppServices.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "app/CVorlaApp.h"
 #include "exchange/CMisc.h"
 #include "gui/CGUIRectManager.h"
@@ -35,6 +38,41 @@ void KillViewTimer(UINT_PTR id) {
   if (CVorlaApp* app = GetVorlaApp()) app->KillViewTimer(id);
 }
 
+namespace {
+constexpr std::chrono::seconds kStatusNoteTime{10};
+struct SStatusNotes {
+  // The passing note and when it goes at the latest.
+  std::string passing;
+  std::chrono::steady_clock::time_point until;
+  // The lasting note.
+  std::string lasting;
+};
+SStatusNotes& Notes() {
+  static SStatusNotes notes;
+  return notes;
+}
+}  // namespace
+
+void ShowStatusNote(const std::string& text) {
+  Notes().passing = text;
+  Notes().until = std::chrono::steady_clock::now() + kStatusNoteTime;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  ::RequestRedraw(kRedrawGui);
+  RequestFrame("StatusNote");
+}
+
+std::string CurrentStatusNote() {
+  SStatusNotes& notes = Notes();
+  if (!notes.passing.empty() && std::chrono::steady_clock::now() >= notes.until) notes.passing.clear();
+  return notes.passing;
+}
+
+void ClearStatusNote() {
+  if (Notes().passing.empty()) return;
+  Notes().passing.clear();
+  ::RequestRedraw(kRedrawGui);
+}
+
 void ClearNavigatingView() {
   if (CViewLayout* layout = GetViewLayout()) layout->navigatingView = nullptr;
 }
@@ -51,19 +89,12 @@ void SetMiscOption(int option, bool on) {
   if (options && option >= 0 && option < CMisc::kOptionCount) options[option] = on ? 1 : 0;
 }
 
-namespace {
-std::string& Note() {
-  static std::string note;
-  return note;
-}
-}  // namespace
-
 void SetStatusNote(const std::string& text) {
-  if (Note() == text) return;
-  Note() = text;
+  if (Notes().lasting == text) return;
+  Notes().lasting = text;
   RequestRedraw(7);
 }
 
-const std::string& StatusNote() { return Note(); }
+const std::string& StatusNote() { return Notes().lasting; }
 
 }  // namespace AppService

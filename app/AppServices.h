@@ -27,6 +27,14 @@ void KillViewTimer(UINT_PTR id);
 void ClearNavigatingView();
 // Direct calls of the "Misc" object (nothing while there is none).
 void RebuildSceneTree();
+// A short note for the person: the status strip shows it in place of the
+// tool's hint until the next key or mouse press, for ten seconds at most,
+// and it goes to standard error.
+void ShowStatusNote(const std::string& text);
+// The passing note still shown, empty when there is none.
+std::string CurrentStatusNote();
+// The next key or press ends the passing note.
+void ClearStatusNote();
 bool MiscOption(int option);
 void SetMiscOption(int option, bool on);
 // A line the status bar shows in place of the tool's hint, until another

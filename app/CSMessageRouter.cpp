@@ -133,12 +133,20 @@ void CSMessageRouter::SetListener(const std::string& target) {
                    {"SelectedCurve", SelectionKind::Curve},       {"SelectedItem", SelectionKind::Item},
                    {"ScratchCurve", SelectionKind::ScratchCurve}, {"SelectedTexture", SelectionKind::Texture}};
       if (word == "CurView") {
+        // The view whose button was pressed; from the main menu (or when
+        // that view is no longer shown) the view being navigated, else the
+        // first view shown: never a view the person cannot see.
+        CViewLayout* layout = GetViewLayout();
+        auto shown = [layout](CSMessageListener* view) -> CSMessageListener* {
+          for (int i = 0; view && layout && i < layout->GetActiveCount(); ++i)
+            if (static_cast<CSMessageListener*>(layout->GetActiveView(i)) == view) return view;
+          return nullptr;
+        };
         m_current = LastClickedButtonView();
-        // From the main menu no view's button was pressed: the view under the
-        // cursor, else the main view.
-        if (!m_current)
-          if (CViewLayout* layout = GetViewLayout())
-            m_current = layout->navigatingView ? layout->navigatingView : layout->GetView(0);
+        if (layout) {
+          if (!shown(m_current)) m_current = shown(layout->navigatingView);
+          if (!m_current) m_current = layout->GetActiveView(0);
+        }
         return;
       }
       for (const auto& k : kinds) {

@@ -382,6 +382,7 @@ void CScene::RemoveAllItems(bool quiet) {
   selection.Clear();
   // Also for an empty scene: no old record may reach the next model.
   ClearUndoHistory();
+  m_changed = false;
   if (!quiet) {
     GetViewRedrawMask().MarkAllViews();
     if (CEditor* editor = GetEditor()) editor->ResetViews();
@@ -819,13 +820,17 @@ bool CScene::OpenFile(const std::string& path, bool open) {
     ForgetBackdropsUnlessRead();
     AppService::RebuildSceneTree();
     GetViewRedrawMask().MarkAllViews();
+    m_changed = false;
     return true;
   }
   mergeBaseId = NextItemId();
   MarkItemsBeforeMerge();
   const std::list<CEditItem*> previousSelection = selection.Items();
   const bool ok = ReadModelFile(path);
-  if (ok) RenumberMergedItems();
+  if (ok) {
+    RenumberMergedItems();
+    m_changed = true;
+  }
   ClearMergeMarks();
   AppService::RebuildSceneTree();  // over the renumbered ids
   if (!ok) {
@@ -837,6 +842,11 @@ bool CScene::OpenFile(const std::string& path, bool open) {
 }
 
 void CScene::OpenWithDialog(bool open) {
+  // A merge keeps the scene; an open replaces it.
+  if (open && !AskToSaveChanges()) {
+    GetViewRedrawMask().MarkAllViews();
+    return;
+  }
   ChangeToUserDataFolder();
   const std::string current = CurrentPath();
   CFileDialog dialog(TRUE, "vrl", current.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kModelFilter);
@@ -899,7 +909,24 @@ bool CScene::SaveWithDialog() {
   if (dialog.DoModal() != IDOK) return false;
   const std::string path = dialog.GetPathName().str();
   CRecentPaths::SetPath(0, path);
-  return WriteModelFile(path);
+  const bool ok = WriteModelFile(path);
+  if (ok && !selectedOnly) m_changed = false;
+  return ok;
+}
+
+bool CScene::AskToSaveChanges(const char* question, bool always, bool* notSaved) {
+  if (notSaved) *notSaved = false;
+  if (!always && !m_changed) return true;
+  const int answer = AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDCANCEL) return false;
+  if (answer == IDYES) {
+    selectedOnly = 0;
+    if (!SaveWithDialog()) {
+      if (notSaved) *notSaved = true;
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string NextIncrementPath(const std::string& path) {
@@ -952,7 +979,7 @@ void CScene::SaveIncrement() {
     if (!std::filesystem::exists(NativePath(path))) break;
   }
   CRecentPaths::SetPath(0, path);
-  WriteModelFile(path);
+  if (WriteModelFile(path)) m_changed = false;
 }
 
 std::string AutosaveFileOf(const std::string& currentPath) {
@@ -1011,5 +1038,10 @@ void CScene::AutosaveTick(uint64_t nowMs) {
 }
 
 void CScene::ClearWithConfirm() {
+  // Changed work is offered for saving first; No then clears it.
+  if (m_changed) {
+    if (AskToSaveChanges()) RemoveAllItems(false);
+    return;
+  }
   if (AfxMessageBox("Clear current model and start with an empty scene?", MB_YESNO) == IDYES) RemoveAllItems(false);
 }

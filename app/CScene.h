@@ -27,6 +27,7 @@ class CScene : public CChunker, public CSMessageListener {
   static constexpr DWORD kChunkId = 0x6C726F56;  // "Vorl"
   static constexpr const char* kDefaultPath = "./objects/default.vrl";
   static constexpr uint64_t kAutosaveIntervalMs = 300000;
+  static constexpr const char* kSaveQuestion = "Do you wish to save changes?";
 
   // The first scene made is the one published through GetScene.
   CScene();
@@ -136,6 +137,17 @@ class CScene : public CChunker, public CSMessageListener {
   // failure the scene is kept and the user told.
   bool OpenFile(const std::string& path, bool open);
 
+  // Whether the scene was edited since it was last opened, saved whole or
+  // emptied. Every edit that can be undone marks it.
+  bool HasUnsavedChanges() const { return m_changed; }
+  void MarkChanged() { m_changed = true; }
+  // Before the scene is emptied or replaced: a changed scene (any scene
+  // with `always`) asks whether to save it first, Yes / No / Cancel; Yes
+  // shows the save dialog. True when the caller may go on (saved, or No);
+  // false when the scene must stay as it is (Cancel, or nothing was saved,
+  // which `notSaved` then tells).
+  bool AskToSaveChanges(const char* question = kSaveQuestion, bool always = false, bool* notSaved = nullptr);
+
   CSelection selection;
   std::vector<CEditItem*> items;
   uint64_t lastAutosave = 0;
@@ -147,6 +159,7 @@ class CScene : public CChunker, public CSMessageListener {
   bool ShouldSave(CEditItem* item);
 
   size_t m_cursor = 0;
+  bool m_changed = false;
   // While a model file is read, the largest number of each asked name base,
   // kept up to date as items arrive, so that new items do not scan every name.
   friend class NameNumberScope;

@@ -388,6 +388,8 @@ void CUndoManager::EndStep() {
 
 void CUndoManager::Push(CUndoState* record, const std::string& label) {
   g_autosavePending = true;
+  // What can be undone is an edit the person may want to keep.
+  if (CScene* scene = GetScene()) scene->MarkChanged();
   if (!record) return;
   if (m_stepDepth > 0) {
     if (m_openStep && m_states[m_index] == m_openStep) {

@@ -368,20 +368,17 @@ void CVorlaApp::OnMainWindowLost(bool displayGone) {
 // ---- closing ----
 
 bool CVorlaApp::SaveAllModified() {
-  const int answer = AfxMessageBox(kExitQuestion, MB_YESNOCANCEL | MB_ICONQUESTION);
-  if (answer == IDCANCEL) return false;
   CScene* scene = GetScene();
-  if (answer == IDYES && scene) {
-    scene->selectedOnly = 0;
-    if (!scene->SaveWithDialog()) {
-      // Closing now would lose the scene; a second terminate request ends
-      // the program all the same, without another question.
-      if (TerminationRequests() == m_requestsAtClose)
-        AfxMessageBox("The scene was not saved, so Vorla 3D stays open.", MB_OK | MB_ICONEXCLAMATION);
-      return false;
-    }
+  if (!scene) return AfxMessageBox(kExitQuestion, MB_YESNOCANCEL | MB_ICONQUESTION) != IDCANCEL;
+  bool notSaved = false;
+  if (!scene->AskToSaveChanges(kExitQuestion, true, &notSaved)) {
+    // Closing now would lose the scene; a second terminate request ends
+    // the program all the same, without another question.
+    if (notSaved && TerminationRequests() == m_requestsAtClose)
+      AfxMessageBox("The scene was not saved, so Vorla 3D stays open.", MB_OK | MB_ICONEXCLAMATION);
+    return false;
   }
-  if (scene) scene->RemoveAllItems(true);
+  scene->RemoveAllItems(true);
   return true;
 }
 
@@ -475,7 +472,14 @@ void CVorlaApp::OnAbout() {
              MB_OK | MB_ICONINFORMATION);
 }
 
-void CVorlaApp::OnHelpDocs() { OpenWithDesktop(kDocsAddress); }
+void CVorlaApp::OnHelpDocs() { OpenAddressOrSay(kDocsAddress); }
+
+void OpenAddressOrSay(const std::string& address) {
+  if (OpenWithDesktop(address)) return;
+  const std::string text = "No program could be started to show\n" + address +
+                           "\n\nOpen it by hand in your web browser or file viewer.";
+  MessageBox(nullptr, text.c_str(), CVorlaApp::kAppName, MB_OK | MB_ICONINFORMATION);
+}
 
 void CVorlaApp::OnToggleExpertGui() {
   if (!m_misc) return;
@@ -487,6 +491,8 @@ void CVorlaApp::OnToggleExpertGui() {
 }
 
 void CVorlaApp::OnResetAndPlayback() {
+  // The scene is emptied for the script: changed work is offered for saving first.
+  if (CScene* scene = GetScene(); scene && !scene->AskToSaveChanges()) return;
   if (CViewLayout* layout = GetViewLayout()) layout->SetLayout(3);
   else if (CEditor* editor = GetEditor()) editor->SetViewLayout(3);
   if (CScene* scene = GetScene()) scene->RemoveAllItems(false);

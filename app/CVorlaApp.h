@@ -149,6 +149,10 @@ class CVorlaApp : public CD3DApplication {
 
 CVorlaApp* GetVorlaApp();
 
+// Shows a web address or document in the desktop's program for it; when no
+// program takes it, says so with the address to open by hand.
+void OpenAddressOrSay(const std::string& address);
+
 // A 32-bit TGA file of the capture commands; false (and a message on the
 // standard error stream) when the file cannot be written.
 bool WriteTga32(const std::string& path, const BYTE* pixels, int width, int height);

@@ -9,7 +9,6 @@
 #include "app/CMaterial.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
-#include "app/CUndoManager.h"
 #include "curves/CurveServices.h"
 #include "exchange/CMisc.h"
 #include "platform/win32/MessageBox.h"
@@ -135,16 +134,7 @@ bool CMisc::OpenFileByExtension(const std::string& path) {
   // Nothing is discarded for a file that cannot be opened.
   if (ext != ".vrl" && ext != ".txt") return false;
   CScene* scene = GetScene();
-  if (scene && !scene->items.empty() && IsAutosavePending()) {
-    const int answer =
-        AfxMessageBox("The current model has unsaved changes.\nSave them before opening another file?",
-                      MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL) return false;
-    if (answer == IDYES) {
-      scene->selectedOnly = 0;
-      if (!scene->SaveWithDialog()) return false;
-    }
-  }
+  if (scene && !scene->AskToSaveChanges()) return false;
   if (scene) scene->RemoveAllItems(false);
   if (ext == ".vrl") {
     const bool ok = scene && scene->ReadModelFile(path);

@@ -110,6 +110,8 @@ void CGuiWorkspace::OnCommand(const std::string& command, const std::string& arg
   int32_t a = 0, b = 0;
   if (command == "HidePanels") {
     manager->hideAll = ParseBool(argument) ? 1 : 0;
+    // Showing the panels shows the menu strip too: it has no entry of its own.
+    if (!manager->hideAll && manager->topMenuPanel) manager->topMenuPanel->SetHidden(false);
     RedrawGui("HideGUI");
   } else if (command == "HidePanel") {
     ParseIntPair(argument, a, b);

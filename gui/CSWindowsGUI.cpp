@@ -87,8 +87,12 @@ void CSWindowsGUI::ForgetReceiver(CSMessageGenerator* receiver) {
 
 void CSWindowsGUI::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   if (flags & KF_REPEAT) return;  // auto-repeat of a held key
-  ClearStatusNote();
+  AppService::ClearStatusNote();
   if (HandleTargetKeys(key, false)) return;
+  // Quick Hide Panels works while a field takes the typing: the typing ends
+  // as a click elsewhere ends it, so the panels can always be brought back.
+  if (key == VK_TAB)
+    if (CModalMgr* modal = GetModalMgr(); modal && modal->GetOwner()) modal->ReleaseOwner(nullptr);
   if (CModalMgr* modal = GetModalMgr(); modal && modal->OnKeyDown(key)) return;
   // Escape closes an open menu before it means anything else.
   if (key == VK_ESCAPE)
@@ -152,7 +156,7 @@ void CSWindowsGUI::HandleHotKey(UINT key) {
   if (IsRedoKey(key, IsKeyDown(VK_CONTROL), IsKeyDown(VK_SHIFT))) {
     // Changes are only ever taken back: the keys that redo elsewhere say
     // so, and neither undo a further change nor pick a tool.
-    ShowStatusNote(kNoRedoNote);
+    AppService::ShowStatusNote(kNoRedoNote);
     return;
   }
   std::string command;
@@ -162,8 +166,12 @@ void CSWindowsGUI::HandleHotKey(UINT key) {
     CScene* scene = GetScene();
     CEditItem* selected = scene ? scene->GetSelectedItem() : nullptr;
     if (key == VK_TAB) {
+      // Shows the panels whenever the menu strip cannot be seen, however it
+      // went: without it nothing else brings the workspace back.
       CGuiManager* manager = GetGuiManager();
-      command = manager && manager->hideAll ? "!GUIManager:HidePanels:0" : "!GUIManager:HidePanels:1";
+      const bool menuHidden =
+          manager && (manager->hideAll || (manager->topMenuPanel && manager->topMenuPanel->IsHidden()));
+      command = menuHidden ? "!GUIManager:HidePanels:0" : "!GUIManager:HidePanels:1";
     } else if (key == VK_DELETE) {
       command = "!Scene:Delete:Selected";
     } else if (IsDigitKey(key)) {
@@ -272,7 +280,7 @@ void CSWindowsGUI::SendLocateAtMouse() {
 bool CSWindowsGUI::OnMouseDown(int button, POINT point) {
   const int key = ButtonKey(button);
   if (!key) return true;
-  ClearStatusNote();
+  AppService::ClearStatusNote();
   keys[key] = 1;
   UpdateGuiCursor(point);
   StopHostTimer(CChildView::kHoverTimer);

@@ -211,23 +211,6 @@ void CSToolbarPanel::Layout(CSSize size) {
   LayoutHeaderButtons();
 }
 
-namespace {
-std::string g_statusNote;
-}  // namespace
-
-void ShowStatusNote(const std::string& text) {
-  g_statusNote = text;
-  RequestRedraw(kRedrawGui);
-  AppService::RequestFrame("StatusNote");
-}
-
-const std::string& GetStatusNote() { return g_statusNote; }
-
-void ClearStatusNote() {
-  if (g_statusNote.empty()) return;
-  g_statusNote.clear();
-  RequestRedraw(kRedrawGui);
-}
 
 CSStatusPanel::CSStatusPanel() {
   CreateHeaderButtons();
@@ -269,11 +252,11 @@ SStatusTexts LayoutStatusTexts(int left, int right, const std::string& leftText,
 void CSStatusPanel::DrawBackground() {
   std::string leftText, rightText;
   if (GetToolManager()) FormatMouseHint(leftText, rightText);
-  // A passing note (such as why a key did nothing) goes first, until the next
-  // key or click; a note of the program's own (such as where an autosave
-  // lies) takes the place of the tool's hints, with the whole strip for it.
-  if (!g_statusNote.empty()) {
-    leftText = g_statusNote;
+  // A passing note (such as why a key did nothing) goes first; a lasting
+  // note of the program's own (such as where an autosave lies) takes the
+  // place of the tool's hints, with the whole strip for it.
+  if (const std::string note = AppService::CurrentStatusNote(); !note.empty()) {
+    leftText = note;
   } else if (!AppService::StatusNote().empty()) {
     leftText = AppService::StatusNote();
     rightText.clear();

@@ -119,12 +119,6 @@ class CSStatusPanel : public CSDockablePanel {
   void DrawBackground() override;
 };
 
-// A short message the status strip shows in place of the tool's hint until
-// the next key or mouse press.
-void ShowStatusNote(const std::string& text);
-const std::string& GetStatusNote();
-void ClearStatusNote();
-
 // What the status strip draws between left and right: the mouse-button
 // hints right-aligned, the tool's hint before them, cut with "..." where it
 // would run under them; hints wider than the whole strip are cut at its end.

@@ -33,6 +33,12 @@ void RunBusLine(const std::string& line) {
   if (CSMessageRouter* router = GetMessageRouter()) router->Execute(line);
 }
 
+bool AcceptItemName(const std::string& name, const std::string& oldName) {
+  if (name.find_first_not_of(" \t") != std::string::npos) return true;
+  AppService::ShowStatusNote("An object needs a name: it keeps the name \"" + oldName + "\".");
+  return false;
+}
+
 CSMessageListener* LastClickedButtonView() {
   return LastClickedButton ? FindParentView(LastClickedButton) : nullptr;
 }

@@ -96,3 +96,6 @@ class CSToolButton : public CSGUIButtonControl {
 CSMessageListener* LastClickedButtonView();
 // A bus line through the message router.
 void RunBusLine(const std::string& line);
+// A new name for an item typed into a field: false, with a note on the
+// status line, when it is empty or only blanks (the item keeps `oldName`).
+bool AcceptItemName(const std::string& name, const std::string& oldName);

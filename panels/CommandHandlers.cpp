@@ -12,6 +12,7 @@
 #include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "gui/CViewLayout.h"
+#include "panels/ButtonWidgets.h"
 #include "panels/EditControls.h"
 #include "panels/MenuButtons.h"
 #include "platform/shell/DesktopOpen.h"
@@ -234,7 +235,7 @@ void CIDRedirectionHandler::Execute() {
   if (CVorlaApp* app = GetVorlaApp()) app->OnCommand(static_cast<UINT>(commandId));
 }
 
-void CURLHandler::Execute() { OpenWithDesktop(address); }
+void CURLHandler::Execute() { OpenAddressOrSay(address); }
 
 void CCmdRender::Execute() { RenderCapture(multiplier, layered != 0, false); }
 
@@ -329,7 +330,8 @@ void ObjectNameCtrl::StringValue(std::string& value, bool get) {
     const std::string suffix = MultiSuffix();
     if (!suffix.empty() && name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
       name.resize(name.size() - suffix.size());
-    if (name != item->properties.name) Send("!?SelectedObject:SetName:" + name);
+    if (name != item->properties.name && AcceptItemName(name, item->properties.name))
+      Send("!?SelectedObject:SetName:" + name);
     return;
   }
   value = item ? item->properties.name + MultiSuffix() : std::string();

@@ -195,6 +195,7 @@ void CSGroupDisplay::SetText(const std::string& text) {
   CEditItem* item = Selected();
   if (!item || text == item->properties.name) return;
   if (text.size() > CSStringEditControl::kMaxLength) return;
+  if (!AcceptItemName(text, item->properties.name)) return;
   // Recorded and undoable like every other edit.
   RunBusLine("!UndoManager:SaveSelection:Rename");
   RunBusLine("!?SelectedObject:SetName:" + text);

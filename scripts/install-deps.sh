@@ -13,3 +13,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+# A locale with a decimal comma, so that the tests of number reading and
+# writing check that the person's locale does not change the program's text.
+$SUDO sh "$here/make-decimal-comma-locale.sh"

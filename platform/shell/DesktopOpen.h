@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
-// Hands the address to "xdg-open" as one argument, never through a shell,
-// and does not wait for it. False when the opener could not be started.
+// Hands the address to "xdg-open" as one argument, never through a shell.
+// False when the opener could not be started or soon reported a failure
+// (no program for the address); it is not waited for any longer.
 bool OpenWithDesktop(const std::string& address);

@@ -57,6 +57,11 @@ int EscapeAnswer(const std::vector<Button>& buttons) {
   return 0;
 }
 
+std::deque<int>& QueuedAnswers() {
+  static std::deque<int> answers;
+  return answers;
+}
+
 struct Box {
   int escape;
 };
@@ -105,6 +110,10 @@ bool IsNonInteractive() {
   return !(x11 && *x11) && !(wayland && *wayland);
 }
 
+void QueueMessageBoxAnswer(int answer) { QueuedAnswers().push_back(answer); }
+
+void ClearQueuedMessageBoxAnswers() { QueuedAnswers().clear(); }
+
 int MessageBoxDefaultAnswer(UINT type) {
   const std::vector<Button> buttons = ButtonsOf(type);
   return buttons[DefaultIndex(type, buttons.size())].id;
@@ -134,16 +143,10 @@ const char* MessageBoxAnswerName(int answer) {
 
 namespace {
 unsigned g_questionsAsked = 0;
-std::deque<int>& QueuedAnswers() {
-  static std::deque<int> answers;
-  return answers;
-}
 }  // namespace
 
 unsigned QuestionsAsked() { return g_questionsAsked; }
 void CountQuestionAsked() { ++g_questionsAsked; }
-void QueueMessageBoxAnswer(int answer) { QueuedAnswers().push_back(answer); }
-void ClearQueuedMessageBoxAnswers() { QueuedAnswers().clear(); }
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const char* body = text ? text : "";
@@ -152,6 +155,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (!QueuedAnswers().empty()) {
     const int answer = QueuedAnswers().front();
     QueuedAnswers().pop_front();
+    std::fprintf(stderr, "%s: %s\n(answered %s)\n", title, body, MessageBoxAnswerName(answer));
     return answer;
   }
   if (IsNonInteractive()) {

@@ -52,6 +52,11 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // MFC's form: the caption is the application's name.
 int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
 
+// The next box answers this without showing anything (tests); answers are
+// used in the order they were queued.
+void QueueMessageBoxAnswer(int answer);
+void ClearQueuedMessageBoxAnswers();
+
 // The answer a box of this type gives without asking (its default button).
 int MessageBoxDefaultAnswer(UINT type);
 // The answer that discards nothing: Cancel when the box has it, else No,
@@ -63,10 +68,6 @@ const char* MessageBoxAnswerName(int answer);
 // answered from a queue: how a caller sees that a question was put.
 unsigned QuestionsAsked();
 void CountQuestionAsked();
-// The next message box answers this without being shown; answers are used in
-// the order they were queued.
-void QueueMessageBoxAnswer(int answer);
-void ClearQueuedMessageBoxAnswers();
 
 // True when boxes and dialogs must not wait for the user.
 bool IsNonInteractive();

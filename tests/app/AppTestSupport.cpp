@@ -16,6 +16,8 @@
 #include "gui/CGuiManager.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/InputMessages.h"
+#include "platform/win32/MessageBox.h"
 #include "render/CRecentPaths.h"
 
 TempFolder::TempFolder() {
@@ -51,6 +53,7 @@ void ResetProcessState() {
   playback.Show(false);
   GetAppLoopState() = SAppLoopState();
   CFileDialog::ClearQueuedAnswers();
+  ClearQueuedMessageBoxAnswers();
   // No folder switching and no remembered paths carry over between tests.
   static const std::filesystem::path startFolder = std::filesystem::current_path();
   std::error_code ec;
@@ -121,4 +124,23 @@ void RunningAppTest::ResizeWindow(int width, int height) {
   GetBackBufferSize(w, h);
   ASSERT_EQ(static_cast<int>(w), width);
   ASSERT_EQ(static_cast<int>(h), height);
+}
+
+void RunningAppTest::PressChord(std::initializer_list<SDL_Scancode> modifiers, SDL_Scancode key) {
+  const Uint32 window = SDL_GetWindowID(static_cast<SDL_Window*>(app.GetMainFrame()->GetWindow()));
+  auto push = [window](SDL_Scancode code, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = window;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    SDL_PushEvent(&e);
+  };
+  for (SDL_Scancode m : modifiers) push(m, true);
+  push(key, true);
+  push(key, false);
+  for (SDL_Scancode m : modifiers) push(m, false);
+  EXPECT_FALSE(GetAsyncKeyState(VK_CONTROL) & 0x8000) << "Ctrl is already up when the window reads the key";
+  SDL_Event e{};
+  while (SDL_PollEvent(&e)) app.GetMainFrame()->HandleEvent(e);
 }

@@ -1,6 +1,9 @@
 // Listeners, items and files shared by the app tests.
 #pragma once
+#include <SDL2/SDL.h>
+
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,10 @@ class RunningAppTest : public ::testing::Test {
   // The window takes the size, as a person's drag of its border does, and
   // the program draws a frame at it.
   void ResizeWindow(int width, int height);
+  // A quick chord: every press and release is in SDL's queue before the
+  // window handles the first, as when a person types faster than a slow
+  // frame. The window takes them in order through its own event handling.
+  void PressChord(std::initializer_list<SDL_Scancode> modifiers, SDL_Scancode key);
 
   TempFolder home;
   CVorlaApp app;

@@ -357,6 +357,8 @@ TEST_F(ModelFileTest, OpenReplacesTheSceneAndClearsUndo) {
   WriteBytes(path, Chunk(0x6C726F56, RootBody(), {ItemChunk(0xED170001, 0, "One", 1, -1)}).b);
   undo.SaveItemCreate(9);
   ASSERT_EQ(undo.GetCount(), 1);
+  // The changed scene is let go without saving.
+  QueueMessageBoxAnswer(IDNO);
   CFileDialog::QueueAnswer(path);
   Send("!Scene:File:Open");
   EXPECT_EQ(ItemIds(), (std::vector<int32_t>{1}));

@@ -237,30 +237,9 @@ TEST_F(VorlaAppDeviceTest, StartUpBuildsTheCommandTableAndShortcutsReachTheScene
   Stroke("Lathe");
   Stroke("Lathe");
   ASSERT_EQ(GetScene()->items.size(), 2u);
-  // A quick chord: every press and release is in SDL's queue before the
-  // window handles the first, as when a person types faster than a slow
-  // frame. The window takes them in order through its own event handling.
-  auto chord = [this](std::initializer_list<SDL_Scancode> modifiers, SDL_Scancode letter) {
-    const Uint32 window = SDL_GetWindowID(static_cast<SDL_Window*>(app.GetMainFrame()->GetWindow()));
-    auto push = [window](SDL_Scancode code, bool down) {
-      SDL_Event e{};
-      e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-      e.key.windowID = window;
-      e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-      e.key.keysym.scancode = code;
-      SDL_PushEvent(&e);
-    };
-    for (SDL_Scancode m : modifiers) push(m, true);
-    push(letter, true);
-    push(letter, false);
-    for (SDL_Scancode m : modifiers) push(m, false);
-    EXPECT_FALSE(GetAsyncKeyState(VK_CONTROL) & 0x8000) << "Ctrl is already up when the window reads the letter";
-    SDL_Event e{};
-    while (SDL_PollEvent(&e)) app.GetMainFrame()->HandleEvent(e);
-  };
-  chord({SDL_SCANCODE_LCTRL}, SDL_SCANCODE_A);
+  PressChord({SDL_SCANCODE_LCTRL}, SDL_SCANCODE_A);
   EXPECT_EQ(GetScene()->GetSelectionCount(), 2) << "Ctrl+A selects all";
-  chord({SDL_SCANCODE_LCTRL, SDL_SCANCODE_LSHIFT}, SDL_SCANCODE_A);
+  PressChord({SDL_SCANCODE_LCTRL, SDL_SCANCODE_LSHIFT}, SDL_SCANCODE_A);
   EXPECT_EQ(GetScene()->GetSelectionCount(), 0) << "Ctrl+Shift+A deselects";
 }
 

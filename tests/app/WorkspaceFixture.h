@@ -9,7 +9,9 @@
 #include "app/CMainFrame.h"
 #include "app/CSMessageRouter.h"
 #include "gui/CGuiManager.h"
+#include "gui/CSWindowsGUI.h"
 #include "gui/UIDocking.h"
+#include "panels/AppControl.h"
 #include "platform/win32/InputMessages.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -59,7 +61,22 @@ class WorkspaceFixture : public RunningAppTest {
     Frame();
     Frame();
   }
+  // A key pressed and let go, as the window hands it to the input router.
+  void Key(UINT key) {
+    CSWindowsGUI* gui = GetWindowsGUI();
+    gui->OnKeyDown(key, 1, 0);
+    gui->OnKeyUp(key, 1, 0);
+    FullFrame();
+  }
   CSPanel* Named(const char* id) { return manager->FindTablePanel(id); }
+  // The shown widget bound to `id` below `root`, or none.
+  static CSPanel* FindBound(CSPanel* root, const std::string& id) {
+    if (!root || root->HasHiddenStyle()) return nullptr;
+    if (root->GetControl() && root->GetControl()->id == id) return root;
+    for (CSPanel* child : root->children)
+      if (CSPanel* found = FindBound(child, id)) return found;
+    return nullptr;
+  }
   UI::Sidebar* Left() { return manager->sidebars[0].empty() ? nullptr : manager->sidebars[0][0]; }
   UI::Sidebar* Right() { return manager->sidebars[1].empty() ? nullptr : manager->sidebars[1][0]; }
 

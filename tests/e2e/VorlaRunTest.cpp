@@ -727,6 +727,30 @@ TEST_F(VorlaRunTest, ActionItemsAreMadeByScriptsAndSurviveOpenDrawAndSave) {
   EXPECT_EQ(U32(after[0], 0), 0xED17000Eu);
 }
 
+// Open after drawing: the program asks whether to save the changed scene
+// (answered Yes, as nobody is there) and saves it through the save dialog
+// before the open dialog replaces it.
+TEST_F(VorlaRunTest, OpenAfterDrawingSavesTheDrawnWorkBeforeItReplacesIt) {
+  const fs::path model = home / "bend.vrl";
+  fs::copy_file(fs::path(VORLA_SOURCE_DIR) / "fuzz/corpus/ModelFile/action_bend.vrl", model);
+  std::string text = kBuildScript;
+  text.resize(text.find("SetListener:Scene\nFile:Save\n"));
+  text += "SetListener:Scene\nFile:Open\nFile:Save\n";
+  const fs::path script = home / "draw-then-open.txt";
+  std::ofstream(script) << text;
+  const fs::path drawn = home / "drawn.vrl";
+  const fs::path opened = home / "opened.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {drawn.string(), model.string(), opened.string()}));
+  ASSERT_TRUE(WaitForFile(opened, 60s, run)) << run.Log();
+  EXPECT_NE(run.Log().find("Do you wish to save changes?"), std::string::npos) << run.Log();
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(drawn))), (std::vector<uint32_t>{0xED170001u, 0xED170002u})) << run.Log();
+  EXPECT_EQ(ItemChunks(ReadFile(opened)).size(), ItemChunks(ReadFile(model)).size()) << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+}
+
 // A script opens a model with a "Bend" item, selects the item, picks the
 // box of its "Location" gizmo with a ray across one of its edges and moves
 // it: the saved parameter holds the move, and the program ends cleanly.

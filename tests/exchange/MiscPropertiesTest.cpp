@@ -116,7 +116,7 @@ TEST_F(MiscPropertiesTest, ReloadingMapsRebuildsTheCurrentItemAndRedrawsEverythi
 
 TEST_F(MiscPropertiesTest, AnUnknownExtensionKeepsTheScene) {
   MakeBox(CVec3(0, 0, 0), CVec3(1, 1, 1));
-  SetAutosavePending(true);
+  scene.MarkChanged();
   EXPECT_FALSE(misc.OpenFileByExtension(Path("notes.doc")));
   EXPECT_EQ(scene.items.size(), 1u);
 }
@@ -126,9 +126,9 @@ TEST_F(MiscPropertiesTest, AModelInUpperCaseIsReadAndAFailedSaveKeepsTheModified
   ASSERT_TRUE(scene.WriteModelFile(Path("model.VRL")));
   scene.DeleteAllItems();
   MakeBox(CVec3(0, 0, 0), CVec3(1, 1, 1), "Unsaved");
-  // Modified: the save is offered first (Yes); a save dialog that is
+  // Changed: the save is offered first (Yes); a save dialog that is
   // cancelled keeps everything.
-  SetAutosavePending(true);
+  scene.MarkChanged();
   EXPECT_FALSE(misc.OpenFileByExtension(Path("model.VRL")));
   ASSERT_EQ(scene.items.size(), 1u);
   EXPECT_EQ(scene.items[0]->properties.name, "Unsaved");

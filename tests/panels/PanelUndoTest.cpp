@@ -292,15 +292,15 @@ TEST_F(PanelUndo, TheRedoKeysOfOtherProgramsChangeNothingAndSaySo) {
   };
   for (const Case& c : {Case{"Ctrl+Shift+Z", 'Z', true}, Case{"Ctrl+Y", 'Y', false}}) {
     SCOPED_TRACE(c.name);
-    ClearStatusNote();
+    AppService::ClearStatusNote();
     Key(c.key, true, c.shift);
     EXPECT_NE(GetScene()->FindItemById(id), nullptr) << "the key undid the cube";
     EXPECT_EQ(GetCurrentToolId(), tool);
-    EXPECT_NE(GetStatusNote().find("no redo"), std::string::npos) << GetStatusNote();
+    EXPECT_NE(AppService::CurrentStatusNote().find("no redo"), std::string::npos) << AppService::CurrentStatusNote();
   }
   // The next key clears the note; Ctrl+Z undoes as before.
   Undo();
-  EXPECT_EQ(GetStatusNote(), "");
+  EXPECT_EQ(AppService::CurrentStatusNote(), "");
   EXPECT_EQ(GetScene()->FindItemById(id), nullptr);
 }
 

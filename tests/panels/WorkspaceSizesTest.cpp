@@ -7,6 +7,7 @@
 // router at the places the workspace shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/AppServices.h"
 #include "app/CSMessageRouter.h"
 #include "app/CVorlaApp.h"
+#include "foundation/Bmp24Image.h"
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
@@ -21,6 +23,7 @@
 #include "gui/UIDocking.h"
 #include "panels/AppCommands.h"
 #include "panels/MenuPanels.h"
+#include "platform/mfc/CFileDialog.h"
 #include "platform/win32/Window.h"
 #include "render/CD3DApplication.h"
 #include "tests/app/AppTestSupport.h"
@@ -84,6 +87,16 @@ class WorkspaceSizes : public RunningAppTest {
     for (CSPanel* child : button->children)
       if (auto* menu = dynamic_cast<CSMenuPanel*>(child); menu && !menu->IsHidden() && menu->IsOpenPopup()) return menu;
     return nullptr;
+  }
+  // Opens the menu of `button` with a click and clicks its entry `id`.
+  void ChooseFromMenu(CSPanel* button, const char* id) {
+    ASSERT_NE(button, nullptr) << id;
+    ClickAt(Centre(button));
+    CSMenuPanel* menu = OpenedBy(button);
+    ASSERT_NE(menu, nullptr) << id;
+    CSPanel* entry = FindBound(menu, id);
+    ASSERT_NE(entry, nullptr) << id;
+    ClickAt(Centre(entry));
   }
   // Picks the entry `kind` of the header menu `menuId` of the view shown at
   // position `slot`, with the mouse; answers the view shown there afterwards.
@@ -191,6 +204,53 @@ TEST_F(WorkspaceSizes, TheViewHeaderTurnsAViewIntoATextureMapViewAndBack) {
     EXPECT_EQ(FindBound(back, "VIEWPORT_MENU")->GetCaption(), c.backName);
     GetMessageRouter()->Execute("!GUIManager:Reset:AllViews");
   }
+}
+
+// The background picture of a 3D view; -1 for none and for other views.
+int32_t Background(CSView* view) {
+  CS3DView* view3d = view ? view->Get3DView() : nullptr;
+  return view3d ? view3d->backgroundTexture : -1;
+}
+
+// With one view shown, Backdrop > Load Background from the menu strip puts
+// the picture behind the view the person sees, whichever kind it shows; the
+// view's own header menu loads into that view.
+TEST_F(WorkspaceSizes, LoadBackgroundGoesToTheViewThePersonSees) {
+  Resize(1280, 800);
+  const std::string picture =
+      (std::filesystem::temp_directory_path() / ("vorla_background_" + std::to_string(getpid()) + ".bmp")).string();
+  const BYTE pixels[4 * 4 * 4] = {};
+  ASSERT_TRUE(WriteBmp24(picture.c_str(), pixels, 16, 4, 4));
+  CViewLayout* layout = GetViewLayout();
+  GetMessageRouter()->Execute("!GUIManager:SetViewLayout:0,0");
+  Draw();
+  CSView* front = PickViewKind(0, "VIEW_TYPES_3D", "EVP_FRONT");
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(layout->GetActiveCount(), 1);
+  ASSERT_EQ(front->viewKind, 4);
+  auto* strip = dynamic_cast<CSMenuPanel*>(GetGuiManager()->topMenuPanel);
+  ASSERT_NE(strip, nullptr);
+  CFileDialog::QueueAnswer(picture);
+  ChooseFromMenu(FindBound(strip, "BACKDROP_MENU"), "LOAD_BACKGROUND");
+  if (HasFatalFailure()) return;
+  EXPECT_GE(Background(front), 0) << "the shown view took no picture";
+  for (int kind = 0; kind < CViewLayout::kViewCount; ++kind)
+    if (layout->GetView(kind) && layout->GetView(kind) != front)
+      EXPECT_EQ(Background(layout->GetView(kind)), -1) << "a hidden view of kind " << kind << " took it";
+
+  // In four views, the header menu of a view without a picture.
+  GetMessageRouter()->Execute("!GUIManager:SetViewLayout:3,0");
+  Draw();
+  CSView* corner = nullptr;
+  for (int i = layout->GetActiveCount() - 1; i >= 0 && !corner; --i)
+    if (layout->GetActiveView(i)->Get3DView() && Background(layout->GetActiveView(i)) == -1)
+      corner = layout->GetActiveView(i);
+  ASSERT_NE(corner, nullptr);
+  CFileDialog::QueueAnswer(picture);
+  ChooseFromMenu(FindBound(corner, "VIEWPORT_MENU"), "LOAD_BACKGROUND");
+  if (HasFatalFailure()) return;
+  EXPECT_GE(Background(corner), 0);
+  std::filesystem::remove(picture);
 }
 
 TEST_F(WorkspaceSizes, TheLeftSideBarsTopPanelOpensEachOfItsMenus) {

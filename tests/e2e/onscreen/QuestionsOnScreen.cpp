@@ -2,10 +2,12 @@
 // is a native box over the main window, answered with the keyboard, and no
 // answer is taken without the person. Exit asks Yes / No / Cancel; a
 // terminate request asks the same, and a second one ends the program
-// without saving; "New Scene" asks before it clears anything.
+// without saving; "New Scene" and "Open..." ask before they replace
+// changed work.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "OnScreenSupport.h"
 
@@ -37,8 +39,17 @@ class QuestionsOnScreen : public ::testing::Test {
     fs::create_directories(home / "Documents");
     script = home / "one-item.txt";
     std::ofstream(script) << kOneItem;
+    // A desktop without a web browser: the opener finds no program.
+    const fs::path bin = home / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 3\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
     vorla.interactive = true;
-    ASSERT_TRUE(vorla.Start(home, {script.string()}, {}));
+    const bool started = vorla.Start(home, {script.string()}, {});
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(started);
     ASSERT_TRUE(WaitFor([&] { return window.Find() || !vorla.Running(); }, 60s)) << vorla.Log();
     ASSERT_TRUE(vorla.Running()) << vorla.Log();
     ASSERT_TRUE(vorla.WaitForQuitHandler(10s));
@@ -79,6 +90,28 @@ class QuestionsOnScreen : public ::testing::Test {
   void PressInMainWindow(const std::string& ctrlKey) {
     window.MoveTo(window.width / 3, window.height / 2);
     Window::Run({"key", "ctrl+" + ctrlKey});
+  }
+  // Exit, Yes (the default button, Return), and the Save dialog takes the
+  // name typed in full; the program ends.
+  void ExitSavingAs(const fs::path& path) {
+    PressInMainWindow("q");
+    const std::string exit = WaitForBox();
+    ASSERT_FALSE(exit.empty()) << vorla.Log();
+    Answer(exit, "Return");
+    std::string save;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const std::vector<std::string> ids = VisibleWindows("^Save As$");
+          if (!ids.empty()) save = ids.front();
+          return !save.empty() || !vorla.Running();
+        },
+        20s))
+        << vorla.Log();
+    Window::Run({"mousemove", "--window", save, "20", "20", "sleep", "0.3", "key", "ctrl+a", "type", "--delay", "20",
+                 path.string()});
+    Window::Run({"sleep", "0.3", "key", "Return"});
+    int status = 0;
+    ASSERT_TRUE(vorla.WaitForExit(30s, status)) << vorla.Log();
   }
   std::vector<fs::path> ModelFiles() const {
     std::vector<fs::path> found;
@@ -125,36 +158,55 @@ TEST_F(QuestionsOnScreen, ATerminateRequestAsksAndASecondOneEndsWithoutSaving) {
   EXPECT_TRUE(ModelFiles().empty());
 }
 
-TEST_F(QuestionsOnScreen, NewSceneAsksAndNoKeepsTheSceneWhichExitThenSavesThroughTheSaveDialog) {
+TEST_F(QuestionsOnScreen, NewSceneAsksAndCancelKeepsTheSceneWhichExitThenSavesThroughTheSaveDialog) {
   PressInMainWindow("n");
   const std::string question = WaitForBox();
   ASSERT_FALSE(question.empty()) << "New Scene asked nothing on screen\n" << vorla.Log();
-  Answer(question, "alt+n");
+  Answer(question, "Escape");
   ASSERT_TRUE(BoxGone(question)) << vorla.Log();
 
-  // Exit, Yes (the default button, Return), and the Save dialog takes a
-  // name typed in full.
-  PressInMainWindow("q");
-  const std::string exit = WaitForBox();
-  ASSERT_FALSE(exit.empty()) << vorla.Log();
-  Answer(exit, "Return");
-  std::string save;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const std::vector<std::string> ids = VisibleWindows("^Save As$");
-        if (!ids.empty()) save = ids.front();
-        return !save.empty() || !vorla.Running();
-      },
-      20s))
-      << vorla.Log();
   const fs::path kept = home / "kept.vrl";
-  Window::Run({"mousemove", "--window", save, "20", "20", "sleep", "0.3", "key", "ctrl+a", "type", "--delay", "20",
-               kept.string()});
-  Window::Run({"sleep", "0.3", "key", "Return"});
-  int status = 0;
-  ASSERT_TRUE(vorla.WaitForExit(30s, status)) << vorla.Log();
+  ExitSavingAs(kept);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(fs::exists(kept)) << vorla.Log();
   EXPECT_EQ(ItemKinds(ModelChunks(ReadFile(kept))).size(), 1u) << "the scene was cleared without a Yes";
+}
+
+TEST_F(QuestionsOnScreen, OpenAsksBeforeItReplacesTheSceneAndCancelKeepsIt) {
+  PressInMainWindow("o");
+  const std::string question = WaitForBox();
+  ASSERT_FALSE(question.empty()) << "Open went on without a question\n" << vorla.Log();
+  EXPECT_TRUE(VisibleWindows("^Open$").empty()) << "the file chooser came before the question";
+  Answer(question, "Escape");
+  ASSERT_TRUE(BoxGone(question)) << vorla.Log();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(VisibleWindows("^Open$").empty()) << "Cancel went on to the file chooser";
+
+  // The sketch is still there: Exit saves it.
+  const fs::path kept = home / "kept.vrl";
+  ExitSavingAs(kept);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(fs::exists(kept)) << vorla.Log();
+  EXPECT_EQ(ItemKinds(ModelChunks(ReadFile(kept))).size(), 1u);
+}
+
+TEST_F(QuestionsOnScreen, HelpWithoutABrowserSaysWhereTheHelpIs) {
+  window.MoveTo(window.width / 3, window.height / 2);
+  Window::Run({"key", "F10"});
+  const std::string box = WaitForBox();
+  ASSERT_FALSE(box.empty()) << "Help Contents said nothing\n" << vorla.Log();
+  // The box is drawn (a black or empty box tells nothing): its text gives
+  // it many colours.
+  std::this_thread::sleep_for(1s);
+  const Picture picture = Shoot(box);
+  ASSERT_GT(picture.width, 0);
+  std::set<uint32_t> colours;
+  for (int y = 0; y < picture.height; y += 2)
+    for (int x = 0; x < picture.width; x += 2) colours.insert(picture.At(x, y));
+  EXPECT_GT(colours.size(), 8u) << "the box shows no text";
+  Answer(box, "Return");
+  EXPECT_TRUE(BoxGone(box)) << vorla.Log();
+  EXPECT_TRUE(vorla.Running());
 }
 
 }  // namespace

@@ -1,5 +1,0 @@
-#!/bin/sh
-# Makes the de_DE.UTF-8 locale the number-field tests run under, when it is
-# missing (it needs the "locales" package and root).
-if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then exit 0; fi
-exec localedef -i de_DE -f UTF-8 de_DE.UTF-8
