@@ -318,10 +318,15 @@ int CSMenuButtonControl::GetIconIndex() {
 }
 
 int CSMenuButtonControl::GetMinExtent(int axis) {
-  return axis == 1 ? GetRowHeight() : CSBaseButtonControl::GetNaturalExtent(0);
+  // In a list the caption may be shortened: the icon and a few letters.
+  if (axis == 0 && Orientation() == 1)
+    return std::min(CSBaseButtonControl::GetNaturalExtent(0), 3 * static_cast<int>(GetLargeButtonSize()));
+  return GetNaturalExtent(axis);
 }
 
-int CSMenuButtonControl::GetNaturalExtent(int axis) { return GetMinExtent(axis); }
+int CSMenuButtonControl::GetNaturalExtent(int axis) {
+  return axis == 1 ? GetRowHeight() : CSBaseButtonControl::GetNaturalExtent(0);
+}
 
 void CSMenuButtonControl::Layout(CSSize available) {
   // A hidden entry ("-") takes no room in its menu.

@@ -504,7 +504,8 @@ TEST_F(CommandWalker, EveryPanelControlChangesSomething) {
         if (!panel->GetControl() || panel->GetControl()->id != panelId || !panel->IsHidden()) continue;
         // A docked tab behind another comes to the front as its tab's click
         // brings it; the chooser would take it out of its dock.
-        if (entry) entry->Execute();
+        CSDockablePanel* docked = panel->AsDockablePanel();
+        if (entry && !(docked && docked->placement.currentDock)) entry->Execute();
         else GetMessageRouter()->Execute("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
       }
       manager->UpdateLayout();
