@@ -193,11 +193,16 @@ void UI::TabPanel::Layout(CSSize size) {
   ScrollToFit(size.h);
 }
 
-void UI::TabPanel::ScrollToFit(int height) {
+void UI::TabPanel::ShowScrolledRows() {
   CSPanel* rows = RowsOf(this);
   for (CSPanel* p : scrolledOut)
     if (std::find(rows->children.begin(), rows->children.end(), p) != rows->children.end()) p->SetHidden(false);
   scrolledOut.clear();
+}
+
+void UI::TabPanel::ScrollToFit(int height) {
+  ShowScrolledRows();
+  CSPanel* rows = RowsOf(this);
   // The rows: the distinct tops of the children, top to bottom.
   std::vector<int> tops;
   int bottom = 0;

@@ -86,15 +86,24 @@ class TabPanel : public CSDockablePanel, public CWheelScroller {
   void WheelScroll(float notches) override;
   // Moves the shown rows by `rows` (down when positive), within bounds.
   void ScrollRows(int rows);
+  // Shows again the rows the last layout scrolled out of sight.
+  void ShowScrolledRows();
+  // Forgets them, for rows about to be deleted; back to the first row.
+  void ForgetScrolledRows() {
+    scrolledOut.clear();
+    firstRow = 0;
+  }
 
   int firstRow = 0;       // the first row shown
   int lastFirstRow = 0;   // the last first row that still fills the tab
   CSPanel* upArrow = nullptr;    // child, made when first needed
   CSPanel* downArrow = nullptr;  // child, made when first needed
 
- private:
-  // Hides the rows outside the room and moves the others up.
+ protected:
+  // Hides the rows outside the height and moves the others up.
   void ScrollToFit(int height);
+
+ private:
   std::vector<CSPanel*> scrolledOut;  // rows the last layout hid
 };
 }  // namespace UI

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gui/CGuiFrontEnd.h"
+#include "gui/CSContainer.h"
 #include "gui/CSWindowsGUI.h"
 #include "panels/AppCommands.h"
 #include "panels/MenuPanels.h"
@@ -229,6 +230,130 @@ TEST_F(PanelPlaces, DocksAndDroppedPanelsStayInsideTheWindow) {
   auto* bar = manager->floatingPanels.empty() ? nullptr : dynamic_cast<UI::Sidebar*>(manager->floatingPanels.front());
   ASSERT_NE(bar, nullptr) << "the groups panel floats";
   EXPECT_TRUE(Inside(bar->GetScreenRect(), Window()));
+}
+
+// The toolbox's tool buttons, in order.
+static std::vector<CSPanel*> ToolButtons(CSPanel* toolbox) {
+  std::vector<CSPanel*> out;
+  std::function<void(CSPanel*)> walk = [&](CSPanel* p) {
+    for (CSPanel* c : p->children) {
+      if (c->GetControl() && dynamic_cast<CSMouseMessageGenerator*>(c)) out.push_back(c);
+      else walk(c);
+    }
+  };
+  walk(toolbox);
+  return out;
+}
+
+// Picking tools in the toolbox, as a person clicks them: the side bar keeps
+// its width and every icon its place, whatever menu the tool's activity
+// shows below it; that menu shows its entries, not only its title.
+TEST_F(PanelPlaces, PickingAToolKeepsTheToolboxStillAndShowsItsActivityMenu) {
+  CSPanel* toolbox = Named("PANEL_TOOLBOX_A");
+  ASSERT_NE(toolbox, nullptr);
+  UI::Sidebar* left = Left();
+  ASSERT_NE(left, nullptr);
+  const std::vector<CSPanel*> tools = ToolButtons(toolbox);
+  ASSERT_GT(tools.size(), 20u);
+  auto places = [&] {
+    std::vector<RECT> out;
+    for (CSPanel* t : tools) out.push_back(t->GetScreenRect());
+    return out;
+  };
+  auto same = [](const std::vector<RECT>& a, const std::vector<RECT>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const RECT& x, const RECT& y) {
+      return x.left == y.left && x.top == y.top && x.right == y.right && x.bottom == y.bottom;
+    });
+  };
+  const RECT bar = left->GetScreenRect();
+  const std::vector<RECT> start = places();
+  int menus = 0;
+  for (size_t i = 0; i < tools.size(); ++i) {
+    CSPanel* tool = tools[i];
+    if (tool->IsHidden() || !Inside(tool->GetScreenRect(), Window())) continue;
+    const std::string id = tool->GetControl()->id;
+    Click(Centre(tool->GetScreenRect()));
+    FullFrame();
+    FullFrame();
+    EXPECT_EQ(left->GetScreenRect().right - left->GetScreenRect().left, bar.right - bar.left) << "after " << id;
+    EXPECT_TRUE(same(places(), start)) << "the icons moved after " << id;
+    CSMenuPanel* activity = FindMenuPanel("activity");
+    if (!activity || activity->IsHidden() || !activity->placement.currentDock) continue;
+    ++menus;
+    // Its entries show inside its dock: most at once, every one of them
+    // with its arrow.
+    const RECT dock = activity->placement.currentDock->GetScreenRect();
+    std::vector<CSPanel*> entries;
+    for (CSPanel* entry : activity->contentContainer->children)
+      if (entry->GetControl() && entry->GetControl()->id != "-" && !entry->GetControl()->IsHidden()) entries.push_back(entry);
+    ASSERT_FALSE(entries.empty()) << id;
+    std::vector<bool> reached(entries.size(), false);
+    // From its top: the menu may still stand where it was scrolled to.
+    for (int page = 0; page < 40 && activity->upArrow && !activity->upArrow->IsHidden(); ++page) {
+      Click(Centre(activity->upArrow->GetScreenRect()));
+      FullFrame();
+    }
+    for (int page = 0; page < 40; ++page) {
+      int shown = 0;
+      for (size_t e = 0; e < entries.size(); ++e)
+        if (!entries[e]->IsHidden() && Inside(entries[e]->GetScreenRect(), dock)) {
+          reached[e] = true;
+          ++shown;
+        }
+      if (page == 0)
+        EXPECT_GE(2 * shown, static_cast<int>(entries.size())) << "the activity menu after " << id << " shows " << shown
+                                                               << " of its " << entries.size() << " entries";
+      if (!activity->downArrow || activity->downArrow->IsHidden()) break;
+      Click(Centre(activity->downArrow->GetScreenRect()));
+      FullFrame();
+    }
+    for (size_t e = 0; e < entries.size(); ++e)
+      EXPECT_TRUE(reached[e]) << entries[e]->GetControl()->id << " of the activity menu after " << id;
+  }
+  EXPECT_GT(menus, 0) << "some tool shows an activity menu";
+}
+
+// In a window of 900 x 650 every tool of the toolbox (scrolling it with
+// its arrow), every tool bar button and every docked panel can be reached.
+TEST_F(PanelPlaces, InASmallWindowEveryToolButtonAndPanelCanBeReached) {
+  Resize(900, 650);
+  if (HasFatalFailure()) return;
+  // The tool bar's buttons.
+  for (CSPanel* button : ToolButtons(manager->toolbarPanel)) {
+    if (button->HasHiddenStyle()) continue;
+    const std::string id = button->GetControl()->id;
+    EXPECT_TRUE(Inside(button->GetScreenRect(), Window())) << id;
+    EXPECT_EQ(manager->FindControlAt(Centre(button->GetScreenRect())), button) << id << " is covered";
+  }
+  // Every docked panel shows inside the window with room for a row.
+  for (const char* id : {"PANEL_OBJECT_PROPERTIES", "PANEL_COLOUR_EXTENDED", "PANEL_GROUPS", "PANEL_TOOLBOX_A"}) {
+    CSDockablePanel* panel = Dockable(id);
+    ASSERT_NE(panel, nullptr);
+    UI::TabDock* dock = panel->placement.currentDock;
+    ASSERT_NE(dock, nullptr) << id;
+    dock->activeTab = panel;
+    FullFrame();
+    const RECT r = panel->GetScreenRect();
+    EXPECT_TRUE(Inside(dock->GetScreenRect(), Window())) << id;
+    EXPECT_TRUE(Inside(r, Window())) << id;
+    EXPECT_GE(r.bottom - r.top, 2 * GetRowHeight()) << id;
+  }
+  // Every tool, at some place of the toolbox's scrolling, on screen and
+  // the first thing under the mouse there.
+  auto* toolbox = dynamic_cast<UI::TabPanel*>(Named("PANEL_TOOLBOX_A"));
+  ASSERT_NE(toolbox, nullptr);
+  const std::vector<CSPanel*> tools = ToolButtons(toolbox);
+  std::vector<bool> reached(tools.size(), false);
+  for (int page = 0; page < 40; ++page) {
+    for (size_t i = 0; i < tools.size(); ++i)
+      if (!tools[i]->IsHidden() && Inside(tools[i]->GetScreenRect(), toolbox->placement.currentDock->GetScreenRect()) &&
+          manager->FindControlAt(Centre(tools[i]->GetScreenRect())) == tools[i])
+        reached[i] = true;
+    if (!toolbox->downArrow || toolbox->downArrow->IsHidden()) break;
+    Click(Centre(toolbox->downArrow->GetScreenRect()));
+    FullFrame();
+  }
+  for (size_t i = 0; i < tools.size(); ++i) EXPECT_TRUE(reached[i]) << tools[i]->GetControl()->id << " cannot be reached";
 }
 
 }  // namespace
