@@ -336,6 +336,41 @@ void Sidebar::Paint() {
   for (TabDock* dock : docks) dock->Paint();
 }
 
+void Sidebar::DrawBackground() {
+  if (IsHidden()) return;
+  const RECT r = GetScreenRect();
+  if (docks.empty() || r.right - r.left < 8 || r.bottom - r.top < 8) {
+    CSDockablePanel::DrawBackground();
+    return;
+  }
+  // The docks cover the face but for a seam around and between them: only
+  // the seam is filled, then the frame and the top line as the plain face
+  // has them. Filling under the docks would paint pixels they paint again.
+  const DWORD fill = GuiDraw::GetSkinColour(30), line = GuiDraw::GetSkinColour(31), top = GuiDraw::GetSkinColour(32);
+  std::vector<RECT> covered;
+  for (TabDock* dock : docks)
+    if (!dock->IsHidden()) covered.push_back(dock->GetScreenRect());
+  std::sort(covered.begin(), covered.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
+  LONG y = r.top, inner = r.left, innerRight = r.right;
+  for (const RECT& c : covered) {
+    inner = std::max(inner, c.left);
+    innerRight = std::min(innerRight, c.right);
+  }
+  if (covered.empty()) inner = innerRight = r.left;
+  GuiDraw::FilledRect({r.left, r.top, inner, r.bottom}, fill);
+  GuiDraw::FilledRect({innerRight, r.top, r.right, r.bottom}, fill);
+  for (const RECT& c : covered) {
+    if (c.top > y) GuiDraw::FilledRect({inner, y, innerRight, c.top}, fill);
+    y = std::max(y, c.bottom);
+  }
+  if (y < r.bottom) GuiDraw::FilledRect({inner, y, innerRight, r.bottom}, fill);
+  GuiDraw::FilledRect({r.left, r.top, r.left + 1, r.bottom}, line);
+  GuiDraw::FilledRect({r.left + 1, r.bottom - 1, r.right, r.bottom}, line);
+  GuiDraw::FilledRect({r.right - 1, r.top, r.right, r.bottom - 1}, line);
+  GuiDraw::FilledRect({r.left + 1, r.top, r.right - 1, r.top + 1}, line);
+  GuiDraw::FilledRect({r.left, r.top, r.right, r.top + 1}, top);
+}
+
 int Sidebar::GetMinWidth() {
   // Room for the tab bar and the narrowest layout of the panels it shows.
   int w = 4 * static_cast<int>(GetButtonSize());

@@ -107,6 +107,8 @@ class Sidebar : public FloatingPanel {
   ~Sidebar() override;
   void OnRectChanged() override {}
   void Paint() override;
+  // The side bar's face where its docks leave it showing.
+  void DrawBackground() override;
   bool HidesWithPanels() override { return true; }
   void AppendActiveTabs(std::vector<CSPanel*>& list, int unused) override;
 
