@@ -281,7 +281,7 @@ TEST_F(PanelPlaces, PickingAToolKeepsTheToolboxStillAndShowsItsActivityMenu) {
     if (!activity || activity->IsHidden() || !activity->placement.currentDock) continue;
     ++menus;
     // Its entries show inside its dock: most at once, every one of them
-    // with its arrow.
+    // with the wheel.
     const RECT dock = activity->placement.currentDock->GetScreenRect();
     std::vector<CSPanel*> entries;
     for (CSPanel* entry : activity->contentContainer->children)
@@ -289,9 +289,14 @@ TEST_F(PanelPlaces, PickingAToolKeepsTheToolboxStillAndShowsItsActivityMenu) {
     ASSERT_FALSE(entries.empty()) << id;
     std::vector<bool> reached(entries.size(), false);
     // From its top: the menu may still stand where it was scrolled to.
-    for (int page = 0; page < 40 && activity->upArrow && !activity->upArrow->IsHidden(); ++page) {
-      Click(Centre(activity->upArrow->GetScreenRect()));
-      FullFrame();
+    for (int page = 0; page < 40; ++page) {
+      CSPanel* over = nullptr;
+      for (CSPanel* e : entries)
+        if (!over && !e->IsHidden()) over = e;
+      if (!over) break;
+      const LONG top = over->GetScreenRect().top;
+      Wheel(Centre(over->GetScreenRect()), 1);
+      if (over->GetScreenRect().top == top) break;
     }
     for (int page = 0; page < 40; ++page) {
       int shown = 0;
@@ -303,9 +308,7 @@ TEST_F(PanelPlaces, PickingAToolKeepsTheToolboxStillAndShowsItsActivityMenu) {
       if (page == 0)
         EXPECT_GE(2 * shown, static_cast<int>(entries.size())) << "the activity menu after " << id << " shows " << shown
                                                                << " of its " << entries.size() << " entries";
-      if (!activity->downArrow || activity->downArrow->IsHidden()) break;
-      Click(Centre(activity->downArrow->GetScreenRect()));
-      FullFrame();
+      if (!ScrollDown(activity)) break;
     }
     for (size_t e = 0; e < entries.size(); ++e)
       EXPECT_TRUE(reached[e]) << entries[e]->GetControl()->id << " of the activity menu after " << id;
@@ -314,7 +317,7 @@ TEST_F(PanelPlaces, PickingAToolKeepsTheToolboxStillAndShowsItsActivityMenu) {
 }
 
 // In a window of 900 x 650 every tool of the toolbox (scrolling it with
-// its arrow), every tool bar button and every docked panel can be reached.
+// the wheel), every tool bar button and every docked panel can be reached.
 TEST_F(PanelPlaces, InASmallWindowEveryToolButtonAndPanelCanBeReached) {
   Resize(900, 650);
   if (HasFatalFailure()) return;
@@ -340,7 +343,7 @@ TEST_F(PanelPlaces, InASmallWindowEveryToolButtonAndPanelCanBeReached) {
   }
   // Every tool, at some place of the toolbox's scrolling, on screen and
   // the first thing under the mouse there.
-  auto* toolbox = dynamic_cast<UI::TabPanel*>(Named("PANEL_TOOLBOX_A"));
+  auto* toolbox = Dockable("PANEL_TOOLBOX_A");
   ASSERT_NE(toolbox, nullptr);
   const std::vector<CSPanel*> tools = ToolButtons(toolbox);
   std::vector<bool> reached(tools.size(), false);
@@ -349,9 +352,7 @@ TEST_F(PanelPlaces, InASmallWindowEveryToolButtonAndPanelCanBeReached) {
       if (!tools[i]->IsHidden() && Inside(tools[i]->GetScreenRect(), toolbox->placement.currentDock->GetScreenRect()) &&
           manager->FindControlAt(Centre(tools[i]->GetScreenRect())) == tools[i])
         reached[i] = true;
-    if (!toolbox->downArrow || toolbox->downArrow->IsHidden()) break;
-    Click(Centre(toolbox->downArrow->GetScreenRect()));
-    FullFrame();
+    if (!ScrollDown(toolbox)) break;
   }
   for (size_t i = 0; i < tools.size(); ++i) EXPECT_TRUE(reached[i]) << tools[i]->GetControl()->id << " cannot be reached";
 }

@@ -93,12 +93,12 @@ TEST_F(ReadableControls, NoTwoControlsOfAPanelLookAlike) {
   for (const char* id : panels) {
     SCOPED_TRACE(id);
     Show(id);
-    auto* panel = dynamic_cast<UI::TabPanel*>(Named(id));
+    CSPanel* panel = Named(id);
     ASSERT_NE(panel, nullptr);
     ASSERT_FALSE(panel->IsHidden());
     int compared = 0;
     std::vector<std::string> checked;
-    // Every row, scrolling down with the panel's arrow while it has one.
+    // Every row, scrolling down with the wheel while the panel scrolls.
     for (int page = 0; page < 20; ++page) {
       Read();
       std::vector<CSPanel*> widgets;
@@ -119,9 +119,7 @@ TEST_F(ReadableControls, NoTwoControlsOfAPanelLookAlike) {
                                     << " look alike";
         }
       }
-      if (!panel->downArrow || panel->downArrow->IsHidden()) break;
-      Click(Centre(panel->downArrow->GetScreenRect()));
-      FullFrame();
+      if (!ScrollDown(panel)) break;
     }
     EXPECT_GT(compared, 0);
     // Every control of the panel was on screen at some scroll position.
