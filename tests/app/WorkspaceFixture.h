@@ -70,7 +70,7 @@ class WorkspaceFixture : public RunningAppTest {
     if (!over) return false;
     auto state = [&] {
       std::vector<LONG> out;
-      for (CSPanel* p : all) out.insert(out.end(), {p->GetScreenRect().top, p->IsHidden() ? 1L : 0L});
+      for (CSPanel* p : all) out.insert(out.end(), {p->GetScreenRect().top, static_cast<LONG>(p->IsHidden() ? 1 : 0)});
       return out;
     };
     const std::vector<LONG> before = state();
