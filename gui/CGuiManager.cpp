@@ -104,6 +104,9 @@ bool CPanelTable::AddPanel(CSPanel* panel, int location, bool hidden) {
 
 bool CPanelTable::IsPanelHidden(int index) const {
   if (index < 0 || index >= count) return false;
+  // A tab behind another in its dock is open all the same: its tab shows.
+  if (CSDockablePanel* dockable = panels[index]->AsDockablePanel(); dockable && dockable->placement.currentDock)
+    return false;
   return panels[index]->IsHidden();
 }
 
@@ -275,6 +278,7 @@ void CGuiManager::ShowTablePanel(CSPanel* panel, bool show) {
   if (!show) {
     // A docked tab leaves its dock: a dock always shows its active tab.
     if (UI::TabDock* dock = place.currentDock) {
+      RememberPlace(dockable);
       dock->RemoveTab(dockable);
       PruneEmptyDocks();
     }
@@ -284,12 +288,64 @@ void CGuiManager::ShowTablePanel(CSPanel* panel, bool show) {
   panel->SetHidden(false);
   if (UI::TabDock* dock = place.currentDock) {
     dock->activeTab = dockable;
-  } else if (!floating && (place.location == kLocationLeft || place.location == kLocationRight)) {
-    DockPanel(dockable, place.location, 0, 0);
-  } else if (!floating && !(place.location & (kLocationTop | kLocationBottom))) {
+  } else if (floating || ReturnToPlace(dockable)) {
+    // Floating, or back where it was.
+  } else if (place.location == kLocationLeft || place.location == kLocationRight) {
+    // A panel shown for the first time gets a dock of its own below the
+    // others of its side, rather than covering the panel on top.
+    const auto& list = SidebarList(place.location == kLocationRight ? 1 : 0);
+    DockPanel(dockable, place.location, 0, list.empty() ? 0 : static_cast<int>(list[0]->docks.size()));
+  } else if (!(place.location & (kLocationTop | kLocationBottom))) {
     // A panel that never had a place goes where the panel chooser puts it.
     DockPanel(dockable, kLocationRight, 0, 0);
   }
+}
+
+void CGuiManager::RememberPlace(CSDockablePanel* panel) {
+  UI::TabDock* dock = panel ? panel->placement.currentDock : nullptr;
+  if (!dock) return;
+  SLastPlace place;
+  place.dock = dock;
+  place.sidebar = dynamic_cast<UI::Sidebar*>(dock->GetParent());
+  const auto tab = std::find(dock->tabs.begin(), dock->tabs.end(), panel);
+  place.tabIndex = tab == dock->tabs.end() ? -1 : static_cast<int>(tab - dock->tabs.begin());
+  for (int side = 0; side < 2 && place.sidebar; ++side) {
+    const auto& list = sidebars[side];
+    const auto bar = std::find(list.begin(), list.end(), place.sidebar);
+    if (bar == list.end()) continue;
+    place.side = side;
+    place.sidebarIndex = static_cast<int>(bar - list.begin());
+  }
+  if (place.sidebar) {
+    const auto& docks = place.sidebar->docks;
+    place.dockIndex = static_cast<int>(std::find(docks.begin(), docks.end(), dock) - docks.begin());
+  }
+  lastPlaces[panel] = place;
+}
+
+bool CGuiManager::ReturnToPlace(CSDockablePanel* panel) {
+  const auto found = lastPlaces.find(panel);
+  if (found == lastPlaces.end()) return false;
+  const SLastPlace place = found->second;
+  lastPlaces.erase(found);
+  // The side bars and docks alive now; the remembered ones may be gone.
+  std::vector<UI::Sidebar*> bars(sidebars[0].begin(), sidebars[0].end());
+  bars.insert(bars.end(), sidebars[1].begin(), sidebars[1].end());
+  for (CSDockablePanel* p : floatingPanels)
+    if (auto* bar = dynamic_cast<UI::Sidebar*>(p)) bars.push_back(bar);
+  UI::Sidebar* bar = std::find(bars.begin(), bars.end(), place.sidebar) != bars.end() ? place.sidebar : nullptr;
+  UI::TabDock* dock = nullptr;
+  if (bar && std::find(bar->docks.begin(), bar->docks.end(), place.dock) != bar->docks.end()) dock = place.dock;
+  if (!bar && place.side >= 0) {
+    // The side bar went with its last panel: one comes back at its place.
+    bar = CreateSideBarAt(place.side, std::min<int>(place.sidebarIndex, static_cast<int>(sidebars[place.side].size())));
+  }
+  if (!bar) return false;
+  if (!dock) dock = bar->InsertDock(place.dockIndex);
+  floatingPanels.remove(panel);
+  dock->AddTab(panel, place.tabIndex);
+  panel->placement.panel = panel;
+  return true;
 }
 
 void CGuiManager::CloseMenuPanel(const std::string& kind) {
@@ -358,6 +414,8 @@ void CGuiManager::PruneEmptyDocks() {
 }
 
 void CGuiManager::UpdateLayout() {
+  // A floating side bar closed with its panels is gone now.
+  UI::PruneFloatingSidebars(floatingPanels);
   ShowActionPanel();
   UINT width = 0, height = 0;
   GetBackBufferSize(width, height);
@@ -407,7 +465,12 @@ void CGuiManager::PlaceStrip(CSPanel* panel, int side) {
   if (CSDockablePanel* d = panel->AsDockablePanel(); d && d->AsMenuPanel())
     panel->Layout(CSSize{width, panel->rect.bottom - panel->rect.top});
   int height = std::max<int>(panel->rect.bottom - panel->rect.top, GetRowHeight() + 2);
-  if (panel == toolbarPanel) height = static_cast<int>(GetLargeButtonSize()) + 2;
+  if (panel == toolbarPanel) {
+    // The tool bar wraps its buttons into as many rows as the width needs.
+    height = static_cast<int>(GetLargeButtonSize()) + 2;
+    panel->Layout(CSSize{width, height});
+    height = std::max<int>(height, panel->rect.bottom - panel->rect.top);
+  }
   const POINT corner = CutStrip(viewArea, CSSize{width, height}, side);
   panel->Layout(CSSize{width, height});
   panel->rect = RECT{corner.x, corner.y, corner.x + width, corner.y + height};

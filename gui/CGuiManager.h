@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -147,7 +148,24 @@ class CGuiManager : public UI::DockHost {
   CSPanel* dragControl = nullptr;
   uint8_t hideAll = 0;
 
+  // Where a table panel stood when it was hidden, so that showing it puts
+  // it back there: its dock (while that dock lives), else the same place
+  // in the same side bar.
+  struct SLastPlace {
+    UI::TabDock* dock = nullptr;
+    UI::Sidebar* sidebar = nullptr;
+    int side = -1;          // 0 left, 1 right; -1 a floating side bar
+    int sidebarIndex = 0;   // in its side's list
+    int dockIndex = 0;      // in its side bar
+    int tabIndex = -1;      // in its dock
+  };
+  std::map<CSDockablePanel*, SLastPlace> lastPlaces;
+
  private:
+  // Remembers where a docked panel stands.
+  void RememberPlace(CSDockablePanel* panel);
+  // Docks the panel where it was last; false when it never stood anywhere.
+  bool ReturnToPlace(CSDockablePanel* panel);
   void AppendWithTabs(std::vector<CSPanel*>& out, CSPanel* panel);
   bool PassesFilters(CSPanel* panel, uint32_t mask);
 };

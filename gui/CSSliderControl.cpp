@@ -94,7 +94,7 @@ void CSSliderControl::Paint() {
   // The caption keeps clear of the value: shortened to what fits.
   const int captionX = r.left + 2 * kLabelPad;
   const int room = valueX - 3 * kLabelPad - captionX;
-  const std::string caption = UI::FitTextLabel(GetSliderCaption(), room);
+  const std::string caption = UI::FitCaption(this, GetSliderCaption(), room);
   const int captionWidth = GuiDraw::MeasureText(caption);
   if (!caption.empty() && captionWidth <= room) DrawLabel(caption, captionX, captionWidth, r, cy);
 }

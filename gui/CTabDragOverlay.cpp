@@ -1,6 +1,9 @@
 #include "gui/CTabDragOverlay.h"
 
+#include <algorithm>
+
 #include "gui/GuiDraw.h"
+#include "render/CD3DApplication.h"
 
 namespace {
 // There is one workspace, so one overlay lives at a time.
@@ -51,7 +54,17 @@ void CTabDragOverlay::Drop(POINT mouse) {
       UI::PanelListPushFront(m_host.FloatingList(), bar);
       const int h = dock->GetMinHeight() + 8;
       dock->requestedHeight = h;
-      bar->floatingRect = {mouse.x, mouse.y, mouse.x + width, mouse.y + h};
+      // Dropped near the window's edge, it floats inside the window all the same.
+      POINT corner = mouse;
+      UINT windowW = 0, windowH = 0;
+      GetBackBufferSize(windowW, windowH);
+      if (windowW > 0 && windowH > 0) {
+        // Room for the grip and close button beside its right edge too.
+        const LONG grip = static_cast<LONG>(GetButtonSize());
+        corner.x = std::max<LONG>(0, std::min<LONG>(corner.x, static_cast<LONG>(windowW) - width - grip));
+        corner.y = std::max<LONG>(0, std::min<LONG>(corner.y, static_cast<LONG>(windowH) - h));
+      }
+      bar->floatingRect = {corner.x, corner.y, corner.x + width, corner.y + h};
       dock->rect = {2, 2, width - 2, h - 2};
       dock->LayoutContents(width - 4, h - 4);
       bar->LayoutDocks(width, h);

@@ -1,6 +1,7 @@
 #include "gui/GuiSkin.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 
 #include <string>
@@ -54,6 +55,21 @@ void BeginUntextured(IDirect3DDevice9* d, bool blend) {
   d->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
   d->SetRenderState(D3DRS_ZENABLE, FALSE);
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, blend ? TRUE : FALSE);
+}
+
+// Whether colours need blending: opaque ones replace what is below without
+// reading it, which a software rasteriser does much faster.
+bool Translucent(std::initializer_list<DWORD> colours) {
+  for (DWORD c : colours)
+    if ((c >> 24) != 0xFF) return true;
+  return false;
+}
+
+// Whether colours paint anything at all.
+bool Invisible(std::initializer_list<DWORD> colours) {
+  for (DWORD c : colours)
+    if ((c >> 24) != 0) return false;
+  return true;
 }
 
 void EndUntextured(IDirect3DDevice9* d) {
@@ -269,7 +285,8 @@ void DrawFilledRect(int left, int top, int right, int bottom, DWORD colour) {
   const float l = left - 0.5f, t = top - 0.5f, r = right - 0.5f, b = bottom - 0.5f;
   const ColourVertex v[4] = {{l, t, 0.5f, 0.5f, colour}, {r, t, 0.5f, 0.5f, colour}, {l, b, 0.5f, 0.5f, colour},
                              {r, b, 0.5f, 0.5f, colour}};
-  BeginUntextured(d, true);
+  if (Invisible({colour}) || right <= left || bottom <= top) return;
+  BeginUntextured(d, Translucent({colour}));
   GuiBatchDraw(d, D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColourVertex));
   EndUntextured(d);
 }
@@ -293,7 +310,8 @@ void GradientRect(float x, float y, float w, float h, DWORD c00, DWORD c10, DWOR
   y -= 0.5f;
   const ColourVertex v[4] = {{x, y, 0.5f, 0.5f, c00}, {x + w, y, 0.5f, 0.5f, c10}, {x, y + h, 0.5f, 0.5f, c01},
                              {x + w, y + h, 0.5f, 0.5f, c11}};
-  BeginUntextured(d, true);
+  if (Invisible({c00, c10, c01, c11}) || w <= 0 || h <= 0) return;
+  BeginUntextured(d, Translucent({c00, c10, c01, c11}));
   GuiBatchDraw(d, D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColourVertex));
   EndUntextured(d);
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
@@ -358,7 +376,7 @@ void DrawSkinBevel(float x, float y, float w, float h, int cx, int cy, int, int)
         e{x1, y1, 0.5f, 0.5f, q.c};
     for (const ColourVertex& p : {a, bq, c, bq, e, c}) v[n++] = p;
   }
-  BeginUntextured(d, true);
+  BeginUntextured(d, Translucent({fill, line, top}));
   GuiBatchDraw(d, D3DPT_TRIANGLELIST, (UINT)(n / 3), v, sizeof(ColourVertex));
   EndUntextured(d);
 }

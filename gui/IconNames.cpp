@@ -26,7 +26,7 @@ const char* const IconNameTable[kIconCellCount + 1] = {
     "STAR", "BONE", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
     "", "", "",
     // row 3
-    "MOVE", "ROTATE", "SCALE", "LOCAL_MOVE", "LOCAL_ROTATE", "ARROW_RIGHT", "ARROW_DOWN", "",
+    "MOVE", "ROTATE", "SCALE", "LOCAL_MOVE", "LOCAL_ROTATE", "ARROW_RIGHT", "ARROW_DOWN", "ARROW_UP",
     "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
     "",
     // row 4

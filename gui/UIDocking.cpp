@@ -146,6 +146,30 @@ std::string FitTextLabel(const std::string& caption, int width) {
   return caption.substr(0, caption.find_last_not_of(' ', n - 1) + 1);
 }
 
+std::string FitCaption(CSPanel* widget, const std::string& caption, int width) {
+  if (caption.empty() || GuiDraw::MeasureText(caption) <= width) return caption;
+  std::string text = caption;
+  CSDockablePanel* panel = nullptr;
+  for (CSPanel* p = widget ? widget->GetParent() : nullptr; p && !panel; p = p->GetParent())
+    if (p->GetControl()) panel = p->AsDockablePanel();
+  if (panel) {
+    const std::string name = panel->GetCaption();
+    const std::string first = name.substr(0, name.find(' '));
+    const size_t space = text.find(' ');
+    if (!first.empty() && space != std::string::npos && text.compare(0, space, first) == 0)
+      text = text.substr(space + 1);
+  }
+  if (GuiDraw::MeasureText(text) <= width) return text;
+  static const std::string kDots = "...";
+  for (size_t n = text.size() - 1; n > 0; --n) {
+    const size_t end = text.find_last_not_of(' ', n - 1);
+    if (end == std::string::npos) break;
+    const std::string cut = text.substr(0, end + 1) + kDots;
+    if (GuiDraw::MeasureText(cut) <= width) return cut;
+  }
+  return std::string();
+}
+
 std::string FitTabLabel(const std::string& caption, int width) {
   if (caption.empty() || GuiDraw::MeasureText(caption) <= width) return caption;
   // Whole words first; else as many letters as fit, at least one.
@@ -287,6 +311,11 @@ Sidebar::Sidebar() {
   AddChild(leftHandle);
   rightHandle = new ResizeControl(ResizeControl::kRight);
   AddChild(rightHandle);
+  // The grip and the close button, shown while it floats; first among the
+  // children, so that they are found before the docks they stand over.
+  CreateHeaderButtons();
+  std::stable_partition(children.begin(), children.end(),
+                        [this](CSPanel* child) { return child == dragControl || child == hideControl; });
 }
 
 Sidebar::~Sidebar() = default;
@@ -307,11 +336,48 @@ void Sidebar::Paint() {
   for (TabDock* dock : docks) dock->Paint();
 }
 
+void Sidebar::DrawBackground() {
+  if (IsHidden()) return;
+  const RECT r = GetScreenRect();
+  if (docks.empty() || r.right - r.left < 8 || r.bottom - r.top < 8) {
+    CSDockablePanel::DrawBackground();
+    return;
+  }
+  // The docks cover the face but for a seam around and between them: only
+  // the seam is filled, then the frame and the top line as the plain face
+  // has them. Filling under the docks would paint pixels they paint again.
+  const DWORD fill = GuiDraw::GetSkinColour(30), line = GuiDraw::GetSkinColour(31), top = GuiDraw::GetSkinColour(32);
+  std::vector<RECT> covered;
+  for (TabDock* dock : docks)
+    if (!dock->IsHidden()) covered.push_back(dock->GetScreenRect());
+  std::sort(covered.begin(), covered.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
+  LONG y = r.top, inner = r.left, innerRight = r.right;
+  for (const RECT& c : covered) {
+    inner = std::max(inner, c.left);
+    innerRight = std::min(innerRight, c.right);
+  }
+  if (covered.empty()) inner = innerRight = r.left;
+  GuiDraw::FilledRect({r.left, r.top, inner, r.bottom}, fill);
+  GuiDraw::FilledRect({innerRight, r.top, r.right, r.bottom}, fill);
+  for (const RECT& c : covered) {
+    if (c.top > y) GuiDraw::FilledRect({inner, y, innerRight, c.top}, fill);
+    y = std::max(y, c.bottom);
+  }
+  if (y < r.bottom) GuiDraw::FilledRect({inner, y, innerRight, r.bottom}, fill);
+  GuiDraw::FilledRect({r.left, r.top, r.left + 1, r.bottom}, line);
+  GuiDraw::FilledRect({r.left + 1, r.bottom - 1, r.right, r.bottom}, line);
+  GuiDraw::FilledRect({r.right - 1, r.top, r.right, r.bottom - 1}, line);
+  GuiDraw::FilledRect({r.left + 1, r.top, r.right - 1, r.top + 1}, line);
+  GuiDraw::FilledRect({r.left, r.top, r.right, r.top + 1}, top);
+}
+
 int Sidebar::GetMinWidth() {
   // Room for the tab bar and the narrowest layout of the panels it shows.
   int w = 4 * static_cast<int>(GetButtonSize());
+  // A menu fits the side bar, shortening its captions: picking a tool that
+  // shows another menu does not widen the side bar and move its icons.
   for (TabDock* dock : docks)
-    if (dock->activeTab) w = std::max(w, dock->activeTab->GetMinExtent(0) + 8);
+    if (dock->activeTab && !dock->activeTab->AsMenuPanel()) w = std::max(w, dock->activeTab->GetMinExtent(0) + 8);
   return w;
 }
 
@@ -340,10 +406,24 @@ TabDock* Sidebar::InsertDock(int index) {
 void Sidebar::LayoutDocks(int, int) {
   const RECT s = GetScreenRect();
   int y = s.top;
+  // The least each dock keeps (its tab bar and a few rows; a tab taller
+  // than its dock scrolls): a dock's handle cannot push the docks below it
+  // out of the side bar, nor can a small window.
+  std::vector<int> least(docks.size() + 1, 0);
+  const int share = docks.empty() ? 0 : static_cast<int>(s.bottom - s.top) / static_cast<int>(docks.size());
+  for (size_t i = docks.size(); i-- > 0;) {
+    // A tab that ends in a list filling the rest needs only a few rows.
+    CSDockablePanel* tab = docks[i]->activeTab;
+    const bool fills = tab && !tab->children.empty() && tab->children.back()->IsGreedy();
+    const int few = fills ? 5 * GetRowHeight() : std::max(share, 6 * GetRowHeight());
+    least[i] = least[i + 1] + std::min(docks[i]->GetMinHeight() + 8, few);
+  }
   for (size_t i = 0; i < docks.size(); ++i) {
     TabDock* dock = docks[i];
     const int minimum = dock->GetMinHeight();
     dock->requestedHeight = std::max(dock->requestedHeight, minimum + 8);
+    if (docked && i + 1 < docks.size())
+      dock->requestedHeight = std::max(2 * GetRowHeight(), std::min(dock->requestedHeight, static_cast<int>(s.bottom - y) - least[i + 1]));
     const int h = i + 1 == docks.size() ? s.bottom - y : dock->requestedHeight;
     // The local rectangle first: the dock's screen rectangle follows from it.
     dock->rect = {2, y - s.top + 2, s.right - s.left - 2, y - s.top + h - 2};
@@ -351,7 +431,17 @@ void Sidebar::LayoutDocks(int, int) {
     dock->OnRectChanged();
     y += h;
   }
-  LayoutHeaderButtons();
+  // A floating side bar's grip and close button stand just right of its
+  // top-right corner, beside its tabs rather than over them.
+  const int w = s.right - s.left, a = static_cast<int>(GetButtonSize());
+  if (dragControl) {
+    dragControl->rect = {w, 0, w + a, a};
+    dragControl->OnRectChanged();
+  }
+  if (hideControl) {
+    hideControl->rect = {w, a, w + a, 2 * a};
+    hideControl->OnRectChanged();
+  }
 }
 
 void Sidebar::PruneDocks() {

@@ -54,6 +54,11 @@ class TabBar : public CSPanel {
 std::string FitTabLabel(const std::string& caption, int width);
 // The longest start of a text that fits, letter by letter (at least one).
 std::string FitTextLabel(const std::string& caption, int width);
+// A widget's caption in the room it has: whole when it fits; else without
+// a first word that only repeats the name of the panel it sits in ("Light
+// Ambient Intensity" in the Light panel); else cut with "..." (empty when
+// not even one letter and the dots fit).
+std::string FitCaption(CSPanel* widget, const std::string& caption, int width);
 
 class TabButton : public CSPanel, public CSMouseMessageGenerator {
  public:
@@ -102,6 +107,8 @@ class Sidebar : public FloatingPanel {
   ~Sidebar() override;
   void OnRectChanged() override {}
   void Paint() override;
+  // The side bar's face where its docks leave it showing.
+  void DrawBackground() override;
   bool HidesWithPanels() override { return true; }
   void AppendActiveTabs(std::vector<CSPanel*>& list, int unused) override;
 

@@ -7,6 +7,7 @@
 #include "app/AppServices.h"
 #include "app//CScene.h"
 #include "gui/CGUIRectManager.h"
+#include "gui/CGuiFrontEnd.h"
 #include "gui/CSContainer.h"
 #include "gui/CSGreedyContainer.h"
 #include "gui/CSGridContainer.h"
@@ -200,14 +201,13 @@ void CSToolbarPanel::Layout(CSSize size) {
     // Shown again when the strip is wide enough; "-" entries stay hidden.
     child->SetHidden(child->GetControl() && child->GetControl()->id == "-");
   }
-  StackChildren(row, 1, std::max(size.h, GetRowHeight()));
-  // What does not fit the strip is left out rather than drawn over its neighbours.
-  for (CSPanel* child : row->children)
-    if (child->rect.right > size.w) child->SetHidden(true);
-  // The row ends where the strip does: the buttons left out take no room
-  // over the side bar beside it.
-  row->rect.right = std::min<LONG>(row->rect.right, row->rect.left + std::max(size.w, 0));
-  row->OnRectChanged();
+  const int line = std::max(static_cast<int>(GetLargeButtonSize()), GetRowHeight());
+  StackChildren(row, 1, line);
+  // What does not fit the strip goes on in a second row, so that every
+  // button stays in reach in a narrow window.
+  if (size.w > 0) WrapIntoLines(row, 0, line, size.w);
+  rect.bottom = rect.top + std::max<int>(size.h, row->rect.bottom);
+  OnRectChanged();
   LayoutHeaderButtons();
 }
 

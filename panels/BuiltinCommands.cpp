@@ -259,7 +259,7 @@ const BuiltinNumbered kBuiltinKeys[] = {
 // The Window menu's panel entries, each with the panel it shows and hides.
 const BuiltinNamed kBuiltinPanelToggles[] = {
     {"TOOLS", "PANEL_TOOLBOX_A"},     {"OBJECT_PROPERTIES", "PANEL_OBJECT_PROPERTIES"},
-    {"MATERIAL", "PANEL_MATERIAL"},   {"COLOUR", "PANEL_COLOUR_EXTENDED"},
+    {"MATERIAL", "PANEL_MATERIAL"},   {"COLOUR", "PANEL_COLOUR"},
     {"TOOL_CONTROLS", "PANEL_BRUSH"}, {"LAYERS", "PANEL_LAYERS"},
     {"GROUPS", "PANEL_GROUPS"},       {"STATUS", "PANEL_STATUS"},
     {"TOOL_GROUPS", "PANEL_TOOLBOX_B"}, {"ANIMATION_FRAMES", "PANEL_ANIM"},

@@ -18,6 +18,7 @@
 #include "gui/GuiSkin.h"
 #include "gui/IconAtlas.h"
 #include "gui/TextStyle.h"
+#include "gui/UIDocking.h"
 #include "panels/AppCommands.h"
 #include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
@@ -79,6 +80,14 @@ int CSBaseButtonControl::GetNaturalExtent(int axis) {
   return GuiDraw::MeasureText(GetCaption()) + large;
 }
 
+void CSBaseButtonControl::Wheel(float notches, POINT) {
+  for (CSPanel* p = parent; p; p = p->GetParent())
+    if (auto* scroller = dynamic_cast<CWheelScroller*>(p)) {
+      scroller->WheelScroll(notches);
+      return;
+    }
+}
+
 void CSBaseButtonControl::PressStep() {
   pressed = true;
   RequestRedraw(kRedrawGui);
@@ -106,6 +115,16 @@ void CSBaseButtonControl::OnLeftDragEnd() {
 namespace {
 RECT Shrink(const RECT& r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 }  // namespace
+
+void CSBaseButtonControl::DrawCaption(int x, int y, const std::string& text) {
+  // Over a view's picture a title keeps a dark rim, so that it reads over
+  // white as well as over black.
+  if (FindParentView(this)) {
+    static const int kRim[][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {1, 1}};
+    for (const auto& d : kRim) GuiDraw::Text(x + d[0], y + d[1], 0xC0000000, text);
+  }
+  GuiDraw::Text(x, y, GuiDraw::GetSkinColour(8), text);
+}
 
 void CSBaseButtonControl::DrawBackground() {
   const RECT r = GetScreenRect();
@@ -146,23 +165,31 @@ void CSBaseButtonControl::DrawBackground() {
   const int textLeft = static_cast<int>(r.left + side);
   const int y = (r.top + r.bottom) / 2;
   if (wide) {
-    if (!caption.empty()) GuiDraw::Text(textLeft, y, GuiDraw::GetSkinColour(8), caption);
     // A menu in a list says that it opens more; a strip's titles do not,
     // however many rows the strip wraps into.
+    bool opensMore = false;
     if (control && control->AsMenu() && parent) {
       const RECT pr = parent->GetScreenRect();
       const CSContainer* list = parent->AsContainer();
-      const bool across = list ? list->orientation == 0 : pr.bottom - pr.top <= side + 0.01f;
-      if (!across) GuiDraw::Text(r.right - 16, y, GuiDraw::GetSkinColour(8), "...");
+      opensMore = !(list ? list->orientation == 0 : pr.bottom - pr.top <= side + 0.01f);
     }
-  } else if (icon == 0 && control) {
-    DrawRectOutline(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, 0x44000000);
-    const std::vector<std::string> lines = SplitButtonLabel(control->id);
-    const CTextStyle labelStyle(1, -1.0f);
-    for (size_t i = 0; i < lines.size(); ++i)
-      DrawStyledText(lines[i].c_str(), static_cast<float>(r.left + 4 * static_cast<int>(i)),
-                     static_cast<float>(y + 8 * static_cast<int>(i)), labelStyle);
+    const int room = r.right - (opensMore ? 16 : 2) - textLeft;
+    const std::string shown = UI::FitCaption(this, caption, room);
+    if (!shown.empty()) DrawCaption(textLeft, y, shown);
+    if (opensMore) GuiDraw::Text(r.right - 16, y, GuiDraw::GetSkinColour(8), "...");
+  } else if (icon <= 0 && control) {
+    DrawShortLabel(r, control);
   }
+}
+
+void DrawShortLabel(const RECT& r, AppControl* control) {
+  DrawRectOutline(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, 0x44000000);
+  const std::vector<std::string> lines = SplitButtonLabel(control->id);
+  const CTextStyle labelStyle(1, -1.0f);
+  const int y = (r.top + r.bottom) / 2;
+  for (size_t i = 0; i < lines.size(); ++i)
+    DrawStyledText(lines[i].c_str(), static_cast<float>(r.left + 4 * static_cast<int>(i)),
+                   static_cast<float>(y + 8 * static_cast<int>(i)), labelStyle);
 }
 
 // ---- check button ----
@@ -183,6 +210,12 @@ void CSCheckButtonControl::Paint() {
   const bool value = ReadValue();
   // A square cell of a grid shows the icon alone, lit while on.
   if (r.right - r.left < 2 * h) {
+    if (control && control->iconIndex <= 0) {
+      // No icon: its short name, lit while on.
+      if (value) DrawPanelHighlight(r);
+      DrawShortLabel(r, control);
+      return;
+    }
     DrawPanelIcon(r, GetIconIndex(), value);
     return;
   }
@@ -194,13 +227,28 @@ void CSCheckButtonControl::Paint() {
     DrawPanelIcon(RECT{x, r.top, x + h, r.bottom}, control->iconIndex, false);
     x += h;
   }
-  GuiDraw::Text(x + 2, (r.top + r.bottom) / 2, GuiDraw::GetSkinColour(8), GetCaption());
+  GuiDraw::Text(x + 2, (r.top + r.bottom) / 2, GuiDraw::GetSkinColour(8), UI::FitCaption(this, GetCaption(), r.right - x - 4));
+}
+
+bool InMenuList(CSPanel* widget) {
+  CSPanel* list = widget ? widget->GetParent() : nullptr;
+  if (!list || dynamic_cast<CSGridContainer*>(list)) return false;
+  const CSContainer* column = list->AsContainer();
+  return column && column->orientation == 1 && list->GetParent() && dynamic_cast<CSMenuPanel*>(list->GetParent());
+}
+
+void LayoutMenuListRow(CSPanel* widget, CSSize available) {
+  widget->rect = {0, 0, std::max(available.w, widget->GetNaturalExtent(0)), GetRowHeight()};
+  widget->OnRectChanged();
 }
 
 bool CSCheckButtonControl::IsMenuRow() {
   // A row of a menu's list; the cells of a grid stay square.
-  return parent && !dynamic_cast<CSGridContainer*>(parent) && parent->GetParent() &&
-         dynamic_cast<CSMenuPanel*>(parent->GetParent());
+  if (!parent || dynamic_cast<CSGridContainer*>(parent)) return false;
+  if (InMenuList(this)) return true;
+  // A toggle without an icon in a panel's column says what it switches
+  // with its box and caption; a bare square would say nothing.
+  return !(control && control->iconIndex > 0);
 }
 
 void CSCheckButtonControl::Layout(CSSize available) {
@@ -208,8 +256,7 @@ void CSCheckButtonControl::Layout(CSSize available) {
     CSGUIButtonControl::Layout(available);
     return;
   }
-  rect = {0, 0, std::max(available.w, GetNaturalExtent(0)), GetRowHeight()};
-  OnRectChanged();
+  LayoutMenuListRow(this, available);
 }
 
 int CSCheckButtonControl::GetNaturalExtent(int axis) {
@@ -237,9 +284,26 @@ int ActiveColourType() { return PanelNeighbours::ActiveColourType(); }
 DWORD ColourOfType(int type) { return PanelNeighbours::ColourOfType(type) | 0xFF000000u; }
 }  // namespace
 
+void CSColourButton::Layout(CSSize available) {
+  if (InMenuList(this)) LayoutMenuListRow(this, available);
+  else CSBaseButtonControl::Layout(available);
+}
+
+int CSColourButton::GetNaturalExtent(int axis) {
+  if (axis == 0 && InMenuList(this)) return GuiDraw::MeasureText(GetCaption()) + GetRowHeight() + 8;
+  return CSBaseButtonControl::GetNaturalExtent(axis);
+}
+
 void CSColourButton::Paint() {
   const int t = control ? control->GetIndex() : -1;
-  const RECT r = GetScreenRect();
+  RECT r = GetScreenRect();
+  if (InMenuList(this)) {
+    // The swatch stands square at the left of its row, the caption beside it.
+    const int side = r.bottom - r.top;
+    const int x = r.left + side + 4;
+    DrawCaption(x, (r.top + r.bottom) / 2, UI::FitCaption(this, GetCaption(), r.right - x - 2));
+    r = {r.left + 3, r.top + 3, r.left + side - 3, r.bottom - 3};
+  }
   const float w = static_cast<float>(r.right - r.left), h = static_cast<float>(r.bottom - r.top);
   const bool active = t == ActiveColourType();
   DrawGradientRect(r.left - 1.0f, r.top - 1.0f, w + 2, h + 2, active ? 0xFFFFFFFF : 0xFF000000,
@@ -374,6 +438,19 @@ void CSLayerButton::OnRightDragEnd() {
 void CSPanelHideControl::Paint() { DrawPanelIcon(GetScreenRect(), 3, false); }
 
 void CSPanelHideControl::OnClick() {
+  // A floating side bar closes with the panels it holds; the empty side bar
+  // (this button's parent) goes at the next layout.
+  if (auto* bar = dynamic_cast<UI::Sidebar*>(parent)) {
+    for (UI::TabDock* dock : bar->docks)
+      while (!dock->tabs.empty()) {
+        CSDockablePanel* tab = dock->tabs.front();
+        dock->RemoveTab(tab);
+        tab->SetHidden(true);
+      }
+    bar->SetHidden(true);
+    RedrawAllAndWake();
+    return;
+  }
   if (parent) parent->SetHidden(true);
   RedrawAllAndWake();
   if (CGuiManager* manager = GetGuiManager()) manager->PruneEmptyDocks();

@@ -8,6 +8,12 @@
 
 class CSMessageListener;
 
+// A widget in a menu's list (not in a grid of the menu): it takes a whole
+// row, so that its caption can stand beside what it shows.
+bool InMenuList(CSPanel* widget);
+// Lays a widget out as one such row, as wide as the list.
+void LayoutMenuListRow(CSPanel* widget, CSSize available);
+
 class CSCheckButtonControl : public CSGUIButtonControl {
  public:
   void Paint() override;
@@ -24,6 +30,9 @@ class CSCheckButtonControl : public CSGUIButtonControl {
 // A paint-box colour slot; a click makes it the active one.
 class CSColourButton : public CSBaseButtonControl {
  public:
+  // In a menu's list a row: the swatch and the slot's caption.
+  void Layout(CSSize available) override;
+  int GetNaturalExtent(int axis) override;
   void Paint() override;
   void OnClick() override;
 };

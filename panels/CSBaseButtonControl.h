@@ -8,14 +8,26 @@
 #include "gui/CSMouseMessageGenerator.h"
 #include "gui/CSPanel.h"
 
+// A panel whose content scrolls under the mouse wheel; the buttons inside
+// it hand the wheel on to it.
+class CWheelScroller {
+ public:
+  virtual ~CWheelScroller() = default;
+  virtual void WheelScroll(float notches) = 0;
+};
+
 class CSBaseButtonControl : public CSPanel, public CSMouseMessageGenerator {
  public:
+  // To the nearest panel around it that scrolls.
+  void Wheel(float notches, POINT point) override;
   // The last clicked button is forgotten when it goes.
   ~CSBaseButtonControl() override;
 
   int GetMinExtent(int axis) override { return static_cast<int>(GetLargeButtonSize()); }
   int GetNaturalExtent(int axis) override;
   void DrawBackground() override;
+  // A caption at (x, y); over a view it keeps a dark rim.
+  void DrawCaption(int x, int y, const std::string& text);
   bool GetMouseHandler(CSMessageGenerator*& receiver) override {
     receiver = this;
     return true;
@@ -43,3 +55,6 @@ extern CSBaseButtonControl* LastClickedButton;
 // The abbreviated label of a button without an icon: at most two lines of
 // at most six characters.
 std::vector<std::string> SplitButtonLabel(const std::string& text);
+// That label drawn in a button's square, for a control without an icon.
+class AppControl;
+void DrawShortLabel(const RECT& rect, AppControl* control);

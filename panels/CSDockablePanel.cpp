@@ -11,6 +11,7 @@
 #include "gui/CGuiManager.h"
 #include "gui/CSContainer.h"
 #include "gui/GuiDraw.h"
+#include "gui/IconNames.h"
 #include "gui/UIDocking.h"
 #include "panels/AppControl.h"
 #include "panels/ButtonWidgets.h"
@@ -154,6 +155,128 @@ UI::TabPanel::TabPanel() {
 
 void UI::TabPanel::DrawBackground() {
   if (!placement.currentDock) CSPanel::DrawBackground();
+}
+
+namespace {
+// One of a tab's two scroll arrows: shown while there are rows that way.
+class CSScrollArrow : public CSBaseButtonControl {
+ public:
+  explicit CSScrollArrow(int rows) : step(rows) {}
+  bool IsDetached() override { return true; }
+  void Paint() override {
+    if (IsHidden()) return;
+    const RECT r = GetScreenRect();
+    GuiDraw::FilledRect(r, 0xE0303030);
+    DrawPanelIcon(r, FindIconByName(step < 0 ? "ARROW_UP" : "ARROW_DOWN"), pressed);
+  }
+  void OnClick() override {
+    if (auto* tab = dynamic_cast<UI::TabPanel*>(parent)) tab->ScrollRows(step);
+  }
+  int step;
+};
+
+// The panel whose children are the rows: a tab's one container, else the tab.
+CSPanel* RowsOf(CSPanel* tab) {
+  CSPanel* only = nullptr;
+  int count = 0;
+  for (CSPanel* child : tab->children)
+    if (!child->IsDetached()) {
+      only = child;
+      ++count;
+    }
+  return count == 1 && only->AsContainer() && !only->IsGreedy() ? only : tab;
+}
+}  // namespace
+
+void UI::TabPanel::Layout(CSSize size) {
+  CSDockablePanel::Layout(size);
+  ScrollToFit(size.h);
+}
+
+void UI::TabPanel::ShowScrolledRows() {
+  CSPanel* rows = RowsOf(this);
+  for (CSPanel* p : scrolledOut)
+    if (std::find(rows->children.begin(), rows->children.end(), p) != rows->children.end()) p->SetHidden(false);
+  scrolledOut.clear();
+}
+
+void UI::TabPanel::ScrollToFit(int height) {
+  ShowScrolledRows();
+  CSPanel* rows = RowsOf(this);
+  // The rows: the distinct tops of the children, top to bottom.
+  std::vector<int> tops;
+  int bottom = 0;
+  for (CSPanel* child : rows->children)
+    if (!child->IsDetached() && !child->HasHiddenStyle()) {
+      tops.push_back(child->rect.top);
+      // A greedy child (a list that fills the rest) takes what is left.
+      const int end = child->IsGreedy() ? child->rect.top + 2 * GetRowHeight() : child->rect.bottom;
+      bottom = std::max(bottom, end);
+    }
+  std::sort(tops.begin(), tops.end());
+  tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+  const int arrow = static_cast<int>(GetButtonSize());
+  const int origin = rows == this ? 0 : static_cast<int>(rows->rect.top);
+  // A layout without a height (a dock measuring its tab) shows everything.
+  const bool fits = height <= 0 || tops.empty() || origin + bottom <= height;
+  if (fits) {
+    // A measuring layout keeps the place the person scrolled to.
+    if (height > 0) firstRow = lastFirstRow = 0;
+    if (upArrow) upArrow->SetHidden(true);
+    if (downArrow) downArrow->SetHidden(true);
+    return;
+  }
+  if (!upArrow) {
+    // First among the children: they stand over the rows.
+    upArrow = new CSScrollArrow(-1);
+    downArrow = new CSScrollArrow(1);
+    AddChild(upArrow);
+    AddChild(downArrow);
+    std::stable_partition(children.begin(), children.end(),
+                          [this](CSPanel* c) { return c == upArrow || c == downArrow; });
+  }
+  // The rows stand in the height less a strip for the arrows.
+  const int room = height - origin - arrow;
+  lastFirstRow = 0;
+  while (lastFirstRow + 1 < static_cast<int>(tops.size()) && bottom - tops[lastFirstRow] > room) ++lastFirstRow;
+  firstRow = std::clamp(firstRow, 0, lastFirstRow);
+  const int offset = tops[firstRow] - tops[0];
+  for (CSPanel* child : rows->children) {
+    if (child->IsDetached() || child->HasHiddenStyle()) continue;
+    const RECT r = child->rect;
+    child->rect = {r.left, r.top - offset, r.right, r.bottom - offset};
+    child->OnRectChanged();
+    const int end = child->IsGreedy() ? child->rect.top + 2 * GetRowHeight() : child->rect.bottom;
+    if (child->rect.top < tops[0] || end > room) {
+      child->SetHidden(true);
+      scrolledOut.push_back(child);
+    }
+  }
+  // The rows' container and the tab end where the room does: nothing of
+  // the dock below is covered.
+  if (rows != this) {
+    rows->rect.bottom = rows->rect.top + room;
+    rows->OnRectChanged();
+  }
+  rect.bottom = rect.top + height;
+  const int w = rect.right - rect.left;
+  upArrow->rect = {w - 2 * arrow - 2, height - arrow, w - arrow - 2, height};
+  downArrow->rect = {w - arrow - 2, height - arrow, w - 2, height};
+  upArrow->OnRectChanged();
+  downArrow->OnRectChanged();
+  upArrow->SetHidden(firstRow == 0);
+  downArrow->SetHidden(firstRow >= lastFirstRow);
+  OnRectChanged();
+}
+
+void UI::TabPanel::ScrollRows(int rows) {
+  firstRow = std::clamp(firstRow + rows, 0, lastFirstRow);
+  RedrawAllAndWake();
+}
+
+void UI::TabPanel::WheelScroll(float notches) {
+  // A notch away from the person shows the rows above.
+  ScrollRows(notches > 0 ? -1 : notches < 0 ? 1 : 0);
 }
 
 // ---- the grip ----

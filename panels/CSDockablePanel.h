@@ -7,6 +7,7 @@
 #include "app/CSMessageListener.h"
 #include "gui/CSMouseMessageGenerator.h"
 #include "gui/CSPanel.h"
+#include "panels/CSBaseButtonControl.h"
 
 namespace UI {
 class TabDock;
@@ -73,11 +74,37 @@ class CSDockablePanel : public CSPanel, public CSMessageListener {
 
 // The panels that become tabs: their placement names themselves, and a
 // docked tab is drawn by its dock.
+// Taller than the room its dock gives, a tab shows the rows that fit and
+// scrolls through the others by whole rows: with the mouse wheel over its
+// buttons or with its two arrows.
 namespace UI {
-class TabPanel : public CSDockablePanel {
+class TabPanel : public CSDockablePanel, public CWheelScroller {
  public:
   TabPanel();
   void DrawBackground() override;
+  void Layout(CSSize size) override;
+  void WheelScroll(float notches) override;
+  // Moves the shown rows by `rows` (down when positive), within bounds.
+  void ScrollRows(int rows);
+  // Shows again the rows the last layout scrolled out of sight.
+  void ShowScrolledRows();
+  // Forgets them, for rows about to be deleted; back to the first row.
+  void ForgetScrolledRows() {
+    scrolledOut.clear();
+    firstRow = 0;
+  }
+
+  int firstRow = 0;       // the first row shown
+  int lastFirstRow = 0;   // the last first row that still fills the tab
+  CSPanel* upArrow = nullptr;    // child, made when first needed
+  CSPanel* downArrow = nullptr;  // child, made when first needed
+
+ protected:
+  // Hides the rows outside the height and moves the others up.
+  void ScrollToFit(int height);
+
+ private:
+  std::vector<CSPanel*> scrolledOut;  // rows the last layout hid
 };
 }  // namespace UI
 

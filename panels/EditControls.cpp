@@ -12,6 +12,7 @@
 #include "gui/CSObjectFloatVarSlider.h"
 #include "gui/GuiDraw.h"
 #include "gui/GuiSkin.h"
+#include "gui/UIDocking.h"
 #include "panels/AppCommands.h"
 #include "panels/ButtonWidgets.h"
 #include "panels/CommandHandlers.h"
@@ -109,11 +110,45 @@ void CSEditTextControl::OnClick() {
   if (CModalMgr* modal = GetModalMgr()) modal->BeginTextEntry(this);
 }
 
+namespace {
+// A texture slot's name, shortened to the room beside its picker.
+class CSSlotLabel : public CSStaticTextPanel {
+ public:
+  using CSStaticTextPanel::CSStaticTextPanel;
+  void Paint() override {
+    const std::string whole = text;
+    const RECT r = GetScreenRect();
+    text = UI::FitCaption(this, whole, static_cast<int>(r.right - r.left) - 8);
+    CSStaticTextPanel::Paint();
+    text = whole;
+  }
+};
+
+// The width of a field's value box beside its caption in a menu's list.
+int ValueBoxWidth() { return 2 * static_cast<int>(GetLargeButtonSize()); }
+}  // namespace
+
+int CSEditTextControl::GetNaturalExtent(int axis) {
+  if (axis == 0 && InMenuList(this)) return GuiDraw::MeasureText(GetCaption()) + ValueBoxWidth() + 12;
+  return CSBaseButtonControl::GetNaturalExtent(axis);
+}
+
+void CSEditTextControl::Layout(CSSize available) {
+  if (InMenuList(this)) LayoutMenuListRow(this, available);
+  else CSBaseButtonControl::Layout(available);
+}
+
 void CSEditTextControl::Paint() {
   CModalMgr* modal = GetModalMgr();
   const bool editing = modal && modal->GetOwner() == static_cast<IModalTextOwner*>(this);
   const std::string text = editing ? modal->GetText() + "|" : GetText();
-  const RECT r = GetScreenRect();
+  RECT r = GetScreenRect();
+  if (InMenuList(this)) {
+    const int box = std::min(ValueBoxWidth(), static_cast<int>(r.right - r.left) / 2);
+    const int x = r.left + 4;
+    DrawCaption(x, (r.top + r.bottom) / 2, UI::FitCaption(this, GetCaption(), r.right - box - x - 4));
+    r.left = r.right - box;
+  }
   const int w = r.right - r.left, h = r.bottom - r.top;
   GetGuiSkin().DrawLabelBox(text.c_str(), r.left + 2.0f, static_cast<float>(r.top), w - 4.0f, static_cast<float>(h));
 }
@@ -179,7 +214,7 @@ std::string TextureLayerName(int layer) { return PanelNeighbours::TextureLayerNa
 }  // namespace
 
 ImageMapControl::ImageMapControl(int layer, const char* extraId, int sliderParameter) {
-  label = new CSStaticTextPanel(TextureLayerName(layer));
+  label = new CSSlotLabel(TextureLayerName(layer));
   AddChild(label);
   picker = layer < kBrushImageLayer ? new CSMultiImageMapButton(layer) : new CSMultiToolImageButton;
   AddChild(picker);

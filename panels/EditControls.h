@@ -23,6 +23,9 @@ class CSEditTextControl : public CSBaseButtonControl, public EditText {
  public:
   ~CSEditTextControl() override;
   int GetMinExtent(int axis) override;
+  // In a menu's list a row: the caption, then the value's box.
+  int GetNaturalExtent(int axis) override;
+  void Layout(CSSize available) override;
   void OnClick() override;
   void Paint() override;
 };

@@ -44,6 +44,7 @@ void CSMenuPanel::EnsureMinimumSize() {
 }
 
 void CSMenuPanel::Rebuild() {
+  ForgetScrolledRows();
   contentContainer->DeleteChildren();
   if (AppMenu* menu = control ? control->AsMenu() : nullptr) LayoutMenuRows(menu, contentContainer);
 }
@@ -100,6 +101,7 @@ void KeepInsideWindow(CSPanel* panel) {
 }
 
 void CSMenuPanel::Layout(CSSize available) {
+  ShowScrolledRows();
   contentContainer->orientation = isFree;
   const int a = isFree ? 0 : 1;
   int extent = contentContainer->GetNaturalExtent(a);
@@ -136,6 +138,8 @@ void CSMenuPanel::Layout(CSSize available) {
   }
   OnRectChanged();
   if (isFree && parent) KeepInsideWindow(this);
+  // Docked in a side bar, a long menu scrolls like the other tabs.
+  if (docked && available.h > 0) ScrollToFit(available.h);
   const bool header = isFree && !docked;
   if (dragControl) dragControl->SetHidden(!header);
   if (hideControl) {
@@ -320,10 +324,15 @@ int CSMenuButtonControl::GetIconIndex() {
 }
 
 int CSMenuButtonControl::GetMinExtent(int axis) {
-  return axis == 1 ? GetRowHeight() : CSBaseButtonControl::GetNaturalExtent(0);
+  // In a list the caption may be shortened: the icon and a few letters.
+  if (axis == 0 && Orientation() == 1)
+    return std::min(CSBaseButtonControl::GetNaturalExtent(0), 3 * static_cast<int>(GetLargeButtonSize()));
+  return GetNaturalExtent(axis);
 }
 
-int CSMenuButtonControl::GetNaturalExtent(int axis) { return GetMinExtent(axis); }
+int CSMenuButtonControl::GetNaturalExtent(int axis) {
+  return axis == 1 ? GetRowHeight() : CSBaseButtonControl::GetNaturalExtent(0);
+}
 
 void CSMenuButtonControl::Layout(CSSize available) {
   // A hidden entry ("-") takes no room in its menu.

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/AppServices.h"
 #include "app/CMainFrame.h"
 #include "app/CSMessageRouter.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
+#include "gui/CSMouseMessageGenerator.h"
 #include "gui/UIDocking.h"
 #include "panels/AppControl.h"
 #include "platform/win32/InputMessages.h"
@@ -46,6 +48,36 @@ class WorkspaceFixture : public RunningAppTest {
     Mouse(WM_MOUSEMOVE, 0, p);
     Mouse(WM_LBUTTONDOWN, MK_LBUTTON, p);
     Mouse(WM_LBUTTONUP, 0, p);
+  }
+  // The wheel turned by `notches` (towards the person when negative) with
+  // the mouse at `p`.
+  void Wheel(POINT p, int notches) {
+    Mouse(WM_MOUSEMOVE, 0, p);
+    Mouse(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(static_cast<short>(120 * notches))) << 16, p);
+    FullFrame();
+  }
+  // Turns the wheel one notch towards the person over the first shown
+  // button of a panel; false when nothing of the panel moved (it is at its
+  // end, or it does not scroll).
+  bool ScrollDown(CSPanel* panel) {
+    std::vector<CSPanel*> all;
+    CSPanel* over = nullptr;
+    auto walk = [&](auto&& self, CSPanel* p, bool shown) -> void {
+      all.push_back(p);
+      shown = shown && !p->IsHidden();
+      if (!over && shown && p->GetControl() && dynamic_cast<CSMouseMessageGenerator*>(p)) over = p;
+      for (CSPanel* c : p->children) self(self, c, shown);
+    };
+    walk(walk, panel, true);
+    if (!over) return false;
+    auto state = [&] {
+      std::vector<LONG> out;
+      for (CSPanel* p : all) out.insert(out.end(), {p->GetScreenRect().top, static_cast<LONG>(p->IsHidden() ? 1 : 0)});
+      return out;
+    };
+    const std::vector<LONG> before = state();
+    Wheel(Centre(over->GetScreenRect()), -1);
+    return state() != before;
   }
   // A left-button drag in steps of at most 20 pixels, with a frame after
   // each step as the running program draws them.

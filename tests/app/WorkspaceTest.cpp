@@ -190,11 +190,13 @@ TEST_F(Workspace, HidingAndShowingAPanelMovesItOutOfAndIntoItsDock) {
   ASSERT_NE(Left(), nullptr);
   EXPECT_EQ(Left()->docks[0]->activeTab, Named("PANEL_TOOLBOX_A"));
   EXPECT_EQ(manager->viewArea.left, left);
-  // A panel hidden at start appears on its own side when shown.
+  // A panel hidden at start appears on its own side when shown, in a dock
+  // of its own below the others: it covers no panel.
   Send("!GUIManager:HidePanel:15,0");
   Frame();
   ASSERT_NE(Named("PANEL_BACKDROP")->AsDockablePanel()->placement.currentDock, nullptr);
-  EXPECT_EQ(Left()->docks[0]->activeTab, Named("PANEL_BACKDROP"));
+  EXPECT_EQ(Left()->docks.back()->tabs, std::vector<CSDockablePanel*>{Named("PANEL_BACKDROP")->AsDockablePanel()});
+  EXPECT_EQ(Left()->docks[0]->activeTab, Named("PANEL_TOOLBOX_A"));
   // Showing a docked tab brings it to the front of its dock.
   Send("!GUIManager:HidePanel:11,0");
   Frame();

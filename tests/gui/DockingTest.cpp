@@ -352,7 +352,7 @@ TEST_F(Docking, PruningRemovesEmptyDocksAndSideBarsAndKeepsHiddenOnes) {
   EXPECT_EQ(host.lists[0][0], kept);
   ASSERT_EQ(kept->docks.size(), 2u);
   EXPECT_EQ(kept->docks[1], last);
-  EXPECT_EQ(kept->GetChildCount(), 4);  // two handles, two docks
+  EXPECT_EQ(kept->GetChildCount(), 6);  // two handles, the grip and the close button, two docks
   // Hidden with the panels (Tab) is not empty: it keeps its dock and tab.
   ASSERT_EQ(host.lists[1].size(), 1u);
   EXPECT_EQ(host.lists[1][0], hidden);

@@ -115,7 +115,7 @@ TEST(IconNames, EveryNameIsFoundAtItsOwnCell) {
     ++named;
     EXPECT_EQ(FindIconByName(IconNameTable[i]), i) << IconNameTable[i] << " is named twice";
   }
-  EXPECT_EQ(named, 193);
+  EXPECT_EQ(named, 194);
 }
 
 // ---- the generated atlas ----

@@ -189,23 +189,24 @@ TEST_F(AppPanelsFixture, PanelCommandsToggleTheirPanelsThroughTheBus) {
   CGuiFrontEnd front;
   front.CreateWorkspace();
   CPanelTable* table = GetPanelTable();
+  CGuiManager* manager = GetGuiManager();
   // Each entry shows and hides the panel it names, and its check mark
   // follows that panel.
   const struct {
     const char* command;
     int panel;
   } cases[] = {{"SMART_BACKDROPS", 15}, {"TOOLS", 0},        {"OBJECT_PROPERTIES", 2}, {"MATERIAL", 3},
-               {"COLOUR", 8},           {"TOOL_CONTROLS", 9}, {"LAYERS", 11},          {"GROUPS", 12},
+               {"COLOUR", 7},           {"TOOL_CONTROLS", 9}, {"LAYERS", 11},          {"GROUPS", 12},
                {"STATUS", 13},          {"ANIMATION_FRAMES", 16}, {"TOOL_GROUPS", 1}};
   for (const auto& c : cases) {
     AppControl* control = commands.Find(c.command);
     ASSERT_NE(control, nullptr) << c.command;
     EXPECT_TRUE(control->IsCheckable()) << c.command;
     log.clear();
-    table->Get(c.panel)->SetHidden(false);
+    manager->ShowTablePanel(table->Get(c.panel), true);
     EXPECT_TRUE(control->IsChecked()) << c.command;
     control->Execute();
-    table->Get(c.panel)->SetHidden(true);
+    manager->ShowTablePanel(table->Get(c.panel), false);
     EXPECT_FALSE(control->IsChecked()) << c.command;
     control->Execute();
     const std::string index = std::to_string(c.panel);
