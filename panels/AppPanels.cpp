@@ -20,6 +20,7 @@
 #include "panels/MenuPanels.h"
 #include "panels/PanelNeighbours.h"
 #include "app/AppServices.h"
+#include "app/StatusNote.h"
 #include "tools/CToolManager.h"
 
 namespace {
@@ -246,6 +247,8 @@ SStatusTexts LayoutStatusTexts(int left, int right, const std::string& leftText,
 void CSStatusPanel::DrawBackground() {
   std::string leftText, rightText;
   if (GetToolManager()) FormatMouseHint(leftText, rightText);
+  // A command that had nothing to do says why in place of the tool's title.
+  if (std::string note = AppService::StatusNote(); !note.empty()) leftText = std::move(note);
   CSPanel::DrawBackground();
   const RECT r = GetScreenRect();
   const int left = r.left + 39, right = r.right - 56, top = r.top + 3;
