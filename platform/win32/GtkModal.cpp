@@ -38,27 +38,6 @@ gboolean FocusWhenMapped(GtkWidget* widget, GdkEvent*, gpointer) {
 // Wakes the wait now and then to look for terminate requests.
 gboolean Tick(gpointer) { return G_SOURCE_CONTINUE; }
 
-// The owner's native window as the dialog's parent, so that the window
-// manager keeps the dialog above it. Null when the owner is no X window.
-GdkWindow* SetTransientFor(GtkWidget* dialog, HWND owner) {
-#ifdef GDK_WINDOWING_X11
-  if (!owner) return nullptr;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(owner), &info) || info.subsystem != SDL_SYSWM_X11)
-    return nullptr;
-  GdkDisplay* display = gtk_widget_get_display(dialog);
-  if (!GDK_IS_X11_DISPLAY(display)) return nullptr;
-  gtk_widget_realize(dialog);
-  GdkWindow* parent = gdk_x11_window_foreign_new_for_display(display, info.info.x11.window);
-  if (parent) gdk_window_set_transient_for(gtk_widget_get_window(dialog), parent);
-  return parent;
-#else
-  (void)dialog;
-  (void)owner;
-  return nullptr;
-#endif
-}
 
 // The owner was disabled while the dialog was up: what was pressed on it
 // meanwhile is not taken afterwards. Releases and moves still arrive, so
@@ -126,6 +105,26 @@ void GiveKeyboardBackToOwner(HWND owner) {
     SDL_RaiseWindow(static_cast<SDL_Window*>(back));
     SDL_SetWindowInputFocus(static_cast<SDL_Window*>(back));
   }
+}
+
+GdkWindow* SetTransientFor(GtkWidget* dialog, HWND owner) {
+#ifdef GDK_WINDOWING_X11
+  if (!owner) return nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(owner), &info) || info.subsystem != SDL_SYSWM_X11)
+    return nullptr;
+  GdkDisplay* display = gtk_widget_get_display(dialog);
+  if (!GDK_IS_X11_DISPLAY(display)) return nullptr;
+  gtk_widget_realize(dialog);
+  GdkWindow* parent = gdk_x11_window_foreign_new_for_display(display, info.info.x11.window);
+  if (parent) gdk_window_set_transient_for(gtk_widget_get_window(dialog), parent);
+  return parent;
+#else
+  (void)dialog;
+  (void)owner;
+  return nullptr;
+#endif
 }
 
 void SetDialogOwnerWindow(HWND window) { g_owner = window; }
