@@ -256,10 +256,20 @@ void CMisc::ExtractBoundary() {
   CScene* scene = GetScene();
   CEditItem* current = scene ? scene->GetSelectedItem() : nullptr;
   if (!current) return;
+  PureMesh* mesh = nullptr;
+  std::unique_ptr<CEditItem> temporary;
   if (auto* pure = dynamic_cast<CEditPure*>(current->GetMeshItem())) {
-    ExtractBoundaryCurves(pure->GetPureMesh());
+    mesh = pure->GetPureMesh();
+  } else {
+    temporary.reset(current->ConvertToQuadMesh());
+    if (CEditQuad* quad = temporary ? temporary->AsQuad() : nullptr) mesh = quad->GetQuadMesh();
+  }
+  if (!mesh) {
+    AppService::ShowStatusNote("Extract Boundary: the selected item has no mesh to take a boundary from");
     return;
   }
-  std::unique_ptr<CEditItem> temporary(current->ConvertToQuadMesh());
-  if (CEditQuad* quad = temporary ? temporary->AsQuad() : nullptr) ExtractBoundaryCurves(quad->GetQuadMesh());
+  if (ExtractBoundaryCurves(mesh)) return;
+  AppService::ShowStatusNote(mesh->m_MaskActive
+                                 ? "Extract Boundary: the mask's edge forms no loop, no curve was made"
+                                 : "Extract Boundary: the mesh has no open edge loop (a closed mesh has none), no curve was made");
 }

@@ -21,7 +21,6 @@
 #include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
 #include "panels/PanelNeighbours.h"
-#include "app/AppServices.h"
 #include "tools/CToolManager.h"
 
 namespace {

@@ -320,15 +320,23 @@ int CSMultiImageMapButton::GetCurrentIndex() {
   return material.textureSlots[textureLayer];
 }
 
+namespace {
+
+// A texture's picture over the GUI, whatever depth the views left beneath.
+void DrawPictureOverGui(IDirect3DTexture9* texture, float x, float y, float side) {
+  if (g_pDevice) g_pDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
+  DrawTexturedRect(texture, x, y, side, side, 0, 0, 1, 1);
+  if (g_pDevice) g_pDevice->SetRenderState(D3DRS_ZENABLE, TRUE);
+}
+
+}  // namespace
+
 void CSMultiImageMapButton::DrawItem(int i, POINT p) {
   const int w = GetItemSize().w;
   DrawTexturedSquare(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(w),
                      i == GetCurrentIndex() ? 0xFFFF0000 : 0xFF000000);
-  if (IDirect3DTexture9* texture = GetTextureLibrary().GetTexture(i)) {
-    if (g_pDevice) g_pDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
-    DrawTexturedRect(texture, p.x + 1.0f, p.y + 1.0f, w - 2.0f, w - 2.0f, 0, 0, 1, 1);
-    if (g_pDevice) g_pDevice->SetRenderState(D3DRS_ZENABLE, TRUE);
-  }
+  if (IDirect3DTexture9* texture = GetTextureLibrary().GetTexture(i))
+    DrawPictureOverGui(texture, p.x + 1.0f, p.y + 1.0f, w - 2.0f);
 }
 
 void CSMultiImageMapButton::DrawFace(int c) {
@@ -337,8 +345,7 @@ void CSMultiImageMapButton::DrawFace(int c) {
   DrawTexturedSquare(r.left - 1.0f, r.top - 1.0f, w + 2.0f, 0xFF000000);
   CTextureLibrary& library = GetTextureLibrary();
   if (IDirect3DTexture9* texture = library.GetTexture(c)) {
-    DrawTexturedRect(texture, static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(w),
-                     static_cast<float>(w), 0, 0, 1, 1);
+    DrawPictureOverGui(texture, static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(w));
     const std::string& name = library.GetName(c);
     if (name.empty() || name[0] != '?') GuiDraw::SkinCell(r.left - 4.0f, r.top - 3.0f, 16, 16, 0, 11, false);
   }

@@ -2,6 +2,7 @@
 // first input, which stays the action item's only result.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "curves/CPolyLine.h"
@@ -12,6 +13,7 @@
 #include "meshitems/CEditQuad.h"
 #include "meshitems/DynaSliceFields.h"
 #include "meshitems/SelectedMeshes.h"
+#include "app/AppServices.h"
 #include "app/CScene.h"
 #include "meshitems/CEditPure.h"
 #include "procedural/ActionFamilies.h"
@@ -81,7 +83,23 @@ void ActionRefine::Apply(CEditAction* item) {
   const DynaEdgeCriterion score = RefineScoreFunction(item->GetIntParam("Refine Method"),
                                                       mesh->HasDisplacementMap(dyna));
   if (!score) return;
-  mesh->RefineEdges(score, float(Amount(item->GetFloatParam("Refine By"))), dyna);
+  const int amount = Amount(item->GetFloatParam("Refine By"));
+  const int32_t before = mesh->FaceCount();
+  const int32_t splits = mesh->RefineEdges(score, float(amount), dyna);
+  if (splits == 0) {
+    // Nothing split: say why rather than leave the mesh as it was in silence.
+    static const char* const kWhy[] = {
+        "Refine: no edge lies across a bend (every face is flat), nothing was refined; choose Length to refine flat faces",
+        "Refine: no edge has length, nothing was refined",
+        "Refine: no edge crosses the edge of the mask, nothing was refined"};
+    const int method = item->GetIntParam("Refine Method");
+    AppService::ShowStatusNote(kWhy[std::clamp(method, 0, 2)]);
+  } else {
+    // New edges on flat faces leave the shape as it was: say what changed.
+    AppService::ShowStatusNote("Refine: " + std::to_string(splits) + " edges split, " + std::to_string(before) +
+                               " triangles became " + std::to_string(mesh->FaceCount()) +
+                               "; the shape stays, the wires show the new edges");
+  }
   dyna->Rebuild(dyna, true);
 }
 

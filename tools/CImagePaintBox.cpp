@@ -104,10 +104,15 @@ float& ColourSliderSaturation() {
   return saturation;
 }
 
+// The opacity is the alpha of the colour the item's draw multiplies its
+// surface by (the effect's "gCol0", the "Kd" of an export): what the alpha
+// slider shows and sets is what the view shows.
+constexpr int kOpacityColour = 0;
+
 float GetSelectedMaterialAlpha() {
   CEditItem* item = SelectedItem();
   if (!item) return 0.0f;
-  const float a = item->GetEffectiveMaterial()->GetColour(1).a;
+  const float a = item->GetEffectiveMaterial()->GetColour(kOpacityColour).a;
   return a >= 0.0f ? std::min(a, 1.0f) : 0.0f;
 }
 
@@ -616,8 +621,8 @@ void CImagePaintBox::SetBaseAlpha(float alpha) {
   ForEachSelected([&](CEditItem* item) {
     CMaterial material;
     if (!item->CopyEffectiveMaterial(material)) return;
-    const D3DXCOLOR& d = material.GetColour(1);
-    material.SetColour(1, d.r, d.g, d.b, alpha);
+    const D3DXCOLOR& d = material.GetColour(kOpacityColour);
+    material.SetColour(kOpacityColour, d.r, d.g, d.b, alpha);
     item->SetEffectiveMaterial(material, false);
   });
 }

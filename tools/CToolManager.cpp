@@ -102,6 +102,7 @@ void CToolManager::CreateToolControls() {
 void CToolManager::Update() {
   if (selectedTool == m_lastFrameTool) return;
   m_lastFrameTool = selectedTool;
+  AppService::ClearStatusNote();
   if (const CToolDesc* row = GetToolRow(selectedTool)) {
     AppCommands* commands = GetAppCommands();
     auto menuOf = [&](const std::string& id) -> AppMenu* {

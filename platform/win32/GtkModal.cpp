@@ -219,6 +219,8 @@ void GiveKeyboardBackToOwner(HWND owner) {
   }
 }
 
+GdkWindow* SetTransientFor(GtkWidget* dialog, HWND owner) { return ForeignOwner(dialog, owner); }
+
 void SetDialogOwnerWindow(HWND window) { g_owner = window; }
 
 HWND DialogOwnerWindow() { return g_owner; }

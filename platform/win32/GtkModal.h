@@ -24,6 +24,12 @@ struct SDialogOwnerHooks {
 };
 void SetDialogOwnerHooks(const SDialogOwnerHooks& hooks);
 
+// Makes the owner's native window the parent of a window of ours, so that the
+// window manager keeps it above the owner. Gives the parent (to be released
+// with g_object_unref once the window goes), or null when the owner is no X
+// window.
+GdkWindow* SetTransientFor(GtkWidget* dialog, HWND owner);
+
 // Shows the dialog modal over `owner` and waits until it gives a response
 // that `accept` takes (null takes every response). A terminate request
 // while it is open ends the wait with GTK_RESPONSE_CANCEL and sets

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/win32/GtkModal.h"
 #include "platform/win32/GtkStart.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ struct ProgressWindow::Native {
   GtkWidget* status = nullptr;
   GtkWidget* bar = nullptr;
   GtkWidget* cancel = nullptr;
+  GdkWindow* owner = nullptr;
 };
 
 namespace {
@@ -92,6 +94,8 @@ void ProgressWindow::Open(const std::string& title, std::function<void()> onCanc
   g_signal_connect(m_native->cancel, "clicked", G_CALLBACK(OnProgressCancel), &m_onCancel);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnProgressDelete), &m_onCancel);
   m_native->window = window;
+  // Above the main window and with it, as the program's other dialogs are.
+  m_native->owner = SetTransientFor(window, DialogOwnerWindow());
   gtk_widget_show_all(window);
   SetProgress(0);
   PumpToolkitWindows();
@@ -135,6 +139,7 @@ void ProgressWindow::Close() {
   m_open = false;
   if (m_native) {
     gtk_widget_destroy(m_native->window);
+    if (m_native->owner) g_object_unref(m_native->owner);
     delete m_native;
     m_native = nullptr;
     PumpToolkitWindows();

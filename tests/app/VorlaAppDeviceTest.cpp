@@ -27,6 +27,8 @@
 #include "meshitems/SculptBrushes.h"
 #include "gui/CViewLayout.h"
 #include "tools/CImagePaintBox.h"
+#include "gui/CSAlphaSlider.h"
+#include "app/CObjProperties.h"
 #include "tools/Cursor3D.h"
 #include "tools/CustomBrush.h"
 #include "panels/PanelNeighbours.h"
@@ -224,6 +226,41 @@ TEST_F(VorlaAppDeviceTest, AnObjectCastsItsShadowOnAnotherInTheFrame) {
 }
 
 }  // namespace
+
+// The material's Opacity slider sets the alpha of the colour the item is
+// drawn with: a sphere drawn see-through ("FOG") lets the view's background
+// show through once its opacity is turned down to 23 (of 255).
+TEST_F(VorlaAppDeviceTest, TheOpacitySliderMakesASeeThroughItemFaint) {
+  CSMessageRouter* router = GetMessageRouter();
+  router->Execute("!GUIManager:HidePanels:1");
+  router->Execute("!Misc:Create:Sphere");
+  GetAppCommands()->Find("FOG")->Execute();  // the "Fog" check box of the properties
+  ASSERT_TRUE(GetScene()->GetSelectedItem()->properties.flags & OPF_FOG);
+  UINT w = 0, h = 0;
+  auto centre = [&] {
+    AppService::RequestFrame("Opacity");
+    app.IdleStep();
+    const std::vector<DWORD> px = ReadBackBuffer(w, h);
+    // On the sphere, away from the marks drawn at its centre.
+    const POINT p = ScreenPoint(0.4f, 0.4f, -0.8f, w, h);
+    return px.at(p.y * w + p.x) & 0xFFFFFF;
+  };
+  auto distance = [](DWORD a, DWORD b) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) d += std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255));
+    return d;
+  };
+  const DWORD background = ViewBackground();
+  const DWORD opaque = centre();
+  ASSERT_GT(distance(opaque, background), 120) << std::hex << opaque;
+  // What the slider sends at 23 of 255.
+  CSAlphaSlider slider;
+  slider.SetValue(slider.ValueFromDisplay(23.0f));
+  EXPECT_NEAR(GetSelectedMaterialAlpha(), 23.0f / 255, 0.005f) << "the slider shows what it set";
+  const DWORD faint = centre();
+  EXPECT_LT(distance(faint, background), distance(opaque, background) / 5)
+      << std::hex << "opaque " << opaque << ", at 23 " << faint << ", background " << ViewBackground();
+}
 
 TEST_F(VorlaAppDeviceTest, StartUpBuildsTheCommandTableAndShortcutsReachTheScene) {
   AppCommands* commands = GetAppCommands();

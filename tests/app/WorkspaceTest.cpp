@@ -270,6 +270,39 @@ TEST_F(Workspace, PickingATextureShowsItsMapBesideThePerspective) {
   EXPECT_TRUE(views->IsShown(0));
 }
 
+// A picture loaded into a texture slot shows in that slot's picker, not only
+// on the item.
+TEST_F(Workspace, ALoadedPictureShowsInItsTextureSlot) {
+  Send("!Misc:Create:Sphere");
+  auto* picker = FindKind<CSMultiImageMapButton>(Named("PANEL_OBJECT_PROPERTIES"));
+  ASSERT_NE(picker, nullptr);
+  // A 4 x 4 24-bit picture of one orange colour.
+  std::string bmp = {'B', 'M'};
+  auto u32 = [&](uint32_t v) { for (int k = 0; k < 4; ++k) bmp.push_back(static_cast<char>((v >> (8 * k)) & 0xFF)); };
+  auto u16 = [&](uint16_t v) { for (int k = 0; k < 2; ++k) bmp.push_back(static_cast<char>((v >> (8 * k)) & 0xFF)); };
+  u32(54 + 48), u32(0), u32(54), u32(40), u32(4), u32(4), u16(1), u16(24);
+  for (int k = 0; k < 6; ++k) u32(0);
+  for (int i = 0; i < 16; ++i) bmp += std::string{'\x20', '\x80', '\xF0'};
+  const std::string picture = folder.Path("orange.bmp");
+  WriteWholeFile(picture, bmp);
+  Send("!PaintBox:SetActiveTexture:" + std::to_string(picker->textureLayer));
+  Send("!PaintBox:LoadTexture:" + picture);
+  FullFrame();
+  FullFrame();
+  UINT w = 0, h = 0;
+  const std::vector<DWORD> px = ReadBackBuffer(w, h);
+  const RECT face = picker->GetScreenRect();
+  // Beneath the GUI lies the depth the views left; the picture is not tested
+  // against it.
+  int orange = 0, total = 0;
+  for (LONG y = face.top + 2; y < face.bottom - 2; ++y)
+    for (LONG x = face.left + 2; x < face.right - 2; ++x, ++total) {
+      const DWORD c = px[y * w + x];
+      orange += ((c >> 16) & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) > 0x60 && ((c >> 8) & 0xFF) < 0xA0 && (c & 0xFF) < 0x50;
+    }
+  EXPECT_GT(orange, total / 2) << "the picker shows the picture";
+}
+
 // The dialog menu panel of a selected action goes away with the selection.
 TEST_F(Workspace, TheActionDialogIsDeletedWhenNoActionIsSelected) {
   GetMessageRouter()->Execute("!?ScratchCurve:Drawing:Prepare");

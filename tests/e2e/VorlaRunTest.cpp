@@ -1064,6 +1064,30 @@ TEST_F(VorlaRunTest, ABuiltItemIsExportedAndAnotherProgramReadsTheFiles) {
 // The lines the action commands and the action panel send: a script applies
 // "Twist" to a sphere and sets its amount, and the saved model holds the
 // action item with that value.
+// Commands whose work does not show say so: Extract Boundary on a closed
+// sphere says why no curve came, Refine on a converted cube (its shape stays)
+// says how many triangles it made.
+TEST_F(VorlaRunTest, CommandsWhoseWorkDoesNotShowSaySo) {
+  const fs::path script = home / "nothing.txt";
+  std::ofstream(script) << "SetListener:Misc\n"
+                           "Create:Sphere\n"
+                           "Extract:Boundary\n"
+                           "Create:Cube\n"
+                           "Mesh:Convert\n"
+                           "ApplyAction:Refine\n"
+                           "SetListener:Scene\n"
+                           "File:Save\n";
+  const fs::path saved = home / "nothing.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  EXPECT_NE(run.Log().find("Extract Boundary: the mesh has no open edge loop"), std::string::npos) << run.Log();
+  EXPECT_NE(run.Log().find("108 triangles became"), std::string::npos) << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+}
+
 TEST_F(VorlaRunTest, AScriptAppliesAnActionAndSetsItsValue) {
   const fs::path script = home / "twist.txt";
   std::ofstream(script) << "SetListener:Misc\n"

@@ -135,4 +135,41 @@ TEST_F(PanelsDraw, TheStatusStripShowsTheProgramsNote) {
   AppService::SetStatusNote("");
 }
 
+// A command that changed nothing leaves its note in the strip in place of the
+// tool's title; choosing another tool takes the note away again.
+TEST_F(PanelsDraw, StatusNoteReplacesTheToolTitleUntilAnotherToolIsChosen) {
+  if (!dev) GTEST_SKIP();
+  CToolManager tools;
+  tools.Update();
+  CSStatusPanel status;
+  status.SetHidden(false);
+  const RECT r{0, 100, 512, 124};
+  status.rect = r;
+  status.floatingRect = r;
+  auto paint = [&] {
+    Clear(0xFF000000);
+    BeginDraw();
+    status.Paint();
+    EndDraw();
+    return Read();
+  };
+  // The left text starts at 39 pixels; compare the first 150 pixels of it.
+  auto differing = [&](const guitest::Pixels& a, const guitest::Pixels& b) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = 39; x < 190; ++x) n += Rgb(a.At(x, y)) != Rgb(b.At(x, y));
+    return n;
+  };
+  AppService::ClearStatusNote();
+  const guitest::Pixels hint = paint();
+  AppService::ShowStatusNote("Extract Boundary: the mesh has no open edge loop");
+  const guitest::Pixels noted = paint();
+  EXPECT_GT(differing(hint, noted), 40) << "the note is drawn where the title was";
+  tools.SelectTool(TOOL_SELECT);
+  tools.Update();
+  EXPECT_EQ(AppService::CurrentStatusNote(), "");
+  const guitest::Pixels after = paint();
+  EXPECT_GT(differing(noted, after), 40);
+}
+
 }  // namespace

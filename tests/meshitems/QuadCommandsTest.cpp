@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "app/AppServices.h"
 #include "../mesh/MainViewCamera.h"
 #include "../app/PlainTestItem.h"
 #include "QuadTestUtil.h"
@@ -498,6 +499,23 @@ class SquareSource : public PlainTestItem {
   }
   int conversions = 0;
 };
+
+// A closed mesh has no boundary: no curve is made, and the status strip says
+// why instead of leaving the person to guess; an open one makes its curve.
+TEST_F(QuadCommands, ExtractBoundaryOfAClosedMeshSaysWhyNothingCame) {
+  AppService::ClearStatusNote();
+  Send("!Misc:Create:Sphere");
+  ASSERT_EQ(scene.items.size(), 1u);
+  Send("!Misc:Extract:Boundary");
+  EXPECT_EQ(scene.items.size(), 1u);
+  EXPECT_NE(AppService::CurrentStatusNote().find("Extract Boundary: the mesh has no open edge loop"), std::string::npos)
+      << AppService::CurrentStatusNote();
+  AppService::ClearStatusNote();
+  Select(Grid(0, 1, 0, 1));
+  Send("!Misc:Extract:Boundary");
+  EXPECT_EQ(scene.items.size(), 3u);
+  EXPECT_EQ(AppService::CurrentStatusNote(), "");
+}
 
 TEST_F(QuadCommands, ExtractBoundaryOfAnItemWithoutAMeshGoesThroughAConversion) {
   auto* source = new SquareSource();

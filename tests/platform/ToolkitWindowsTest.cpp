@@ -10,7 +10,13 @@
 #include <vector>
 
 #include "platform/mfc/CDialog.h"
+#include "platform/win32/GtkModal.h"
 #include "platform/win32/ToolkitWindows.h"
+
+// Last: the X headers define short macro names.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -138,6 +144,36 @@ TEST_F(ToolkitWindowsTest, ProgressDialogAsksToCancelUntilCancelIsDisabled) {
 
 // A modal dialog answered from the keyboard, the keys sent to the X server
 // as a person presses them: Escape cancels, Return takes the default button.
+// The progress window of a long job belongs to the main window: the window
+// manager keeps it above that window (transient for it), as every other
+// dialog of the program is.
+TEST_F(ToolkitWindowsTest, ProgressWindowIsTransientForTheMainWindow) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+  SDL_Window* main = SDL_CreateWindow("Main Under Test", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
+  ASSERT_NE(main, nullptr) << SDL_GetError();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(main, &info));
+  if (info.subsystem != SDL_SYSWM_X11) GTEST_SKIP() << "no X11 window";
+  const HWND before = DialogOwnerWindow();
+  SetDialogOwnerWindow(main);
+  {
+    ProgressWindow progress;
+    progress.Open("Transient Progress", [] {});
+    GtkWidget* window = FindToplevel("Transient Progress");
+    ASSERT_NE(window, nullptr);
+    GdkWindow* native = gtk_widget_get_window(window);
+    ASSERT_NE(native, nullptr);
+    Window parent = 0;
+    ASSERT_TRUE(XGetTransientForHint(GDK_WINDOW_XDISPLAY(native), GDK_WINDOW_XID(native), &parent));
+    EXPECT_EQ(parent, static_cast<Window>(info.info.x11.window));
+    progress.Close();
+  }
+  SetDialogOwnerWindow(before);
+  SDL_DestroyWindow(main);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST_F(ToolkitWindowsTest, EscapeCancelsAModalDialogAndReturnTakesItsDefault) {
   if (!g_find_program_in_path("xdotool")) GTEST_SKIP() << "no xdotool";
   unsetenv("VORLA_NONINTERACTIVE");

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ActionTestUtil.h"
+#include "app/AppServices.h"
 #include "curves/CEditCurve.h"
 #include "meshitems/CEditDyna.h"
 #include "meshitems/CEditPure.h"
@@ -317,6 +318,41 @@ TEST_F(ActionKinds, MeshCommandsWorkOnTheRightConversion) {
   // "Extrude" converts to a quad mesh and runs with 0.1, 0.02 and invert.
   item->SetAction(CActionRegistry::Instance().FindByName("Extrude"));
   ASSERT_NE(item->results.at(0)->AsQuad(), nullptr);
+}
+
+// Refine adds edges without moving the surface: on a converted cube the
+// status strip says how many triangles there are now; on a flat sheet, by
+// angle, nothing is split and the strip says why.
+TEST_F(ActionKinds, RefineSaysWhatItChangedOrWhyNothing) {
+  router.Execute("!Misc:Create:Cube");
+  router.Execute("!Misc:Mesh:Convert");
+  CEditItem* cube = scene.GetSelectedItem();
+  ASSERT_NE(cube, nullptr);
+  std::unique_ptr<CEditItem> reference(cube->ConvertToDynaMesh());
+  const int32_t faces = CEditPure::GetMesh(reference.get())->FaceCount();
+  AppService::ClearStatusNote();
+  RunCommand("REFINE");
+  CEditAction* item = SelectedAction();
+  ASSERT_NE(item, nullptr);
+  for (float by : {0.5f, 0.99f}) {
+    SCOPED_TRACE(by);
+    AppService::ClearStatusNote();
+    commands->Find("PARAM_Refine By")->FloatValue(by, false);
+    ASSERT_EQ(item->results.size(), 1u);
+    const int32_t now = CEditPure::GetMesh(item->results[0])->FaceCount();
+    EXPECT_GT(now, faces);
+    EXPECT_NE(AppService::CurrentStatusNote().find(std::to_string(faces) + " triangles became " + std::to_string(now)),
+              std::string::npos)
+        << AppService::CurrentStatusNote();
+  }
+
+  scene.DeleteAllItems();
+  CEditQuad* sheet = Add(NewColumn(8, 4));
+  Select({sheet});
+  AppService::ClearStatusNote();
+  RunCommand("REFINE");
+  EXPECT_NE(AppService::CurrentStatusNote().find("Refine: no edge lies across a bend"), std::string::npos)
+      << AppService::CurrentStatusNote();
 }
 
 TEST_F(ActionKinds, InstancesArePickedWhereTheyAreDrawn) {

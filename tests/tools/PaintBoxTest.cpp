@@ -248,7 +248,7 @@ TEST_F(PaintBox, ColourCommandsReachThePaintColourAndTheMaterial) {
   EXPECT_EQ(paint.GetColourOfType(1), 0xFF00FF00u);
   EXPECT_EQ(paint.GetColourOfType(4), 0xFFFF0000u) << "the paint colour stays";
   Lines({"SetBaseAlpha:0.25"});
-  EXPECT_FLOAT_EQ(item->material.GetColour(1).a, 0.25f);
+  EXPECT_FLOAT_EQ(item->material.GetColour(0).a, 0.25f) << "the alpha of the colour that is drawn";
   EXPECT_FLOAT_EQ(GetSelectedMaterialAlpha(), 0.25f);
   Lines({"SetBaseAlpha:3"});
   EXPECT_FLOAT_EQ(GetSelectedMaterialAlpha(), 1.0f) << "the slider's value stays in range";
