@@ -48,6 +48,19 @@ size_t Rightmost(const std::vector<int>& polygon, const std::vector<CVec2>& flat
   return best;
 }
 
+// Even-odd test: whether a ray in +x from p crosses the polygon's edges an
+// odd number of times.
+bool Inside(const CVec2& p, const std::vector<int>& polygon, const std::vector<CVec2>& flat) {
+  bool inside = false;
+  const size_t n = polygon.size();
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const CVec2& a = flat[static_cast<size_t>(polygon[i])];
+    const CVec2& b = flat[static_cast<size_t>(polygon[j])];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+  }
+  return inside;
+}
+
 }  // namespace
 
 void CLinesChunker::Save(CFile* file) {
@@ -163,7 +176,15 @@ void CEditLines::MergeOutlineHoles(std::vector<std::vector<int>>& polygons, cons
 
   std::vector<CVec2> flat(points.size());
   for (size_t i = 0; i < points.size(); ++i) flat[i] = CVec2(Dot(axis1, points[i]), Dot(axis2, points[i]));
-  std::vector<std::vector<int>> holes(polygons.begin() + 1, polygons.end());
+  // An outline that does not lie within the outer one cannot be cut out of
+  // it: it stays a region of its own beside the outer one.
+  std::vector<std::vector<int>> holes, islands;
+  for (auto it = polygons.begin() + 1; it != polygons.end(); ++it) {
+    const bool within = std::all_of(it->begin(), it->end(), [&](int i) {
+      return Inside(flat[static_cast<size_t>(i)], polygons[0], flat);
+    });
+    (within ? holes : islands).push_back(*it);
+  }
   // Rightmost holes first, so that later bridges never cross earlier ones.
   std::stable_sort(holes.begin(), holes.end(), [&](const std::vector<int>& a, const std::vector<int>& b) {
     return flat[static_cast<size_t>(a[Rightmost(a, flat)])].x > flat[static_cast<size_t>(b[Rightmost(b, flat)])].x;
@@ -196,6 +217,7 @@ void CEditLines::MergeOutlineHoles(std::vector<std::vector<int>>& polygons, cons
     merged.swap(next);
   }
   polygons.assign(1, merged);
+  polygons.insert(polygons.end(), islands.begin(), islands.end());
 }
 
 bool CEditLines::BuildOutlineMesh(CVec3& normal, CVec3& axis1, CVec3& axis2) {
