@@ -61,6 +61,49 @@ bool Inside(const CVec2& p, const std::vector<int>& polygon, const std::vector<C
   return inside;
 }
 
+// Whether segments ab and cd cross at a point inside both; t is the
+// parameter of the crossing along ab.
+bool Cross2D(const CVec2& a, const CVec2& b, const CVec2& c, const CVec2& d, float& t) {
+  const CVec2 r(b.x - a.x, b.y - a.y), s(d.x - c.x, d.y - c.y);
+  const float denom = r.x * s.y - r.y * s.x;
+  if (denom == 0) return false;
+  const CVec2 ac(c.x - a.x, c.y - a.y);
+  t = (ac.x * s.y - ac.y * s.x) / denom;
+  const float u = (ac.x * r.y - ac.y * r.x) / denom;
+  return t > 0 && t < 1 && u > 0 && u < 1;
+}
+
+// A hand closing a loop runs on past where it began: the stroke then crosses
+// its own start and the outline is no simple polygon. The outline keeps the
+// loop between the outermost crossing of its end with its beginning.
+void TrimOvershoot(std::vector<CVec3>& p) {
+  const size_t n = p.size();
+  if (n < 4) return;
+  CVec3 normal;
+  for (size_t i = 0; i < n; ++i) {
+    const CVec3& a = p[i];
+    const CVec3& c = p[(i + 1) % n];
+    normal += CVec3((a.y - c.y) * (a.z + c.z), (a.z - c.z) * (a.x + c.x), (a.x - c.x) * (a.y + c.y));
+  }
+  if (normal.Length() == 0) return;
+  normal.Normalise();
+  CVec3 axis1 = Cross(std::fabs(normal.x) < 0.9f ? CVec3(1, 0, 0) : CVec3(0, 1, 0), normal);
+  axis1.Normalise();
+  const CVec3 axis2 = Cross(normal, axis1);
+  std::vector<CVec2> q(n);
+  for (size_t i = 0; i < n; ++i) q[i] = CVec2(Dot(axis1, p[i]), Dot(axis2, p[i]));
+  // The last segment that crosses an earlier one, and the first it crosses.
+  for (size_t j = n - 2; j >= 2; --j)
+    for (size_t i = 0; i + 1 < j; ++i) {
+      float t = 0;
+      if (!Cross2D(q[i], q[i + 1], q[j], q[j + 1], t)) continue;
+      std::vector<CVec3> loop{p[i] + (p[i + 1] - p[i]) * t};
+      loop.insert(loop.end(), p.begin() + static_cast<long>(i) + 1, p.begin() + static_cast<long>(j) + 1);
+      p.swap(loop);
+      return;
+    }
+}
+
 }  // namespace
 
 void CLinesChunker::Save(CFile* file) {
@@ -151,6 +194,7 @@ bool CEditLines::PrepareOutlines(std::vector<CPolyLine>& outlines, bool mirror) 
         p.push_back(CVec3(-q.x, q.y, q.z));
       }
     }
+    TrimOvershoot(p);
     while (p.size() > 2 && (p.front() - p.back()).Length() < kClosingGap) p.pop_back();
     if (p.size() < 2) return false;
   }
