@@ -18,19 +18,17 @@ namespace {
 
 // A closed stroke round (cx, cy) as a hand draws it: the last sample comes
 // back to the first, or runs on past it by `overshoot` samples.
-std::vector<CVec3> Loop(float cx, float cy, float radius, int samples = 24,
-                        int overshoot = 0) {
+std::vector<CVec3> Loop(float cx, float cy, float radius, int samples = 24, int overshoot = 0) {
   std::vector<CVec3> p;
   for (int i = 0; i <= samples + overshoot; ++i) {
     const double a = 2 * M_PI * i / samples;
-    p.emplace_back(cx + radius * float(std::cos(a)),
-                   cy + radius * float(std::sin(a)), 0);
+    p.emplace_back(cx + radius * float(std::cos(a)), cy + radius * float(std::sin(a)), 0);
   }
   return p;
 }
 
 // Per object of an OBJ file: its count of faces.
-std::map<std::string, int> ObjFaces(const std::string &path) {
+std::map<std::string, int> ObjFaces(const std::string& path) {
   std::map<std::string, int> faces;
   std::ifstream in(path);
   std::string current;
@@ -44,31 +42,28 @@ std::map<std::string, int> ObjFaces(const std::string &path) {
 }
 
 class CurveSolidTest : public MiscSceneFixture {
-protected:
-  CurveSolidTest() {
-    misc.OptionBytes()[0] = 1;
-  } // smooth line drawing, as the program starts
+ protected:
+  CurveSolidTest() { misc.OptionBytes()[0] = 1; }  // smooth line drawing, as the program starts
   ~CurveSolidTest() override {
     CFileDialog::ClearQueuedAnswers();
     std::filesystem::remove_all(dir);
   }
-  CEditItem *Make(const std::string &kind, const std::vector<CVec3> &stroke) {
+  CEditItem* Make(const std::string& kind, const std::vector<CVec3>& stroke) {
     Stroke(stroke);
     Send("!Misc:Create:" + kind);
     return scene.GetSelectedItem();
   }
-  void Export(const std::string &path) {
+  void Export(const std::string& path) {
     AppCommands commands;
     commands.RegisterBuiltinCommands();
-    AppControl *control = commands.Find("EXPORT");
+    AppControl* control = commands.Find("EXPORT");
     ASSERT_NE(control, nullptr);
     CFileDialog::QueueAnswer(path);
     control->Execute();
   }
   std::string dir = [] {
-    const std::string d =
-        ::testing::TempDir() + "vorla_curvesolid_" +
-        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+    const std::string d = ::testing::TempDir() + "vorla_curvesolid_" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
     std::filesystem::create_directories(d);
     return d;
   }();
@@ -79,19 +74,17 @@ protected:
 // exported in every format the export writes: another program finds a mesh
 // with faces in each file.
 TEST_F(CurveSolidTest, BlobsAndSlabsReachEveryExport) {
-  for (const char *kind : {"Blob", "Slab"})
+  for (const char* kind : {"Blob", "Slab"})
     for (int overshoot : {-1, 0, 1, 3, 6}) {
       scene.DeleteAllItems();
-      CEditItem *item = Make(kind, Loop(0, 0, 1, 40, overshoot));
+      CEditItem* item = Make(kind, Loop(0, 0, 1, 40, overshoot));
       ASSERT_NE(item, nullptr) << kind;
-      ASSERT_GT(item->GetTriangleCount(), 0)
-          << kind << ", overshoot " << overshoot;
-      for (const char *format : {"obj", "3ds", "x"}) {
+      ASSERT_GT(item->GetTriangleCount(), 0) << kind << ", overshoot " << overshoot;
+      for (const char* format : {"obj", "3ds", "x"}) {
         const std::string path = dir + kind + "." + format;
         Export(path);
         const AssimpCounts counts = AssimpInfo(path);
-        EXPECT_GT(counts.faces, 0) << kind << " as " << format << ", overshoot "
-                                   << overshoot << ": " << counts.output;
+        EXPECT_GT(counts.faces, 0) << kind << " as " << format << ", overshoot " << overshoot << ": " << counts.output;
       }
       const std::map<std::string, int> faces = ObjFaces(dir + kind + ".obj");
       auto it = faces.find(item->properties.name);
@@ -106,27 +99,26 @@ TEST_F(CurveSolidTest, BlobsAndSlabsReachEveryExport) {
 // in every case, and the export writes it.
 TEST_F(CurveSolidTest, ASecondStrokeKeepsASolid) {
   struct Case {
-    const char *where;
+    const char* where;
     std::vector<CVec3> stroke;
   };
   const Case cases[] = {{"inside", Loop(0.2f, 0.1f, 0.4f, 40)},
                         {"around", Loop(0, 0, 2, 40)},
                         {"beside", Loop(4, 0, 1, 40)},
                         {"across", Loop(1, 0, 1, 40)}};
-  for (const char *kind : {"Blob", "Slab"})
-    for (const Case &c : cases) {
+  for (const char* kind : {"Blob", "Slab"})
+    for (const Case& c : cases) {
       scene.DeleteAllItems();
-      CEditItem *item = Make(kind, Loop(0, 0, 1, 40));
+      CEditItem* item = Make(kind, Loop(0, 0, 1, 40));
       ASSERT_NE(item, nullptr) << kind;
       const int first = item->GetTriangleCount();
       ASSERT_GT(first, 0) << kind;
       Stroke(c.stroke);
       Send("!?SelectedObject:Curve:New");
-      auto *set = dynamic_cast<CEditMultiLineBase *>(item);
+      auto* set = dynamic_cast<CEditMultiLineBase*>(item);
       ASSERT_NE(set, nullptr);
       EXPECT_EQ(set->GetCurveCount(), 2) << kind << ", " << c.where;
-      EXPECT_GT(item->GetTriangleCount(), first)
-          << kind << ", second stroke " << c.where;
+      EXPECT_GT(item->GetTriangleCount(), first) << kind << ", second stroke " << c.where;
       const std::string path = dir + kind + "-" + c.where + ".obj";
       Export(path);
       const std::map<std::string, int> faces = ObjFaces(path);
@@ -136,4 +128,4 @@ TEST_F(CurveSolidTest, ASecondStrokeKeepsASolid) {
     }
 }
 
-} // namespace
+}  // namespace
