@@ -48,6 +48,62 @@ size_t Rightmost(const std::vector<int>& polygon, const std::vector<CVec2>& flat
   return best;
 }
 
+// Even-odd test: whether a ray in +x from p crosses the polygon's edges an
+// odd number of times.
+bool Inside(const CVec2& p, const std::vector<int>& polygon, const std::vector<CVec2>& flat) {
+  bool inside = false;
+  const size_t n = polygon.size();
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const CVec2& a = flat[static_cast<size_t>(polygon[i])];
+    const CVec2& b = flat[static_cast<size_t>(polygon[j])];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+  }
+  return inside;
+}
+
+// Whether segments ab and cd cross at a point inside both; t is the
+// parameter of the crossing along ab.
+bool Cross2D(const CVec2& a, const CVec2& b, const CVec2& c, const CVec2& d, float& t) {
+  const CVec2 r(b.x - a.x, b.y - a.y), s(d.x - c.x, d.y - c.y);
+  const float denom = r.x * s.y - r.y * s.x;
+  if (denom == 0) return false;
+  const CVec2 ac(c.x - a.x, c.y - a.y);
+  t = (ac.x * s.y - ac.y * s.x) / denom;
+  const float u = (ac.x * r.y - ac.y * r.x) / denom;
+  return t > 0 && t < 1 && u > 0 && u < 1;
+}
+
+// A hand closing a loop runs on past where it began: the stroke then crosses
+// its own start and the outline is no simple polygon. The outline keeps the
+// loop between the outermost crossing of its end with its beginning.
+void TrimOvershoot(std::vector<CVec3>& p) {
+  const size_t n = p.size();
+  if (n < 4) return;
+  CVec3 normal;
+  for (size_t i = 0; i < n; ++i) {
+    const CVec3& a = p[i];
+    const CVec3& c = p[(i + 1) % n];
+    normal += CVec3((a.y - c.y) * (a.z + c.z), (a.z - c.z) * (a.x + c.x), (a.x - c.x) * (a.y + c.y));
+  }
+  if (normal.Length() == 0) return;
+  normal.Normalise();
+  CVec3 axis1 = Cross(std::fabs(normal.x) < 0.9f ? CVec3(1, 0, 0) : CVec3(0, 1, 0), normal);
+  axis1.Normalise();
+  const CVec3 axis2 = Cross(normal, axis1);
+  std::vector<CVec2> q(n);
+  for (size_t i = 0; i < n; ++i) q[i] = CVec2(Dot(axis1, p[i]), Dot(axis2, p[i]));
+  // The last segment that crosses an earlier one, and the first it crosses.
+  for (size_t j = n - 2; j >= 2; --j)
+    for (size_t i = 0; i + 1 < j; ++i) {
+      float t = 0;
+      if (!Cross2D(q[i], q[i + 1], q[j], q[j + 1], t)) continue;
+      std::vector<CVec3> loop{p[i] + (p[i + 1] - p[i]) * t};
+      loop.insert(loop.end(), p.begin() + static_cast<long>(i) + 1, p.begin() + static_cast<long>(j) + 1);
+      p.swap(loop);
+      return;
+    }
+}
+
 }  // namespace
 
 void CLinesChunker::Save(CFile* file) {
@@ -138,6 +194,7 @@ bool CEditLines::PrepareOutlines(std::vector<CPolyLine>& outlines, bool mirror) 
         p.push_back(CVec3(-q.x, q.y, q.z));
       }
     }
+    TrimOvershoot(p);
     while (p.size() > 2 && (p.front() - p.back()).Length() < kClosingGap) p.pop_back();
     if (p.size() < 2) return false;
   }
@@ -163,7 +220,15 @@ void CEditLines::MergeOutlineHoles(std::vector<std::vector<int>>& polygons, cons
 
   std::vector<CVec2> flat(points.size());
   for (size_t i = 0; i < points.size(); ++i) flat[i] = CVec2(Dot(axis1, points[i]), Dot(axis2, points[i]));
-  std::vector<std::vector<int>> holes(polygons.begin() + 1, polygons.end());
+  // An outline that does not lie within the outer one cannot be cut out of
+  // it: it stays a region of its own beside the outer one.
+  std::vector<std::vector<int>> holes, islands;
+  for (auto it = polygons.begin() + 1; it != polygons.end(); ++it) {
+    const bool within = std::all_of(it->begin(), it->end(), [&](int i) {
+      return Inside(flat[static_cast<size_t>(i)], polygons[0], flat);
+    });
+    (within ? holes : islands).push_back(*it);
+  }
   // Rightmost holes first, so that later bridges never cross earlier ones.
   std::stable_sort(holes.begin(), holes.end(), [&](const std::vector<int>& a, const std::vector<int>& b) {
     return flat[static_cast<size_t>(a[Rightmost(a, flat)])].x > flat[static_cast<size_t>(b[Rightmost(b, flat)])].x;
@@ -196,6 +261,7 @@ void CEditLines::MergeOutlineHoles(std::vector<std::vector<int>>& polygons, cons
     merged.swap(next);
   }
   polygons.assign(1, merged);
+  polygons.insert(polygons.end(), islands.begin(), islands.end());
 }
 
 bool CEditLines::BuildOutlineMesh(CVec3& normal, CVec3& axis1, CVec3& axis2) {

@@ -55,8 +55,10 @@ class CEditLines : public CEditMultiLineBase {
   // Mirrors (when asked) and closes the working copies of the curves; false
   // when one is left with fewer than two points.
   static bool PrepareOutlines(std::vector<CPolyLine>& outlines, bool mirror);
-  // Joins the holes into the largest outline, which becomes polygon 0; the
-  // plane of that outline. `points` are the mesh points of the indices.
+  // Joins the holes (the outlines within the largest one) into the largest
+  // outline, which becomes polygon 0; outlines outside it follow as regions
+  // of their own. The plane of the largest outline. `points` are the mesh
+  // points of the indices.
   static void MergeOutlineHoles(std::vector<std::vector<int>>& polygons, const std::vector<CVec3>& points,
                                 CVec3& normal, CVec3& axis1, CVec3& axis2);
 

@@ -1111,3 +1111,41 @@ TEST_F(VorlaRunTest, AScriptAppliesAnActionAndSetsItsValue) {
   int status = 0;
   ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
 }
+
+// A blob and a slab drawn as a hand draws them: a loop closed by running on
+// past its start, then a second stroke beside it on the selected item. The
+// exported OBJ holds both with their meshes, and another program reads them.
+TEST_F(VorlaRunTest, DrawnBlobsAndSlabsReachTheObjExport) {
+  auto loop = [](float cx, float radius, int overshoot) {
+    std::string t = "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\n";
+    for (int i = 0; i <= 40 + overshoot; ++i) {
+      const double a = 2 * M_PI * i / 40;
+      t += "AddPoint:" + std::to_string(cx + radius * std::cos(a)) + "," + std::to_string(radius * std::sin(a)) + ",0\n";
+    }
+    return t + "Drawing:CleanUp\n";
+  };
+  std::string text;
+  text += loop(0, 1, 4) + "SetListener:Misc\nCreate:Blob\n";
+  text += loop(3, 0.8f, 0) + "SetListener:?SelectedObject\nCurve:New\n";
+  text += loop(8, 1, 3) + "SetListener:Misc\nCreate:Slab\n";
+  text += loop(11, 0.8f, 0) + "SetListener:?SelectedObject\nCurve:New\n";
+  text += "SetListener:Scene\nFile:Export\nFile:Save\n";
+  const fs::path script = home / "solids.txt";
+  std::ofstream(script) << text;
+  const fs::path obj = home / "solids.obj", saved = home / "solids.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({script.string()}, {obj.string(), saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  const auto objects = ObjObjects(obj);
+  EXPECT_EQ(objects.size(), 2u) << run.Log();
+  for (const char* kind : {"Blob", "Slab"}) {
+    auto it = std::find_if(objects.begin(), objects.end(),
+                           [&](const auto& o) { return o.first.rfind(kind, 0) == 0; });
+    ASSERT_NE(it, objects.end()) << kind << run.Log();
+    EXPECT_GT(it->second.faces, 0) << kind;
+  }
+  EXPECT_GT(AssimpFaces(obj), 0) << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+}
