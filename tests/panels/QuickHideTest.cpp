@@ -16,12 +16,21 @@ namespace {
 
 class QuickHide : public WorkspaceFixture {
  protected:
-  // The menu strip is drawn and takes clicks at its middle.
+  // The menu strip is drawn and its first entry takes clicks at its middle.
   bool MenuStripShown() {
     CSPanel* strip = manager->topMenuPanel;
     if (!strip || strip->IsHidden() || manager->hideAll) return false;
+    CSPanel* entry = FirstEntry(strip);
     CSMessageGenerator* receiver = nullptr;
-    return FindGuiMouseTarget(Centre(strip->GetScreenRect()), receiver) && receiver;
+    return entry && FindGuiMouseTarget(Centre(entry->GetScreenRect()), receiver) && receiver;
+  }
+  static CSPanel* FirstEntry(CSPanel* panel) {
+    for (CSPanel* child : panel->children) {
+      if (child->IsHidden()) continue;
+      if (child->GetControl()) return child;
+      if (CSPanel* found = FirstEntry(child)) return found;
+    }
+    return nullptr;
   }
   int TableIndex(CSPanel* panel) {
     for (int i = 0; i < table->count; ++i)

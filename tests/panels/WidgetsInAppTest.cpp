@@ -254,9 +254,9 @@ TEST_F(WidgetsInApp, AlphaSliderShowsAndSetsTheSelectedItemsDiffuseAlpha) {
   Show(panel);
   auto* alpha = FindKind<CSAlphaSlider>(panel);
   ASSERT_NE(alpha, nullptr);
-  EXPECT_FLOAT_EQ(alpha->GetValue(), item->GetEffectiveMaterial()->GetColour(1).a);
+  EXPECT_FLOAT_EQ(alpha->GetValue(), item->GetEffectiveMaterial()->GetColour(0).a);
   RightClickAndType(Centre(alpha), "51");
-  EXPECT_NEAR(item->GetEffectiveMaterial()->GetColour(1).a, 0.2f, 0.005f);
+  EXPECT_NEAR(item->GetEffectiveMaterial()->GetColour(0).a, 0.2f, 0.005f);
   EXPECT_NEAR(alpha->GetDisplayValue(), 51.0f, 1.0f);
 }
 
