@@ -1061,9 +1061,6 @@ TEST_F(VorlaRunTest, ABuiltItemIsExportedAndAnotherProgramReadsTheFiles) {
   ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
 }
 
-// The lines the action commands and the action panel send: a script applies
-// "Twist" to a sphere and sets its amount, and the saved model holds the
-// action item with that value.
 // Commands whose work does not show say so: Extract Boundary on a closed
 // sphere says why no curve came, Refine on a converted cube (its shape stays)
 // says how many triangles it made.
@@ -1088,6 +1085,9 @@ TEST_F(VorlaRunTest, CommandsWhoseWorkDoesNotShowSaySo) {
   ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
 }
 
+// The lines the action commands and the action panel send: a script applies
+// "Twist" to a sphere and sets its amount, and the saved model holds the
+// action item with that value.
 TEST_F(VorlaRunTest, AScriptAppliesAnActionAndSetsItsValue) {
   const fs::path script = home / "twist.txt";
   std::ofstream(script) << "SetListener:Misc\n"
