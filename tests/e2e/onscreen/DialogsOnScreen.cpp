@@ -243,6 +243,8 @@ struct HeldAnswer {
   size_t itemsLeft;   // the script's item, and the lathe the drag made, unless the scene was cleared
 };
 
+void PrintTo(const HeldAnswer& answer, std::ostream* out) { *out << answer.name; }
+
 class QuestionUnderAHeldButton : public DialogsOnScreen, public ::testing::WithParamInterface<HeldAnswer> {};
 
 // A drag in the view, and "New Scene" (Ctrl+N) while the button is still
