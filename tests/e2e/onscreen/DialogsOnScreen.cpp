@@ -232,18 +232,27 @@ TEST_F(DialogsOnScreen, SavingOverTheOpenFileAsksInADrawnBoxWhoseReturnKeepsTheF
   EXPECT_TRUE(vorla.Running()) << vorla.Log();
 }
 
+// How the save question raised by "New Scene" over changed work is
+// answered, and what the scene holds afterwards. Its buttons, Yes, No and
+// Cancel, share the box's bottom row equally.
 struct HeldAnswer {
-  const char* button;
-  double across;  // where the button lies across the box's bottom row
-  size_t itemsLeft;  // the drag, a lathe's profile, has made an item of its own
+  const char* name;
+  double across;      // where the clicked button lies across the bottom row; 0 when a key answers
+  const char* key;    // the key that answers instead of a click
+  bool chooser;       // Yes: the Save As dialog opens, and Escape cancels it
+  size_t itemsLeft;   // the script's item, and the lathe the drag made, unless the scene was cleared
 };
+
+void PrintTo(const HeldAnswer& answer, std::ostream* out) { *out << answer.name; }
 
 class QuestionUnderAHeldButton : public DialogsOnScreen, public ::testing::WithParamInterface<HeldAnswer> {};
 
 // A drag in the view, and "New Scene" (Ctrl+N) while the button is still
-// down: the question takes the mouse, and the drag has ended before it is
-// answered, so that clearing the scene leaves nothing of it behind.
-TEST_P(QuestionUnderAHeldButton, TakesAClickAndTheDragEndsBeforeTheAnswer) {
+// down: the question takes the mouse (and the keyboard), and the drag has
+// ended before it is answered, so that clearing the scene leaves nothing of
+// it behind and keeping the scene keeps the finished stroke.
+TEST_P(QuestionUnderAHeldButton, TakesAnAnswerAndTheDragEndsBeforeIt) {
+  const HeldAnswer& answer = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartWithOneItem());
   const int x = window.width / 2, y = window.height / 2;
   window.MoveTo(x, y);
@@ -256,17 +265,27 @@ TEST_P(QuestionUnderAHeldButton, TakesAClickAndTheDragEndsBeforeTheAnswer) {
   Window::Run({"sleep", "0.3", "mouseup", "1", "sleep", "0.3"});
   ASSERT_FALSE(box.empty()) << "New Scene asked nothing on screen\n" << vorla.Log();
 
-  const Geometry g = GeometryOf(box);
-  Window::Run({"mousemove", "--window", box, std::to_string(static_cast<int>(g.width * GetParam().across)),
-               std::to_string(g.height - 16), "sleep", "0.3", "click", "1"});
-  ASSERT_TRUE(Gone(box)) << "a click on " << GetParam().button << " did nothing\n" << vorla.Log();
+  if (answer.key) {
+    Keys(box, answer.key);
+  } else {
+    const Geometry g = GeometryOf(box);
+    Window::Run({"mousemove", "--window", box, std::to_string(static_cast<int>(g.width * answer.across)),
+                 std::to_string(g.height - 16), "sleep", "0.3", "click", "1"});
+  }
+  ASSERT_TRUE(Gone(box)) << answer.name << " did not answer the question\n" << vorla.Log();
+  if (answer.chooser) {
+    const std::string chooser = WaitForWindow("^Save As$");
+    ASSERT_FALSE(chooser.empty()) << "Yes did not offer to save the scene\n" << vorla.Log();
+    Keys(chooser, "Escape");
+    ASSERT_TRUE(Gone(chooser)) << vorla.Log();
+  }
 
   // The main window is the program's again: Exit, Yes, and the scene as it
-  // is goes to a file through the Save dialog.
+  // is goes to a file through the Save As dialog.
   ASSERT_TRUE(vorla.Running()) << vorla.Log();
   PressInMainWindow("ctrl+q");
   const std::string exit = WaitForWindow("^Vorla 3D$");
-  ASSERT_FALSE(exit.empty()) << vorla.Log();
+  ASSERT_FALSE(exit.empty()) << "Exit asked nothing on screen\n" << vorla.Log();
   Keys(exit, "Return");
   const std::string save = WaitForWindow("^Save As$");
   ASSERT_FALSE(save.empty()) << vorla.Log();
@@ -276,12 +295,15 @@ TEST_P(QuestionUnderAHeldButton, TakesAClickAndTheDragEndsBeforeTheAnswer) {
   Window::Run({"sleep", "0.3", "key", "Return"});
   int status = 0;
   ASSERT_TRUE(vorla.WaitForExit(30s, status)) << vorla.Log();
-  EXPECT_EQ(ItemKinds(ModelChunks(ReadFile(kept))).size(), GetParam().itemsLeft);
+  EXPECT_EQ(ItemKinds(ModelChunks(ReadFile(kept))).size(), answer.itemsLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(DialogsOnScreen, QuestionUnderAHeldButton,
-                         ::testing::Values(HeldAnswer{"No", 0.75, 2}, HeldAnswer{"Yes", 0.25, 0}),
-                         [](const ::testing::TestParamInfo<HeldAnswer>& info) { return std::string(info.param.button); });
+                         ::testing::Values(HeldAnswer{"No", 3.0 / 6, nullptr, false, 0},
+                                           HeldAnswer{"Cancel", 5.0 / 6, nullptr, false, 2},
+                                           HeldAnswer{"YesThenCancelledSave", 1.0 / 6, nullptr, true, 2},
+                                           HeldAnswer{"Escape", 0, "Escape", false, 2}),
+                         [](const ::testing::TestParamInfo<HeldAnswer>& info) { return std::string(info.param.name); });
 
 TEST_F(DialogsOnScreen, AChooserOpenedFromADialogLeavesItAboveTheMainWindowWithTheKeyboard) {
   // A picture to inflate.
