@@ -301,19 +301,6 @@ AutoPanelChooser::AutoPanelChooser() {
 void TogglePanel(const std::string& id) {
   CGuiManager* manager = GetGuiManager();
   if (!manager) return;
-  std::vector<CSDockablePanel*> placed;
-  manager->CollectPanelItems(placed, 0);
-  CSDockablePanel* found = nullptr;
-  for (CSDockablePanel* p : placed)
-    if (IsTabPanel(p) && p->GetControl() && p->GetControl()->id == id) found = p;
-  // The strips stand in no dock: they are shown and hidden where they are.
-  if (found && (found == manager->statusPanel || found == manager->toolbarPanel || found == manager->topMenuPanel))
-    found = nullptr;
-  if (found) {
-    if (found->placement.currentDock) found->placement.currentDock->RemoveTab(found);
-    manager->PruneEmptyDocks();
-    return;
-  }
   for (int i = 0; i < manager->panelTable.count; ++i) {
     CSPanel* panel = manager->panelTable.panels[i];
     if (!panel || !panel->GetControl() || panel->GetControl()->id != id) continue;
@@ -321,6 +308,12 @@ void TogglePanel(const std::string& id) {
         panel == manager->topMenuPanel) {
       // The strips are no tabs: they are shown and hidden where they are.
       RunBusLine("!GUIManager:HidePanel:" + std::to_string(i) + (panel->IsHidden() ? ",0" : ",1"));
+      continue;
+    }
+    // A shown tab, one behind another in its dock among them, is hidden as
+    // the Window menu hides it: out of its dock, its place kept.
+    if (!manager->panelTable.IsPanelHidden(i)) {
+      manager->ShowTablePanel(panel, false);
       continue;
     }
     CSDockablePanel* d = panel->AsDockablePanel();

@@ -172,13 +172,29 @@ TEST_F(AppPanelsFixture, ChooserTogglesDockedPanels) {
   EXPECT_EQ(std::count(captions.begin(), captions.end(), "PANEL_TOOLBOX_A"), 0);
   EXPECT_EQ(std::count(captions.begin(), captions.end(), "PANEL_ANIM"), 0);
   EXPECT_EQ(std::count(captions.begin(), captions.end(), "PANEL_LIGHTING"), 1);
-  // The groups panel is the shown tab of its dock.
-  CSDockablePanel* groups = GetPanelTable()->Get(12)->AsDockablePanel();
-  ASSERT_NE(groups->placement.currentDock, nullptr);
-  TogglePanel("PANEL_GROUPS");
-  EXPECT_EQ(groups->placement.currentDock, nullptr);
-  TogglePanel("PANEL_GROUPS");
-  EXPECT_NE(groups->placement.currentDock, nullptr);
+  // The groups panel is the shown tab of its dock; the colour panel stands
+  // behind the mixer in its own: both are open, and their buttons close them.
+  const struct {
+    const char* id;
+    int index;
+    bool inFront;
+  } cases[] = {{"PANEL_GROUPS", 12, true}, {"PANEL_COLOUR", 7, false}};
+  for (const auto& c : cases) {
+    CSDockablePanel* panel = GetPanelTable()->Get(c.index)->AsDockablePanel();
+    ASSERT_EQ(panel->GetControl()->id, c.id);
+    ASSERT_NE(panel->placement.currentDock, nullptr) << c.id;
+    ASSERT_EQ(panel->placement.currentDock->activeTab == panel, c.inFront) << c.id;
+    CSNamedButtonControl* button = nullptr;
+    for (CSPanel* child : chooser.children)
+      if (auto* named = static_cast<CSNamedButtonControl*>(child); named->command == c.id) button = named;
+    ASSERT_NE(button, nullptr) << c.id;
+    button->OnClick();
+    EXPECT_EQ(panel->placement.currentDock, nullptr) << c.id;
+    EXPECT_TRUE(GetPanelTable()->IsPanelHidden(c.index)) << c.id;
+    button->OnClick();
+    EXPECT_NE(panel->placement.currentDock, nullptr) << c.id;
+    EXPECT_FALSE(GetPanelTable()->IsPanelHidden(c.index)) << c.id;
+  }
   TogglePanel("NO_SUCH_PANEL");
 }
 

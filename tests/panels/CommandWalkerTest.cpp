@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <typeinfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -170,17 +171,22 @@ std::map<std::string, std::string> Observe() {
   seen["panels"] = panels;
   // The tabs of every dock of the side bars: a panel that leaves its dock or
   // joins one shows as a tab button more or less.
-  std::string docks;
+  std::string docks, scroll;
   for (auto& list : manager->sidebars) {
     for (UI::Sidebar* bar : list)
       for (UI::TabDock* dock : bar->docks) {
         docks += "(";
-        for (CSDockablePanel* tab : dock->tabs) docks += (tab->GetControl() ? tab->GetControl()->id : "?") + ",";
+        for (CSDockablePanel* tab : dock->tabs) {
+          docks += (tab->GetControl() ? tab->GetControl()->id : "?") + ",";
+          // How far a tall tab is turned: its rows move.
+          if (auto* scrolled = dynamic_cast<UI::TabPanel*>(tab)) scroll += std::to_string(scrolled->firstRow) + ",";
+        }
         docks += ")";
       }
     docks += "|";
   }
   seen["docks"] = docks;
+  seen["scroll"] = scroll;
 
   CViewLayout* layout = GetViewLayout();
   std::string views = std::to_string(layout->layout) + ":";
@@ -357,6 +363,7 @@ class CommandWalker : public RunningAppTest {
   // input router, as a person clicks; a widget that the press does not reach
   // there is noted.
   void Click(CSPanel* widget) {
+    ScrollIntoView(widget);
     const POINT at = ClickPoint(widget);
     CSMessageGenerator* own = nullptr;
     widget->GetMouseHandler(own);
@@ -370,6 +377,51 @@ class CommandWalker : public RunningAppTest {
                          std::to_string(at.x) + "," + std::to_string(at.y) + " (the press went to " +
                          (gui->capture ? typeid(*gui->capture).name() : "nothing") + ")");
     gui->OnMouseUp(0, at);
+  }
+
+  // A docked tab taller than its room shows some of its rows: a person turns
+  // to the others with the tab's arrows until the widget's place shows
+  // inside the tab, and then clicks it. An arrow itself shows once the tab
+  // is turned away from its end.
+  void ScrollIntoView(CSPanel* widget) {
+    UI::TabPanel* tab = nullptr;
+    for (CSPanel* p = widget->GetParent(); p && !tab; p = p->GetParent()) tab = dynamic_cast<UI::TabPanel*>(p);
+    if (!tab) return;
+    CGuiManager* manager = GetGuiManager();
+    for (int turns = 0; turns < 64; ++turns) {
+      manager->UpdateLayout();
+      CSPanel* arrow = nullptr;
+      if (widget == tab->upArrow || widget == tab->downArrow) {
+        if (!widget->HasHiddenStyle()) return;
+        arrow = widget == tab->upArrow ? tab->downArrow : tab->upArrow;
+      } else {
+        // Where the tab shows its rows: cut by each shown panel the widget
+        // stands in. A row scrolled out of sight is hidden.
+        RECT shown = tab->GetScreenRect();
+        const RECT* outOfSight = nullptr;
+        RECT hiddenRow{};
+        for (CSPanel* p = widget; p && p != tab; p = p->GetParent()) {
+          if (p->HasHiddenStyle()) {
+            hiddenRow = p->GetScreenRect();
+            outOfSight = &hiddenRow;
+          } else if (p != widget) {
+            const RECT r = p->GetScreenRect();
+            shown = {std::max(shown.left, r.left), std::max(shown.top, r.top), std::min(shown.right, r.right),
+                     std::min(shown.bottom, r.bottom)};
+          }
+        }
+        // The strip of the arrows covers the rows' last pixels.
+        for (CSPanel* a : {tab->upArrow, tab->downArrow})
+          if (a && !a->IsHidden()) shown.bottom = std::min(shown.bottom, a->GetScreenRect().top);
+        const POINT at = ClickPoint(widget);
+        const bool above = outOfSight ? outOfSight->top < shown.top : at.y < shown.top;
+        const bool below = !above && (outOfSight || at.y >= shown.bottom);
+        if (!above && !below) return;
+        arrow = above ? tab->upArrow : tab->downArrow;
+      }
+      if (!arrow || arrow->IsHidden()) return;  // the tab turns no further: the click shows what it reaches
+      Click(arrow);
+    }
   }
 
   // The answers a person gives to what an entry asks, and what follows them.
@@ -663,7 +715,12 @@ class CommandWalker : public RunningAppTest {
             if (CSPanel* widget = entry ? AtPath(entry, target.path) : nullptr)
               Answering(target.entry, [&] { Click(widget); });
           },
-          [&] { content = OpenMenuPath(path); }, target.entry);
+          [&] {
+            content = OpenMenuPath(path);
+            CSPanel* entry = content ? FindWidget(content, target.entry) : nullptr;
+            if (CSPanel* widget = entry ? AtPath(entry, target.path) : nullptr) ScrollIntoView(widget);
+          },
+          target.entry);
       Note(path.back() + " " + target.name, changed);
     }
   }
@@ -787,7 +844,10 @@ TEST_P(CommandWalkerAtSize, EveryPanelControlChangesSomething) {
     ASSERT_NE(panel, nullptr) << panelId;
     ASSERT_FALSE(panel->IsHidden()) << panelId << " cannot be shown";
     std::vector<Target> targets;
+    // The rows a tall tab keeps out of sight are there to click as well.
+    if (auto* tab = dynamic_cast<UI::TabPanel*>(panel)) tab->ShowScrolledRows();
     CollectTargets(panel, panelId, targets, panel->GetControl());
+    manager->UpdateLayout();
     for (const Target& target : targets) {
       CSPanel* shown = nullptr;
       const std::string changed = Try(
@@ -795,7 +855,11 @@ TEST_P(CommandWalkerAtSize, EveryPanelControlChangesSomething) {
             if (CSPanel* widget = shown ? AtPath(shown, target.path) : nullptr)
               Answering(widget->GetControl() ? widget->GetControl()->id : "", [&] { Click(widget); });
           },
-          [&] { shown = ShowPanel(panelId); }, target.name.substr(target.name.find('>') + 1));
+          [&] {
+            shown = ShowPanel(panelId);
+            if (CSPanel* widget = shown ? AtPath(shown, target.path) : nullptr) ScrollIntoView(widget);
+          },
+          target.name.substr(target.name.find('>') + 1));
       Note(panelId + " " + target.name.substr(target.name.find('>') + 1), changed);
     }
   }
