@@ -1,5 +1,7 @@
 #include "gui/CGuiFrontEnd.h"
 
+#include <algorithm>
+
 #include "gui/GuiSkin.h"
 #include "panels/CSDockablePanel.h"
 #include "panels/MenuPanels.h"
@@ -188,11 +190,14 @@ void CGuiFrontEnd::ClearNavigatingView() {
 
 int CGuiFrontEnd::GetPanelCount() { return m_current ? m_current->manager->panelTable.count : 0; }
 
-POINT ToolTipBoxPosition(POINT point, size_t textBytes, UINT backBufferWidth) {
+POINT ToolTipBoxPosition(POINT point, int boxWidth, UINT backBufferWidth) {
   POINT at{point.x, point.y - 18};
   if (at.y < 18) at.y += 36;
-  const LONG width = static_cast<LONG>(textBytes) * 6;
+  // Near the right edge the box goes to the left of the point, and never
+  // past either edge of the window.
+  const LONG width = boxWidth;
   if (width + at.x + 32 > static_cast<LONG>(backBufferWidth)) at.x -= width;
+  at.x = std::max<LONG>(0, std::min<LONG>(at.x, static_cast<LONG>(backBufferWidth) - width));
   return at;
 }
 
@@ -204,7 +209,7 @@ void CGuiFrontEnd::DrawOverlay() {
   if (m_toolTipText.empty()) return;
   UINT width = 0, height = 0;
   GetBackBufferSize(width, height);
-  const POINT at = ToolTipBoxPosition(m_toolTipPoint, m_toolTipText.size(), width);
+  const POINT at = ToolTipBoxPosition(m_toolTipPoint, GuiToolTipBoxWidth(m_toolTipText.c_str()), width);
   DrawGuiToolTipBox(m_toolTipText.c_str(), static_cast<float>(at.x), static_cast<float>(at.y), 400, 400);
 }
 

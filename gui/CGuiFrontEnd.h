@@ -72,7 +72,7 @@ class CGuiFrontEnd : public CGuiFrontEndSink {
 // Where the drawn tool tip goes for a text found at a point, on a back
 // buffer of that width: 18 pixels above the point (below it near the top),
 // and to the left of it when the text would run off the right edge.
-POINT ToolTipBoxPosition(POINT point, size_t textBytes, UINT backBufferWidth);
+POINT ToolTipBoxPosition(POINT point, int boxWidth, UINT backBufferWidth);
 
 // Null before the front end exists and after it is gone.
 CGuiFrontEnd* GetGuiFrontEnd();

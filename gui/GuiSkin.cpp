@@ -429,9 +429,11 @@ void DrawLabelledBox(const char* text, DWORD colour, float x, float y, float w, 
   DrawGuiText(x + 5, y - 1 + h / 2, colour, text);
 }
 
+int GuiToolTipBoxWidth(const char* text) { return (int)(MeasureGuiText(text) + GetGuiTextHeight() / 2); }
+
 void DrawGuiToolTipBox(const char* text, float x, float y, float, float) {
   const float lh = GetGuiTextHeight();
-  const float w = (float)(int)(MeasureGuiText(text) + lh / 2);
+  const float w = (float)GuiToolTipBoxWidth(text);
   DrawGradientRect(x, y, w, lh, GetSkinColour(11), GetSkinColour(11));
   const float tx = x + 1, ty = (float)(int)(y - 1 + lh / 2);
   const DWORD outline = GetSkinColour(14);

@@ -64,5 +64,7 @@ void DrawColouredStrip(const float* xy, const DWORD* colours, int count);
 void DrawSkinLabel(const char* text, DWORD colour, float x, float y);
 void DrawTextPanel(const char* text, DWORD colour, float x, float y, float w, float h);
 void DrawLabelledBox(const char* text, DWORD colour, float x, float y, float w, float h);
+// The width of the tool-tip box that DrawGuiToolTipBox draws for the text.
+int GuiToolTipBoxWidth(const char* text);
 void DrawGuiToolTipBox(const char* text, float x, float y, float maxW, float maxH);
 void DrawCaptionBar(const char* text, float x, float y);

@@ -356,18 +356,27 @@ TEST_F(GuiManagerTest, TheViewsFillTheBackBufferWhileThePanelsAreHidden) {
   EXPECT_TRUE(SameRect(M().viewArea, R(0, 0, static_cast<int>(w), static_cast<int>(h))));
 }
 
-TEST(ToolTipBox, SitsAboveThePointOrBelowItNearTheTopAndLeftOfItNearTheEdge) {
+TEST(ToolTipBox, SitsAboveThePointOrBelowItNearTheTopAndLeftOfItNearTheEdgeAndInsideTheWindow) {
   struct Case {
     POINT point;
-    size_t bytes;
+    int width;
     POINT expected;
   } cases[] = {
-      {{50, 10}, 5, {50, 28}}, {{50, 100}, 5, {50, 82}}, {{700, 100}, 20, {580, 82}}, {{600, 100}, 20, {600, 82}},
+      {{50, 10}, 30, {50, 28}},
+      {{50, 100}, 30, {50, 82}},
+      {{700, 100}, 120, {580, 82}},
+      {{600, 100}, 120, {600, 82}},
+      // A long tip near the right edge ends at the window's edge.
+      {{780, 100}, 330, {450, 82}},
+      {{500, 100}, 330, {170, 82}},
+      // Wider than the room left of the point: it starts at the left edge.
+      {{200, 100}, 700, {0, 82}},
   };
   for (const Case& c : cases) {
-    const POINT p = ToolTipBoxPosition(c.point, c.bytes, 800);
-    EXPECT_EQ(p.x, c.expected.x);
+    const POINT p = ToolTipBoxPosition(c.point, c.width, 800);
+    EXPECT_EQ(p.x, c.expected.x) << c.point.x << "," << c.width;
     EXPECT_EQ(p.y, c.expected.y);
+    EXPECT_LE(p.x + c.width, 800) << c.point.x << "," << c.width;
   }
 }
 
