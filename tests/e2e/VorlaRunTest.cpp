@@ -126,6 +126,13 @@ const char* const kBuildScript =
     "SetListener:Scene\n"
     "File:Save\n";
 
+// The build script's first stroke and its lathe, without the rest.
+std::string LatheScript() {
+  std::string text = kBuildScript;
+  text.resize(text.find("SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:3,0,0"));
+  return text;
+}
+
 TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramEndsOnATerminateRequest) {
   const fs::path script = Script("build.txt", kBuildScript);
   const fs::path saved = home / "built.vrl";
@@ -157,8 +164,7 @@ TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramEndsOnATerminateReq
 // model first writes the painted texture beside it under the model's name,
 // and the model refers to the written file.
 TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
-  std::string text = kBuildScript;
-  text.resize(text.find("SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:3,0,0"));
+  std::string text = LatheScript();
   text +=
       "SetListener:PaintBox\n"
       "SetPaintBrush:1,40,0.5\n"
@@ -196,8 +202,7 @@ TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
 // beside the item sends no texture points) change no texture: the save
 // writes no texture file beside the model.
 TEST_F(VorlaRunTest, StrokesThatPaintNothingLeaveNoTextureToSave) {
-  std::string text = kBuildScript;
-  text.resize(text.find("SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:3,0,0"));
+  std::string text = LatheScript();
   text +=
       "SetListener:PaintBox\n"
       "START:Paint\n"
