@@ -35,7 +35,7 @@ class FileMenuOnScreen : public ProgramOnScreen {
   FileMenuOnScreen() : ProgramOnScreen("file-menu") {}
   void SetUp() override {
     ProgramOnScreen::SetUp();
-    fs::create_directories(home / "out");
+    if (!HasFatalFailure()) fs::create_directories(home / "out");
   }
   // Starts the program on the script with the dialogs' answers and waits
   // for its first frames in a window wide enough for the menu strip's
