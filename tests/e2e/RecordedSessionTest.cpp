@@ -139,48 +139,10 @@ class RecordedSession : public RunningAppTest {
 // The real program started on a script with the save dialog's answers; it
 // is ended once the file is there.
 bool ReplayInNewProgram(const fs::path& home, const fs::path& script, const fs::path& saved, std::string& log) {
-  fs::create_directories(home / "run");
-  fs::permissions(home / "run", fs::perms::owner_all);
-  std::vector<std::string> env = {
-      "HOME=" + home.string(),
-      "XDG_CONFIG_HOME=" + (home / ".config").string(),
-      "XDG_DATA_HOME=" + (home / ".local/share").string(),
-      "XDG_CACHE_HOME=" + (home / ".cache").string(),
-      "XDG_RUNTIME_DIR=" + (home / "run").string(),
-      "SDL_VIDEODRIVER=offscreen",
-      "VORLA_NONINTERACTIVE=1",
-      "PATH=/usr/bin:/bin",
-      "VORLA_DIALOG_ANSWERS=" + saved.string() + "\n" + (home / "exit.vrl").string() + "\n",
-  };
-  for (const char* name : {"GALLIUM_DRIVER", "LIBGL_ALWAYS_SOFTWARE"})
-    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-  const fs::path logFile = home / "stderr.txt";
-  pid_t pid = 0;
-  if (!SpawnVorla({script.string()}, env, logFile.string(), pid)) return false;
-  const auto end = std::chrono::steady_clock::now() + 90s;
-  bool done = false;
-  while (!done && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(100ms);
-    // Written whole: the size stays put once the save is over.
-    if (fs::exists(saved)) {
-      const auto size = fs::file_size(saved);
-      std::this_thread::sleep_for(300ms);
-      done = size > 0 && fs::file_size(saved) == size;
-    }
-    int status = 0;
-    if (!done && waitpid(pid, &status, WNOHANG) == pid) {
-      pid = 0;
-      break;
-    }
-  }
-  if (pid > 0) {
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) != pid; ++i) std::this_thread::sleep_for(100ms);
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, WNOHANG);
-  }
-  log = ReadFile(logFile);
+  e2e::VorlaRun run(home);
+  const bool done = run.Saves(script, {saved, home / "exit.vrl"}, saved, 90s);
+  run.Close(SIGTERM);
+  log = run.Log();
   return done;
 }
 

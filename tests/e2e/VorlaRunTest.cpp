@@ -4,13 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <sstream>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -21,20 +17,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
 #include "tests/e2e/SpawnVorla.h"
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace e2e;
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 uint32_t U32(const std::string& b, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
@@ -75,116 +66,6 @@ std::vector<uint32_t> ItemIds(const std::vector<uint32_t>& ids) {
   return items;
 }
 
-class VorlaRun {
- public:
-  explicit VorlaRun(const fs::path& home) : m_home(home) {}
-  ~VorlaRun() {
-    if (m_pid > 0 && !m_reaped) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-
-  bool Start(const std::vector<std::string>& args, const std::vector<std::string>& answers,
-             const std::vector<std::string>& extraEnv = {}) {
-    std::vector<std::string> env = {
-        "HOME=" + m_home.string(),
-        "XDG_CONFIG_HOME=" + (m_home / ".config").string(),
-        "XDG_DATA_HOME=" + (m_home / ".local/share").string(),
-        "XDG_CACHE_HOME=" + (m_home / ".cache").string(),
-        "XDG_RUNTIME_DIR=" + (m_home / "run").string(),
-        "SDL_VIDEODRIVER=offscreen",
-        "VORLA_NONINTERACTIVE=1",
-        "PATH=/usr/bin:/bin",
-    };
-    if (const char* gallium = std::getenv("GALLIUM_DRIVER")) env.push_back(std::string("GALLIUM_DRIVER=") + gallium);
-    if (const char* lp = std::getenv("LIBGL_ALWAYS_SOFTWARE")) env.push_back(std::string("LIBGL_ALWAYS_SOFTWARE=") + lp);
-    // An extra setting takes the place of one of the same name.
-    for (const std::string& extra : extraEnv) {
-      const std::string name = extra.substr(0, extra.find('=') + 1);
-      std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-      env.push_back(extra);
-    }
-    std::string joined;
-    for (const std::string& a : answers) joined += a + "\n";
-    if (!answers.empty()) env.push_back("VORLA_DIALOG_ANSWERS=" + joined);
-    fs::create_directories(m_home / "run");
-    fs::permissions(m_home / "run", fs::perms::owner_all);
-    return SpawnVorla(args, env, (m_home / "stderr.txt").string(), m_pid);
-  }
-
-  // True when the program ended within the time; the status in `status`.
-  bool WaitForExit(std::chrono::milliseconds limit, int& status) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      const pid_t r = waitpid(m_pid, &status, WNOHANG);
-      if (r == m_pid) {
-        m_reaped = true;
-        return true;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  bool Running() {
-    int status = 0;
-    if (m_reaped) return false;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-      m_reaped = true;
-      return false;
-    }
-    return true;
-  }
-  void Signal(int sig) { kill(m_pid, sig); }
-  pid_t Pid() const { return m_pid; }
-  std::string Log() const { return ReadFile(m_home / "stderr.txt"); }
-  // Waits until the program catches SIGTERM (SDL has turned it into its
-  // quit request): from then on a signal asks the program to close.
-  bool WaitForQuitHandler(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    const std::string status = "/proc/" + std::to_string(m_pid) + "/status";
-    while (std::chrono::steady_clock::now() < end && Running()) {
-      std::ifstream in(status);
-      for (std::string line; std::getline(in, line);)
-        if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1)
-          return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  // Waits until standard error holds the text (start-up on a software
-  // renderer takes a while on a busy machine).
-  bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Log().find(text) != std::string::npos) return true;
-      if (!Running()) return Log().find(text) != std::string::npos;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
-
- private:
-  fs::path m_home;
-  pid_t m_pid = -1;
-  bool m_reaped = false;
-};
-
-// Waits until the file exists and its size stayed the same for a moment.
-bool WaitForFile(const fs::path& p, std::chrono::milliseconds limit, VorlaRun& run) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  std::uintmax_t last = static_cast<std::uintmax_t>(-1);
-  while (std::chrono::steady_clock::now() < end) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(p, ec);
-    if (!ec && size > 0 && size == last) return true;
-    last = ec ? static_cast<std::uintmax_t>(-1) : size;
-    if (!run.Running()) return fs::exists(p);
-    std::this_thread::sleep_for(200ms);
-  }
-  return false;
-}
-
 class VorlaRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -195,6 +76,25 @@ class VorlaRunTest : public ::testing::Test {
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(home);
+  }
+  // The script's text in a file of the home.
+  fs::path Script(const std::string& name, const std::string& text) const {
+    const fs::path file = home / name;
+    std::ofstream(file) << text;
+    return file;
+  }
+  // The standard error of the run started last in the home.
+  std::string LastLog() const { return ReadFile(home / "stderr.txt"); }
+  // Another run opens the model and saves it again as `again`; SIGINT ends
+  // it as a terminate request does.
+  void OpenAndSaveAgain(const fs::path& model, const fs::path& again) {
+    VorlaRun reopen(home);
+    ASSERT_TRUE(reopen.Saves(Script("reopen.txt", "SetListener:Scene\nFile:Open\nFile:Save\n"), {model, again}, again))
+        << reopen.Log();
+    ASSERT_TRUE(reopen.WaitForQuitHandler(60s)) << reopen.Log();
+    int status = 0;
+    ASSERT_TRUE(reopen.Close(SIGINT, status)) << reopen.Log();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << reopen.Log();
   }
   fs::path home;
 };
@@ -226,14 +126,19 @@ const char* const kBuildScript =
     "SetListener:Scene\n"
     "File:Save\n";
 
+// The build script's first stroke and its lathe, without the rest.
+std::string LatheScript() {
+  std::string text = kBuildScript;
+  text.resize(text.find("SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:3,0,0"));
+  return text;
+}
+
 TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramEndsOnATerminateRequest) {
-  const fs::path script = home / "build.txt";
-  std::ofstream(script) << kBuildScript;
+  const fs::path script = Script("build.txt", kBuildScript);
   const fs::path saved = home / "built.vrl";
   const fs::path onExit = home / "on-exit.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), onExit.string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {saved, onExit}, saved)) << run.Log();
   ASSERT_TRUE(run.Running()) << run.Log();
 
   const std::vector<uint32_t> ids = RootChildIds(ReadFile(saved));
@@ -241,9 +146,8 @@ TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramEndsOnATerminateReq
 
   // SIGTERM with nobody to ask ends the program at once and saves nothing:
   // the save dialog's answer stays unused.
-  run.Signal(SIGTERM);
   int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM, status)) << run.Log();
   ASSERT_TRUE(WIFEXITED(status)) << run.Log();
   EXPECT_EQ(WEXITSTATUS(status), 0) << run.Log();
   EXPECT_FALSE(fs::exists(onExit)) << run.Log();
@@ -252,25 +156,15 @@ TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramEndsOnATerminateReq
   // The model saved by the script opens and is saved unchanged; SIGINT ends
   // that run the same way.
   const fs::path again = home / "again.vrl";
-  const fs::path reopenScript = home / "reopen.txt";
-  std::ofstream(reopenScript) << "SetListener:Scene\nFile:Open\nFile:Save\n";
-  VorlaRun reopen(home);
-  ASSERT_TRUE(reopen.Start({reopenScript.string()}, {saved.string(), again.string()}));
-  ASSERT_TRUE(WaitForFile(again, 60s, reopen)) << reopen.Log();
-  ASSERT_TRUE(reopen.WaitForQuitHandler(60s)) << reopen.Log();
-  reopen.Signal(SIGINT);
-  ASSERT_TRUE(reopen.WaitForExit(30s, status)) << reopen.Log();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << reopen.Log();
-  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(again))), (std::vector<uint32_t>{0xED170001u, 0xED170002u}))
-      << reopen.Log();
+  ASSERT_NO_FATAL_FAILURE(OpenAndSaveAgain(saved, again));
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(again))), (std::vector<uint32_t>{0xED170001u, 0xED170002u})) << LastLog();
 }
 
 // A paint stroke on the lathe's texture, replayed from a script: saving the
 // model first writes the painted texture beside it under the model's name,
 // and the model refers to the written file.
 TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
-  std::string text = kBuildScript;
-  text.resize(text.find("SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:3,0,0"));
+  std::string text = LatheScript();
   text +=
       "SetListener:PaintBox\n"
       "SetPaintBrush:1,40,0.5\n"
@@ -281,12 +175,10 @@ TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
       "END:Paint\n"
       "SetListener:Scene\n"
       "File:Save\n";
-  const fs::path script = home / "paint.txt";
-  std::ofstream(script) << text;
+  const fs::path script = Script("paint.txt", text);
   const fs::path saved = home / "painted.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {saved, home / "exit.vrl"}, saved)) << run.Log();
   const fs::path texture = home / "painted_i1.BMP";
   ASSERT_TRUE(fs::exists(texture)) << run.Log();
   EXPECT_LE(fs::last_write_time(texture), fs::last_write_time(saved));
@@ -310,8 +202,7 @@ TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
 // beside the item sends no texture points) change no texture: the save
 // writes no texture file beside the model.
 TEST_F(VorlaRunTest, StrokesThatPaintNothingLeaveNoTextureToSave) {
-  std::string text = kBuildScript;
-  text.resize(text.find("SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:3,0,0"));
+  std::string text = LatheScript();
   text +=
       "SetListener:PaintBox\n"
       "START:Paint\n"
@@ -320,15 +211,11 @@ TEST_F(VorlaRunTest, StrokesThatPaintNothingLeaveNoTextureToSave) {
       "END:Smooth\n"
       "SetListener:Scene\n"
       "File:Save\n";
-  const fs::path script = home / "nopaint.txt";
-  std::ofstream(script) << text;
+  const fs::path script = Script("nopaint.txt", text);
   const fs::path saved = home / "unpainted.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {saved, home / "exit.vrl"}, saved)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
   for (const auto& entry : fs::directory_iterator(home))
     EXPECT_NE(entry.path().extension().string(), ".BMP") << entry.path() << " was written";
   EXPECT_EQ(ReadFile(saved).find("unpainted_i"), std::string::npos) << "the material names no written texture";
@@ -365,16 +252,13 @@ TEST_F(VorlaRunTest, ASculptStrokeInAScriptChangesTheMesh) {
   text += "END:SMOOTH\nSetListener:Scene\nFile:Save\n";
   std::ofstream(script) << text;
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {before.string(), after.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(after, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {before, after, home / "exit.vrl"}, after)) << run.Log();
   const std::vector<std::string> a = ItemChunks(ReadFile(before)), b = ItemChunks(ReadFile(after));
   ASSERT_EQ(a.size(), 1u) << run.Log();
   ASSERT_EQ(b.size(), 1u) << run.Log();
   EXPECT_NE(a[0], b[0]) << "the stroke left the mesh as it was\n" << run.Log();
   EXPECT_EQ(run.Log().find("Sculpt stroke lines are ignored"), std::string::npos) << run.Log();
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
 // The editing commands of the "Misc" listener in the running program: a
@@ -382,39 +266,35 @@ TEST_F(VorlaRunTest, ASculptStrokeInAScriptChangesTheMesh) {
 // polygon mesh, duplicated as a proxy and grouped; one undo takes the group
 // back out.
 TEST_F(VorlaRunTest, EditingCommandsCopyMirrorConvertProxyGroupAndUndo) {
-  const fs::path script = home / "edit.txt";
-  std::ofstream(script) << "SetListener:Misc\nCreate:Cube\nEdit:Copy\nEdit:MirrorPaste\nMirror:X\nAlign:Y\n"
-                           "Mesh:Convert\nEdit:ProxyDuplicate\nGroup:Group\n"
-                           "SetListener:Scene\nFile:Save\n"
-                           "SetListener:Misc\nEdit:Undo\nSetListener:Scene\nFile:Save\n";
+  const fs::path script = Script("edit.txt",
+                                 "SetListener:Misc\nCreate:Cube\nEdit:Copy\nEdit:MirrorPaste\nMirror:X\nAlign:Y\n"
+                                 "Mesh:Convert\nEdit:ProxyDuplicate\nGroup:Group\n"
+                                 "SetListener:Scene\nFile:Save\n"
+                                 "SetListener:Misc\nEdit:Undo\nSetListener:Scene\nFile:Save\n");
   const fs::path grouped = home / "grouped.vrl";
   const fs::path undone = home / "undone.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {grouped.string(), undone.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(undone, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {grouped, undone, home / "exit.vrl"}, undone)) << run.Log();
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(grouped))),
             (std::vector<uint32_t>{0xED170011u, 0xED17000Eu, 0xED170012u, 0xED170014u}))
       << run.Log();
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(undone))), (std::vector<uint32_t>{0xED170011u, 0xED17000Eu, 0xED170012u}))
       << run.Log();
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
 // A terminate request while the program still replays its script, with
 // unsaved items, ends it without a save and without waiting for anybody.
 TEST_F(VorlaRunTest, ATerminateRequestWithUnsavedWorkEndsWithoutSaving) {
   VorlaRun run(home);
-  const fs::path script = home / "one.txt";
-  std::ofstream(script) << "SetListener:?ScratchCurve\nDrawing:Prepare\nAddPoint:0,0,0\nAddPoint:1,1,0\n"
-                           "Drawing:CleanUp\nSetListener:Misc\nCreate:Sketch\n";
+  const fs::path script = Script("one.txt",
+                                 "SetListener:?ScratchCurve\nDrawing:Prepare\nAddPoint:0,0,0\nAddPoint:1,1,0\n"
+                                 "Drawing:CleanUp\nSetListener:Misc\nCreate:Sketch\n");
   const fs::path onExit = home / "exit.vrl";
   ASSERT_TRUE(run.Start({script.string()}, {onExit.string()}));
   ASSERT_TRUE(run.WaitForQuitHandler(60s)) << run.Log();
-  run.Signal(SIGTERM);
   int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM, status)) << run.Log();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.Log();
   EXPECT_FALSE(fs::exists(onExit)) << run.Log();
   EXPECT_EQ(run.Log().find("stays open"), std::string::npos) << run.Log();
@@ -471,26 +351,18 @@ TEST_F(VorlaRunTest, ASavedModelReopensToTheSameMeshes) {
   for (const char* kind : {"Cube", "Cylinder", "Sphere"})
     text += profile + "SetListener:Misc\nCreate:" + kind + "\nSetListener:?SelectedMulti\nSetVorlaResolution:0.3\n";
   text += "SetListener:Scene\nFile:Export\nFile:Save\n";
-  const fs::path script = home / "build.txt";
-  std::ofstream(script) << text;
+  const fs::path script = Script("build.txt", text);
   const fs::path before = home / "before.obj", after = home / "after.obj";
   const fs::path saved = home / "model.vrl", again = home / "again.vrl";
   {
     VorlaRun run(home);
-    ASSERT_TRUE(run.Start({script.string()}, {before.string(), saved.string()}));
-    ASSERT_TRUE(WaitForFile(saved, 90s, run)) << run.Log();
-    run.Signal(SIGKILL);
-    int status = 0;
-    ASSERT_TRUE(run.WaitForExit(30s, status));
+    ASSERT_TRUE(run.Saves(script, {before, saved}, saved, 90s)) << run.Log();
+    ASSERT_TRUE(run.Close(SIGKILL));
   }
-  const fs::path reopen = home / "reopen.txt";
-  std::ofstream(reopen) << "SetListener:Scene\nFile:Open\nFile:Export\nFile:Save\n";
+  const fs::path reopen = Script("reopen.txt", "SetListener:Scene\nFile:Open\nFile:Export\nFile:Save\n");
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({reopen.string()}, {saved.string(), after.string(), again.string()}));
-  ASSERT_TRUE(WaitForFile(again, 90s, run)) << run.Log();
-  run.Signal(SIGKILL);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status));
+  ASSERT_TRUE(run.Saves(reopen, {saved, after, again}, again, 90s)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGKILL));
 
   const auto first = ObjObjects(before), second = ObjObjects(after);
   EXPECT_EQ(first.size(), 6u);
@@ -509,21 +381,18 @@ TEST_F(VorlaRunTest, ASavedModelReopensToTheSameMeshes) {
 // keyframe; an undone change of the bone gives back the bone with its
 // keyframes, and the saved model holds them.
 TEST_F(VorlaRunTest, AnUndoneChangeOfABoneKeepsItsKeyframesInTheSavedModel) {
-  const fs::path script = home / "bone.txt";
-  std::ofstream(script) << "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\n"
-                           "AddPoint:0,0,0\nAddPoint:0,1,0\nDrawing:CleanUp\n"
-                           "SetListener:Misc\nCreate:Bone\nSetFrame:15\n"
-                           "SetListener:UndoManager\nSaveSelection:Radius\n"
-                           "SetListener:?SelectedMulti\nSetOPF:13,0.3\n"
-                           "SetListener:Misc\nEdit:Undo\n"
-                           "SetListener:Scene\nFile:Save\n";
+  const fs::path script = Script("bone.txt",
+                                 "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\n"
+                                 "AddPoint:0,0,0\nAddPoint:0,1,0\nDrawing:CleanUp\n"
+                                 "SetListener:Misc\nCreate:Bone\nSetFrame:15\n"
+                                 "SetListener:UndoManager\nSaveSelection:Radius\n"
+                                 "SetListener:?SelectedMulti\nSetOPF:13,0.3\n"
+                                 "SetListener:Misc\nEdit:Undo\n"
+                                 "SetListener:Scene\nFile:Save\n");
   const fs::path saved = home / "bone.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
-  run.Signal(SIGKILL);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status));
+  ASSERT_TRUE(run.Saves(script, {saved, home / "exit.vrl"}, saved)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGKILL));
   const std::string bytes = ReadFile(saved);
   EXPECT_EQ(ItemIds(RootChildIds(bytes)), (std::vector<uint32_t>{0xED17000Bu}));
   // The keyframe chunk: its header, the record size 64, then the count.
@@ -539,16 +408,13 @@ TEST_F(VorlaRunTest, AnUndoneChangeOfABoneKeepsItsKeyframesInTheSavedModel) {
 TEST_F(VorlaRunTest, AnUnnamedSceneKilledLivesOnInTheAutosaveAndTheNextStartSaysWhere) {
   std::string text = kBuildScript;
   text.replace(text.find("File:Save\n"), std::string::npos, "File:Autosave\n");
-  const fs::path script = home / "build.txt";
-  std::ofstream(script) << text;
+  const fs::path script = Script("build.txt", text);
   const fs::path autosave = home / "Documents" / "Vorla3D" / "_AutoSave.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {}));
-  ASSERT_TRUE(WaitForFile(autosave, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {}, autosave)) << run.Log();
   ASSERT_TRUE(run.Running()) << run.Log();
-  run.Signal(SIGKILL);
   int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status));
+  ASSERT_TRUE(run.Close(SIGKILL, status));
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(autosave))), (std::vector<uint32_t>{0xED170001u, 0xED170002u}));
 
@@ -556,8 +422,7 @@ TEST_F(VorlaRunTest, AnUnnamedSceneKilledLivesOnInTheAutosaveAndTheNextStartSays
   ASSERT_TRUE(again.Start({}, {}));
   EXPECT_TRUE(again.WaitForLog("\"" + autosave.string() + "\"", 60s)) << again.Log();
   ASSERT_TRUE(again.WaitForQuitHandler(60s)) << again.Log();
-  again.Signal(SIGTERM);
-  ASSERT_TRUE(again.WaitForExit(30s, status)) << again.Log();
+  ASSERT_TRUE(again.Close(SIGTERM, status)) << again.Log();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << again.Log();
   // The work is still there to be opened.
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(autosave))), (std::vector<uint32_t>{0xED170001u, 0xED170002u}));
@@ -587,9 +452,8 @@ TEST_P(VorlaBadStartTest, StartsEmptyWithAMessageAndRunsOn) {
   ASSERT_TRUE(run.Start({arg}, {onExit.string()}));
   EXPECT_TRUE(run.WaitForLog(c.said, 60s)) << run.Log();
   ASSERT_TRUE(run.WaitForQuitHandler(60s)) << run.Log();
-  run.Signal(SIGTERM);
   int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM, status)) << run.Log();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.Log();
   // Nobody to ask: the request ends the run without saving.
   EXPECT_FALSE(fs::exists(onExit)) << run.Log();
@@ -659,9 +523,8 @@ TEST_F(VorlaRunTest, TheProgramRunsWithLargePagesKeepingItsArgumentsAndThePerson
       EXPECT_EQ(line.find("VORLA_GLIBC_TUNABLES"), std::string::npos) << line;
     }
     EXPECT_EQ(childTunables, c.given ? std::vector<std::string>{c.given} : std::vector<std::string>{});
-    run.Signal(SIGTERM);
     int status = 0;
-    ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+    ASSERT_TRUE(run.Close(SIGTERM, status)) << run.Log();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.Log();
   }
 }
@@ -681,43 +544,32 @@ TEST_F(VorlaRunTest, ADeviceThatCannotStartEndsTheProgramWithAFailure) {
 // An action item made by a script is saved; a model with an array of
 // instances opens, draws and saves its items unchanged.
 TEST_F(VorlaRunTest, ActionItemsAreMadeByScriptsAndSurviveOpenDrawAndSave) {
-  const fs::path script = home / "action.txt";
-  std::ofstream(script) << "SetListener:?ScratchCurve\n"
-                           "Drawing:Prepare\n"
-                           "SetFreeDir:0,0,1\n"
-                           "AddPoint:0,0,0\n"
-                           "AddPoint:1,1,0\n"
-                           "AddPoint:2,1.5,0\n"
-                           "Drawing:CleanUp\n"
-                           "SetListener:Misc\n"
-                           "Create:Action\n"
-                           "SetListener:Scene\n"
-                           "File:Save\n";
+  const fs::path script = Script("action.txt",
+                                 "SetListener:?ScratchCurve\n"
+                                 "Drawing:Prepare\n"
+                                 "SetFreeDir:0,0,1\n"
+                                 "AddPoint:0,0,0\n"
+                                 "AddPoint:1,1,0\n"
+                                 "AddPoint:2,1.5,0\n"
+                                 "Drawing:CleanUp\n"
+                                 "SetListener:Misc\n"
+                                 "Create:Action\n"
+                                 "SetListener:Scene\n"
+                                 "File:Save\n");
   const fs::path saved = home / "action.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit1.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {saved, home / "exit1.vrl"}, saved)) << run.Log();
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(saved))), (std::vector<uint32_t>{0xED170013u})) << run.Log();
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 
   const fs::path model = home / "array.vrl";
   fs::copy_file(fs::path(VORLA_SOURCE_DIR) / "fuzz/corpus/ModelFile/action_array.vrl", model);
   const fs::path again = home / "array-again.vrl";
-  const fs::path reopenScript = home / "reopen.txt";
-  std::ofstream(reopenScript) << "SetListener:Scene\nFile:Open\nFile:Save\n";
-  VorlaRun reopen(home);
-  ASSERT_TRUE(reopen.Start({reopenScript.string()}, {model.string(), again.string()}));
-  ASSERT_TRUE(WaitForFile(again, 60s, reopen)) << reopen.Log();
-  ASSERT_TRUE(reopen.WaitForQuitHandler(60s)) << reopen.Log();
-  reopen.Signal(SIGINT);
-  ASSERT_TRUE(reopen.WaitForExit(30s, status)) << reopen.Log();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << reopen.Log();
+  ASSERT_NO_FATAL_FAILURE(OpenAndSaveAgain(model, again));
   const std::vector<std::string> before = ItemChunks(ReadFile(model));
   const std::vector<std::string> after = ItemChunks(ReadFile(again));
   ASSERT_EQ(before.size(), 2u);
-  ASSERT_EQ(after.size(), 2u) << reopen.Log();
+  ASSERT_EQ(after.size(), 2u) << LastLog();
   // The action and parameter chunks come back byte for byte (materials
   // name their textures as the running program resolved them).
   const std::string action("\x0D\x00\x01\x3D", 4);
@@ -736,19 +588,15 @@ TEST_F(VorlaRunTest, OpenAfterDrawingSavesTheDrawnWorkBeforeItReplacesIt) {
   std::string text = kBuildScript;
   text.resize(text.find("SetListener:Scene\nFile:Save\n"));
   text += "SetListener:Scene\nFile:Open\nFile:Save\n";
-  const fs::path script = home / "draw-then-open.txt";
-  std::ofstream(script) << text;
+  const fs::path script = Script("draw-then-open.txt", text);
   const fs::path drawn = home / "drawn.vrl";
   const fs::path opened = home / "opened.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {drawn.string(), model.string(), opened.string()}));
-  ASSERT_TRUE(WaitForFile(opened, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {drawn, model, opened}, opened)) << run.Log();
   EXPECT_NE(run.Log().find("Do you wish to save changes?"), std::string::npos) << run.Log();
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(drawn))), (std::vector<uint32_t>{0xED170001u, 0xED170002u})) << run.Log();
   EXPECT_EQ(ItemChunks(ReadFile(opened)).size(), ItemChunks(ReadFile(model)).size()) << run.Log();
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
 // A script opens a model with a "Bend" item, selects the item, picks the
@@ -780,11 +628,8 @@ TEST_F(VorlaRunTest, AGizmoPickedAndMovedByAScriptMovesItsParameter) {
                            "File:Save\n";
   const fs::path saved = home / "moved.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {model.string(), saved.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {model, saved, home / "exit.vrl"}, saved)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
   const std::vector<std::string> items = ItemChunks(ReadFile(saved));
   ASSERT_EQ(items.size(), 1u) << run.Log();
   // The parameter record: archive text "Location", kind 4, sixteen floats.
@@ -829,11 +674,8 @@ TEST_F(VorlaRunTest, AGizmoChosenInTheActionPanelTakesTheMoveOnReplay) {
   for (const fs::path& script : {recorded, direct}) {
     const fs::path saved = home / (script.stem().string() + ".vrl");
     VorlaRun run(home);
-    ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
-    ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
-    run.Signal(SIGTERM);
-    int status = 0;
-    ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+    ASSERT_TRUE(run.Saves(script, {saved, home / "exit.vrl"}, saved)) << run.Log();
+    ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
     const std::vector<std::string> items = ItemChunks(ReadFile(saved));
     ASSERT_EQ(items.size(), 2u) << run.Log();
     models.push_back(items[0] + items[1]);
@@ -850,27 +692,24 @@ TEST_F(VorlaRunTest, AGizmoChosenInTheActionPanelTakesTheMoveOnReplay) {
 // voxel merge: the saved model holds the two sources and the merged mesh,
 // and no temporary mesh is left in the folder the program ran in.
 TEST_F(VorlaRunTest, AScriptMergesPrimitivesIntoOneMesh) {
-  const fs::path script = home / "merge.txt";
-  std::ofstream(script) << "SetListener:Misc\n"
-                           "Create:Sphere\n"
-                           "Create:Cube\n"
-                           "SetListener:Scene\n"
-                           "SelectAll:All\n"
-                           "SetListener:?SelectedObject\n"
-                           "Mesh:SMerge\n"
-                           "SetListener:Scene\n"
-                           "File:Save\n";
+  const fs::path script = Script("merge.txt",
+                                 "SetListener:Misc\n"
+                                 "Create:Sphere\n"
+                                 "Create:Cube\n"
+                                 "SetListener:Scene\n"
+                                 "SelectAll:All\n"
+                                 "SetListener:?SelectedObject\n"
+                                 "Mesh:SMerge\n"
+                                 "SetListener:Scene\n"
+                                 "File:Save\n");
   const fs::path saved = home / "merged.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 90s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {saved, home / "exit.vrl"}, saved, 90s)) << run.Log();
   const std::vector<uint32_t> items = ItemIds(RootChildIds(ReadFile(saved)));
   ASSERT_FALSE(items.empty()) << run.Log();
   EXPECT_EQ(items.back(), 0xED17000Eu) << run.Log();
   EXPECT_EQ(std::count(items.begin(), items.end(), 0xED170011u), 2) << run.Log();
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
   for (const auto& entry : fs::directory_iterator(home))
     EXPECT_EQ(entry.path().extension().string() == ".obj", false) << entry.path();
 }
@@ -951,21 +790,20 @@ double AssimpSignedVolume(const fs::path& file) {
 // A mirrored proxy exported by the running program faces out as its target
 // does, in every format another program reads.
 TEST_F(VorlaRunTest, AMirroredProxyIsExportedFacingOut) {
-  const fs::path script = home / "proxy.txt";
-  std::ofstream(script) << "SetListener:Misc\nCreate:Cube\nSetListener:Scene\n"
-                           "File:ExportSelected\nFile:ExportSelected\nFile:ExportSelected\n"
-                           "SetListener:Misc\nEdit:ProxyDuplicateMirror\nSetListener:Scene\n"
-                           "File:ExportSelected\nFile:ExportSelected\nFile:ExportSelected\nFile:Save\n";
+  const fs::path script = Script("proxy.txt",
+                                 "SetListener:Misc\nCreate:Cube\nSetListener:Scene\n"
+                                 "File:ExportSelected\nFile:ExportSelected\nFile:ExportSelected\n"
+                                 "SetListener:Misc\nEdit:ProxyDuplicateMirror\nSetListener:Scene\n"
+                                 "File:ExportSelected\nFile:ExportSelected\nFile:ExportSelected\nFile:Save\n");
   const char* formats[] = {"obj", "3ds", "x"};
-  std::vector<std::string> answers;
+  std::vector<fs::path> answers;
   for (const char* who : {"cube", "proxy"})
-    for (const char* format : formats) answers.push_back((home / (std::string(who) + "." + format)).string());
+    for (const char* format : formats) answers.push_back(home / (std::string(who) + "." + format));
   const fs::path saved = home / "proxy.vrl";
-  answers.push_back(saved.string());
-  answers.push_back((home / "exit.vrl").string());
+  answers.push_back(saved);
+  answers.push_back(home / "exit.vrl");
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, answers));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, answers, saved)) << run.Log();
   for (const char* format : formats) {
     const double cube = AssimpSignedVolume(home / (std::string("cube.") + format));
     const double proxy = AssimpSignedVolume(home / (std::string("proxy.") + format));
@@ -973,27 +811,22 @@ TEST_F(VorlaRunTest, AMirroredProxyIsExportedFacingOut) {
     EXPECT_GT(std::fabs(cube), 1e-3) << format;
     EXPECT_NEAR(proxy, cube, 1e-3 * std::fabs(cube)) << format << ": the proxy is written inside out";
   }
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
 // A cube exported as OBJ and as 3DS from the running program reads back in
 // another program at the same size: both are in the model's units.
 TEST_F(VorlaRunTest, ThreeDsAndObjExportsOfACubeReadBackAtTheSameSize) {
-  const fs::path script = home / "units.txt";
-  std::ofstream(script) << "SetListener:Misc\nCreate:Cube\nSetListener:Scene\nFile:Export\nFile:Export\nFile:Save\n";
+  const fs::path script =
+      Script("units.txt", "SetListener:Misc\nCreate:Cube\nSetListener:Scene\nFile:Export\nFile:Export\nFile:Save\n");
   const fs::path obj = home / "cube.obj", three = home / "cube.3ds", saved = home / "cube.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {obj.string(), three.string(), saved.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {obj, three, saved, home / "exit.vrl"}, saved)) << run.Log();
   const std::vector<float> fromObj = AssimpSizes(obj), from3ds = AssimpSizes(three);
   ASSERT_EQ(fromObj.size(), 3u) << run.Log();
   ASSERT_EQ(from3ds.size(), 3u) << run.Log();
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(from3ds[k], fromObj[k], 1e-3f * std::max(1.0f, fromObj[k])) << k;
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
 // A Line made the ordinary way from a straight stroke: the exported surface
@@ -1007,12 +840,10 @@ TEST_F(VorlaRunTest, AScriptedLineExportsNearItsStrokeAndNonFiniteLinesAreRefuse
     text += "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:0,0,0\nAddPoint:nan,inf,0\n"
             "AddPoint:0," + std::to_string(length) + ",0\nDrawing:CleanUp\nSetListener:Misc\nCreate:Line\n";
   text += "SetListener:Scene\nFile:Export\nFile:Save\n";
-  const fs::path script = home / "lines.txt";
-  std::ofstream(script) << text;
+  const fs::path script = Script("lines.txt", text);
   const fs::path empty = home / "empty.obj", obj = home / "lines.obj", saved = home / "lines.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {empty.string(), obj.string(), saved.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {empty, obj, saved, home / "exit.vrl"}, saved)) << run.Log();
   const std::string log = run.Log();
   EXPECT_FALSE(fs::exists(empty));
   EXPECT_NE(log.find("There is no mesh to export; \"empty.obj\" was not written."), std::string::npos) << log;
@@ -1032,9 +863,7 @@ TEST_F(VorlaRunTest, AScriptedLineExportsNearItsStrokeAndNonFiniteLinesAreRefuse
     EXPECT_LE(y, 7.11f) << line;
   }
   EXPECT_GT(vertices, 5 * 10);
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
 // A built lathe exported in three formats through the scene's "File" words
@@ -1042,74 +871,63 @@ TEST_F(VorlaRunTest, AScriptedLineExportsNearItsStrokeAndNonFiniteLinesAreRefuse
 TEST_F(VorlaRunTest, ABuiltItemIsExportedAndAnotherProgramReadsTheFiles) {
   std::string text = kBuildScript;
   text.replace(text.find("File:Save\n"), std::string::npos, "File:Export\nFile:Export\nFile:ExportSelected\nFile:Save\n");
-  const fs::path script = home / "export.txt";
-  std::ofstream(script) << text;
+  const fs::path script = Script("export.txt", text);
   const fs::path obj = home / "model.obj", x = home / "model.x", three = home / "model.3ds";
   const fs::path saved = home / "exported.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {obj.string(), x.string(), three.string(), saved.string(),
-                                            (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {obj, x, three, saved, home / "exit.vrl"}, saved)) << run.Log();
   EXPECT_TRUE(fs::exists(home / "model.mtl"));
   const int faces = AssimpFaces(obj);
   EXPECT_GT(faces, 0) << run.Log();
   EXPECT_GT(AssimpFaces(x), 0) << run.Log();
   // The 3DS file holds the selection only (the line made last is selected).
   EXPECT_GT(AssimpFaces(three), 0) << run.Log();
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
 // Commands whose work does not show say so: Extract Boundary on a closed
 // sphere says why no curve came, Refine on a converted cube (its shape stays)
 // says how many triangles it made.
 TEST_F(VorlaRunTest, CommandsWhoseWorkDoesNotShowSaySo) {
-  const fs::path script = home / "nothing.txt";
-  std::ofstream(script) << "SetListener:Misc\n"
-                           "Create:Sphere\n"
-                           "Extract:Boundary\n"
-                           "Create:Cube\n"
-                           "Mesh:Convert\n"
-                           "ApplyAction:Refine\n"
-                           "SetListener:Scene\n"
-                           "File:Save\n";
+  const fs::path script = Script("nothing.txt",
+                                 "SetListener:Misc\n"
+                                 "Create:Sphere\n"
+                                 "Extract:Boundary\n"
+                                 "Create:Cube\n"
+                                 "Mesh:Convert\n"
+                                 "ApplyAction:Refine\n"
+                                 "SetListener:Scene\n"
+                                 "File:Save\n");
   const fs::path saved = home / "nothing.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {saved, home / "exit.vrl"}, saved)) << run.Log();
   EXPECT_NE(run.Log().find("Extract Boundary: the mesh has no open edge loop"), std::string::npos) << run.Log();
   EXPECT_NE(run.Log().find("108 triangles became"), std::string::npos) << run.Log();
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
 // The lines the action commands and the action panel send: a script applies
 // "Twist" to a sphere and sets its amount, and the saved model holds the
 // action item with that value.
 TEST_F(VorlaRunTest, AScriptAppliesAnActionAndSetsItsValue) {
-  const fs::path script = home / "twist.txt";
-  std::ofstream(script) << "SetListener:Misc\n"
-                           "Create:Sphere\n"
-                           "ApplyAction:Twist\n"
-                           "SetListener:?SelectedObject\n"
-                           "SetParam:Twist,3,0.375\n"
-                           "SetListener:Scene\n"
-                           "File:Save\n";
+  const fs::path script = Script("twist.txt",
+                                 "SetListener:Misc\n"
+                                 "Create:Sphere\n"
+                                 "ApplyAction:Twist\n"
+                                 "SetListener:?SelectedObject\n"
+                                 "SetParam:Twist,3,0.375\n"
+                                 "SetListener:Scene\n"
+                                 "File:Save\n");
   const fs::path saved = home / "twist.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {saved.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {saved, home / "exit.vrl"}, saved)) << run.Log();
   const std::string bytes = ReadFile(saved);
   EXPECT_EQ(ItemIds(RootChildIds(bytes)), (std::vector<uint32_t>{0xED170013u})) << run.Log();
   const size_t name = bytes.find("Twist");
   ASSERT_NE(name, std::string::npos);
   const std::string value("\x00\x00\xC0\x3E", 4);  // 0.375 as a little-endian float
   EXPECT_NE(bytes.find(value, name), std::string::npos) << run.Log();
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
 // A blob and a slab drawn as a hand draws them: a loop closed by running on
@@ -1130,12 +948,10 @@ TEST_F(VorlaRunTest, DrawnBlobsAndSlabsReachTheObjExport) {
   text += loop(8, 1, 3) + "SetListener:Misc\nCreate:Slab\n";
   text += loop(11, 0.8f, 0) + "SetListener:?SelectedObject\nCurve:New\n";
   text += "SetListener:Scene\nFile:Export\nFile:Save\n";
-  const fs::path script = home / "solids.txt";
-  std::ofstream(script) << text;
+  const fs::path script = Script("solids.txt", text);
   const fs::path obj = home / "solids.obj", saved = home / "solids.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Start({script.string()}, {obj.string(), saved.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {obj, saved, home / "exit.vrl"}, saved)) << run.Log();
   const auto objects = ObjObjects(obj);
   EXPECT_EQ(objects.size(), 2u) << run.Log();
   for (const char* kind : {"Blob", "Slab"}) {
@@ -1145,7 +961,5 @@ TEST_F(VorlaRunTest, DrawnBlobsAndSlabsReachTheObjExport) {
     EXPECT_GT(it->second.faces, 0) << kind;
   }
   EXPECT_GT(AssimpFaces(obj), 0) << run.Log();
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }

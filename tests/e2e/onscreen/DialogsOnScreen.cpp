@@ -18,24 +18,11 @@ namespace {
 
 using namespace onscreen;
 
-// One item in the scene, so that there is work to lose.
-constexpr const char* kOneItem =
-    "SetListener:?ScratchCurve\nDrawing:Prepare\nAddPoint:0,0,0\nAddPoint:1,1,0\nDrawing:CleanUp\n"
-    "SetListener:Misc\nCreate:Sketch\n";
-
 // Where a person clicks: the "Mesh" title of the menu strip, its "Inflate
 // Image" entry (main window pixels, on the screen of 1280x1024 the tests
 // run on), and the dialog's "Image..." button.
 constexpr int kMeshTitleX = 369, kInflateRowX = 395, kInflateRowY = 845;
 constexpr int kImageButtonX = 63, kImageButtonY = 30;
-
-std::vector<std::string> VisibleWindows(const std::string& name) {
-  std::istringstream lines(Command({"xdotool", "search", "--onlyvisible", "--name", name}));
-  std::vector<std::string> ids;
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty()) ids.push_back(line);
-  return ids;
-}
 
 // The top-level windows from the bottom of the stack to the top, as
 // decimal ids.
@@ -74,13 +61,6 @@ Geometry GeometryOf(const std::string& id) {
   return g;
 }
 
-size_t Colours(const Picture& p, int x, int y, int w, int h) {
-  std::set<uint32_t> seen;
-  for (int row = y; row < y + h && row < p.height; ++row)
-    for (int col = x; col < x + w && col < p.width; ++col) seen.insert(p.At(col, row));
-  return seen.size();
-}
-
 // The share of black pixels in the picture.
 double BlackShare(const Picture& p) {
   size_t black = 0;
@@ -98,85 +78,37 @@ std::string Unreadable(const Picture& p) {
   return std::string();
 }
 
-class DialogsOnScreen : public ::testing::Test {
+class DialogsOnScreen : public ProgramOnScreen {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    home = fs::temp_directory_path() /
-           ("vorla-dialogs-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home);
-    fs::create_directories(home / "Documents");
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(home);
-  }
+  DialogsOnScreen() : ProgramOnScreen("dialogs") {}
   // The program on the display, every question shown, opening `args`.
   void Start(const std::vector<std::string>& args) {
     vorla.interactive = true;
-    ASSERT_TRUE(vorla.Start(home, args, {}));
-    ASSERT_TRUE(WaitFor([&] { return window.Find() || !vorla.Running(); }, 60s)) << vorla.Log();
-    ASSERT_TRUE(vorla.Running()) << vorla.Log();
-    ASSERT_TRUE(vorla.WaitForQuitHandler(10s));
+    ASSERT_NO_FATAL_FAILURE(StartOnDisplay(args));
   }
   // The program with one item made by a script, once the script has run.
   void StartWithOneItem() {
-    const fs::path script = home / "one-item.txt";
-    std::ofstream(script) << kOneItem;
-    ASSERT_NO_FATAL_FAILURE(Start({script.string()}));
-    WaitFor([] { return !VisibleWindows("^Playback Control$").empty(); }, 20s);
-    ASSERT_TRUE(WaitFor([] { return VisibleWindows("^Playback Control$").empty(); }, 60s)) << vorla.Log();
-    std::this_thread::sleep_for(1s);
+    ASSERT_NO_FATAL_FAILURE(Start({WriteFile(home / "one-item.txt", kOneItem).string()}));
+    ASSERT_NO_FATAL_FAILURE(WaitForReplayEnd(vorla));
   }
   // A model file of one item, written by a run without a display.
   fs::path MakeModelFile(const std::string& name) {
     const fs::path model = home / name;
-    const fs::path script = home / "make-model.txt";
-    std::ofstream(script) << kOneItem << "SetListener:Scene\nFile:Save\n";
+    const fs::path script =
+        WriteFile(home / "make-model.txt", std::string(kOneItem) + "SetListener:Scene\nFile:Save\n");
     Program maker;
     EXPECT_TRUE(maker.Start(home / "maker", {script.string()}, {model.string()}, true));
     EXPECT_TRUE(WaitForWholeFile(model, 60s)) << maker.Log();
     return model;
   }
-  // A visible window of this name other than the main window; empty when
-  // none shows within the time.
   std::string WaitForWindow(const std::string& name, std::chrono::milliseconds limit = 20s) {
-    std::string found;
-    WaitFor(
-        [&] {
-          for (const std::string& id : VisibleWindows(name))
-            if (id != window.m_id) found = id;
-          return !found.empty() || !vorla.Running();
-        },
-        limit);
-    return found;
+    return window.WaitForOther(name, vorla, limit);
   }
-  bool Gone(const std::string& id) {
-    return WaitFor(
-        [&] {
-          const std::string found = Command({"xdotool", "search", "--onlyvisible", "--name", "."});
-          return found.find(id + "\n") == std::string::npos;
-        },
-        20s);
-  }
-  // Keys to a window: without a window manager the keyboard follows the pointer.
-  static void Keys(const std::string& id, const std::string& keys) {
-    Window::Run({"mousemove", "--window", id, "10", "10", "sleep", "0.3", "key", keys, "sleep", "0.2"});
-  }
-  void PressInMainWindow(const std::string& key) {
-    window.MoveTo(window.width / 3, window.height / 2);
-    Window::Run({"key", key});
-  }
-
-  fs::path home;
-  Program vorla;
-  Window window;
 };
 
 TEST_F(DialogsOnScreen, TheWindowOpensOverTheWholeWorkArea) {
   ASSERT_NO_FATAL_FAILURE(Start({}));
-  int screenWidth = 0, screenHeight = 0;
-  std::istringstream(Command({"xdotool", "getdisplaygeometry"})) >> screenWidth >> screenHeight;
+  const auto [screenWidth, screenHeight] = ScreenSize();
   ASSERT_GT(screenWidth, 0);
   // Without a window manager the work area is the whole screen.
   EXPECT_TRUE(WaitFor([&] { return window.Measure() && window.width == screenWidth && window.height == screenHeight; },
@@ -196,10 +128,10 @@ TEST_F(DialogsOnScreen, SavingOverTheOpenFileAsksInADrawnBoxWhoseReturnKeepsTheF
   const std::string bytes = ReadFile(model);
 
   // Save proposes the open file; Return takes the name as it stands.
-  PressInMainWindow("ctrl+s");
+  window.Press("ctrl+s");
   std::string chooser = WaitForWindow("^Save As$");
   ASSERT_FALSE(chooser.empty()) << vorla.Log();
-  Keys(chooser, "Return");
+  Window::KeysTo(chooser, "Return");
   std::string box = WaitForWindow("^Confirm Save As$");
   ASSERT_FALSE(box.empty()) << "no question before the file is replaced\n" << vorla.Log();
   // The question is on screen to be read before anything answers it.
@@ -214,18 +146,18 @@ TEST_F(DialogsOnScreen, SavingOverTheOpenFileAsksInADrawnBoxWhoseReturnKeepsTheF
   ASSERT_TRUE(Above(box, window.m_id)) << "the question is behind the main window";
 
   // Return is No: the file stays and the chooser comes back.
-  Keys(box, "Return");
-  ASSERT_TRUE(Gone(box)) << vorla.Log();
+  Window::KeysTo(box, "Return");
+  ASSERT_TRUE(Window::Gone(box)) << vorla.Log();
   chooser = WaitForWindow("^Save As$");
   ASSERT_FALSE(chooser.empty()) << "No did not go back to the chooser\n" << vorla.Log();
   EXPECT_EQ(fs::last_write_time(model), written) << "Return replaced the file";
   EXPECT_EQ(ReadFile(model), bytes);
 
   // Yes replaces it.
-  Keys(chooser, "Return");
+  Window::KeysTo(chooser, "Return");
   box = WaitForWindow("^Confirm Save As$");
   ASSERT_FALSE(box.empty()) << vorla.Log();
-  Keys(box, "alt+y");
+  Window::KeysTo(box, "alt+y");
   EXPECT_TRUE(WaitFor([&] { return fs::last_write_time(model) != written; }, 20s)) << "Yes did not save";
   EXPECT_TRUE(WaitForWholeFile(model, 20s));
   EXPECT_EQ(ItemKinds(ModelChunks(ReadFile(model))).size(), 1u);
@@ -266,35 +198,25 @@ TEST_P(QuestionUnderAHeldButton, TakesAnAnswerAndTheDragEndsBeforeIt) {
   ASSERT_FALSE(box.empty()) << "New Scene asked nothing on screen\n" << vorla.Log();
 
   if (answer.key) {
-    Keys(box, answer.key);
+    Window::KeysTo(box, answer.key);
   } else {
     const Geometry g = GeometryOf(box);
     Window::Run({"mousemove", "--window", box, std::to_string(static_cast<int>(g.width * answer.across)),
                  std::to_string(g.height - 16), "sleep", "0.3", "click", "1"});
   }
-  ASSERT_TRUE(Gone(box)) << answer.name << " did not answer the question\n" << vorla.Log();
+  ASSERT_TRUE(Window::Gone(box)) << answer.name << " did not answer the question\n" << vorla.Log();
   if (answer.chooser) {
     const std::string chooser = WaitForWindow("^Save As$");
     ASSERT_FALSE(chooser.empty()) << "Yes did not offer to save the scene\n" << vorla.Log();
-    Keys(chooser, "Escape");
-    ASSERT_TRUE(Gone(chooser)) << vorla.Log();
+    Window::KeysTo(chooser, "Escape");
+    ASSERT_TRUE(Window::Gone(chooser)) << vorla.Log();
   }
 
   // The main window is the program's again: Exit, Yes, and the scene as it
   // is goes to a file through the Save As dialog.
   ASSERT_TRUE(vorla.Running()) << vorla.Log();
-  PressInMainWindow("ctrl+q");
-  const std::string exit = WaitForWindow("^Vorla 3D$");
-  ASSERT_FALSE(exit.empty()) << "Exit asked nothing on screen\n" << vorla.Log();
-  Keys(exit, "Return");
-  const std::string save = WaitForWindow("^Save As$");
-  ASSERT_FALSE(save.empty()) << vorla.Log();
   const fs::path kept = home / "kept.vrl";
-  Window::Run({"mousemove", "--window", save, "20", "20", "sleep", "0.3", "key", "ctrl+a", "type", "--delay", "20",
-               kept.string()});
-  Window::Run({"sleep", "0.3", "key", "Return"});
-  int status = 0;
-  ASSERT_TRUE(vorla.WaitForExit(30s, status)) << vorla.Log();
+  ASSERT_NO_FATAL_FAILURE(ExitSavingAs(vorla, window, kept));
   EXPECT_EQ(ItemKinds(ModelChunks(ReadFile(kept))).size(), answer.itemsLeft);
 }
 
@@ -325,10 +247,8 @@ TEST_F(DialogsOnScreen, AChooserOpenedFromADialogLeavesItAboveTheMainWindowWithT
   const std::string chooser = WaitForWindow("^Open$");
   ASSERT_FALSE(chooser.empty()) << vorla.Log();
   const Geometry c = GeometryOf(chooser);
-  Window::Run({"mousemove", "--window", chooser, "20", "20", "sleep", "0.3", "key", "ctrl+l", "type", "--delay", "20",
-               picture.string()});
-  Window::Run({"sleep", "0.3", "key", "Return"});
-  ASSERT_TRUE(Gone(chooser)) << vorla.Log();
+  Window::ChooseFile(chooser, "ctrl+l", picture);
+  ASSERT_TRUE(Window::Gone(chooser)) << vorla.Log();
 
   // The dialog is still on the display, above the main window, and holds
   // the keyboard.
@@ -348,8 +268,8 @@ TEST_F(DialogsOnScreen, AChooserOpenedFromADialogLeavesItAboveTheMainWindowWithT
       << "a ghost of the chooser stays on the main window";
 
   // Escape cancels the dialog; the program goes on.
-  Keys(dialog, "Escape");
-  EXPECT_TRUE(Gone(dialog)) << vorla.Log();
+  Window::KeysTo(dialog, "Escape");
+  EXPECT_TRUE(Window::Gone(dialog)) << vorla.Log();
   EXPECT_TRUE(vorla.Running()) << vorla.Log();
 }
 
@@ -364,7 +284,7 @@ class WindowLoss : public DialogsOnScreen, public ::testing::WithParamInterface<
 TEST_P(WindowLoss, LeavesTheSceneInTheAutosaveFileAndEndsTheProgram) {
   ASSERT_NO_FATAL_FAILURE(StartWithOneItem());
   if (GetParam().whileAsking) {
-    PressInMainWindow("ctrl+n");
+    window.Press("ctrl+n");
     ASSERT_FALSE(WaitForWindow("^Vorla 3D$").empty()) << vorla.Log();
   }
   Window::Run({GetParam().xdotoolCommand, window.m_id});
@@ -389,18 +309,11 @@ TEST_F(DialogsOnScreen, HidingTheStatusStripGivesItsRowsToTheViews) {
   ASSERT_NO_FATAL_FAILURE(StartWithOneItem());
   constexpr int kStrip = 24;
   Picture first;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const Picture a = Shoot(window.m_id);
-        std::this_thread::sleep_for(1s);
-        first = Shoot(window.m_id);
-        return a.width > 0 && a.rgb == first.rgb;
-      },
-      30s));
+  ASSERT_TRUE(window.WaitForSettled(first, 1s, 30s));
   const std::string strip = first.Area(0, first.height - kStrip, first.width / 2, kStrip);
   ASSERT_GT(Colours(first, 0, first.height - kStrip, first.width / 2, kStrip), 4u) << "no status text to begin with";
 
-  PressInMainWindow("F8");
+  window.Press("F8");
   Picture hidden;
   EXPECT_TRUE(WaitFor(
       [&] {
@@ -432,7 +345,7 @@ TEST_F(DialogsOnScreen, HidingTheStatusStripGivesItsRowsToTheViews) {
       << why;
 
   // F8 again takes the rows back for the strip.
-  PressInMainWindow("F8");
+  window.Press("F8");
   EXPECT_TRUE(WaitFor(
       [&] {
         const Picture shown = Shoot(window.m_id);

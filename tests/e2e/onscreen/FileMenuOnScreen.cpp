@@ -30,46 +30,21 @@ std::pair<uint32_t, uint32_t> BmpSize(const fs::path& file) {
   return {le32(18), le32(22)};
 }
 
-class FileMenuOnScreen : public ::testing::Test {
+class FileMenuOnScreen : public ProgramOnScreen {
  protected:
+  FileMenuOnScreen() : ProgramOnScreen("file-menu") {}
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    home = fs::temp_directory_path() /
-           ("vorla-file-menu-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home);
-    fs::create_directories(home / "out");
-  }
-  void TearDown() override {
-    vorla.Signal(SIGKILL);
-    int status = 0;
-    vorla.WaitForExit(10s, status);
-    if (!HasFailure()) fs::remove_all(home);
+    ProgramOnScreen::SetUp();
+    if (!HasFatalFailure()) fs::create_directories(home / "out");
   }
   // Starts the program on the script with the dialogs' answers and waits
   // for its first frames in a window wide enough for the menu strip's
   // titles in one row.
   void Start(const std::string& script, const std::vector<std::string>& answers) {
-    const fs::path file = home / "start.txt";
-    std::ofstream(file) << script;
-    ASSERT_TRUE(vorla.Start(home, {file.string()}, answers));
-    ASSERT_TRUE(WaitFor([&] { return window.Find() || !vorla.Running(); }, 60s)) << vorla.Log();
-    ASSERT_TRUE(vorla.WaitForQuitHandler(30s)) << vorla.Log();
-    window.Resize(1270, window.height);
-    ASSERT_TRUE(WaitFor([&] { return window.Measure() && window.width == 1270; }, 10s));
-    const int cx = window.width / 2, cy = window.height / 2;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          const std::string p = window.Area(cx, cy);
-          return !p.empty() && p.find("#000000") == std::string::npos;
-        },
-        60s))
-        << vorla.Log();
+    ASSERT_NO_FATAL_FAILURE(StartOnDisplay({WriteFile(home / "start.txt", script).string()}, answers, 30s));
+    ASSERT_TRUE(window.ResizeTo(1270, window.height));
+    ASSERT_TRUE(window.WaitForDrawnMiddle()) << vorla.Log();
   }
-
-  fs::path home;
-  Program vorla;
-  Window window;
 };
 
 TEST_F(FileMenuOnScreen, EveryPictureOfOneIsometricExportHasTheMainViewsShape) {

@@ -1,36 +1,32 @@
 // What the on-screen tests share: the real program started with a scratch
 // home and queued file-dialog answers, outside commands (xdotool, assimp),
-// waiting on conditions, and a reader of the model file's chunks.
+// waiting on conditions, its main window and its other windows on the
+// display, and a reader of the model file's chunks.
 #pragma once
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
 #include "tests/e2e/SpawnVorla.h"
 
 extern "C" char** environ;
 
 namespace onscreen {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-inline std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using namespace e2e;
 
 // Runs a command to its end; its standard output, or "" on failure.
 inline std::string Command(const std::vector<std::string>& args) {
@@ -57,31 +53,13 @@ inline std::string Command(const std::vector<std::string>& args) {
   return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
 }
 
-inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return done();
-}
-
 // The real program with a scratch home. On the X display (headless = false)
 // or on the offscreen driver (headless = true, as a replay runs in CI).
-class Program {
+class Program : public VorlaProcess {
  public:
-  ~Program() {
-    if (m_pid > 0 && !m_reaped) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
   bool Start(const fs::path& home, const std::vector<std::string>& args, const std::vector<std::string>& answers,
              bool headless = false) {
-    m_home = home;
     fs::create_directories(home / "Documents");
-    fs::create_directories(home / "run");
-    fs::permissions(home / "run", fs::perms::owner_all);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
@@ -91,81 +69,39 @@ class Program {
         continue;
       env.push_back(entry);
     }
-    env.push_back("HOME=" + home.string());
-    env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
-    env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
-    env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
-    env.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
+    for (const std::string& entry : HomeEnvironment(home)) env.push_back(entry);
     // No dialog waits for a person: file dialogs take the queued answers.
     // An interactive run shows every box and dialog on the display.
     if (!interactive) env.push_back("VORLA_NONINTERACTIVE=1");
     // GTK's dialogs keep their settings in memory, not in a session bus.
     env.push_back("GSETTINGS_BACKEND=memory");
     if (headless) env.push_back("SDL_VIDEODRIVER=offscreen");
-    std::string joined;
-    for (const std::string& a : answers) joined += a + "\n";
-    env.push_back("VORLA_DIALOG_ANSWERS=" + joined);
-    return SpawnVorla(args, env, (home / "stderr.txt").string(), m_pid);
+    env.push_back(DialogAnswers(answers));
+    return Spawn(home, args, env);
   }
-  bool Running() {
-    if (m_pid <= 0 || m_reaped) return false;
-    int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-      m_reaped = true;
-      m_status = status;
-      return false;
-    }
-    return true;
-  }
-  void Signal(int sig) {
-    if (Running()) kill(m_pid, sig);
-  }
-  // True when the program ended within the time; its wait status in `status`.
-  bool WaitForExit(std::chrono::milliseconds limit, int& status) {
-    const bool ended = WaitFor([&] { return !Running(); }, limit);
-    status = m_status;
-    return ended;
-  }
-  // Waits until the program catches SIGTERM: from then on a signal asks
-  // it to close (SDL turns it into its quit request).
-  bool WaitForQuitHandler(std::chrono::milliseconds limit) {
-    const std::string status = "/proc/" + std::to_string(m_pid) + "/status";
-    return WaitFor(
-        [&] {
-          std::ifstream in(status);
-          for (std::string line; std::getline(in, line);)
-            if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1)
-              return true;
-          return false;
-        },
-        limit);
-  }
-  std::string Log() const { return ReadFile(m_home / "stderr.txt"); }
 
   // Set before Start: the program asks its questions on the display.
   bool interactive = false;
-
- private:
-  fs::path m_home;
-  pid_t m_pid = -1;
-  bool m_reaped = false;
-  int m_status = 0;
 };
 
-// Waits until the file exists and its size stayed the same for a moment
-// (the program may still be writing it).
-inline bool WaitForWholeFile(const fs::path& p, std::chrono::milliseconds limit) {
-  std::uintmax_t last = static_cast<std::uintmax_t>(-1);
-  return WaitFor(
-      [&] {
-        std::error_code ec;
-        const std::uintmax_t size = fs::file_size(p, ec);
-        const bool steady = !ec && size > 0 && size == last;
-        last = ec ? static_cast<std::uintmax_t>(-1) : size;
-        return steady;
-      },
-      limit);
+// An empty folder to be the program's home, named after the test.
+inline fs::path ScratchHome(const std::string& name) {
+  const fs::path home = fs::temp_directory_path() / ("vorla-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  return home;
 }
+
+// The text in the file, which is made anew; the file's path.
+inline fs::path WriteFile(const fs::path& file, const std::string& text) {
+  std::ofstream(file) << text;
+  return file;
+}
+
+// A script that leaves one item in the scene, so that there is work to lose.
+constexpr const char* kOneItem =
+    "SetListener:?ScratchCurve\nDrawing:Prepare\nAddPoint:0,0,0\nAddPoint:1,1,0\nDrawing:CleanUp\n"
+    "SetListener:Misc\nCreate:Sketch\n";
 
 inline uint32_t U32(const std::string& b, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
@@ -238,6 +174,15 @@ struct Picture {
   }
 };
 
+// Distinct colours in a rectangle: drawn text and panels give many, an
+// undrawn window one.
+inline size_t Colours(const Picture& p, int x, int y, int w, int h) {
+  std::set<uint32_t> seen;
+  for (int row = y; row < y + h && row < p.height; ++row)
+    for (int col = x; col < x + w && col < p.width; ++col) seen.insert(p.At(col, row));
+  return seen.size();
+}
+
 // The window as it is on the display now; empty when it cannot be taken.
 inline Picture Shoot(const std::string& window) {
   const std::string ppm = Command({"import", "-silent", "-window", window, "-depth", "8", "ppm:-"});
@@ -253,6 +198,22 @@ inline Picture Shoot(const std::string& window) {
   return p;
 }
 
+// The visible windows of that name (a pattern), as xdotool gives their ids.
+inline std::vector<std::string> VisibleWindows(const std::string& name) {
+  std::istringstream lines(Command({"xdotool", "search", "--onlyvisible", "--name", name}));
+  std::vector<std::string> ids;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) ids.push_back(line);
+  return ids;
+}
+
+// The display's width and height; zeros when xdotool cannot tell.
+inline std::pair<int, int> ScreenSize() {
+  int width = 0, height = 0;
+  std::istringstream(Command({"xdotool", "getdisplaygeometry"})) >> width >> height;
+  return {width, height};
+}
+
 // The program's main window on the X display; every position is relative
 // to the window, so the test does not depend on where the window sits.
 class Window {
@@ -262,6 +223,10 @@ class Window {
     if (found.empty()) return false;
     m_id = found.substr(0, found.find('\n'));
     return Measure();
+  }
+  // Waits until the program shows its window; false when it ends first.
+  bool Open(Program& vorla, std::chrono::milliseconds limit = 60s) {
+    return WaitFor([&] { return Find() || !vorla.Running(); }, limit) && vorla.Running();
   }
   bool Measure() {
     std::istringstream lines(Command({"xdotool", "getwindowgeometry", "--shell", m_id}));
@@ -300,6 +265,72 @@ class Window {
     return WaitFor(done, 30s);
   }
   void Resize(int w, int h) { Run({"windowsize", m_id, std::to_string(w), std::to_string(h), "sleep", "0.3"}); }
+  // Resizes the window and waits until it has the size.
+  bool ResizeTo(int w, int h) {
+    Resize(w, h);
+    return WaitFor([&] { return Measure() && width == w && height == h; }, 10s);
+  }
+  // Waits until the views are drawn: the window's middle is no longer black.
+  bool WaitForDrawnMiddle() {
+    return WaitFor(
+        [&] {
+          const std::string p = Area(width / 2, height / 2);
+          return !p.empty() && p.find("#000000") == std::string::npos;
+        },
+        60s);
+  }
+  // Waits until two pictures of the window, `pause` apart, are the same
+  // (and `wanted` holds for it); the last picture in `shot`.
+  bool WaitForSettled(Picture& shot, std::chrono::milliseconds pause, std::chrono::milliseconds limit,
+                      const std::function<bool(const Picture&)>& wanted = nullptr) {
+    return WaitFor(
+        [&] {
+          const Picture a = Shoot(m_id);
+          std::this_thread::sleep_for(pause);
+          shot = Shoot(m_id);
+          return a.width > 0 && a.rgb == shot.rgb && (!wanted || wanted(shot));
+        },
+        limit);
+  }
+  // A key (or chord) with the pointer over the window's views.
+  void Press(const std::string& key) {
+    MoveTo(width / 3, height / 2);
+    Run({"key", key});
+  }
+  // A visible window of this name other than the main window, such as a
+  // box the program shows; empty when none shows within the time.
+  std::string WaitForOther(const std::string& name, Program& vorla, std::chrono::milliseconds limit = 20s) const {
+    std::string found;
+    WaitFor(
+        [&] {
+          for (const std::string& id : VisibleWindows(name))
+            if (id != m_id) found = id;
+          return !found.empty() || !vorla.Running();
+        },
+        limit);
+    return found;
+  }
+  // Whether the window went from the display within the time.
+  static bool Gone(const std::string& id) {
+    return WaitFor(
+        [&] {
+          const std::vector<std::string> ids = VisibleWindows(".");
+          return std::find(ids.begin(), ids.end(), id) == ids.end();
+        },
+        20s);
+  }
+  // Keys to another window: without a window manager the keyboard follows
+  // the pointer.
+  static void KeysTo(const std::string& id, const std::string& keys) {
+    Run({"mousemove", "--window", id, "10", "10", "sleep", "0.3", "key", keys, "sleep", "0.2"});
+  }
+  // A file chooser's name field: `select` takes what is there (Ctrl+A, or
+  // Ctrl+L for the location), the name is typed and Return takes it.
+  static void ChooseFile(const std::string& chooser, const std::string& select, const fs::path& file) {
+    Run({"mousemove", "--window", chooser, "20", "20", "sleep", "0.3", "key", select, "type", "--delay", "20",
+         file.string()});
+    Run({"sleep", "0.3", "key", "Return"});
+  }
   // The pixels of a small area of the window as drawn now, as text.
   std::string Area(int x, int y, int w = 1, int h = 1) {
     const std::string text =
@@ -326,6 +357,74 @@ class Window {
 
   std::string m_id;
   int width = 0, height = 0;
+};
+
+// Starts the program on the display with a script that turns on "Script"
+// "Record", whose file is the first dialog answer (`answers` follow), and
+// waits for its window and for the recording.
+inline void StartRecording(Program& vorla, Window& window, const fs::path& home, const fs::path& recorded,
+                           const std::vector<std::string>& answers = {}) {
+  const fs::path script = WriteFile(home / "start.txt", "SetListener:Misc\nScript:Record\n");
+  std::vector<std::string> all = {recorded.string()};
+  all.insert(all.end(), answers.begin(), answers.end());
+  ASSERT_TRUE(vorla.Start(home, {script.string()}, all));
+  ASSERT_TRUE(window.Open(vorla)) << vorla.Log();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(recorded); }, 30s)) << "the replay started the recording\n"
+                                                                  << vorla.Log();
+}
+
+// The replay's window shows while the start script runs and goes when it
+// has run to its end; then the program settles.
+inline void WaitForReplayEnd(Program& vorla) {
+  WaitFor([] { return !VisibleWindows("^Playback Control$").empty(); }, 20s);
+  ASSERT_TRUE(WaitFor([] { return VisibleWindows("^Playback Control$").empty(); }, 60s)) << vorla.Log();
+  std::this_thread::sleep_for(1s);
+}
+
+// Exit (Ctrl+Q), Yes (the default button, Return), and the Save As dialog
+// takes the name typed in full; the program ends.
+inline void ExitSavingAs(Program& vorla, Window& window, const fs::path& file) {
+  window.Press("ctrl+q");
+  const std::string exit = window.WaitForOther("^Vorla 3D$", vorla);
+  ASSERT_FALSE(exit.empty()) << "Exit asked nothing on screen\n" << vorla.Log();
+  Window::KeysTo(exit, "Return");
+  const std::string save = window.WaitForOther("^Save As$", vorla);
+  ASSERT_FALSE(save.empty()) << vorla.Log();
+  Window::ChooseFile(save, "ctrl+a", file);
+  int status = 0;
+  ASSERT_TRUE(vorla.WaitForExit(30s, status)) << vorla.Log();
+}
+
+// A fixture of one program on the display: its scratch home, named after
+// the suite and the test and removed when the test passed, and its window.
+class ProgramOnScreen : public ::testing::Test {
+ protected:
+  explicit ProgramOnScreen(std::string name) : m_name(std::move(name)) {}
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    home = ScratchHome(m_name + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  void TearDown() override {
+    vorla.Signal(SIGKILL);
+    int status = 0;
+    vorla.WaitForExit(10s, status);
+    if (!HasFailure()) fs::remove_all(home);
+  }
+  // Starts the program with the dialogs' answers and waits for its window
+  // and until a terminate request asks it to close.
+  void StartOnDisplay(const std::vector<std::string>& args, const std::vector<std::string>& answers = {},
+                      std::chrono::milliseconds quitHandler = 10s) {
+    ASSERT_TRUE(vorla.Start(home, args, answers));
+    ASSERT_TRUE(window.Open(vorla)) << vorla.Log();
+    ASSERT_TRUE(vorla.WaitForQuitHandler(quitHandler)) << vorla.Log();
+  }
+
+  fs::path home;
+  Program vorla;
+  Window window;
+
+ private:
+  std::string m_name;
 };
 
 }  // namespace onscreen

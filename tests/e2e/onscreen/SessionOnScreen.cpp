@@ -75,26 +75,18 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
   ASSERT_TRUE(vorla.Start(live, {}, {recorded.string(), converted.string(), sculpted.string(), obj.string(),
                                      afterBadInput.string(), onExit.string()}));
   Window window;
-  ASSERT_TRUE(WaitFor([&] { return window.Find() || !vorla.Running(); }, 60s)) << vorla.Log();
-  ASSERT_TRUE(vorla.Running()) << vorla.Log();
+  ASSERT_TRUE(window.Open(vorla)) << vorla.Log();
   ASSERT_TRUE(vorla.WaitForQuitHandler(30s)) << vorla.Log();
   ASSERT_GT(window.width, 800);
   ASSERT_GT(window.height, 600);
   // Wide enough for the menu strip's titles in one row, as the places
   // clicked below expect: a narrower window wraps the strip into two. The
   // panels' places below are those of this height.
-  window.Resize(1270, 842);
-  ASSERT_TRUE(WaitFor([&] { return window.Measure() && window.width == 1270 && window.height == 842; }, 10s));
+  ASSERT_TRUE(window.ResizeTo(1270, 842));
   const int cx = window.width / 2, cy = window.height / 2;
 
   // The first frames are drawn: the view is no longer black.
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const std::string p = window.Area(cx, cy);
-        return !p.empty() && p.find("#000000") == std::string::npos;
-      },
-      60s))
-      << vorla.Log();
+  ASSERT_TRUE(window.WaitForDrawnMiddle()) << vorla.Log();
 
   // "Script" "Record Script": the recording starts (its file is the first
   // dialog answer). A busy machine may still be drawing the first frames:
@@ -280,19 +272,17 @@ TEST_F(SessionOnScreen, DrawUndoOrbitSculptSaveExportAndReplay) {
     }
   }
   EXPECT_EQ(FirstDifference(ReadFile(obj), ReadFile(replayOut / obj.filename())), "") << "the replayed export";
-  replay.Signal(SIGTERM);
-  ASSERT_TRUE(replay.WaitForExit(60s, status)) << replay.Log();
+  ASSERT_TRUE(replay.Close(SIGTERM, status, 60s)) << replay.Log();
 
   // The saved model opens again and is saved unchanged.
   const fs::path again = root / "reopen/out/again.vrl";
-  const fs::path reopenScript = root / "reopen/open-and-save.txt";
-  std::ofstream(reopenScript) << "SetListener:Scene\nFile:Open\nFile:Save\n";
+  const fs::path reopenScript =
+      WriteFile(root / "reopen/open-and-save.txt", "SetListener:Scene\nFile:Open\nFile:Save\n");
   Program reopen;
   ASSERT_TRUE(reopen.Start(root / "reopen", {reopenScript.string()}, {sculpted.string(), again.string()}, true));
   ASSERT_TRUE(WaitForWholeFile(again, 60s)) << reopen.Log();
   ASSERT_TRUE(reopen.WaitForQuitHandler(60s)) << reopen.Log();
-  reopen.Signal(SIGINT);
-  ASSERT_TRUE(reopen.WaitForExit(60s, status)) << reopen.Log();
+  ASSERT_TRUE(reopen.Close(SIGINT, status, 60s)) << reopen.Log();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << reopen.Log();
   const std::vector<std::string> reopened = ItemBytes(ModelChunks(ReadFile(again))), sculptedItems = ItemBytes(afterSculpt);
   ASSERT_EQ(reopened.size(), sculptedItems.size()) << reopen.Log();

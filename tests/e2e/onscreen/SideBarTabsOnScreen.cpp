@@ -13,13 +13,11 @@ using namespace onscreen;
 
 TEST(SideBarTabsOnScreen, EveryClickOnATabOfTheRightSideBarShowsItsPanel) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  const fs::path home = fs::temp_directory_path() / ("vorla-tabs-" + std::to_string(getpid()));
-  fs::remove_all(home);
+  const fs::path home = ScratchHome("tabs");
   Program vorla;
   ASSERT_TRUE(vorla.Start(home, {}, {}));
   Window window;
-  ASSERT_TRUE(WaitFor([&] { return window.Find() || !vorla.Running(); }, 60s)) << vorla.Log();
-  ASSERT_TRUE(vorla.Running()) << vorla.Log();
+  ASSERT_TRUE(window.Open(vorla)) << vorla.Log();
   // The side bar's first dock: two rows of tab buttons under the two rows
   // of the menu strip, its panel below them, against the right edge.
   constexpr int kBarWidth = 160, kPanelTop = 70, kPanelHeight = 180;
@@ -30,18 +28,10 @@ TEST(SideBarTabsOnScreen, EveryClickOnATabOfTheRightSideBarShowsItsPanel) {
   for (auto [width, height] : {std::pair{1152, 842}, std::pair{900, 650}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     window.Resize(width, height);
-    std::string panel;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          window.Measure();
-          const Picture a = Shoot(window.m_id);
-          std::this_thread::sleep_for(500ms);
-          const Picture b = Shoot(window.m_id);
-          if (b.width != width || b.height != height || a.rgb != b.rgb) return false;
-          panel = b.Area(width - kBarWidth, kPanelTop, kBarWidth, kPanelHeight);
-          return true;
-        },
-        60s));
+    Picture settled;
+    ASSERT_TRUE(window.WaitForSettled(settled, 500ms, 60s,
+                                      [&](const Picture& b) { return b.width == width && b.height == height; }));
+    std::string panel = settled.Area(width - kBarWidth, kPanelTop, kBarWidth, kPanelHeight);
     for (const auto& tab : tabs) {
       window.Click(width - tab.fromRight, tab.y);
       std::string now;

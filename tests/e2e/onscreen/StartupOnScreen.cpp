@@ -3,27 +3,15 @@
 // click made the moment it appears takes effect.
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "OnScreenSupport.h"
 
 namespace {
 
 using namespace onscreen;
 
-// Distinct colours in a rectangle: drawn text and panels give many, an
-// undrawn window one.
-size_t Colours(const Picture& p, int x, int y, int w, int h) {
-  std::set<uint32_t> seen;
-  for (int row = y; row < y + h && row < p.height; ++row)
-    for (int col = x; col < x + w && col < p.width; ++col) seen.insert(p.At(col, row));
-  return seen.size();
-}
-
 TEST(StartupOnScreen, TheWindowAppearsWithItsFirstFrameAndTakesAClickAtOnce) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  const fs::path home = fs::temp_directory_path() / ("vorla-startup-" + std::to_string(getpid()));
-  fs::remove_all(home);
+  const fs::path home = ScratchHome("startup");
   Program vorla;
   ASSERT_TRUE(vorla.Start(home, {}, {}));
   // Looked for as often as xdotool allows: the first picture is taken the
@@ -73,7 +61,7 @@ TEST(StartupOnScreen, TheStatusBarSaysWhereUnsavedWorkWasAutosaved) {
     Program vorla;
     EXPECT_TRUE(vorla.Start(home, {}, {}));
     Window window;
-    const bool found = WaitFor([&] { return window.Find() || !vorla.Running(); }, 120s) && !window.m_id.empty();
+    const bool found = window.Open(vorla, 120s);
     EXPECT_TRUE(found) << vorla.Log();
     if (!found) return std::string();
     // Settled: the same picture twice.

@@ -51,30 +51,18 @@ std::string Check(const Picture& shot, int width, int height, const Landmarks& s
 
 TEST(WindowSizesOnScreen, EveryResizeAndFullScreenRedrawsTheWholeWindowAtItsSize) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  const fs::path home = fs::temp_directory_path() / ("vorla-sizes-" + std::to_string(getpid()));
-  fs::remove_all(home);
+  const fs::path home = ScratchHome("sizes");
   Program vorla;
   ASSERT_TRUE(vorla.Start(home, {}, {}));
   Window window;
-  ASSERT_TRUE(WaitFor([&] { return window.Find() || !vorla.Running(); }, 60s)) << vorla.Log();
-  ASSERT_TRUE(vorla.Running()) << vorla.Log();
+  ASSERT_TRUE(window.Open(vorla)) << vorla.Log();
   // The first frames settle (a busy machine draws slowly).
   Picture first;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const Picture a = Shoot(window.m_id);
-        std::this_thread::sleep_for(1s);
-        first = Shoot(window.m_id);
-        return a.width > 0 && a.rgb == first.rgb && first.rgb.find_first_not_of('\0') != std::string::npos;
-      },
-      60s));
+  ASSERT_TRUE(window.WaitForSettled(
+      first, 1s, 60s, [](const Picture& p) { return p.rgb.find_first_not_of('\0') != std::string::npos; }));
   const Landmarks start = Landmarks::Of(first);
   Picture previous = first;
-  int screenWidth = 0, screenHeight = 0;
-  {
-    std::istringstream size(Command({"xdotool", "getdisplaygeometry"}));
-    size >> screenWidth >> screenHeight;
-  }
+  const auto [screenWidth, screenHeight] = ScreenSize();
   ASSERT_GT(screenWidth, 0);
 
   struct Step {

@@ -12,46 +12,23 @@ using namespace onscreen;
 
 TEST(XInputOnScreen, AKeyAndAMouseDragReachTheirReceivers) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  const fs::path home = fs::temp_directory_path() / ("vorla-xinput-" + std::to_string(getpid()));
-  fs::remove_all(home);
-  fs::create_directories(home / "Documents");
-  const fs::path script = home / "start.txt", recorded = home / "recorded.txt";
+  const fs::path home = ScratchHome("xinput"), recorded = home / "recorded.txt";
   // The replay starts the recording, then the program waits for input.
-  std::ofstream(script) << "SetListener:Misc\nScript:Record\n";
-
   Program vorla;
-  ASSERT_TRUE(vorla.Start(home, {script.string()}, {recorded.string()}));
-  std::string window;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        window = Command({"xdotool", "search", "--onlyvisible", "--name", "^Vorla 3D$"});
-        return !window.empty() || !vorla.Running();
-      },
-      60s))
-      << ReadFile(home / "stderr.txt");
-  ASSERT_TRUE(vorla.Running()) << ReadFile(home / "stderr.txt");
-  window = window.substr(0, window.find('\n'));
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(recorded); }, 30s)) << "the replay started the recording";
+  Window window;
+  ASSERT_NO_FATAL_FAILURE(StartRecording(vorla, window, home, recorded));
 
   // The mouse over the middle of the window gives it the keyboard (no
   // window manager: the focus follows the pointer).
-  std::string geometry = Command({"xdotool", "getwindowgeometry", "--shell", window});
-  int width = 0, height = 0;
-  for (std::string line; !geometry.empty();) {
-    const size_t nl = geometry.find('\n');
-    line = geometry.substr(0, nl);
-    geometry = nl == std::string::npos ? "" : geometry.substr(nl + 1);
-    if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
-    if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
-  }
+  const int width = window.width, height = window.height;
   ASSERT_GT(width, 200);
   ASSERT_GT(height, 200);
   const std::string cx = std::to_string(width / 3), cy = std::to_string(height / 2);
-  ASSERT_FALSE(Command({"xdotool", "mousemove", "--window", window, cx, cy, "sleep", "0.3"}).empty() &&
+  ASSERT_FALSE(Command({"xdotool", "mousemove", "--window", window.m_id, cx, cy, "sleep", "0.3"}).empty() &&
                !vorla.Running());
 
   // The key: Tab hides the panels through the "GUIManager" listener.
-  Command({"xdotool", "key", "--window", window, "Tab"});
+  Command({"xdotool", "key", "--window", window.m_id, "Tab"});
   ASSERT_TRUE(WaitFor([&] { return ReadFile(recorded).find("HidePanels:1") != std::string::npos; }, 20s))
       << "recorded:\n" << ReadFile(recorded) << "\nstderr:\n" << ReadFile(home / "stderr.txt");
 
@@ -60,7 +37,8 @@ TEST(XInputOnScreen, AKeyAndAMouseDragReachTheirReceivers) {
   // keys take the ordinary path again.
   Command({"xdotool", "mousedown", "1", "sleep", "0.2", "mousemove_relative", "--", "40", "25", "sleep", "0.2",
        "mousemove_relative", "--", "60", "30", "sleep", "0.2", "mouseup", "1", "sleep", "0.3"});
-  Command({"xdotool", "mousemove", "--window", window, cx, cy, "sleep", "0.2", "key", "--window", window, "Tab"});
+  Command(
+      {"xdotool", "mousemove", "--window", window.m_id, cx, cy, "sleep", "0.2", "key", "--window", window.m_id, "Tab"});
   ASSERT_TRUE(WaitFor([&] { return ReadFile(recorded).find("HidePanels:0") != std::string::npos; }, 20s))
       << "recorded:\n" << ReadFile(recorded) << "\nstderr:\n" << ReadFile(home / "stderr.txt");
   EXPECT_TRUE(vorla.Running());
@@ -74,31 +52,19 @@ TEST(XInputOnScreen, AKeyAndAMouseDragReachTheirReceivers) {
 // scene to the file the dialog answers; the recording holds the save.
 TEST(XInputOnScreen, TheFileMenuOpensAndItsSaveRowSaves) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  const fs::path home = fs::temp_directory_path() / ("vorla-menu-" + std::to_string(getpid()));
-  fs::remove_all(home);
-  fs::create_directories(home / "Documents");
-  const fs::path script = home / "start.txt", recorded = home / "recorded.txt", saved = home / "saved.vrl";
-  std::ofstream(script) << "SetListener:Misc\nScript:Record\n";
+  const fs::path home = ScratchHome("menu"), recorded = home / "recorded.txt", saved = home / "saved.vrl";
   Program vorla;
-  ASSERT_TRUE(vorla.Start(home, {script.string()}, {recorded.string(), saved.string()}));
-  std::string window;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        window = Command({"xdotool", "search", "--onlyvisible", "--name", "^Vorla 3D$"});
-        return !window.empty() || !vorla.Running();
-      },
-      60s))
-      << ReadFile(home / "stderr.txt");
-  window = window.substr(0, window.find('\n'));
+  Window window;
   // The replay has run, so the GUI is up and laid out.
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(recorded); }, 30s)) << ReadFile(home / "stderr.txt");
+  ASSERT_NO_FATAL_FAILURE(StartRecording(vorla, window, home, recorded, {saved.string()}));
   std::this_thread::sleep_for(1s);
   // "File" is the first entry of the strip at the window's top-left; "Save"
   // is the fifth row of its menu (the separator before it takes no room).
   // A busy machine may still be drawing the first frames: try again then.
   for (int attempt = 0; attempt < 3 && !fs::exists(saved); ++attempt) {
-    Command({"xdotool", "mousemove", "--window", window, "20", "8", "sleep", "0.5", "click", "1", "sleep", "1"});
-    Command({"xdotool", "mousemove", "--window", window, "40", "93", "sleep", "0.5", "click", "1", "sleep", "0.5"});
+    Command({"xdotool", "mousemove", "--window", window.m_id, "20", "8", "sleep", "0.5", "click", "1", "sleep", "1"});
+    Command(
+        {"xdotool", "mousemove", "--window", window.m_id, "40", "93", "sleep", "0.5", "click", "1", "sleep", "0.5"});
     WaitFor([&] { return fs::exists(saved); }, 5s);
   }
   EXPECT_TRUE(WaitFor([&] { return fs::exists(saved) && fs::file_size(saved) > 16; }, 20s))
