@@ -388,8 +388,15 @@ bool CSWindowsGUI::OnMouseUp(int button, POINT point) {
 
 void CSWindowsGUI::OnMouseWheel(float notches, POINT) {
   if (capture) return;
+  // An open menu takes the wheel over itself, as it takes a press there:
+  // what lies beneath it (a view that would zoom) never sees it.
+  CSPanel* popup = nullptr;
+  if (CPopupSet* popups = GetPopupSet())
+    for (CSPanel* p : popups->Panels())
+      if (p->HitTestIfActive(mousePos)) popup = p;
   CSMessageGenerator* receiver = nullptr;
-  if (FindGuiMouseTarget(mousePos, receiver)) receiver->Wheel(notches, mousePos);
+  if (popup ? popup->FindMouseHandlerAt(mousePos, receiver) : FindGuiMouseTarget(mousePos, receiver))
+    receiver->Wheel(notches, mousePos);
   AppService::RequestFrame("mouse wheel");
 }
 

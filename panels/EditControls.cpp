@@ -248,9 +248,27 @@ void ImageMapControl::Layout(CSSize available) {
 // ---- composite blocks ----
 
 namespace {
+// Controls side by side: the row asks for the room of all of them and of
+// the grip and close buttons that a floating panel keeps at its top right,
+// so that the panel holding it shows the whole row and no control of it
+// stands under those buttons.
+class CSControlRow : public CSContainer {
+ public:
+  CSControlRow() { orientation = 0; }
+  int GetMinExtent(int axis) override { return axis == 0 ? Sum(axis, false) : CSContainer::GetMinExtent(axis); }
+  int GetNaturalExtent(int axis) override { return axis == 0 ? Sum(axis, true) : CSContainer::GetNaturalExtent(axis); }
+
+ private:
+  int Sum(int axis, bool natural) {
+    int total = static_cast<int>(GetButtonSize());
+    for (CSPanel* child : children)
+      if (!child->IsDetached()) total += natural ? child->GetNaturalExtent(axis) : child->GetMinExtent(axis);
+    return total;
+  }
+};
+
 CSContainer* AddRow(CSPanel* parent, std::initializer_list<const char*> ids) {
-  auto* row = new CSContainer;
-  row->orientation = 0;
+  auto* row = new CSControlRow;
   parent->AddChild(row);
   for (const char* id : ids) row->AddControl(id);
   return row;

@@ -19,6 +19,7 @@
 #include "foundation/StringUtil.h"
 #include "gui/CEditTextDialog.h"
 #include "gui/CGuiFrontEnd.h"
+#include "gui/CGUIRectManager.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSAlphaSlider.h"
 #include "gui/CSWindowsGUI.h"
@@ -397,6 +398,47 @@ TEST_F(WidgetsInApp, TheMoveToolShowsTheTransformBlocksWhichMoveTheSelection) {
   EXPECT_EQ(GetEditor()->translation[0], 2.0f) << "the typed X";
   click(apply);
   EXPECT_NEAR(item->GetBounds()[0] - before, 2.0f, 1e-3f);
+}
+
+// The Transform panel holds its rows whole: every control of the typed move
+// and turn blocks (the three fields and the units choice of each row) stands
+// inside the panel, where a click reaches it, for each tool that shows it.
+TEST_F(WidgetsInApp, TheTransformPanelHoldsEveryControlOfItsRows) {
+  CreateFromScriptedProfile("Lathe");
+  CScene* scene = GetScene();
+  ASSERT_FALSE(scene->items.empty());
+  scene->SelectOnly(scene->items.back());
+  CGUIRectManager* rects = GetGUIRectManager();
+  ASSERT_NE(rects, nullptr);
+  for (const char* tool : {"MOVE", "ROTATE", "SCALE"}) {
+    SCOPED_TRACE(tool);
+    GetMessageRouter()->Execute(std::string("!ToolManager:SetTool:") + tool);
+    Draw();
+    CSMenuPanel* panel = FindMenuPanel("dialog");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(panel->IsHidden());
+    ASSERT_EQ(panel->GetControl()->id, "PANEL_TRANSFORM");
+    const RECT outer = panel->GetScreenRect();
+    int controls = 0;
+    std::function<void(CSPanel*)> check = [&](CSPanel* p) {
+      if (p->IsHidden()) return;
+      if (p != panel && p->GetControl() && !p->GetControl()->AsMenu()) {
+        controls += p->AsContainer() ? 0 : 1;
+        const RECT r = p->GetScreenRect();
+        const std::string id = p->GetControl()->id;
+        EXPECT_TRUE(r.left >= outer.left && r.right <= outer.right && r.top >= outer.top && r.bottom <= outer.bottom)
+            << id << " stands at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom << " outside its panel "
+            << outer.left << "," << outer.top << "-" << outer.right << "," << outer.bottom;
+        CSMessageGenerator* receiver = nullptr;
+        EXPECT_TRUE(p->AsContainer() ||
+                    (rects->FindMouseTarget(Centre(p), receiver) && receiver == dynamic_cast<CSMessageGenerator*>(p)))
+            << "a click at the centre of " << id << " does not reach it";
+      }
+      for (CSPanel* c : p->children) check(c);
+    };
+    check(panel);
+    EXPECT_GE(controls, 11) << "three fields, units and a button to move; the same, a centre and a button to turn";
+  }
 }
 
 }  // namespace
