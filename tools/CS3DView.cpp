@@ -239,6 +239,11 @@ void CS3DView::OnDragStart() {
   CEditItem* selected = Selected();
   if ((flags & kTfDyna) && selected && !selected->AsDyna()) router->Execute("!Misc:Dyna:Convert");
   if (ToolAccess::ToolObjectDrag(dragTool, 0, this)) return;
+  // A surface tool on an item that is not a mesh makes it one before the
+  // stroke's undo record is taken, so that the record holds the mesh the
+  // stroke changes; the conversion keeps a step of its own.
+  if ((flags & (kTf3DWarp | kTf3DWarpAtVert)) && scene && !scene->SelectedItemIsMesh() && Selected())
+    router->Execute("!Misc:Dyna:Convert");
   selected = Selected();
   if ((flags & (kTfNeedObj | kTfNeedSel | kTfNeedCurve | kTfNeedCurveOrMesh)) && selected)
     router->Execute("!UndoManager:SaveSelection:" + row.toolTip);
@@ -259,7 +264,6 @@ void CS3DView::OnDragStart() {
     return;
   }
   if (flags & (kTf3DWarp | kTf3DWarpAtVert)) {
-    if (scene && !scene->SelectedItemIsMesh() && Selected()) router->Execute("!Misc:Dyna:Convert");
     if (scene && scene->SelectedItemIsMesh()) {
       router->SetListener("?SelectedMulti");
       router->StartBlock("SetRayOrigin");

@@ -1146,6 +1146,29 @@ TEST_F(SoftAndMaskTools, MaskLimitCutsTheMaskAtTheClickedWeight) {
 // While posing no curve can be picked: a curve tool chosen then acts as
 // Select, and the status hint says why. The Mask hint tells what the painted
 // part does.
+// A surface tool on a cube first makes it an adaptive mesh: the first undo
+// takes back the stroke and leaves the mesh, the second gives the cube back.
+// No undo step is spent on nothing.
+TEST_F(ToolsOnItems, ASurfaceStrokeOnAnItemNotYetAMeshUndoesStrokeFirstThenTheConversion) {
+  for (const char* tool : {"MASK", "SURF_PAINT", "ADD"}) {
+    SCOPED_TRACE(tool);
+    scene.DeleteAllItems();
+    MakeCube();
+    FrameAll();
+    Use(tool);
+    const int undoBefore = undo.GetCount();
+    Drag({Middle(), {Middle().x + 6, Middle().y}, {Middle().x + 12, Middle().y + 1}, {Middle().x + 18, Middle().y + 1}});
+    ASSERT_TRUE(scene.SelectedItemIsMesh());
+    EXPECT_EQ(undo.GetCount(), undoBefore + 2) << "the conversion and the stroke";
+    Send("!Misc:Edit:Undo");
+    ASSERT_NE(scene.GetSelectedItem(), nullptr);
+    EXPECT_TRUE(scene.SelectedItemIsMesh()) << "the first undo takes back the stroke only";
+    Send("!Misc:Edit:Undo");
+    ASSERT_NE(scene.GetSelectedItem(), nullptr);
+    EXPECT_FALSE(scene.SelectedItemIsMesh()) << "the second gives the cube back";
+  }
+}
+
 TEST_F(ToolsOnItems, TheHintSaysWhyACurveToolSelectsWhilePosingAndWhatTheMaskDoes) {
   MakeLine();
   Send("!?SelectedObject:Curve:TestBezier");
