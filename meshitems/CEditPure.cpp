@@ -69,14 +69,24 @@ void MeshFillContext::Write(MeshDrawVertex& out, const QPoint& vtx, int32_t w, c
     out.colour = colours && colours->count > 0 && w >= 0 && w < colours->count ? (*colours)[w] : 0xFFFFFFFFu;
 }
 
-MeshFillContext CEditPure::MakeFillContext(CEditItem* drawingItem, bool adaptive) {
+MeshFillLook CEditPure::CurrentFillLook() {
+  PureMesh* mesh = GetPureMesh();
+  const bool adaptive = mesh->AsDynaMesh() != nullptr;
+  MeshFillLook look;
+  look.shaders = AppService::MiscOption(OPT_USE_SHADERS);
+  look.maskDisplay = (mesh->m_MaskActive && AppService::MiscOption(OPT_SHOW_MASK)) ||
+                     (adaptive && AppService::MiscOption(OPT_SHOW_CURVATURE));
+  return look;
+}
+
+MeshFillContext CEditPure::MakeFillContext(CEditItem* drawingItem) {
   CEditItem* d = drawingItem ? drawingItem : this;
   PureMesh* mesh = GetPureMesh();
   MeshFillContext c;
   c.derived = mesh->NeedsDerivedVertices(d);
-  c.shaders = AppService::MiscOption(OPT_USE_SHADERS);
-  c.maskDisplay = (mesh->m_MaskActive && AppService::MiscOption(OPT_SHOW_MASK)) ||
-                  (adaptive && AppService::MiscOption(OPT_SHOW_CURVATURE));
+  const MeshFillLook look = CurrentFillLook();
+  c.shaders = look.shaders;
+  c.maskDisplay = look.maskDisplay;
   c.tangents = mesh->NeedsTangents(d);
   c.map = d->MakeTextureMapping();
   c.colours = &mesh->m_Colours;
@@ -211,10 +221,18 @@ void CEditPure::Rebuild(CEditItem* requester, bool full) {
 
 void CEditPure::DrawOverlay(CEditItem* onBehalf) {
   m_DabCount = 0;
+  const MeshFillLook look = CurrentFillLook();
+  if (!(look == m_FilledLook)) {
+    m_RefillListed = false;
+    needsRebuild = 1;
+  }
   if (!needsRebuild) return;
   // Cleared only once the buffers hold the mesh: a fill that found no
   // device or no memory is tried again on the next frame.
-  if (FillRenderBuffers(onBehalf ? onBehalf : this)) needsRebuild = 0;
+  if (FillRenderBuffers(onBehalf ? onBehalf : this)) {
+    needsRebuild = 0;
+    m_FilledLook = look;
+  }
 }
 
 bool CEditPure::EnsureEdgeIndices() {

@@ -42,6 +42,15 @@ struct MeshFillContext {
   void Write(MeshDrawVertex& out, const QPoint& v, int32_t w, const QUVPoint& p) const;
 };
 
+// What a fill shows beside the surface, which the options and the mask flag
+// decide: the mask (or the curvature) as colours, read by the effect from u
+// when shaders draw. Buffers filled for another look are stale.
+struct MeshFillLook {
+  bool maskDisplay = false;
+  bool shaders = false;
+  bool operator==(const MeshFillLook&) const = default;
+};
+
 // The false colour of a mask weight when no shader shows it.
 DWORD MaskFalseColour(float m);
 
@@ -132,7 +141,9 @@ class CEditPure : public CEditItem {
     needsRebuild = 1;
     m_RefillListed = false;
   }
-  MeshFillContext MakeFillContext(CEditItem* drawingItem, bool adaptive);
+  MeshFillContext MakeFillContext(CEditItem* drawingItem);
+  // The look a fill made now would have.
+  MeshFillLook CurrentFillLook();
 
   CMeshChunk m_Buffers;
   CVec3 m_ProjectionAnchor{0, 0, 0};
@@ -145,6 +156,9 @@ class CEditPure : public CEditItem {
   // Set by a dab when the buffers were up to date before it and it changed
   // only what the mesh's flag lists name: the next fill may rewrite just that.
   bool m_RefillListed = false;
+  // The look of the last fill: showing or hiding the mask, the curvature or
+  // the shaders changes no mesh, but the buffers must follow.
+  MeshFillLook m_FilledLook;
 
   // Sculpt strokes.
   // One point of a sculpt drag (and the final call when the drag ends):

@@ -145,7 +145,7 @@ bool CEditDyna::RefillChanged(const MeshFillContext& c, CEditItem* d) {
 
 bool CEditDyna::FillRenderBuffers(CEditItem* drawingItem) {
   CEditItem* d = drawingItem ? drawingItem : this;
-  const MeshFillContext c = MakeFillContext(d, true);
+  const MeshFillContext c = MakeFillContext(d);
   const bool listed = m_RefillListed && DynaMesh::IncrementalPaths();
   m_RefillListed = false;
   FillState& last = m_LastFill;

@@ -84,7 +84,7 @@ bool FillFlat(QuadMesh& m, CMeshChunk& b, const MeshFillContext& c) {
 bool CEditQuad::FillRenderBuffers(CEditItem* drawingItem) {
   CEditItem* d = drawingItem ? drawingItem : this;
   m_Mesh.UpdateTriangleCount();
-  const MeshFillContext c = MakeFillContext(d, false);
+  const MeshFillContext c = MakeFillContext(d);
   if (d->properties.flags & OPF_FLAT_SHADED)
     return c.tangents ? FillFlat<MeshDrawVertexBump>(m_Mesh, m_Buffers, c)
                       : FillFlat<MeshDrawVertex>(m_Mesh, m_Buffers, c);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/CScene.h"
+#include "exchange/CMisc.h"
 #include "gui/CViewLayout.h"
 #include "meshitems/CEditPure.h"
 #include "mesh/PureMesh.h"
@@ -169,3 +170,61 @@ TEST_F(MaskDisplay, AWholeMaskKeepsTheSurfaceShaded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mask hidden with Shift+M while strokes are taken back with Ctrl+Z, and
+// shown again: the picture is the mask the brush reads, the same as a
+// freshly filled item draws, warm where the stroke masked and cool elsewhere.
+TEST_F(MaskDisplay, ShowingTheMaskAgainAfterAnUndoDrawsTheMaskThatActs) {
+  CS3DView* v = As3DView(GetViewLayout()->GetActiveView(0));
+  ASSERT_NE(v, nullptr);
+  view = v->GetRect();
+  const Shot empty = Take();
+  MakeEgg();
+  Send("!Misc:Dyna:Convert");
+  const std::vector<POINT> covered = Covered(empty, Take());
+  ASSERT_GT(covered.size(), 2000u);
+  LONG top = view.bottom, bottom = view.top, sumX = 0;
+  for (POINT p : covered) top = std::min(top, p.y), bottom = std::max(bottom, p.y), sumX += p.x;
+  const POINT middle{sumX / static_cast<LONG>(covered.size()), (top + bottom) / 2};
+  const POINT away{middle.x, top + (bottom - top) / 10};
+  auto showMask = [&] { PressChord({SDL_SCANCODE_LSHIFT}, SDL_SCANCODE_M); };
+  auto undo = [&] { PressChord({SDL_SCANCODE_LCTRL}, SDL_SCANCODE_Z); };
+  // The picture now, and the one the item draws once its buffers are made
+  // afresh from its mesh.
+  auto drawnAndFresh = [&](Shot& drawn, Shot& fresh) {
+    drawn = Take();
+    auto* item = dynamic_cast<CEditPure*>(GetScene()->GetSelectedItem());
+    ASSERT_NE(item, nullptr);
+    item->ReleaseRenderBuffers();
+    fresh = Take();
+  };
+
+  Send("!ToolManager:SetTool:MASK");
+  Drag({middle.x - 30, middle.y}, {middle.x + 30, middle.y});
+  Send("!ToolManager:SetTool:ADD");
+  Drag({middle.x - 40, middle.y + 8}, {middle.x + 40, middle.y - 8});
+  Drag({middle.x - 40, away.y + 10}, {middle.x + 40, away.y + 10});
+  ASSERT_TRUE(CMisc::Option(OPT_SHOW_MASK));
+  showMask();
+  ASSERT_FALSE(CMisc::Option(OPT_SHOW_MASK)) << "Shift+M hides the mask";
+  Take();
+  undo();
+  Take();
+  showMask();
+  ASSERT_TRUE(CMisc::Option(OPT_SHOW_MASK)) << "Shift+M shows it again";
+  CEditItem* item = GetScene()->GetSelectedItem();
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(CEditPure::GetMesh(item)->m_MaskActive);
+  Shot drawn, fresh;
+  drawnAndFresh(drawn, fresh);
+  int differ = 0;
+  for (POINT p : covered) differ += Difference(drawn.At(p), fresh.At(p)) > 8;
+  EXPECT_EQ(differ, 0) << "the mask shown is the one the item holds";
+  EXPECT_GT(Warmth(drawn, covered, middle, 6), 40) << "the stroke shows warm";
+  EXPECT_LT(Warmth(drawn, covered, away, 6), -40) << "the rest shows cool";
+}
+
+}  // namespace
+
