@@ -293,6 +293,8 @@ void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
     GetViewRedrawMask().MarkAllViews();
     AppService::RequestRedraw(2);
   }
+  // The stroke is over: its normals are not needed again.
+  if (final) std::vector<CVec3>().swap(m_StrokeNormals);
   m_DabCount += dabs;
   if (m_DabCount > ForcedFrameThreshold()) {
     m_DabCount = 0;
