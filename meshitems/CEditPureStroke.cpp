@@ -253,10 +253,11 @@ void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
     mesh->RebuildSpatialIndex();
   }
 
-  // The dabs push along the normals the surface had when the stroke began:
-  // normals taken afresh from a surface the stroke has already dented turn
-  // toward each other in the dent, where fixed steps along them fold the
-  // surface over, and the turned-over part would then be pushed the wrong way.
+  // The dabs push along the normals the surface had when the stroke began.
+  // Normals taken afresh from a surface the stroke has already dented face
+  // back into the dent on its walls: pushed along them, the wall ahead of the
+  // brush would be shoved on with every dab, pile up where the stroke ends
+  // and fold over, and the folded part would then be pushed outward.
   if (alongOwnNormals) KeepStrokeNormals(mesh, m_StrokeNormals);
   m_StrokePosition = P;
   bool update = true;
