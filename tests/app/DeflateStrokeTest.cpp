@@ -57,6 +57,7 @@ struct Case {
   StrokeCase stroke;
   int viewKind;  // 0 the main view, 4 the front view (a projection of its own)
   bool mirrored = false;  // the sculpt brushes mirrored across x = 0
+  float hardness = 0.5f;  // the brush panel's falloff shape
 };
 
 // The surface of revolution of a lathe: its axis and each point's distance from it.
@@ -206,7 +207,7 @@ class DeflateStroke : public RunningAppTest {
     router->Execute("!Misc:WarpSzStart:0,0,0");
     router->Execute("!Misc:WarpSzSize:0.8,0,0");
     ASSERT_FLOAT_EQ(GetWarpCursorSize(), 0.8f);
-    router->Execute("!PaintBox:SetWarpBrush:0.8,8,0.5");
+    router->Execute("!PaintBox:SetWarpBrush:0.8,8," + std::to_string(c.hardness));
 
     // Through the middle of the front, where the profile bulges most.
     UINT w = 0, h = 0;
@@ -269,13 +270,14 @@ TEST_F(DeflateStroke, AStrokeAcrossALatheSinksItInAndPushesNothingOut) {
   // With the brushes mirrored, a second dab beside the axis.
   cases.push_back({"mirrored: round / across", lathes[0], strokes[0], 0, true});
   cases.push_back({"mirrored: squat / slanting", lathes[3], strokes[3], 0, true});
-  // Made up: lathes, directions, lengths and mouse speeds.
+  // Made up: lathes, directions, lengths, mouse speeds, mirroring and falloffs.
   std::mt19937 made(11);
-  for (int k = 0; k < 5; ++k) {
+  for (int k = 0; k < 6; ++k) {
     LatheCase l{"made up", int(made() % 80) - 40, -150 - int(made() % 100), 150 + int(made() % 100),
                 140 + int(made() % 140), 1.0f + float(made() % 20) / 10};
     StrokeCase s{"made up", float(made() % 360), 100 + int(made() % 250), 3 + int(made() % 45)};
-    cases.push_back({"made up " + std::to_string(k), l, s, (made() % 3 == 0) ? 4 : 0});
+    cases.push_back({"made up " + std::to_string(k), l, s, (made() % 3 == 0) ? 4 : 0, made() % 2 == 0,
+                     0.1f + float(made() % 9) / 10});
   }
   for (const Case& c : cases) {
     Run(c, random);
