@@ -248,7 +248,7 @@ class DeflateStroke : public RunningAppTest {
 
 TEST_F(DeflateStroke, AStrokeAcrossALatheSinksItInAndPushesNothingOut) {
   const LatheCase lathes[] = {
-      {"round, radius 1.27", 20, -200, 200, 240, 1.0f},
+      {"round, radius 1.3", 20, -200, 200, 240, 1.0f},
       {"slim and tall", 0, -260, 260, 150, 1.0f},
       {"full barrel", -40, -180, 180, 220, 2.5f},
       {"squat", 0, -120, 120, 260, 1.5f},
