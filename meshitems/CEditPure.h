@@ -153,6 +153,9 @@ class CEditPure : public CEditItem {
   float m_StrokeDistance = 0;
   int32_t m_DabCount = 0;
   CVec3 m_LastStrokePoint{0, 0, 0};
+  // INFLATE and DEFLATE: each vertex's normal as the stroke found it (a
+  // vertex the stroke's refinement made, as it was made).
+  std::vector<CVec3> m_StrokeNormals;
   // Set by a dab when the buffers were up to date before it and it changed
   // only what the mesh's flag lists name: the next fill may rewrite just that.
   bool m_RefillListed = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/AppServices.h"
 #include "exchange/CMisc.h"
@@ -53,8 +54,8 @@ bool ApplyDab(CEditPure* item, PureMesh* mesh, int tool, const CVec3& q, const C
     case kSmooth: SmoothDab(mesh, q, v); return false;
     case kPolish: item->PolishBrush(q, v); return false;
     case kPinch: PinchDab(mesh, q, v); return false;
-    case kInflate: DisplaceAlongNormal(mesh, q, nullptr, 1.0f); return true;
-    case kDeflate: DisplaceAlongNormal(mesh, q, nullptr, -1.0f); return true;
+    case kInflate: DisplaceAlongNormal(mesh, q, nullptr, 1.0f, &item->m_StrokeNormals); return true;
+    case kDeflate: DisplaceAlongNormal(mesh, q, nullptr, -1.0f, &item->m_StrokeNormals); return true;
     case kFlattenLocal: FlattenDab(mesh, q, v, first, LocalDabPlane); return true;
     case kFlatten: FlattenDab(mesh, q, v, first, DabPlane); return true;
     case kNoise: NoiseDab(mesh, q, v); return true;
@@ -96,6 +97,49 @@ void KeepHitFrame(PureMesh* mesh, const CVec3& q, const CVec3& stroke, const CVe
   hit.along = along;
 }
 
+// The normals a stroke pushes along: every vertex's as the stroke found it.
+// A vertex the stroke's refinement made takes the mean of those of its
+// neighbours: the normals it would get now come from the dented surface.
+void KeepStrokeNormals(PureMesh* mesh, std::vector<CVec3>& normals) {
+  const int32_t known = int32_t(normals.size()), n = mesh->VertexCount();
+  if (known == 0) {
+    normals.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) normals.push_back(mesh->Vertex(i)->normal);
+    return;
+  }
+  if (known >= n) return;
+  normals.resize(size_t(n), CVec3(0, 0, 0));
+  std::vector<char> set(size_t(n - known), 0);
+  // New vertices next to new vertices wait for them: a few rounds reach all.
+  for (int round = 0; round < 8; ++round) {
+    std::vector<CVec3> sum(size_t(n - known), CVec3(0, 0, 0));
+    bool missing = false;
+    mesh->ForFlaggedFaces([&](int32_t f) {
+      int32_t c[4];
+      const int k = mesh->FaceVertices(f, c[0], c[1], c[2], c[3]) == 2 ? 4 : 3;
+      for (int j = 0; j < k; ++j) {
+        if (c[j] < known || c[j] >= n || set[size_t(c[j] - known)]) continue;
+        for (int o = 0; o < k; ++o)
+          if (c[o] >= 0 && c[o] < n && (c[o] < known || set[size_t(c[o] - known)]))
+            sum[size_t(c[j] - known)] += normals[size_t(c[o])];
+      }
+    });
+    for (int32_t i = known; i < n; ++i) {
+      if (set[size_t(i - known)]) continue;
+      const CVec3 u = Unit(sum[size_t(i - known)]);
+      if (u.Length() < 0.5f) {
+        missing = true;
+        continue;
+      }
+      normals[size_t(i)] = u;
+      set[size_t(i - known)] = 1;
+    }
+    if (!missing) return;
+  }
+  for (int32_t i = known; i < n; ++i)
+    if (!set[size_t(i - known)]) normals[size_t(i)] = mesh->Vertex(i)->normal;
+}
+
 }  // namespace
 
 SculptHitFrame& GetSculptHitFrame() {
@@ -130,7 +174,9 @@ void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
   bool first = false;
   CVec3 d(0, 0, 0);
   float L = 0;
+  const bool alongOwnNormals = tool == kInflate || tool == kDeflate;
   if (m_NewStroke) {
+    m_StrokeNormals.clear();
     m_StrokePosition = P;
     m_StrokeDistance = s;
     m_NewStroke = 0;
@@ -207,6 +253,12 @@ void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
     mesh->RebuildSpatialIndex();
   }
 
+  // The dabs push along the normals the surface had when the stroke began.
+  // Normals taken afresh from a surface the stroke has already dented face
+  // back into the dent on its walls: pushed along them, the wall ahead of the
+  // brush would be shoved on with every dab, pile up where the stroke ends
+  // and fold over, and the folded part would then be pushed outward.
+  if (alongOwnNormals) KeepStrokeNormals(mesh, m_StrokeNormals);
   m_StrokePosition = P;
   bool update = true;
   float w = 0.25f;
@@ -242,6 +294,8 @@ void CEditPure::BrushStroke(int tool, const CVec3& X, bool final) {
     GetViewRedrawMask().MarkAllViews();
     AppService::RequestRedraw(2);
   }
+  // The stroke is over: its normals are not needed again.
+  if (final) std::vector<CVec3>().swap(m_StrokeNormals);
   m_DabCount += dabs;
   if (m_DabCount > ForcedFrameThreshold()) {
     m_DabCount = 0;

@@ -233,7 +233,8 @@ void StampBrushImage(PureMesh* mesh, const CVec3& q, const CVec3* direction) {
   });
 }
 
-void DisplaceAlongNormal(PureMesh* mesh, const CVec3& q, const CVec3* direction, float sign) {
+void DisplaceAlongNormal(PureMesh* mesh, const CVec3& q, const CVec3* direction, float sign,
+                         const std::vector<CVec3>* normals) {
   Yield();
   const float R = WarpCursorSize();
   if (R <= 0) return;
@@ -243,8 +244,12 @@ void DisplaceAlongNormal(PureMesh* mesh, const CVec3& q, const CVec3* direction,
   CVec3 d;
   if (direction) d = NearestNormal(q, mesh, R * R);
   DabDistance dist = SetDabCentre(q, direction ? &d : nullptr);
-  ForEachInDab(mesh, dist, R, [&](int32_t, QPoint& v, float w, float) {
-    const CVec3 D = direction ? DabSideDirection() : v.normal;
+  ForEachInDab(mesh, dist, R, [&](int32_t i, QPoint& v, float w, float) {
+    CVec3 D = v.normal;
+    if (direction)
+      D = DabSideDirection();
+    else if (normals && size_t(i) < normals->size())
+      D = (*normals)[size_t(i)];
     v.pos += D * (w * A);
   });
 }

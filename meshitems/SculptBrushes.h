@@ -2,6 +2,8 @@
 // Positions are in the mesh's own coordinates. All of this is process-wide
 // working state of the interface thread, one stroke at a time.
 #pragma once
+#include <vector>
+
 #include "foundation/Vec.h"
 #include "meshitems/SculptDab.h"
 
@@ -78,7 +80,11 @@ void ClayPlane(PureMesh* mesh, const BrushDab& dab, CVec3& point, CVec3& normal)
 
 // ---- brush operations ----
 void StampBrushImage(PureMesh* mesh, const CVec3& q, const CVec3* direction);
-void DisplaceAlongNormal(PureMesh* mesh, const CVec3& q, const CVec3* direction, float sign);
+// Without a direction each vertex moves along its own normal: the one in
+// `normals` at its index when given (the normals the stroke began with), else
+// its current one.
+void DisplaceAlongNormal(PureMesh* mesh, const CVec3& q, const CVec3* direction, float sign,
+                         const std::vector<CVec3>* normals = nullptr);
 void ClayDab(PureMesh* mesh, const CVec3& q, const CVec3& direction);
 void GrooveDab(PureMesh* mesh, const CVec3& q, const CVec3& direction, bool first);
 void StepDab(PureMesh* mesh, const CVec3& q, const CVec3& direction, bool first);

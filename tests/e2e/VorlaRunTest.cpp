@@ -261,6 +261,57 @@ TEST_F(VorlaRunTest, ASculptStrokeInAScriptChangesTheMesh) {
   ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
+// The largest and the smallest distance from the y axis of the vertices of
+// an OBJ file, the smallest only over vertices with |y| below `band`.
+std::pair<float, float> ObjRadii(const fs::path& p, float band) {
+  std::ifstream in(p);
+  float largest = 0, smallest = 1e9f;
+  for (std::string line; std::getline(in, line);) {
+    float x = 0, y = 0, z = 0;
+    if (line.rfind("v ", 0) != 0 || std::sscanf(line.c_str(), "v %f %f %f", &x, &y, &z) != 3) continue;
+    const float r = std::hypot(x, z);
+    largest = std::max(largest, r);
+    if (std::fabs(y) < band) smallest = std::min(smallest, r);
+  }
+  return {largest, smallest};
+}
+
+// A DEFLATE stroke drawn across the front of an adaptive lathe of radius
+// 1.27 with the brush at 0.8 sinks it in along the stroke and leaves nothing
+// farther out from the lathe's axis than before: the stroke's end raises no
+// bump.
+TEST_F(VorlaRunTest, ADeflateStrokeSinksALatheInAndRaisesNoBumpWhereItEnds) {
+  std::string text = "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\n";
+  for (int i = 0; i <= 40; ++i) {
+    const double t = i / 40.0;
+    text += "AddPoint:" + std::to_string(1.27 * std::sin(3.14159265 * t)) + "," + std::to_string(-1.1 + 2.2 * t) +
+            ",0\n";
+  }
+  text += "Drawing:CleanUp\nSetListener:Misc\nCreate:Lathe\nDyna:Convert\n"
+          "SetListener:Scene\nFile:Export\n"
+          "SetListener:Misc\nSTART:WarpSzStart\n0,0,0\nEND:WarpSzStart\nSTART:WarpSzSize\n0.8,0,0\nEND:WarpSzSize\n"
+          "WarpSz:SizeStop\nSetListener:PaintBox\nSetWarpBrush:0.8,8,0.5\n"
+          "SetListener:?SelectedMulti\nSTART:SetRayOrigin\n0,0,-20\nEND:SetRayOrigin\nSTART:DEFLATE\n";
+  // The mouse's points across the front, 5 pixels apart at the default zoom.
+  for (int i = 0; i <= 60; ++i) text += std::to_string(-0.8 + 1.6 * i / 60) + ",0,0\n";
+  text += "END:DEFLATE\nSetListener:Scene\nFile:Export\nFile:Save\n";
+  const fs::path script = home / "deflate.txt";
+  std::ofstream(script) << text;
+  const fs::path before = home / "before.obj", after = home / "after.obj", saved = home / "deflated.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(
+      run.Start({script.string()}, {before.string(), after.string(), saved.string(), (home / "exit.vrl").string()}));
+  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  const auto [largestBefore, smallestBefore] = ObjRadii(before, 0.2f);
+  const auto [largestAfter, smallestAfter] = ObjRadii(after, 0.2f);
+  EXPECT_NEAR(largestBefore, 1.27f, 0.02f) << run.Log();
+  EXPECT_LT(smallestAfter, smallestBefore - 0.3f) << "the stroke did not sink the lathe in\n" << run.Log();
+  EXPECT_LE(largestAfter, largestBefore + 0.01f) << "the stroke pushed the surface out\n" << run.Log();
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+}
+
 // The editing commands of the "Misc" listener in the running program: a
 // cube is copied and pasted mirrored, mirrored back, aligned, converted to a
 // polygon mesh, duplicated as a proxy and grouped; one undo takes the group
