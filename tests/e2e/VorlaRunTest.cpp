@@ -299,17 +299,13 @@ TEST_F(VorlaRunTest, ADeflateStrokeSinksALatheInAndRaisesNoBumpWhereItEnds) {
   std::ofstream(script) << text;
   const fs::path before = home / "before.obj", after = home / "after.obj", saved = home / "deflated.vrl";
   VorlaRun run(home);
-  ASSERT_TRUE(
-      run.Start({script.string()}, {before.string(), after.string(), saved.string(), (home / "exit.vrl").string()}));
-  ASSERT_TRUE(WaitForFile(saved, 60s, run)) << run.Log();
+  ASSERT_TRUE(run.Saves(script, {before, after, saved, home / "exit.vrl"}, saved)) << run.Log();
   const auto [largestBefore, smallestBefore] = ObjRadii(before, 0.2f);
   const auto [largestAfter, smallestAfter] = ObjRadii(after, 0.2f);
   EXPECT_NEAR(largestBefore, 1.27f, 0.02f) << run.Log();
   EXPECT_LT(smallestAfter, smallestBefore - 0.3f) << "the stroke did not sink the lathe in\n" << run.Log();
   EXPECT_LE(largestAfter, largestBefore + 0.01f) << "the stroke pushed the surface out\n" << run.Log();
-  run.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(run.WaitForExit(30s, status)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
 // The editing commands of the "Misc" listener in the running program: a
