@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,7 +22,6 @@
 #include "gui/CViewLayout.h"
 #include "gui/DrawnLog.h"
 #include "gui/GuiBatch.h"
-#include "gui/GuiRenderer.h"
 #include "panels/AppCommands.h"
 #include "panels/EditControls.h"
 #include "panels/MenuButtons.h"
@@ -116,6 +114,9 @@ class CaptionWalk : public WorkspaceFixture, public ::testing::WithParamInterfac
   static void Controls(CSPanel* p, CSPanel* root, std::vector<CSPanel*>& out) {
     if (p->IsHidden()) return;
     CSMessageGenerator* receiver = nullptr;
+    // An edge that resizes is told by the cursor it shows, not by a caption.
+    const int cursor = p->GetCursorKind();
+    if (p != root && cursor >= 2 && cursor <= 4) return;
     if (p != root && ((p->GetMouseHandler(receiver) && receiver) || dynamic_cast<CSStaticTextPanel*>(p))) {
       out.push_back(p);
       return;
@@ -268,6 +269,47 @@ TEST_P(CaptionWalk, EveryPanelOfTheTable) {
     CheckPages(panel, id);
   }
   EXPECT_GT(controlsChecked, 100);
+  Report();
+}
+
+// Each panel of the side bars dragged out by its tab, as a person floats
+// it: it keeps its captions at the size it floats at.
+TEST_P(CaptionWalk, EveryPanelFloating) {
+  int floated = 0;
+  for (int i = 0; i < table->count; ++i) {
+    CSPanel* panel = table->panels[i];
+    const std::string id = panel->GetControl() ? panel->GetControl()->id : std::to_string(i);
+    Send("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
+    FullFrame();
+    UI::TabButton* tab = nullptr;
+    for (auto& list : manager->sidebars)
+      for (UI::Sidebar* bar : list)
+        for (UI::TabDock* dock : bar->docks)
+          for (CSPanel* b : dock->tabBar->children)
+            if (auto* button = dynamic_cast<UI::TabButton*>(b); button && button->panel == panel) tab = button;
+    if (!tab || panel->IsHidden()) continue;
+    CSView* view = GetViewLayout()->GetActiveView(0);
+    ASSERT_NE(view, nullptr);
+    Drag(Centre(tab->GetScreenRect()), Centre(view->GetScreenRect()));
+    FullFrame();
+    // It floats in a side bar of its own.
+    UI::Sidebar* bar = nullptr;
+    for (CSDockablePanel* p : manager->floatingPanels)
+      if (auto* floating = dynamic_cast<UI::Sidebar*>(p); floating && !floating->docked)
+        for (UI::TabDock* dock : floating->docks)
+          if (std::count(dock->tabs.begin(), dock->tabs.end(), panel)) bar = floating;
+    if (!bar || panel->IsHidden()) {
+      Fault(id, "a drag of its tab into the view does not float it");
+      continue;
+    }
+    ++floated;
+    CheckPanel(bar, id + " floating");
+    CheckPages(panel, id + " floating");
+    // Closed again, so that the next one floats on its own over the view.
+    Send("!GUIManager:HidePanel:" + std::to_string(i) + ",1");
+    FullFrame();
+  }
+  EXPECT_GT(floated, 5);
   Report();
 }
 
