@@ -264,8 +264,9 @@ TEST_P(CaptionWalk, EveryPanelOfTheTable) {
       Fault(id, "cannot be shown");
       continue;
     }
-    CSPanel* outer = Outermost(panel);
-    if (outer != panel) CheckPanel(outer, id + " in " + NameOf(outer));
+    // The side bars with the tab of every dock, this panel's in front.
+    for (auto& list : manager->sidebars)
+      for (UI::Sidebar* bar : list) CheckPanel(bar, id + " in front, side bar");
     CheckPages(panel, id);
   }
   EXPECT_GT(controlsChecked, 100);
