@@ -82,6 +82,10 @@ bool CGuiWorkspace::FindMouseTarget(POINT point, CSMessageGenerator*& receiver) 
 }
 
 bool CGuiWorkspace::GetToolTipAt(POINT point, std::string& text) {
+  // An open popup lies over the panels and takes the mouse before them:
+  // under it, the tip is its entry's, not that of a panel behind it.
+  for (CSPanel* popup : manager->popupSet.Panels())
+    if (popup->HitTestIfActive(point)) return popup->GetToolTip(point, text);
   std::vector<CSPanel*> list;
   manager->CollectPanels(list, kCollectVisible);
   for (CSPanel* p : list)

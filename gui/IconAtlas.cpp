@@ -1,5 +1,6 @@
 #include "gui/IconAtlas.h"
 
+#include "gui/DrawnLog.h"
 #include "gui/GuiBatch.h"
 #include "gui/GuiRenderer.h"
 #include "platform/d3d9/d3d9.h"
@@ -74,6 +75,7 @@ void DrawIcon(int n, float x, float y, float w, float h) { DrawIconFromAtlas(Get
 
 void DrawIconFromAtlas(int atlas, int n, float x, float y, float w, float h) {
   if (n < 0 || n >= kIconCount) return;
+  if (std::vector<DrawnItem>* log = DrawnLog()) log->push_back(DrawnItem{"", n, x, y, x + w, y + h});
   SetupGui2DState();
   ImmBindTexture(0, atlas);
   ImmBegin(kImmQuads);
@@ -86,6 +88,7 @@ void DrawIconNatural(int n, float x, float y) { DrawIconFromAtlas(GetFullIconAtl
 
 void DrawIconShaded(int n, float x, float y, float w, float h, DWORD bottom) {
   if (n < 0 || n >= kIconCount) return;
+  if (std::vector<DrawnItem>* log = DrawnLog()) log->push_back(DrawnItem{"", n, x, y, x + w, y + h});
   const IconCell& c = GetIconCell(n);
   const DWORD top = ImmGetColour();
   SetupGui2DState();

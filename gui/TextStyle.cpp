@@ -1,10 +1,12 @@
 #include "gui/TextStyle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "foundation/Utf8.h"
+#include "gui/DrawnLog.h"
 #include "gui/GuiRenderer.h"
 #include "gui/MarkupTags.h"
 #include "render/ImmediateDraw.h"
@@ -273,6 +275,13 @@ void TextBlockRender::EmitGlyph(const FntGlyph& g, const float* pen, float x0, f
     }
     ImmTexCoord2f(c[2], c[3]);
     ImmVertex2f(x, y);
+    if (std::vector<DrawnItem>* log = DrawnLog(); log && logIndex >= 0 && logIndex < static_cast<int>(log->size())) {
+      DrawnItem& item = (*log)[logIndex];
+      item.left = std::min(item.left, x);
+      item.top = std::min(item.top, y);
+      item.right = std::max(item.right, x);
+      item.bottom = std::max(item.bottom, y);
+    }
   }
 }
 
@@ -311,6 +320,11 @@ void DrawTextBlock(const char* text, float x, float y, const CTextStyle& style) 
     pass.Run();
   } else {
     TextBlockRender pass(text, x, y, s);
+    // An open log notes the text; its letters widen the box as they go out.
+    if (std::vector<DrawnItem>* log = DrawnLog()) {
+      log->push_back(DrawnItem{text, -1, 1e9f, 1e9f, -1e9f, -1e9f});
+      pass.logIndex = static_cast<int>(log->size()) - 1;
+    }
     pass.Run();
   }
 }

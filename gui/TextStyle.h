@@ -102,6 +102,8 @@ class TextBlockRender : public TextBlock {
   void EmitGlyph(const FntGlyph& glyph, const float* pen, float x0, float y0, float x1, float y1,
                  bool isSpace) override;
 
+  int logIndex = -1;  // this text's entry in the open drawn log, -1 for none
+
  private:
   float m_originX = 0, m_originY = 0;
   bool m_outermost = false;

@@ -107,6 +107,10 @@ CSGroupsPanel::CSGroupsPanel() {
 
 // ---- backdrop list ----
 
+bool CSBackdropDisplay::GetToolTip(POINT point, std::string& text) {
+  return ToolTipOr(this, point, text, "The backdrop pictures: click one to pick it");
+}
+
 void CSBackdropDisplay::Paint() {
   const RECT r = GetScreenRect();
   GuiDraw::SkinFrame(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right - r.left),

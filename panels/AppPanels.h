@@ -68,6 +68,7 @@ class CSBackdropDisplay : public CSPanel, public CSMouseMessageGenerator {
  public:
   CSSize GetSizeRequest() override { return {-1, 8}; }
   void Paint() override;
+  bool GetToolTip(POINT point, std::string& text) override;
   bool GetMouseHandler(CSMessageGenerator*& receiver) override {
     receiver = this;
     return true;

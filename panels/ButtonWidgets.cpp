@@ -182,14 +182,24 @@ void CSBaseButtonControl::DrawBackground() {
   }
 }
 
+bool ToolTipOr(CSPanel* widget, POINT point, std::string& text, const std::string& own) {
+  if (!widget->CSPanel::GetToolTip(point, text)) return false;
+  if (text.empty()) text = own;
+  return true;
+}
+
 void DrawShortLabel(const RECT& r, AppControl* control) {
   DrawRectOutline(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, 0x44000000);
   const std::vector<std::string> lines = SplitButtonLabel(control->id);
   const CTextStyle labelStyle(1, -1.0f);
   const int y = (r.top + r.bottom) / 2;
-  for (size_t i = 0; i < lines.size(); ++i)
-    DrawStyledText(lines[i].c_str(), static_cast<float>(r.left + 4 * static_cast<int>(i)),
-                   static_cast<float>(y + 8 * static_cast<int>(i)), labelStyle);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    // Each line keeps the letters that fit inside the square.
+    const int x = r.left + 4 * static_cast<int>(i);
+    std::string line = lines[i];
+    while (line.size() > 1 && x + MeasureText(line.c_str(), labelStyle) > r.right - 2) line.pop_back();
+    DrawStyledText(line.c_str(), static_cast<float>(x), static_cast<float>(y + 8 * static_cast<int>(i)), labelStyle);
+  }
 }
 
 // ---- check button ----
@@ -375,6 +385,10 @@ void CSFrameButton::Paint() {
   if (misc->GetCurrentFrame() == frame) DrawPanelIcon(r, kCurrentFrameIcon, false);
 }
 
+bool CSFrameButton::GetToolTip(POINT point, std::string& text) {
+  return ToolTipOr(this, point, text, "Frame " + std::to_string(frame));
+}
+
 void CSFrameButton::OnClick() { RunBusLine("!Misc:SetFrame:" + std::to_string(frame)); }
 
 // ---- layer button ----
@@ -416,6 +430,12 @@ void CSLayerButton::Paint() {
   }
 }
 
+bool CSLayerButton::GetToolTip(POINT point, std::string& text) {
+  return ToolTipOr(this, point, text,
+                   "Layer " + std::to_string(LayerAt(point) + 1) +
+                       ": click shows or hides it; right-click puts the selection on it");
+}
+
 void CSLayerButton::OnClick() {
   const int layer = LayerAt(GuiMousePos);
   CEditor* editor = GetEditor();
@@ -436,6 +456,10 @@ void CSLayerButton::OnRightDragEnd() {
 // ---- header buttons ----
 
 void CSPanelHideControl::Paint() { DrawPanelIcon(GetScreenRect(), 3, false); }
+
+bool CSPanelHideControl::GetToolTip(POINT point, std::string& text) {
+  return ToolTipOr(this, point, text, "Closes the panel");
+}
 
 void CSPanelHideControl::OnClick() {
   // A floating side bar closes with the panels it holds; the empty side bar

@@ -66,6 +66,8 @@ class CSFrameButton : public CSGUIButtonControl {
   static constexpr int kCurrentFrameIcon = 495;  // "SQUARE"
   explicit CSFrameButton(int32_t frame) : frame(frame) {}
   void Paint() override;
+  // The frame's number.
+  bool GetToolTip(POINT point, std::string& text) override;
   void OnClick() override;
   int32_t frame;
 };
@@ -74,6 +76,8 @@ class CSFrameButton : public CSGUIButtonControl {
 class CSLayerButton : public CSBaseButtonControl {
  public:
   void Paint() override;
+  // The layer under the point.
+  bool GetToolTip(POINT point, std::string& text) override;
   void OnClick() override;
   void OnRightDragEnd() override;
   int LayerAt(POINT point);
@@ -82,6 +86,7 @@ class CSLayerButton : public CSBaseButtonControl {
 class CSPanelHideControl : public CSGUIButtonControl {
  public:
   bool IsDetached() override { return true; }
+  bool GetToolTip(POINT point, std::string& text) override;
   void Paint() override;
   void OnClick() override;
 };

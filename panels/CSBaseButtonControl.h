@@ -52,6 +52,10 @@ class CSGUIButtonControl : public CSBaseButtonControl {};
 // The button whose click ran last; null at start and after it is deleted.
 extern CSBaseButtonControl* LastClickedButton;
 
+// The tool tip of a widget no command names: where the panel tree finds the
+// widget under the point without a text of its own, `own` is the text.
+bool ToolTipOr(CSPanel* widget, POINT point, std::string& text, const std::string& own);
+
 // The abbreviated label of a button without an icon: at most two lines of
 // at most six characters.
 std::vector<std::string> SplitButtonLabel(const std::string& text);

@@ -169,6 +169,9 @@ class CSScrollArrow : public CSBaseButtonControl {
     GuiDraw::FilledRect(r, 0xE0303030);
     DrawPanelIcon(r, FindIconByName(step < 0 ? "ARROW_UP" : "ARROW_DOWN"), pressed);
   }
+  bool GetToolTip(POINT point, std::string& text) override {
+    return ToolTipOr(this, point, text, step < 0 ? "Shows the rows above" : "Shows the rows below");
+  }
   void OnClick() override {
     if (auto* tab = dynamic_cast<UI::TabPanel*>(parent)) tab->ScrollRows(step);
   }
@@ -282,6 +285,10 @@ void UI::TabPanel::WheelScroll(float notches) {
 // ---- the grip ----
 
 void CSPanelDragControl::Paint() { DrawPanelIcon(GetScreenRect(), 1, false); }
+
+bool CSPanelDragControl::GetToolTip(POINT point, std::string& text) {
+  return ToolTipOr(this, point, text, "Drag to move the panel");
+}
 
 void CSPanelDragControl::OnLeftDragStart() {
   CSDockablePanel* panel = parent ? parent->AsDockablePanel() : nullptr;

@@ -114,6 +114,7 @@ class CSPanelDragControl : public CSPanel, public CSMouseMessageGenerator {
  public:
   bool IsDetached() override { return true; }
   void Paint() override;
+  bool GetToolTip(POINT point, std::string& text) override;
   bool GetMouseHandler(CSMessageGenerator*& receiver) override {
     receiver = this;
     return true;

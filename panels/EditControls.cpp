@@ -115,27 +115,57 @@ namespace {
 class CSSlotLabel : public CSStaticTextPanel {
  public:
   using CSStaticTextPanel::CSStaticTextPanel;
+  // The line stands in the middle of its row, so that no letter reaches
+  // into the row below.
   void Paint() override {
-    const std::string whole = text;
     const RECT r = GetScreenRect();
-    text = UI::FitCaption(this, whole, static_cast<int>(r.right - r.left) - 8);
-    CSStaticTextPanel::Paint();
-    text = whole;
+    GuiDraw::Text(r.left + 5, (r.top + r.bottom) / 2, GuiDraw::GetSkinColour(8),
+                  UI::FitCaption(this, text, static_cast<int>(r.right - r.left) - 8));
   }
 };
 
 // The width of a field's value box beside its caption in a menu's list.
 int ValueBoxWidth() { return 2 * static_cast<int>(GetLargeButtonSize()); }
+
+// A row of typed fields (the axes of a move or a turn, then their units):
+// as wide as its widgets side by side, so that its panel makes room for
+// all of them.
+class CSFieldRow : public CSContainer {
+ public:
+  CSFieldRow() { orientation = 0; }
+  int GetMinExtent(int axis) override { return axis == 0 ? Width() : CSContainer::GetMinExtent(axis); }
+  int GetNaturalExtent(int axis) override { return axis == 0 ? Width() : CSContainer::GetNaturalExtent(axis); }
+
+ private:
+  int Width() {
+    int width = 0;
+    for (CSPanel* child : children)
+      if (!child->IsDetached() && !child->HasHiddenStyle()) width += child->GetNaturalExtent(0);
+    return width;
+  }
+};
+
+// Each field of such a row leads with the last word of its caption, so
+// that X, Y and Z read apart.
+bool InFieldRow(CSPanel* widget) { return widget && dynamic_cast<CSFieldRow*>(widget->GetParent()); }
+std::string FieldRowCaption(const std::string& caption) { return caption.substr(caption.find_last_of(' ') + 1); }
 }  // namespace
 
 int CSEditTextControl::GetNaturalExtent(int axis) {
   if (axis == 0 && InMenuList(this)) return GuiDraw::MeasureText(GetCaption()) + ValueBoxWidth() + 12;
+  if (axis == 0 && InFieldRow(this)) return GuiDraw::MeasureText(FieldRowCaption(GetCaption())) + ValueBoxWidth() + 12;
   return CSBaseButtonControl::GetNaturalExtent(axis);
 }
 
 void CSEditTextControl::Layout(CSSize available) {
-  if (InMenuList(this)) LayoutMenuListRow(this, available);
-  else CSBaseButtonControl::Layout(available);
+  if (InMenuList(this)) {
+    LayoutMenuListRow(this, available);
+  } else if (InFieldRow(this)) {
+    rect = {0, 0, GetNaturalExtent(0), GuiDraw::GetTextHeight()};
+    OnRectChanged();
+  } else {
+    CSBaseButtonControl::Layout(available);
+  }
 }
 
 void CSEditTextControl::Paint() {
@@ -143,14 +173,21 @@ void CSEditTextControl::Paint() {
   const bool editing = modal && modal->GetOwner() == static_cast<IModalTextOwner*>(this);
   const std::string text = editing ? modal->GetText() + "|" : GetText();
   RECT r = GetScreenRect();
-  if (InMenuList(this)) {
+  const bool inRow = InFieldRow(this);
+  if (InMenuList(this) || inRow) {
     const int box = std::min(ValueBoxWidth(), static_cast<int>(r.right - r.left) / 2);
     const int x = r.left + 4;
-    DrawCaption(x, (r.top + r.bottom) / 2, UI::FitCaption(this, GetCaption(), r.right - box - x - 4));
+    const std::string caption = inRow ? FieldRowCaption(GetCaption()) : GetCaption();
+    DrawCaption(x, (r.top + r.bottom) / 2, UI::FitCaption(this, caption, r.right - box - x - 4));
     r.left = r.right - box;
   }
   const int w = r.right - r.left, h = r.bottom - r.top;
   GetGuiSkin().DrawLabelBox(text.c_str(), r.left + 2.0f, static_cast<float>(r.top), w - 4.0f, static_cast<float>(h));
+  // A field alone in its place, while empty, says what it is for, dimmed.
+  if (text.empty() && !inRow && !InMenuList(this)) {
+    const std::string caption = UI::FitCaption(this, GetCaption(), w - 8);
+    if (!caption.empty()) GuiDraw::Text(r.left + 4, (r.top + r.bottom) / 2, 0x80A0A0A0, caption);
+  }
 }
 
 std::string CSStringEditControl::GetText() {
@@ -248,27 +285,8 @@ void ImageMapControl::Layout(CSSize available) {
 // ---- composite blocks ----
 
 namespace {
-// Controls side by side: the row asks for the room of all of them and of
-// the grip and close buttons that a floating panel keeps at its top right,
-// so that the panel holding it shows the whole row and no control of it
-// stands under those buttons.
-class CSControlRow : public CSContainer {
- public:
-  CSControlRow() { orientation = 0; }
-  int GetMinExtent(int axis) override { return axis == 0 ? Sum(axis, false) : CSContainer::GetMinExtent(axis); }
-  int GetNaturalExtent(int axis) override { return axis == 0 ? Sum(axis, true) : CSContainer::GetNaturalExtent(axis); }
-
- private:
-  int Sum(int axis, bool natural) {
-    int total = static_cast<int>(GetButtonSize());
-    for (CSPanel* child : children)
-      if (!child->IsDetached()) total += natural ? child->GetNaturalExtent(axis) : child->GetMinExtent(axis);
-    return total;
-  }
-};
-
 CSContainer* AddRow(CSPanel* parent, std::initializer_list<const char*> ids) {
-  auto* row = new CSControlRow;
+  auto* row = new CSFieldRow;
   parent->AddChild(row);
   for (const char* id : ids) row->AddControl(id);
   return row;

@@ -15,6 +15,7 @@
 #include "gui/CGuiManager.h"
 #include "gui/CViewLayout.h"
 #include "gui/GuiDraw.h"
+#include "gui/UIDocking.h"
 #include "gui/GuiSkin.h"
 #include "panels/AppCommands.h"
 #include "panels/ButtonWidgets.h"
@@ -162,7 +163,8 @@ void CSTextMenuControl::DrawItem(int i, POINT p) {
 
 void CSTextMenuControl::DrawFace(int) {
   const RECT r = GetScreenRect();
-  DrawLabelledBox(GetFaceText().c_str(), GetFaceTextColour(), static_cast<float>(r.left), static_cast<float>(r.top),
+  const std::string face = UI::FitCaption(this, GetFaceText(), r.right - r.left - kFaceMargin);
+  DrawLabelledBox(face.c_str(), GetFaceTextColour(), static_cast<float>(r.left), static_cast<float>(r.top),
                   static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top));
 }
 
@@ -170,8 +172,16 @@ void CSTextMenuControl::SelectItem(int i) {
   if (isOpen && IsItemEnabled(i)) ExecuteItem(i);
 }
 
+int CSTextMenuControl::GetNaturalExtent(int axis) {
+  if (axis == 1) return GuiDraw::GetTextHeight();
+  // Wide enough for its face whichever entry it shows.
+  int wide = GuiDraw::MeasureText(GetFaceText());
+  for (int i = 0; i < GetItemCount(); ++i) wide = std::max(wide, GuiDraw::MeasureText(GetItemText(i)));
+  return std::max(static_cast<int>(GetLargeButtonSize()), wide + kFaceMargin);
+}
+
 void CSTextMenuControl::Layout(CSSize) {
-  rect = {0, 0, static_cast<int>(GetLargeButtonSize()), GuiDraw::GetTextHeight()};
+  rect = {0, 0, GetNaturalExtent(0), GuiDraw::GetTextHeight()};
   OnRectChanged();
 }
 
@@ -366,6 +376,13 @@ void CSMultiImageMapButton::OnFaceClick() {
   }
   // With several views shown, the texture about to be painted shows as its map.
   if (CViewLayout* views = GetViewLayout()) views->ShowMapView(static_cast<int>(textureLayer));
+}
+
+bool CSMultiImageMapButton::GetToolTip(POINT point, std::string& text) {
+  if (isOpen) return CSMultiButtonControl::GetToolTip(point, text);
+  const std::string slot =
+      textureLayer == kBrushImageLayer ? std::string("Brush image") : PanelNeighbours::TextureLayerName(textureLayer);
+  return ToolTipOr(this, point, text, slot + ": hold to choose a texture; right-click to load one");
 }
 
 void CSMultiImageMapButton::OnRightDragEnd() {

@@ -58,6 +58,8 @@ class CSMultiGUIButtonControl : public CSMultiButtonControl {
 class CSTextMenuControl : public CSMultiButtonControl {
  public:
   CSTextMenuControl(int count, std::string face) : CSMultiButtonControl(1, 1, 1), textItemCount(count), faceText(std::move(face)) {}
+  // The face's text starts this far in and keeps off the right edge.
+  static constexpr int kFaceMargin = 8;
 
   virtual std::string GetFaceText() { return faceText; }
   virtual std::string GetItemText(int i) { return {}; }
@@ -82,6 +84,7 @@ class CSTextMenuControl : public CSMultiButtonControl {
   void DrawFace(int current) override;
   void SelectItem(int index) override;
   void OnFaceClick() override {}
+  int GetNaturalExtent(int axis) override;
   void Layout(CSSize available) override;
   void DrawDragOverlay() override;
 
@@ -171,6 +174,8 @@ class CSMultiImageMapButton : public CSMultiButtonControl {
   void SelectItem(int index) override;
   void OnFaceClick() override;
   void OnRightDragEnd() override;
+  // The slot it picks for, and how.
+  bool GetToolTip(POINT point, std::string& text) override;
 
   int32_t textureLayer;
 };

@@ -104,14 +104,18 @@ void CSMenuPanel::Layout(CSSize available) {
   ShowScrolledRows();
   contentContainer->orientation = isFree;
   const int a = isFree ? 0 : 1;
+  const bool docked = placement.currentDock != nullptr;
+  const bool header = isFree && !docked;
+  // The grip and the close button stand in a column of their own right of
+  // the entries, so that they cover none.
+  const int gutter = header ? static_cast<int>(GetButtonSize()) : 0;
   int extent = contentContainer->GetNaturalExtent(a);
   if (isFree && !parent) {
-    const int width = rect.right - rect.left;
+    const int width = rect.right - rect.left - gutter;
     const int minimum = contentContainer->GetMinExtent(a);
     extent = minimum < width ? width : minimum;
   }
   StackChildren(contentContainer, a, extent);
-  const bool docked = placement.currentDock != nullptr;
   const int top = isFree && !docked ? GetRowHeight() / 3 : 0;
   if (isFree && parent) {
     // A popup taller than the room below its button opens in columns.
@@ -128,7 +132,7 @@ void CSMenuPanel::Layout(CSSize available) {
   const CSSize size = RectSize(contentContainer->rect);
   contentContainer->rect = {0, top, size.w, top + size.h};
   contentContainer->OnRectChanged();
-  const int w = size.w, h = size.h + top;
+  const int w = size.w + gutter, h = size.h + top;
   if (parent) {
     const RECT pr = parent->rect;
     if (InHorizontalStrip(parent)) rect = {0, pr.bottom - pr.top, w, pr.bottom - pr.top + h};
@@ -140,7 +144,6 @@ void CSMenuPanel::Layout(CSSize available) {
   if (isFree && parent) KeepInsideWindow(this);
   // Docked in a side bar, a long menu scrolls like the other tabs.
   if (docked && available.h > 0) ScrollToFit(available.h);
-  const bool header = isFree && !docked;
   if (dragControl) dragControl->SetHidden(!header);
   if (hideControl) {
     bool showClose = false;
