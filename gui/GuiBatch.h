@@ -12,6 +12,9 @@
 
 // On by default; off draws each call at once, as it comes.
 bool& GuiBatching();
+// On by default: held draws leave out the pixels a later opaque draw covers
+// (see GuiBatch.cpp); off draws every pixel of every held draw.
+bool& GuiLeavingOutHidden();
 
 // A draw from user memory: pre-transformed vertices (x and y first), the
 // states already set on the device as for the draw itself.
@@ -29,5 +32,7 @@ void FlushGuiBatches();
 struct GuiBatchCounts {
   long long calls = 0;
   long long draws = 0;
+  // Pixels of held rectangles left out because a later opaque draw covers them.
+  long long hiddenPixels = 0;
 };
 GuiBatchCounts& GetGuiBatchCounts();
