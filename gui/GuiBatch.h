@@ -6,7 +6,8 @@
 // after that batch overlapping it, joins that batch as triangles. The device
 // draws the batches in order before any other work (see D3D9SetPendingWork),
 // so each pixel still receives its draws in the order they were made and the
-// picture is the same.
+// picture is the same. Before they are drawn, what a later opaque rectangle
+// of the same held set covers is left out of the earlier draws.
 #pragma once
 #include "platform/d3d9/d3d9.h"
 

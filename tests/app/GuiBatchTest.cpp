@@ -76,11 +76,32 @@ TEST_F(GuiBatchFrame, JoinedDrawsGiveTheSamePixelsAsDrawsOneByOne) {
   }
 }
 
+CSPanel* FindBound(CSPanel* root, const std::string& id) {
+  if (!root) return nullptr;
+  if (root->GetControl() && root->GetControl()->id == id && !root->IsHidden()) return root;
+  for (CSPanel* child : root->children)
+    if (CSPanel* found = FindBound(child, id)) return found;
+  return nullptr;
+}
+
 TEST_F(GuiBatchFrame, LeavingOutCoveredPixelsKeepsEveryPixel) {
-  const Case cases[] = {{"bitmap text", 14.0f, 0}, {"distance text", 18.0f, 0}};
-  for (const Case& c : cases) {
+  const struct {
+    const char* name;
+    float fontSize;
+    const char* menu;  // a main menu opened over the panels, or none
+  } cases[] = {{"bitmap text", 14.0f, nullptr}, {"distance text", 18.0f, nullptr}, {"an open menu", 14.0f, "WINDOW_MENU"}};
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     GuiDraw::FontSize() = c.fontSize;
+    if (c.menu) {
+      CSPanel* title = FindBound(manager->topMenuPanel, c.menu);
+      ASSERT_NE(title, nullptr);
+      Click(Centre(title->GetScreenRect()));
+      FullFrame();
+      bool open = false;
+      for (CSPanel* child : title->children) open |= !child->IsHidden() && child->IsOpenPopup();
+      ASSERT_TRUE(open);
+    }
     GuiBatchCounts whole{}, cut{};
     GuiLeavingOutHidden() = false;
     const std::vector<DWORD> reference = FrameWith(true, &whole);
