@@ -6,12 +6,16 @@
 // after that batch overlapping it, joins that batch as triangles. The device
 // draws the batches in order before any other work (see D3D9SetPendingWork),
 // so each pixel still receives its draws in the order they were made and the
-// picture is the same.
+// picture is the same. Before they are drawn, what a later opaque rectangle
+// of the same held set covers is left out of the earlier draws.
 #pragma once
 #include "platform/d3d9/d3d9.h"
 
 // On by default; off draws each call at once, as it comes.
 bool& GuiBatching();
+// On by default: held draws leave out the pixels a later opaque draw covers
+// (see GuiBatch.cpp); off draws every pixel of every held draw.
+bool& GuiLeavingOutHidden();
 
 // A draw from user memory: pre-transformed vertices (x and y first), the
 // states already set on the device as for the draw itself.
@@ -29,5 +33,7 @@ void FlushGuiBatches();
 struct GuiBatchCounts {
   long long calls = 0;
   long long draws = 0;
+  // Pixels of held rectangles left out because a later opaque draw covers them.
+  long long hiddenPixels = 0;
 };
 GuiBatchCounts& GetGuiBatchCounts();

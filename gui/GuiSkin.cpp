@@ -291,9 +291,59 @@ void DrawFilledRect(int left, int top, int right, int bottom, DWORD colour) {
   EndUntextured(d);
 }
 
+namespace {
+// A box of whole pixels (centres, inclusive) in one colour.
+struct PixelBox {
+  float x0, y0, x1, y1;
+  DWORD c;
+};
+
+// The pixels a one-pixel line strip through (l, t), (l, b - 1),
+// (r - 1, b - 1), (r - 1, t) and back to (l, t) covers, as boxes: columns l
+// and r - 1, rows t and b - 1, each pixel once but the first corner, which
+// the strip's closing pixel draws twice. Only for rectangles at least 2 x 2.
+int OutlineBoxes(int l, int t, int r, int b, DWORD c, PixelBox* out) {
+  const float fl = (float)l, ft = (float)t, rr = (float)(r - 1), bb = (float)(b - 1);
+  const PixelBox boxes[] = {
+      {fl, ft, fl, bb, c},          // left column
+      {fl + 1, bb, rr, bb, c},      // bottom row
+      {rr, ft, rr, bb - 1, c},      // right column
+      {fl + 1, ft, rr - 1, ft, c},  // top row
+      {fl, ft, fl, ft, c},          // the closing pixel
+  };
+  int n = 0;
+  for (const PixelBox& q : boxes)
+    if (q.x0 <= q.x1 && q.y0 <= q.y1) out[n++] = q;
+  return n;
+}
+
+// Two triangles for each box, in order, into `v`; the vertex count.
+int BoxTriangles(const PixelBox* boxes, int count, ColourVertex* v) {
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const PixelBox& q = boxes[i];
+    const float x0 = q.x0 - 0.5f, y0 = q.y0 - 0.5f, x1 = q.x1 + 0.5f, y1 = q.y1 + 0.5f;
+    const ColourVertex a{x0, y0, 0.5f, 0.5f, q.c}, bq{x1, y0, 0.5f, 0.5f, q.c}, c{x0, y1, 0.5f, 0.5f, q.c},
+        e{x1, y1, 0.5f, 0.5f, q.c};
+    for (const ColourVertex& p : {a, bq, c, bq, e, c}) v[n++] = p;
+  }
+  return n;
+}
+}  // namespace
+
 void DrawRectOutline(int left, int top, int right, int bottom, DWORD colour) {
   IDirect3DDevice9* d = RenderDevice();
   if (!d) return;
+  if (right - left >= 2 && bottom - top >= 2) {
+    // As pixel quads, so that it joins the GUI's held draws.
+    PixelBox boxes[5];
+    ColourVertex v[std::size(boxes) * 6];
+    const int n = BoxTriangles(boxes, OutlineBoxes(left, top, right, bottom, colour, boxes), v);
+    BeginUntextured(d, true);
+    GuiBatchDraw(d, D3DPT_TRIANGLELIST, (UINT)(n / 3), v, sizeof(ColourVertex));
+    EndUntextured(d);
+    return;
+  }
   const float l = (float)left, t = (float)top, r = (float)(right - 1), b = (float)(bottom - 1);
   const ColourVertex v[5] = {{l, t, 0.5f, 0.5f, colour}, {l, b, 0.5f, 0.5f, colour}, {r, b, 0.5f, 0.5f, colour},
                              {r, t, 0.5f, 0.5f, colour}, {l, t, 0.5f, 0.5f, colour}};
@@ -350,32 +400,15 @@ void DrawSkinBevel(float x, float y, float w, float h, int cx, int cy, int, int)
     return;
   }
   // Every panel has one: fill, outline and top line go as one list of
-  // pixel-aligned quads, in that order. The outline's quads cover the pixels
-  // its line strip covers (columns l and r - 1, rows t and b - 1), each once
-  // but the first corner, which the strip's closing pixel blends twice.
+  // pixel-aligned quads, in that order.
   const DWORD fill = colour(30), line = colour(31), top = colour(32);
-  const float rr = (float)(r - 1), bb = (float)(b - 1), fl = (float)l, ft = (float)t;
-  struct Box {
-    float x0, y0, x1, y1;  // pixel centres, inclusive
-    DWORD c;
-  } const boxes[] = {
-      {fl, ft, rr, bb, fill},          // the fill
-      {fl, ft, fl, bb, line},          // left column
-      {fl + 1, bb, rr, bb, line},      // bottom row
-      {rr, ft, rr, bb - 1, line},      // right column
-      {fl + 1, ft, rr - 1, ft, line},  // top row
-      {fl, ft, fl, ft, line},          // the closing pixel
-      {fl, ft, rr, ft, top},           // the top line
-  };
+  PixelBox boxes[7];
+  int count = 0;
+  boxes[count++] = {(float)l, (float)t, (float)(r - 1), (float)(b - 1), fill};
+  count += OutlineBoxes(l, t, r, b, line, boxes + count);
+  boxes[count++] = {(float)l, (float)t, (float)(r - 1), (float)t, top};
   ColourVertex v[std::size(boxes) * 6];
-  int n = 0;
-  for (const Box& q : boxes) {
-    if (q.x1 < q.x0 || q.y1 < q.y0) continue;
-    const float x0 = q.x0 - 0.5f, y0 = q.y0 - 0.5f, x1 = q.x1 + 0.5f, y1 = q.y1 + 0.5f;
-    const ColourVertex a{x0, y0, 0.5f, 0.5f, q.c}, bq{x1, y0, 0.5f, 0.5f, q.c}, c{x0, y1, 0.5f, 0.5f, q.c},
-        e{x1, y1, 0.5f, 0.5f, q.c};
-    for (const ColourVertex& p : {a, bq, c, bq, e, c}) v[n++] = p;
-  }
+  const int n = BoxTriangles(boxes, count, v);
   BeginUntextured(d, Translucent({fill, line, top}));
   GuiBatchDraw(d, D3DPT_TRIANGLELIST, (UINT)(n / 3), v, sizeof(ColourVertex));
   EndUntextured(d);

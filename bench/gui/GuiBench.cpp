@@ -12,8 +12,11 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +75,27 @@ void DrawGuiPanels() {
   for (auto it = list.rbegin(); it != list.rend(); ++it) (*it)->Paint();
 }
 
+// CPU time, in microseconds, that the rasteriser's worker threads (Mesa
+// llvmpipe's) have spent so far: on a shared machine the frame's wall time
+// swings with the load, what the rasteriser had to do much less.
+double RasteriserMicroseconds() {
+  double total = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return 0;
+  while (dirent* e = readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string dir = std::string("/proc/self/task/") + e->d_name;
+    std::string comm;
+    std::getline(std::ifstream(dir + "/comm"), comm);
+    if (comm.rfind("llvmpipe", 0) != 0) continue;
+    double ns = 0;
+    std::ifstream(dir + "/schedstat") >> ns;
+    total += ns / 1000.0;
+  }
+  closedir(tasks);
+  return total;
+}
+
 void CountWidgets(CSPanel* p, Counts& c) {
   if (p->IsHidden()) return;
   ++c.panels;
@@ -127,9 +151,11 @@ void BM_VorlaGuiFrame_DefaultWorkspace(benchmark::State& state) {
   World* w = Setup();
   if (!w->ok) return state.SkipWithError("the program could not start on this display");
   GetGuiBatchCounts() = GuiBatchCounts();
+  const double raster = RasteriserMicroseconds();
   for (auto _ : state) GuiFrame();
   Report(state);
   state.counters["device_draws"] = (double)GetGuiBatchCounts().draws / (double)state.iterations();
+  state.counters["raster_cpu_us"] = (RasteriserMicroseconds() - raster) / (double)state.iterations();
 }
 
 // The same frame with every draw call sent to the device as it comes.
@@ -195,6 +221,7 @@ void BM_ImGuiFrame_SameWidgets(benchmark::State& state) {
   io.DisplaySize = ImVec2((float)width, (float)height);
   io.DeltaTime = 1.0f / 60.0f;
   int64_t drawn = 0;
+  const double raster = RasteriserMicroseconds();
   for (auto _ : state) {
     // The device's clear, into the device's render target.
     g_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, GetSkinColour(0), 1.0f, 0);
@@ -208,6 +235,7 @@ void BM_ImGuiFrame_SameWidgets(benchmark::State& state) {
   }
   Report(state);
   state.counters["imgui_vertices"] = (double)drawn;
+  state.counters["raster_cpu_us"] = (RasteriserMicroseconds() - raster) / (double)state.iterations();
 }
 
 // What both frames share: the device's clear of the back buffer and the wait

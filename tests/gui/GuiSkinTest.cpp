@@ -136,6 +136,62 @@ TEST_F(GuiSkinTest, CellsAndTheirAlternatesComeFromTheTwoHalves) {
   EXPECT_LT(p.Grey(20, 20), 40);
 }
 
+// What the outline is drawn as: the device's one-pixel line strip round the
+// rectangle, back to its start, blended over what is there.
+void LineStripOutline(IDirect3DDevice9* d, int left, int top, int right, int bottom, DWORD colour) {
+  struct Vertex {
+    float x, y, z, rhw;
+    DWORD colour;
+  };
+  const float l = (float)left, t = (float)top, r = (float)(right - 1), b = (float)(bottom - 1);
+  const Vertex v[5] = {{l, t, 0.5f, 0.5f, colour}, {l, b, 0.5f, 0.5f, colour}, {r, b, 0.5f, 0.5f, colour},
+                       {r, t, 0.5f, 0.5f, colour}, {l, t, 0.5f, 0.5f, colour}};
+  d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  d->SetTexture(0, nullptr);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  d->SetRenderState(D3DRS_ZENABLE, FALSE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  d->DrawPrimitiveUP(D3DPT_LINESTRIP, 4, v, sizeof(Vertex));
+}
+
+int Differing(const Pixels& a, const Pixels& b) {
+  int differ = 0;
+  for (size_t i = 0; i < a.px.size(); ++i) differ += Rgb(a.px[i]) != Rgb(b.px[i]);
+  return differ;
+}
+
+// The outline drawn as quads, so that it joins the other held draws, covers
+// the line strip's pixels, blended the same (the first corner twice): opaque
+// and translucent, from the smallest rectangle up, over a coloured ground.
+TEST_F(GuiSkinTest, TheOutlineCoversTheLineStripsPixels) {
+  if (!dev) GTEST_SKIP();
+  const struct {
+    int l, t, r, b;
+  } rects[] = {{10, 10, 50, 30}, {60, 10, 62, 12}, {70, 10, 73, 13}, {80, 10, 82, 40},
+               {90, 10, 130, 12}, {140, 10, 141, 30}, {150, 10, 190, 11}};
+  for (DWORD colour : {0xFFFF0000u, 0x44000000u, 0x88DDDDDDu})
+    for (const auto& c : rects) {
+      Clear(0xFF306090);
+      BeginDraw();
+      DrawRectOutline(c.l, c.t, c.r, c.b, colour);
+      EndDraw();
+      const Pixels quads = Read();
+      Clear(0xFF306090);
+      BeginDraw();
+      LineStripOutline(dev, c.l, c.t, c.r, c.b, colour);
+      EndDraw();
+      EXPECT_EQ(Differing(quads, Read()), 0)
+          << std::hex << colour << std::dec << ": " << c.l << "," << c.t << " to " << c.r << "," << c.b;
+    }
+}
+
 // The bevel draws in one go what a fill, the outline's line strip and a top
 // line draw one after another: the same pixels, blended the same, for the
 // plain and the faint cell and for odd sizes, over a coloured ground.
@@ -158,13 +214,10 @@ TEST_F(GuiSkinTest, TheBevelIsTheFillTheOutlineAndTheTopLine) {
     const int l = (int)(c.x + 0.5f), t = (int)(c.y + 0.5f), r = (int)(c.x + c.w + 0.5f), b = (int)(c.y + c.h + 0.5f);
     const bool f = c.cx == 9 && c.cy == 1;
     DrawFilledRect(l, t, r, b, faint(f, GetSkinColour(30)));
-    DrawRectOutline(l, t, r, b, faint(f, GetSkinColour(31)));
+    LineStripOutline(dev, l, t, r, b, faint(f, GetSkinColour(31)));
     DrawFilledRect(l, t, r, t + 1, faint(f, GetSkinColour(32)));
     EndDraw();
-    const Pixels three = Read();
-    int differ = 0;
-    for (size_t i = 0; i < one.px.size(); ++i) differ += Rgb(one.px[i]) != Rgb(three.px[i]);
-    EXPECT_EQ(differ, 0) << c.x << "," << c.y << " " << c.w << " x " << c.h;
+    EXPECT_EQ(Differing(one, Read()), 0) << c.x << "," << c.y << " " << c.w << " x " << c.h;
   }
 }
 
