@@ -453,6 +453,7 @@ class CommandWalker : public RunningAppTest {
     if (id == "EXIT") QueueMessageBoxAnswer(IDCANCEL);
     if (id == "RUN_SCRIPT" || id == "PLAY_SCRIPT") CFileDialog::QueueAnswer(script);
     if (id == "LOAD_BACKGROUND") CFileDialog::QueueAnswer(backdropPicture);
+    if (id == "IMAGE_SAVE") CFileDialog::QueueAnswer(home.Path("walker_saved.bmp"));
     click();
     for (int i = 0; i < 8 && GetMessageRouter()->PlaybackStep(); ++i) {
     }
@@ -644,7 +645,7 @@ class CommandWalker : public RunningAppTest {
         }
     } else if (id == "ANIM_MARK_FRAME") {
       router->Execute("!Misc:SetFrame:" + std::to_string(GetMisc()->GetMarkedFrame() + 1));
-    } else if (id == "CURVE_REPLACE") {
+    } else if (id == "CURVE_REPLACE" || id == "CURVE_PASTE") {
       // A path of another curve set is copied: its own test path.
       CScene* scene = GetScene();
       const std::list<CEditItem*> selected = scene->selection.Items();
@@ -658,6 +659,10 @@ class CommandWalker : public RunningAppTest {
         }
       scene->selection.Clear();
       for (CEditItem* item : selected) scene->AddToSelection(item);
+    } else if (id == "IMAGE_SAVE") {
+      // A stroke over the selected item: the paint box holds its picture.
+      router->Execute("!PaintBox:START:Paint");
+      router->Execute("!PaintBox:END:Paint");
     } else if (id.rfind("NODE_", 0) == 0) {
       // A node of a path is picked; the test path's nodes are smooth.
       router->Execute("!?SelectedObject:Curve:TestBezier");
