@@ -659,6 +659,9 @@ class CommandWalker : public RunningAppTest {
         }
       scene->selection.Clear();
       for (CEditItem* item : selected) scene->AddToSelection(item);
+    } else if (id == "PASTE" || id == "PASTE_MIRRORED") {
+      // The selected item is copied.
+      router->Execute("!Misc:Edit:Copy");
     } else if (id == "IMAGE_SAVE") {
       // A stroke over the selected item: the paint box holds its picture.
       router->Execute("!PaintBox:START:Paint");
