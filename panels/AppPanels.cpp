@@ -144,7 +144,11 @@ void CSBackdropDisplay::Wheel(float notches, POINT) {
 CSBackdropPanel::CSBackdropPanel() {
   AddIds(this, {"LOAD_PERSP_BACKDROP", "BACKDROP_RESET", "BACKDROP_LOCATE", "LOCATE_FREE", "LOCATE_CENTRE",
                 "LOCATE_LEFT", "LOCATE_RIGHT"});
-  AddChild(new CSBackdropDisplay);
+  // The list takes the room its dock leaves under the buttons: in a short
+  // dock it shows the rows that fit rather than nothing.
+  auto* greedy = new CSGreedyContainer;
+  AddChild(greedy);
+  greedy->AddChild(new CSBackdropDisplay);
 }
 
 CSAnimPanel::CSAnimPanel() {

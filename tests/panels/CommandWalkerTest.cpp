@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -23,13 +24,17 @@
 #include <vector>
 
 #include "app/AppServices.h"
+#include "app/CMaterial.h"
+#include "app/CTextureLibrary.h"
 #include "app/CEditItem.h"
 #include "app/CModalMgr.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/CUndoManager.h"
+#include "curves/CBiped.h"
 #include "curves/CEditMultiLineBase.h"
 #include "exchange/CMisc.h"
+#include "foundation/Bmp24Image.h"
 #include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "gui/CSSliderControl.h"
@@ -54,6 +59,7 @@
 #include "render/CD3DApplication.h"
 #include "render/CBackdrop.h"
 #include "render/CEditor.h"
+#include "render/CRecentPaths.h"
 #include "render/SLighting.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/panels/PanelTestSupport.h"
@@ -69,30 +75,14 @@ const char* const kPicker =
 
 // Entries that may leave everything the walker sees as it was, with why.
 const std::map<std::string, std::string> kMayChangeNothing = {
-    {"RELOAD_MAPS", "reads the scene's texture files again; the walker's scene has none"},
-    {"CLEAR_BACKGROUND", "clears a view's background picture; none is loaded"},
-    {"RESET_VIEW", "puts the view's camera back; the walker's views start there"},
-    {"TOGGLE_TOOL_ADD_SUB", "swaps a tool that adds for the one that subtracts; the walker's tool has no such pair"},
-    {"RESET_ALL_VIEWS", "puts every view's camera back; the walker's views start there"},
-    {"AUTOSAVE", "writes the autosave file, which the walker does not read"},
-    {"OBJ_PREVIEW", "writes preview pictures into the user folder, which the walker does not read"},
-    {"BAKE_ACTION", "bakes an action item; the walker's scene holds none"},
-    {"RESIZE_CUBE_TO_IMAGE", "sizes a cube to its picture; the walker's cube has none"},
+    {"OBJ_PREVIEW", "imports the OBJ files copied to the desktop clipboard; the walker's program has no desktop"},
     {"DRAW_SMOOTH_LINES", "the radio entry already chosen at start"},
     {"EVP_PERSP", "the view kind the view shows already"},
-    {"ANIM_MARK_FRAME", "marks the frame shown; the walker's marked frame is that frame already"},
-    {"ANIM_REBUILD_IK", "fits the biped to the bones named after its joints; the walker's scene has none"},
-    {"LOAD_BACKGROUND", "acts on the view under the mouse; the walker's mouse is over the menu"},
     {"TRANSLATION_UNITS", "a choice: the click opens its list, choosing changes the value"},
     {"ROTATION_UNITS", "a choice: the click opens its list, choosing changes the value"},
     {"ROTATION_CENTRE", "a choice: the click opens its list, choosing changes the value"},
     {"ACTION_CHOICE", "a choice: the click opens its list, choosing changes the value"},
     {"ACTION_PROXY_CHOICE", "a choice: the click opens its list, choosing changes the value"},
-    {"CURVE_REPLACE", "puts the copied curve in place of the current one; the walker copied none"},
-    {"NODE_CORNER", "reshapes the selected points of the current curve; the walker selects no points"},
-    {"NODE_SMOOTH", "reshapes the selected points of the current curve; the walker selects no points"},
-    {"NODE_SYMMETRIC", "reshapes the selected points of the current curve; the walker selects no points"},
-    {"NODE_AUTO_SMOOTH", "reshapes the selected points of the current curve; the walker selects no points"},
     {"IMAGE_MAP_IMAGE_MAP", kPicker}, {"IMAGE_MAP_SPECULAR_MAP", kPicker}, {"IMAGE_MAP_VORLA_MAP", kPicker},
     {"IMAGE_MAP_BUMP_MAP", kPicker},  {"IMAGE_MAP_AO", kPicker},           {"IMAGE_MAP_SMOOTHNESS", kPicker},
     {"IMAGE_MAP_AMBIENT", kPicker},   {"IMAGE_MAP_DIFFUSE", kPicker},      {"IMAGE_MAP_SPECULAR", kPicker},
@@ -224,6 +214,31 @@ std::map<std::string, std::string> Observe() {
   CMisc* misc = GetMisc();
   seen["animation"] = std::to_string(misc->GetCurrentFrame()) + "," + std::to_string(misc->GetMarkedFrame()) + "," +
                       std::to_string(misc->GetClips().size());
+  // The walking biped, as fitted to the bones named after its joints.
+  std::string biped;
+  for (const auto& joint : GetBiped().joints) biped += Bytes(joint->headPoint) + Bytes(joint->tailPoint);
+  seen["biped"] = biped;
+  // The pictures the views show behind the items, and the pictures read.
+  std::string backgrounds;
+  for (int i = 0; i < layout->GetActiveCount(); ++i)
+    if (CS3DView* view3d = layout->GetActiveView(i)->Get3DView())
+      backgrounds += std::to_string(view3d->backgroundTexture) + ",";
+  seen["background"] = backgrounds;
+  const CTextureLibrary& library = GetTextureLibrary();
+  std::string pictures;
+  for (int slot = 0; slot < library.GetCount(); ++slot)
+    pictures += library.GetName(slot) + ":" + std::to_string(library.imageInfos[slot].Width) + "x" +
+                std::to_string(library.imageInfos[slot].Height) + ";";
+  seen["pictures"] = pictures;
+  // The autosave file of the walker's scene, which has no name, as a file
+  // manager lists it.
+  std::error_code error;
+  const std::filesystem::path autosave = std::filesystem::path(UserDataFolder()) / AutosaveFileOf("");
+  if (std::filesystem::exists(autosave, error))
+    seen["autosave"] = std::to_string(std::filesystem::file_size(autosave, error)) + "," +
+                       std::to_string(std::filesystem::last_write_time(autosave, error).time_since_epoch().count());
+  else
+    seen["autosave"] = "";
   // A box or dialog put to the person, and what the desktop was asked to open.
   seen["question"] = std::to_string(QuestionsAsked());
   seen["desktop"] = std::filesystem::exists(OpenerLog()) ? ReadWholeFile(OpenerLog()) : "";
@@ -314,6 +329,15 @@ std::vector<CSPanel*> EntryWidgets(CSPanel* content) {
   };
   walk(content);
   return out;
+}
+
+// The first widget of that class in a widget tree, or none.
+template <class T>
+T* FindBelow(CSPanel* root) {
+  if (auto* found = dynamic_cast<T*>(root)) return found;
+  for (CSPanel* child : root->children)
+    if (T* found = FindBelow<T>(child)) return found;
+  return nullptr;
 }
 
 // The widget of the entry `id` in a widget tree, or none.
@@ -428,6 +452,8 @@ class CommandWalker : public RunningAppTest {
   void Answering(const std::string& id, const std::function<void()>& click) {
     if (id == "EXIT") QueueMessageBoxAnswer(IDCANCEL);
     if (id == "RUN_SCRIPT" || id == "PLAY_SCRIPT") CFileDialog::QueueAnswer(script);
+    if (id == "LOAD_BACKGROUND") CFileDialog::QueueAnswer(backdropPicture);
+    if (id == "IMAGE_SAVE") CFileDialog::QueueAnswer(home.Path("walker_saved.bmp"));
     click();
     for (int i = 0; i < 8 && GetMessageRouter()->PlaybackStep(); ++i) {
     }
@@ -535,6 +561,7 @@ class CommandWalker : public RunningAppTest {
     if (CViewLayout* layout = GetViewLayout())
       for (int slot = 0; slot <= 9; ++slot)
         if (CSMessageListener* view = layout->FindViewByName(layout->GetViewName(slot))) {
+          view->Dispatch("Background:Clear");
           view->Dispatch("START:Pan");
           view->Dispatch("Pan:7,-5,3");
           view->Dispatch("END:Pan");
@@ -589,6 +616,61 @@ class CommandWalker : public RunningAppTest {
       router->Execute("!ToolManager:SetTool:SELECT");
       // The list's click picks a backdrop: none is picked before it.
       if (id == "CSBackdropDisplay") router->Execute("!Misc:Backdrop:Deselect");
+    } else if (id == "CLEAR_BACKGROUND") {
+      // Every view shows a picture behind the items.
+      CViewLayout* layout = GetViewLayout();
+      for (int i = 0; i < layout->GetActiveCount(); ++i) {
+        CFileDialog::QueueAnswer(backdropPicture);
+        layout->GetActiveView(i)->Dispatch("Background:Load");
+      }
+    } else if (id == "RELOAD_MAPS" || id == "RESIZE_CUBE_TO_IMAGE") {
+      // The selected item is painted with a picture: one changed on disk
+      // since it was read, or one wider than tall.
+      const std::string picture = home.Path(id == "RELOAD_MAPS" ? "walker_map.bmp" : "walker_wide.bmp");
+      WritePicture(picture, id == "RELOAD_MAPS" ? 8 : 32, 8);
+      if (CEditItem* item = GetScene()->GetSelectedItem())
+        item->GetEffectiveMaterial()->textureSlots[3] = GetTextureLibrary().Load(picture, "");
+      if (id == "RELOAD_MAPS") WritePicture(picture, 16, 8);
+    } else if (id == "TOGGLE_TOOL_ADD_SUB") {
+      router->Execute("!ToolManager:SetTool:ADD");
+    } else if (id == "BAKE_ACTION") {
+      CreateFromScriptedProfile("Action");
+    } else if (id == "ANIM_REBUILD_IK") {
+      // The bone takes the name of a biped joint, another than at the last fit.
+      const auto& joints = GetBiped().joints;
+      for (CEditItem* item : GetScene()->items)
+        if (item->IsBone()) {
+          item->properties.name = joints[static_cast<size_t>(jointTurn++) % joints.size()]->name;
+          break;
+        }
+    } else if (id == "ANIM_MARK_FRAME") {
+      router->Execute("!Misc:SetFrame:" + std::to_string(GetMisc()->GetMarkedFrame() + 1));
+    } else if (id == "CURVE_REPLACE" || id == "CURVE_PASTE") {
+      // A path of another curve set is copied: its own test path.
+      CScene* scene = GetScene();
+      const std::list<CEditItem*> selected = scene->selection.Items();
+      CEditItem* current = scene->GetSelectedItem();
+      for (CEditItem* item : scene->items)
+        if (item != current && dynamic_cast<CEditMultiLineBase*>(item)) {
+          scene->SelectOnly(item);
+          router->Execute("!?SelectedObject:Curve:TestBezier");
+          router->Execute("!Misc:Edit:Copy");
+          break;
+        }
+      scene->selection.Clear();
+      for (CEditItem* item : selected) scene->AddToSelection(item);
+    } else if (id == "PASTE" || id == "PASTE_MIRRORED") {
+      // The selected item is copied.
+      router->Execute("!Misc:Edit:Copy");
+    } else if (id == "IMAGE_SAVE") {
+      // A stroke over the selected item: the paint box holds its picture.
+      router->Execute("!PaintBox:START:Paint");
+      router->Execute("!PaintBox:END:Paint");
+    } else if (id.rfind("NODE_", 0) == 0) {
+      // A node of a path is picked; the test path's nodes are smooth.
+      router->Execute("!?SelectedObject:Curve:TestBezier");
+      router->Execute("!?SelectedCurve:BezierPick:0,1,-10,0,0,1");
+      if (id == "NODE_SMOOTH") router->Execute("!?SelectedObject:Node:Corner");
     }
     CFileDialog::ClearQueuedAnswers();
   }
@@ -741,6 +823,14 @@ class CommandWalker : public RunningAppTest {
   std::set<std::string> offered;
   std::set<std::string> unreachable;
   std::string savedPath, script, backdropPicture;
+  int jointTurn = 0;
+
+  // A picture file of that size, coloured by place.
+  static void WritePicture(const std::string& path, int width, int height) {
+    std::vector<BYTE> pixels(static_cast<size_t>(width * height * 3));
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<BYTE>(i * 37);
+    ASSERT_TRUE(WriteBmpFile(path.c_str(), pixels.data(), width * 3, width, height, 3, false)) << path;
+  }
 
   void WriteTable() {
     if (const char* path = std::getenv("VORLA_WALKER_TABLE")) {
@@ -877,9 +967,6 @@ TEST_P(CommandWalkerAtSize, EveryPanelControlChangesSomething) {
     const char* why;
   };
   const OpenFault kOpenFaults[] = {
-      {0, "PANEL_BACKDROP", {"CSBackdropDisplay"},
-       "a click on the backdrop list's first row, with a backdrop loaded and none picked, changes nothing the walker "
-       "sees; the cause is not found yet"},
       {900, "PANEL_DEBUG",
        {"SOLID_SLICE", "DELAUNAY", "EXTRUDE", "SMTHBNDS", "RLXBNDS", "CRVSLICE", "BNDEXP", "TEXSLICE", "MSHSLICE",
         "TRIMBYCRV", "CRVSTROKE"},
@@ -952,12 +1039,7 @@ TEST_F(CommandWalker, GroupsPanelEyeStrokeHidesAndOneUndoShowsAgain) {
   for (int i = 0; i < manager->panelTable.count; ++i)
     if (manager->panelTable.panels[i]->GetControl()->id == "PANEL_GROUPS") groups = manager->panelTable.panels[i];
   ASSERT_NE(groups, nullptr);
-  CSGroupDisplay* display = nullptr;
-  std::function<void(CSPanel*)> find = [&](CSPanel* p) {
-    if (auto* d = dynamic_cast<CSGroupDisplay*>(p)) display = d;
-    for (CSPanel* c : p->children) find(c);
-  };
-  find(groups);
+  auto* display = FindBelow<CSGroupDisplay>(groups);
   ASSERT_NE(display, nullptr);
   ASSERT_FALSE(display->IsHidden());
   const RECT r = display->GetScreenRect();
@@ -969,6 +1051,42 @@ TEST_F(CommandWalker, GroupsPanelEyeStrokeHidesAndOneUndoShowsAgain) {
   EXPECT_GE(hidden, 2);
   GetMessageRouter()->Execute("!Misc:Edit:Undo");
   for (CEditItem* item : scene->items) EXPECT_FALSE(item->TestFlag(kItemHidden)) << item->properties.name;
+}
+
+// The backdrop list in a short dock, below the docks of other panels a
+// person has shown: it still shows rows, and a click on a row picks that
+// backdrop.
+TEST_F(CommandWalker, BackdropListInAShortDockPicksTheRowClicked) {
+  FreshScene(-1);
+  for (const char* panelId : {"PANEL_DEBUG", "PANEL_BRUSH", "PANEL_TOOLBOX_B", "PANEL_BACKDROP"})
+    ASSERT_NE(ShowPanel(panelId), nullptr) << panelId;
+  CMisc* misc = GetMisc();
+  for (int i = 0; i < 2; ++i) {
+    CFileDialog::QueueAnswer(backdropPicture);
+    GetMessageRouter()->Execute("!Misc:Backdrop:Load");
+  }
+  CFileDialog::ClearQueuedAnswers();
+  const std::vector<CBackdrop*> backdrops = misc->GetBackdrops();
+  ASSERT_EQ(backdrops.size(), 2u);
+  CSPanel* panel = ShowPanel("PANEL_BACKDROP");
+  auto* display = FindBelow<CSBackdropDisplay>(panel);
+  ASSERT_NE(display, nullptr);
+  ScrollIntoView(display);
+  GetGuiManager()->UpdateLayout();
+  ASSERT_FALSE(display->IsHidden()) << "the list stays out of sight in its dock";
+  const RECT tab = panel->GetScreenRect(), list = display->GetScreenRect();
+  EXPECT_GE(list.top, tab.top);
+  EXPECT_LE(list.top + 2 * static_cast<LONG>(CBackdropListDisplay::kRowHeight), tab.bottom) << "no room for two rows";
+  for (int row : {1, 0}) {
+    GetMessageRouter()->Execute("!Misc:Backdrop:Deselect");
+    const int y = list.top + static_cast<int>(CBackdropListDisplay::kRowHeight) * row + 7;
+    const POINT at{(list.left + list.right) / 2, y};
+    CSWindowsGUI* gui = GetWindowsGUI();
+    gui->OnMouseMove(0, at);
+    gui->OnMouseDown(0, at);
+    gui->OnMouseUp(0, at);
+    EXPECT_EQ(misc->GetSelectedBackdrop(), backdrops[static_cast<size_t>(row)]) << "row " << row;
+  }
 }
 
 // "Single View" goes back to the last layout of several views, whichever
