@@ -440,10 +440,14 @@ void CSPanelHideControl::Paint() { DrawPanelIcon(GetScreenRect(), 3, false); }
 void CSPanelHideControl::OnClick() {
   // A floating side bar closes with the panels it holds; the empty side bar
   // (this button's parent) goes at the next layout.
+  // Each panel remembers its place, so that showing it again brings it back
+  // floating there.
   if (auto* bar = dynamic_cast<UI::Sidebar*>(parent)) {
+    CGuiManager* manager = GetGuiManager();
     for (UI::TabDock* dock : bar->docks)
       while (!dock->tabs.empty()) {
         CSDockablePanel* tab = dock->tabs.front();
+        if (manager) manager->RememberPlace(tab);
         dock->RemoveTab(tab);
         tab->SetHidden(true);
       }
