@@ -268,15 +268,30 @@ void UI::TabPanel::ScrollToFit(int height) {
   }
   // The rows stand in the height less a strip for the arrows.
   const int room = height - origin - arrow;
+  // A row is split when it is taller than the span from the first row's
+  // place to the arrows.
   std::vector<SPiece> pieces;
-  CollectPieces(rows, 0, room, pieces);
+  auto firstTop = [&pieces] {
+    int top = pieces.empty() ? 0 : pieces.front().top;
+    for (const SPiece& piece : pieces) top = std::min(top, piece.top);
+    return top;
+  };
+  for (int span = room, pass = 0; pass < 2; ++pass) {
+    pieces.clear();
+    CollectPieces(rows, 0, span, pieces);
+    if (room - firstTop() >= span) break;
+    span = room - firstTop();
+  }
   // The rows: the distinct tops of the pieces, top to bottom.
   std::vector<int> tops;
   for (const SPiece& piece : pieces) tops.push_back(piece.top);
   std::sort(tops.begin(), tops.end());
   tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
   lastFirstRow = 0;
-  while (lastFirstRow + 1 < static_cast<int>(tops.size()) && bottom - tops[lastFirstRow] > room) ++lastFirstRow;
+  // Turned to its last row, the rows below it fit between the first row's
+  // place and the arrows.
+  while (lastFirstRow + 1 < static_cast<int>(tops.size()) && bottom - tops[lastFirstRow] > room - tops[0])
+    ++lastFirstRow;
   firstRow = std::clamp(firstRow, 0, lastFirstRow);
   const int offset = tops[firstRow] - tops[0];
   for (CSPanel* child : rows->children) {

@@ -879,12 +879,7 @@ TEST_P(CommandWalkerAtSize, EveryPanelControlChangesSomething) {
   const OpenFault kOpenFaults[] = {
       {0, "PANEL_BACKDROP", {"CSBackdropDisplay"},
        "a click on the backdrop list's first row, with a backdrop loaded and none picked, changes nothing the walker "
-       "sees; the cause is not found yet"},
-      {900, "PANEL_DEBUG",
-       {"SOLID_SLICE", "DELAUNAY", "EXTRUDE", "SMTHBNDS", "RLXBNDS", "CRVSLICE", "BNDEXP", "TEXSLICE", "MSHSLICE",
-        "TRIMBYCRV", "CRVSTROKE"},
-       "the Debug tab's button row is taller than the room its dock gets under the toolbox and brush docks, so it "
-       "stays out of sight whatever the scroll"}};
+       "sees; the cause is not found yet"}};
   // Dead entries read "PANEL ID", unreachable ones "ID at x,y (...)".
   auto open = [&](const std::string& entry) {
     for (const OpenFault& f : kOpenFaults)

@@ -365,3 +365,83 @@ TEST_F(WorkspaceSizes, EveryShownWidgetTakesTheClickAtItsCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tab taller than the room its dock gives turns with its arrows: with the
+// side-bar panels opened one after another, as a person opens them from the
+// Window menu, every control of each comes into sight inside its tab, and a
+// click at its centre reaches it, whatever the window's size.
+TEST_F(WorkspaceSizes, EveryControlOfEveryTabComesIntoSightAndTakesTheClick) {
+  const struct {
+    int width, height;
+  } sizes[] = {{1152, 842}, {900, 650}, {1280, 1024}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    Resize(size.width, size.height);
+    if (HasFatalFailure()) return;
+    CGuiManager* manager = GetGuiManager();
+    int reached = 0;
+    for (int index = 0; index < manager->panelTable.count; ++index) {
+      auto* tab = dynamic_cast<UI::TabPanel*>(manager->panelTable.panels[index]);
+      if (!tab || !tab->GetControl() || !(tab->GetAcceptedLocations() & 3)) continue;
+      const std::string name = tab->GetControl()->id;
+      SCOPED_TRACE(name);
+      GetMessageRouter()->Execute("!GUIManager:HidePanel:" + std::to_string(index) + ",0");
+      Draw();
+      UI::TabDock* dock = tab->placement.currentDock;
+      ASSERT_NE(dock, nullptr) << "shown in a side bar";
+      // The widgets a person clicks, top to bottom.
+      tab->ShowScrolledRows();
+      std::vector<CSPanel*> widgets;
+      std::function<void(CSPanel*)> collect = [&](CSPanel* p) {
+        for (CSPanel* c : p->children) {
+          if (c->HasHiddenStyle()) continue;
+          CSMessageGenerator* receiver = nullptr;
+          if (c->GetControl() && !c->GetControl()->IsHidden() && c->GetControl()->IsEnabled() &&
+              c->GetMouseHandler(receiver) && receiver)
+            widgets.push_back(c);
+          else collect(c);
+        }
+      };
+      collect(tab);
+      Draw();
+      for (CSPanel* widget : widgets) {
+        const std::string id = widget->GetControl()->id;
+        bool inSight = false;
+        for (int turns = 0; turns < 64 && !inSight; ++turns) {
+          Draw();
+          // Where the tab shows its rows: inside its dock, above its arrows.
+          const RECT d = dock->GetScreenRect(), t = tab->GetScreenRect();
+          RECT shown{std::max(d.left, t.left), std::max(d.top, t.top), std::min(d.right, t.right),
+                     std::min(d.bottom, t.bottom)};
+          for (CSPanel* arrow : {tab->upArrow, tab->downArrow})
+            if (arrow && !arrow->IsHidden()) shown.bottom = std::min(shown.bottom, arrow->GetScreenRect().top);
+          const RECT r = widget->GetScreenRect();
+          // Neither it nor a row it stands in is scrolled out of sight.
+          bool hidden = false;
+          for (CSPanel* p = widget; p && p != tab; p = p->GetParent()) hidden = hidden || p->IsHidden();
+          inSight = !hidden && Inside(r, shown) && Inside(r, Window());
+          if (inSight) break;
+          CSPanel* arrow = r.top < shown.top ? tab->upArrow : tab->downArrow;
+          if (!arrow || arrow->IsHidden()) break;
+          ClickAt(Centre(arrow));
+        }
+        if (!inSight) {
+          ADD_FAILURE() << id << " never comes into sight; it lies at " << Text(widget->GetScreenRect()) << " in "
+                        << Text(dock->GetScreenRect());
+          continue;
+        }
+        CSMessageGenerator* own = nullptr;
+        widget->GetMouseHandler(own);
+        CSMessageGenerator* found = nullptr;
+        EXPECT_TRUE(FindGuiMouseTarget(Centre(widget), found) && found == own)
+            << id << " at " << Text(widget->GetScreenRect()) << " is not what a click there reaches";
+        ++reached;
+      }
+    }
+    EXPECT_GE(reached, 60);
+  }
+}
+
+}  // namespace
