@@ -445,3 +445,48 @@ TEST_F(WorkspaceSizes, EveryControlOfEveryTabComesIntoSightAndTakesTheClick) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool bar keeps to one row from 1280 pixels on, its fields sharing what
+// the buttons leave (the views keep that row); in a narrower window, where
+// the fields would be too narrow to use, it wraps, and every button and
+// field still lies inside the window.
+TEST_F(WorkspaceSizes, TheToolBarKeepsToOneRowWhereItsButtonsFit) {
+  const struct {
+    int width, height;
+    bool oneRow;
+  } sizes[] = {{1280, 1024, true}, {1600, 900, true}, {1152, 842, false}, {900, 650, false}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    Resize(size.width, size.height);
+    if (HasFatalFailure()) return;
+    CSPanel* toolbar = GetGuiManager()->toolbarPanel;
+    ASSERT_NE(toolbar, nullptr);
+    const RECT strip = toolbar->GetScreenRect();
+    std::string laid;
+    int shown = 0;
+    std::function<void(CSPanel*)> visit = [&](CSPanel* p) {
+      for (CSPanel* c : p->children) {
+        if (c->IsHidden() || c->IsDetached()) continue;
+        if (!c->GetControl()) {
+          visit(c);
+          continue;
+        }
+        const RECT r = c->GetScreenRect();
+        laid += " " + c->GetControl()->id + Text(r);
+        EXPECT_TRUE(Inside(r, Window())) << c->GetControl()->id << " at " << Text(r);
+        if (size.oneRow)
+          EXPECT_TRUE(r.top >= strip.top && r.bottom <= strip.top + static_cast<LONG>(GetLargeButtonSize()) + 2)
+              << c->GetControl()->id << " at " << Text(r) << " is not on the strip's one row " << Text(strip);
+        ++shown;
+      }
+    };
+    visit(toolbar);
+    EXPECT_GE(shown, 11) << laid;
+    if (size.oneRow)
+      EXPECT_EQ(strip.bottom - strip.top, static_cast<LONG>(GetLargeButtonSize()) + 2) << Text(strip) << laid;
+  }
+}
+
+}  // namespace
