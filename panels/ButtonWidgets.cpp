@@ -438,10 +438,9 @@ void CSLayerButton::OnRightDragEnd() {
 void CSPanelHideControl::Paint() { DrawPanelIcon(GetScreenRect(), 3, false); }
 
 void CSPanelHideControl::OnClick() {
-  // A floating side bar closes with the panels it holds; the empty side bar
-  // (this button's parent) goes at the next layout.
-  // Each panel remembers its place, so that showing it again brings it back
-  // floating there.
+  // A floating side bar closes with the panels it holds, each remembering
+  // its place, so that showing it again brings it back floating there; the
+  // empty side bar (this button's parent) goes at the next layout.
   if (auto* bar = dynamic_cast<UI::Sidebar*>(parent)) {
     CGuiManager* manager = GetGuiManager();
     for (UI::TabDock* dock : bar->docks)

@@ -476,16 +476,18 @@ TEST_F(WorkspaceSizes, TheToolBarKeepsToOneRowWhereItsButtonsFit) {
         const RECT r = c->GetScreenRect();
         laid += " " + c->GetControl()->id + Text(r);
         EXPECT_TRUE(Inside(r, Window())) << c->GetControl()->id << " at " << Text(r);
-        if (size.oneRow)
+        if (size.oneRow) {
           EXPECT_TRUE(r.top >= strip.top && r.bottom <= strip.top + static_cast<LONG>(GetLargeButtonSize()) + 2)
               << c->GetControl()->id << " at " << Text(r) << " is not on the strip's one row " << Text(strip);
+        }
         ++shown;
       }
     };
     visit(toolbar);
     EXPECT_GE(shown, 11) << laid;
-    if (size.oneRow)
+    if (size.oneRow) {
       EXPECT_EQ(strip.bottom - strip.top, static_cast<LONG>(GetLargeButtonSize()) + 2) << Text(strip) << laid;
+    }
   }
 }
 
