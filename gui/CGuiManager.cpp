@@ -317,6 +317,7 @@ void CGuiManager::RememberPlace(CSDockablePanel* panel) {
     place.sidebarIndex = static_cast<int>(bar - list.begin());
   }
   if (place.sidebar) {
+    if (place.side < 0) place.floatingRect = place.sidebar->GetScreenRect();
     const auto& docks = place.sidebar->docks;
     place.dockIndex = static_cast<int>(std::find(docks.begin(), docks.end(), dock) - docks.begin());
   }
@@ -336,15 +337,30 @@ bool CGuiManager::ReturnToPlace(CSDockablePanel* panel) {
   UI::Sidebar* bar = std::find(bars.begin(), bars.end(), place.sidebar) != bars.end() ? place.sidebar : nullptr;
   UI::TabDock* dock = nullptr;
   if (bar && std::find(bar->docks.begin(), bar->docks.end(), place.dock) != bar->docks.end()) dock = place.dock;
-  if (!bar && place.side >= 0) {
-    // The side bar went with its last panel: one comes back at its place.
-    bar = CreateSideBarAt(place.side, std::min<int>(place.sidebarIndex, static_cast<int>(sidebars[place.side].size())));
+  const RECT& at = place.floatingRect;
+  if (!bar && place.side < 0 && at.right > at.left && at.bottom > at.top) {
+    // A floating side bar closed with its panels: one floats again where it was.
+    floatingPanels.remove(panel);
+    bar = UI::FloatPanel(floatingPanels, panel, {at.left, at.top}, at.right - at.left, at.bottom - at.top,
+                         viewArea.top);
+    dock = bar->docks[0];
+  } else {
+    if (!bar && place.side >= 0) {
+      // The side bar went with its last panel: one comes back at its place.
+      bar = CreateSideBarAt(place.side, std::min<int>(place.sidebarIndex, static_cast<int>(sidebars[place.side].size())));
+    }
+    if (!bar) return false;
+    if (!dock) dock = bar->InsertDock(place.dockIndex);
+    floatingPanels.remove(panel);
+    dock->AddTab(panel, place.tabIndex);
   }
-  if (!bar) return false;
-  if (!dock) dock = bar->InsertDock(place.dockIndex);
-  floatingPanels.remove(panel);
-  dock->AddTab(panel, place.tabIndex);
+  bar->SetHidden(false);
   panel->placement.panel = panel;
+  // The panels that stood beside it there come back beside it.
+  for (auto& [other, left] : lastPlaces) {
+    if (left.sidebar == place.sidebar) left.sidebar = bar;
+    if (left.dock == place.dock) left.dock = dock;
+  }
   return true;
 }
 

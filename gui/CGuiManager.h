@@ -158,12 +158,13 @@ class CGuiManager : public UI::DockHost {
     int sidebarIndex = 0;   // in its side's list
     int dockIndex = 0;      // in its side bar
     int tabIndex = -1;      // in its dock
+    RECT floatingRect{0, 0, 0, 0};  // a floating side bar's place on screen
   };
   std::map<CSDockablePanel*, SLastPlace> lastPlaces;
-
- private:
   // Remembers where a docked panel stands.
   void RememberPlace(CSDockablePanel* panel);
+
+ private:
   // Docks the panel where it was last; false when it never stood anywhere.
   bool ReturnToPlace(CSDockablePanel* panel);
   void AppendWithTabs(std::vector<CSPanel*>& out, CSPanel* panel);

@@ -46,34 +46,9 @@ void CTabDragOverlay::Drop(POINT mouse) {
       const RECT from = panel->placement.currentDock ? panel->placement.currentDock->GetScreenRect()
                                                      : panel->GetScreenRect();
       const int width = from.right - from.left;
-      panel->SetHidden(false);
-      auto* bar = new UI::Sidebar;
-      bar->docked = false;
-      UI::TabDock* dock = bar->InsertDock(0);
-      dock->AddTab(panel, 0);
-      UI::PanelListPushFront(m_host.FloatingList(), bar);
-      int h = dock->GetMinHeight() + 8;
       // Dropped near the window's edge, it floats inside the window all the same,
       // below the menu strip, which would cover its top and its close button.
-      POINT corner = mouse;
-      UINT windowW = 0, windowH = 0;
-      GetBackBufferSize(windowW, windowH);
-      if (windowW > 0 && windowH > 0) {
-        const LONG top = std::max<LONG>(0, m_host.GetViewArea().top);
-        // Taller than the room below the strip, it shows what fits and scrolls.
-        h = static_cast<int>(std::max<LONG>(std::min<LONG>(h, static_cast<LONG>(windowH) - top), 32));
-        // Room for the grip and close button beside its right edge too.
-        const LONG grip = static_cast<LONG>(GetButtonSize());
-        corner.x = std::max<LONG>(0, std::min<LONG>(corner.x, static_cast<LONG>(windowW) - width - grip));
-        corner.y = std::max<LONG>(top, std::min<LONG>(corner.y, static_cast<LONG>(windowH) - h));
-      }
-      dock->requestedHeight = h;
-      bar->floatingRect = {corner.x, corner.y, corner.x + width, corner.y + h};
-      dock->rect = {2, 2, width - 2, h - 2};
-      dock->LayoutContents(width - 4, h - 4);
-      bar->LayoutDocks(width, h);
-      bar->rect = {0, 0, width, h};
-      bar->OnRectChanged();
+      UI::FloatPanel(m_host.FloatingList(), panel, mouse, width, 0, m_host.GetViewArea().top);
       break;
     }
     case 1:

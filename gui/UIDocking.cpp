@@ -7,6 +7,7 @@
 #include "gui/CSWindowsGUI.h"
 #include "gui/CTabDragOverlay.h"
 #include "gui/GuiDraw.h"
+#include "render/CD3DApplication.h"
 
 namespace UI {
 
@@ -572,6 +573,36 @@ void PruneFloatingSidebars(std::list<CSDockablePanel*>& floating) {
 }
 
 void PanelListPushFront(std::list<CSDockablePanel*>& list, CSDockablePanel* panel) { list.push_front(panel); }
+
+Sidebar* FloatPanel(std::list<CSDockablePanel*>& floating, CSDockablePanel* panel, POINT corner, int width,
+                    int height, LONG top) {
+  panel->SetHidden(false);
+  auto* bar = new Sidebar;
+  bar->docked = false;
+  TabDock* dock = bar->InsertDock(0);
+  dock->AddTab(panel, 0);
+  PanelListPushFront(floating, bar);
+  int h = height > 0 ? height : dock->GetMinHeight() + 8;
+  UINT windowW = 0, windowH = 0;
+  GetBackBufferSize(windowW, windowH);
+  if (windowW > 0 && windowH > 0) {
+    top = std::max<LONG>(0, top);
+    // Taller than the room below the top, it shows what fits and scrolls.
+    h = static_cast<int>(std::max<LONG>(std::min<LONG>(h, static_cast<LONG>(windowH) - top), 32));
+    // Room for the grip and close button beside its right edge too.
+    const LONG grip = static_cast<LONG>(GetButtonSize());
+    corner.x = std::max<LONG>(0, std::min<LONG>(corner.x, static_cast<LONG>(windowW) - width - grip));
+    corner.y = std::max<LONG>(top, std::min<LONG>(corner.y, static_cast<LONG>(windowH) - h));
+  }
+  dock->requestedHeight = h;
+  bar->floatingRect = {corner.x, corner.y, corner.x + width, corner.y + h};
+  dock->rect = {2, 2, width - 2, h - 2};
+  dock->LayoutContents(width - 4, h - 4);
+  bar->LayoutDocks(width, h);
+  bar->rect = {0, 0, width, h};
+  bar->OnRectChanged();
+  return bar;
+}
 
 void PanelListDelete(std::list<CSDockablePanel*>& list, CSDockablePanel* panel) {
   if (std::find(list.begin(), list.end(), panel) == list.end()) return;

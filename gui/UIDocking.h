@@ -164,6 +164,12 @@ Sidebar* InsertSidebar(std::vector<Sidebar*>& list, int index);
 void PruneSidebarList(std::vector<Sidebar*>& list);
 void PruneFloatingSidebars(std::list<CSDockablePanel*>& floating);
 void PanelListPushFront(std::list<CSDockablePanel*>& list, CSDockablePanel* panel);
+// Floats the panel: a new side bar at the front of the floating list whose
+// one dock shows it, with its top-left corner at `corner` (moved in so that
+// it stays inside the window, below `top`), `width` wide and `height` tall
+// (when 0, what the panel needs; at most the room below `top`).
+Sidebar* FloatPanel(std::list<CSDockablePanel*>& floating, CSDockablePanel* panel, POINT corner, int width,
+                    int height, LONG top = 0);
 void PanelListDelete(std::list<CSDockablePanel*>& list, CSDockablePanel* panel);
 
 }  // namespace UI

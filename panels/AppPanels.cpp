@@ -200,16 +200,34 @@ void CSToolbarPanel::EnsureMinimumSize() {
 
 void CSToolbarPanel::Layout(CSSize size) {
   // The buttons run left to right over the whole strip; fields and sliders,
-  // which fill a column's width elsewhere, get three buttons' width here.
+  // which fill a column's width elsewhere, share what the buttons leave of
+  // the strip here: three buttons' width each at most, two at least (below
+  // that the strip wraps rather than squeeze them).
   row->orientation = 0;
-  const int wide = static_cast<int>(3 * GetLargeButtonSize());
+  const int large = static_cast<int>(GetLargeButtonSize());
+  std::vector<CSPanel*> fields;
   for (CSPanel* child : row->children) {
-    if (child->GetSizeRequest().w <= 0) child->rect.right = child->rect.left + wide;
+    if (child->GetSizeRequest().w <= 0) {
+      child->rect.right = child->rect.left + 3 * large;
+      fields.push_back(child);
+    }
     // Shown again when the strip is wide enough; "-" entries stay hidden.
     child->SetHidden(child->GetControl() && child->GetControl()->id == "-");
   }
-  const int line = std::max(static_cast<int>(GetLargeButtonSize()), GetRowHeight());
+  const int line = std::max(large, GetRowHeight());
   StackChildren(row, 1, line);
+  if (size.w > 0 && !fields.empty()) {
+    int buttons = 0, shownFields = 0;
+    for (CSPanel* child : row->children) {
+      if (child->IsDetached() || child->HasHiddenStyle()) continue;
+      if (std::find(fields.begin(), fields.end(), child) != fields.end()) ++shownFields;
+      else buttons += static_cast<int>(child->rect.right - child->rect.left);
+    }
+    const int share = shownFields ? (size.w - buttons) / shownFields : 3 * large;
+    const int field = std::clamp(share, 2 * large, 3 * large);
+    for (CSPanel* child : fields) child->rect.right = child->rect.left + field;
+    StackChildren(row, 1, line);
+  }
   // What does not fit the strip goes on in a second row, so that every
   // button stays in reach in a narrow window.
   if (size.w > 0) WrapIntoLines(row, 0, line, size.w);

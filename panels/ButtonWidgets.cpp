@@ -462,12 +462,15 @@ bool CSPanelHideControl::GetToolTip(POINT point, std::string& text) {
 }
 
 void CSPanelHideControl::OnClick() {
-  // A floating side bar closes with the panels it holds; the empty side bar
-  // (this button's parent) goes at the next layout.
+  // A floating side bar closes with the panels it holds, each remembering
+  // its place, so that showing it again brings it back floating there; the
+  // empty side bar (this button's parent) goes at the next layout.
   if (auto* bar = dynamic_cast<UI::Sidebar*>(parent)) {
+    CGuiManager* manager = GetGuiManager();
     for (UI::TabDock* dock : bar->docks)
       while (!dock->tabs.empty()) {
         CSDockablePanel* tab = dock->tabs.front();
+        if (manager) manager->RememberPlace(tab);
         dock->RemoveTab(tab);
         tab->SetHidden(true);
       }

@@ -196,32 +196,63 @@ void UI::TabPanel::Layout(CSSize size) {
   ScrollToFit(size.h);
 }
 
+namespace {
+bool IsBelow(CSPanel* root, const CSPanel* p) {
+  for (CSPanel* child : root->children)
+    if (child == p || IsBelow(child, p)) return true;
+  return false;
+}
+
+// Where a shown child ends for scrolling: a greedy one (a list that fills
+// the rest) takes what is left, so two rows of it are enough.
+int ScrollEnd(CSPanel* child, int top) {
+  return child->IsGreedy() ? top + 2 * GetRowHeight() : top + static_cast<int>(child->rect.bottom - child->rect.top);
+}
+
+struct SPiece {
+  CSPanel* panel;
+  int top, end;  // in the coordinates of the tab's rows
+};
+
+// What the tab scrolls through: its rows, and inside a row taller than the
+// room, that row's own rows, so that the buttons of a tall grid come into
+// sight line by line rather than never.
+void CollectPieces(CSPanel* parent, int dy, int room, std::vector<SPiece>& out) {
+  for (CSPanel* child : parent->children) {
+    if (child->IsDetached() || child->HasHiddenStyle()) continue;
+    const int top = static_cast<int>(child->rect.top) + dy;
+    const int end = ScrollEnd(child, top);
+    const bool split = child->AsContainer() && !child->IsGreedy() && end - top > room &&
+                       std::any_of(child->children.begin(), child->children.end(),
+                                   [](CSPanel* c) { return !c->IsDetached() && !c->HasHiddenStyle(); });
+    if (split) CollectPieces(child, top, room, out);
+    else out.push_back({child, top, end});
+  }
+}
+}  // namespace
+
 void UI::TabPanel::ShowScrolledRows() {
   CSPanel* rows = RowsOf(this);
+  // Only what still stands in the rows: a rebuilt tab has deleted the rest.
   for (CSPanel* p : scrolledOut)
-    if (std::find(rows->children.begin(), rows->children.end(), p) != rows->children.end()) p->SetHidden(false);
+    if (IsBelow(rows, p)) p->SetHidden(false);
   scrolledOut.clear();
 }
 
 void UI::TabPanel::ScrollToFit(int height) {
   ShowScrolledRows();
   CSPanel* rows = RowsOf(this);
-  // The rows: the distinct tops of the children, top to bottom.
-  std::vector<int> tops;
   int bottom = 0;
+  bool any = false;
   for (CSPanel* child : rows->children)
     if (!child->IsDetached() && !child->HasHiddenStyle()) {
-      tops.push_back(child->rect.top);
-      // A greedy child (a list that fills the rest) takes what is left.
-      const int end = child->IsGreedy() ? child->rect.top + 2 * GetRowHeight() : child->rect.bottom;
-      bottom = std::max(bottom, end);
+      bottom = std::max(bottom, ScrollEnd(child, static_cast<int>(child->rect.top)));
+      any = true;
     }
-  std::sort(tops.begin(), tops.end());
-  tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
   const int arrow = static_cast<int>(GetButtonSize());
   const int origin = rows == this ? 0 : static_cast<int>(rows->rect.top);
   // A layout without a height (a dock measuring its tab) shows everything.
-  const bool fits = height <= 0 || tops.empty() || origin + bottom <= height;
+  const bool fits = height <= 0 || !any || origin + bottom <= height;
   if (fits) {
     // A measuring layout keeps the place the person scrolled to.
     if (height > 0) firstRow = lastFirstRow = 0;
@@ -240,8 +271,30 @@ void UI::TabPanel::ScrollToFit(int height) {
   }
   // The rows stand in the height less a strip for the arrows.
   const int room = height - origin - arrow;
+  // A row is split when it is taller than the span from the first row's
+  // place to the arrows.
+  std::vector<SPiece> pieces;
+  auto firstTop = [&pieces] {
+    int top = pieces.empty() ? 0 : pieces.front().top;
+    for (const SPiece& piece : pieces) top = std::min(top, piece.top);
+    return top;
+  };
+  for (int span = room, pass = 0; pass < 2; ++pass) {
+    pieces.clear();
+    CollectPieces(rows, 0, span, pieces);
+    if (room - firstTop() >= span) break;
+    span = room - firstTop();
+  }
+  // The rows: the distinct tops of the pieces, top to bottom.
+  std::vector<int> tops;
+  for (const SPiece& piece : pieces) tops.push_back(piece.top);
+  std::sort(tops.begin(), tops.end());
+  tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
   lastFirstRow = 0;
-  while (lastFirstRow + 1 < static_cast<int>(tops.size()) && bottom - tops[lastFirstRow] > room) ++lastFirstRow;
+  // Turned to its last row, the rows below it fit between the first row's
+  // place and the arrows.
+  while (lastFirstRow + 1 < static_cast<int>(tops.size()) && bottom - tops[lastFirstRow] > room - tops[0])
+    ++lastFirstRow;
   firstRow = std::clamp(firstRow, 0, lastFirstRow);
   const int offset = tops[firstRow] - tops[0];
   for (CSPanel* child : rows->children) {
@@ -249,12 +302,12 @@ void UI::TabPanel::ScrollToFit(int height) {
     const RECT r = child->rect;
     child->rect = {r.left, r.top - offset, r.right, r.bottom - offset};
     child->OnRectChanged();
-    const int end = child->IsGreedy() ? child->rect.top + 2 * GetRowHeight() : child->rect.bottom;
-    if (child->rect.top < tops[0] || end > room) {
-      child->SetHidden(true);
-      scrolledOut.push_back(child);
-    }
   }
+  for (const SPiece& piece : pieces)
+    if (piece.top - offset < tops[0] || piece.end - offset > room) {
+      piece.panel->SetHidden(true);
+      scrolledOut.push_back(piece.panel);
+    }
   // The rows' container and the tab end where the room does: nothing of
   // the dock below is covered.
   if (rows != this) {

@@ -75,7 +75,8 @@ class CSDockablePanel : public CSPanel, public CSMessageListener {
 // The panels that become tabs: their placement names themselves, and a
 // docked tab is drawn by its dock.
 // Taller than the room its dock gives, a tab shows the rows that fit and
-// scrolls through the others by whole rows: with the mouse wheel over its
+// scrolls through the others by whole rows (a row taller than the room, such
+// as a grid of buttons, by its own rows): with the mouse wheel over its
 // buttons or with its two arrows.
 namespace UI {
 class TabPanel : public CSDockablePanel, public CWheelScroller {

@@ -204,6 +204,20 @@ TEST_F(PanelPlaces, AFloatingSideBarHasAGripAndACloseButton) {
   PickFromMenu("WINDOW_MENU", "GROUPS");
   if (HasFatalFailure()) return;
   EXPECT_NE(TabOf(groups), nullptr) << "the menu opens it again";
+  // Where it was: floating, at the place the grip moved it to.
+  UI::TabDock* dock = groups->placement.currentDock;
+  ASSERT_NE(dock, nullptr);
+  auto* again = dynamic_cast<UI::Sidebar*>(dock->GetParent());
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(again->docked) << "it floats again";
+  EXPECT_NE(std::find(manager->floatingPanels.begin(), manager->floatingPanels.end(), again),
+            manager->floatingPanels.end());
+  const RECT moved{r.left - 40, r.top + 30, r.right - 40, r.bottom + 30};
+  EXPECT_EQ(again->GetScreenRect().left, moved.left);
+  EXPECT_EQ(again->GetScreenRect().top, moved.top);
+  EXPECT_EQ(again->GetScreenRect().right, moved.right);
+  EXPECT_EQ(again->GetScreenRect().bottom, moved.bottom);
+  EXPECT_EQ(manager->FindControlAt(Centre(TabOf(groups)->GetScreenRect())), TabOf(groups)) << "its tab takes the click";
 }
 
 // Dragging the first right dock's handle far down leaves every dock of the

@@ -958,35 +958,6 @@ TEST_P(CommandWalkerAtSize, EveryPanelControlChangesSomething) {
     }
   }
   WriteTable();
-  // Faults the walk has found and that are still open, each with what is
-  // known of it. They are reported here, and the walk fails on any other.
-  struct OpenFault {
-    int width;          // the window width it shows at; 0 at every size
-    const char* panel;  // the panel that holds the controls
-    std::vector<std::string> names;
-    const char* why;
-  };
-  const OpenFault kOpenFaults[] = {
-      {900, "PANEL_DEBUG",
-       {"SOLID_SLICE", "DELAUNAY", "EXTRUDE", "SMTHBNDS", "RLXBNDS", "CRVSLICE", "BNDEXP", "TEXSLICE", "MSHSLICE",
-        "TRIMBYCRV", "CRVSTROKE"},
-       "the Debug tab's button row is taller than the room its dock gets under the toolbox and brush docks, so it "
-       "stays out of sight whatever the scroll"}};
-  // Dead entries read "PANEL ID", unreachable ones "ID at x,y (...)".
-  auto open = [&](const std::string& entry) {
-    for (const OpenFault& f : kOpenFaults)
-      if (f.width == 0 || f.width == GetParam().first)
-        for (const std::string& name : f.names)
-          if (entry.rfind(std::string(f.panel) + " " + name, 0) == 0 || entry.rfind(name + " at ", 0) == 0 ||
-              entry.rfind(name + "#", 0) == 0)
-            return true;
-    return false;
-  };
-  std::vector<std::string> known;
-  std::erase_if(dead, [&](const std::string& e) { return open(e) && (known.push_back(e), true); });
-  std::erase_if(unreachable, [&](const std::string& e) { return open(e) && (known.push_back(e), true); });
-  for (const std::string& e : known) std::printf("an open fault the walk still finds: %s\n", e.c_str());
-  for (const OpenFault& f : kOpenFaults) std::printf("open: %s %s\n", f.panel, f.why);
   EXPECT_TRUE(dead.empty()) << "controls that change nothing: " << ::testing::PrintToString(dead);
   EXPECT_TRUE(unreachable.empty()) << "controls a click at their place does not reach: "
                                    << ::testing::PrintToString(unreachable);

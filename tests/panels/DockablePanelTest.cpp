@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/mfc/CFileDialog.h"
 
 #include "PanelTestSupport.h"
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
+#include "gui/CSContainer.h"
 #include "panels/AppPanels.h"
 
 namespace {
@@ -140,3 +144,85 @@ TEST_F(DockFixture, HideAllHidesDockedPanelsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row of a fixed height, as wide as it is offered.
+class Row : public CSPanel {
+ public:
+  explicit Row(int height) : height(height) {}
+  void Layout(CSSize available) override {
+    rect = {0, 0, available.w, height};
+    OnRectChanged();
+  }
+  int height;
+};
+
+// Whether the panel and every panel it stands in up to the tab show.
+bool ShowsIn(CSPanel* panel, CSPanel* tab) {
+  for (CSPanel* p = panel; p && p != tab; p = p->GetParent())
+    if (p->HasHiddenStyle()) return false;
+  return true;
+}
+
+}  // namespace
+
+// A tab taller than the room it is given shows some of its rows and turns
+// to the others: turned from its first row to its last, every row shows
+// whole above the arrows at some turn, for every height that holds the
+// tallest row, also the rows of a column taller than the room and the last
+// pixels of the last row.
+TEST_F(DockFixture, ATallTabShowsEachOfItsRowsAtSomeTurn) {
+  const struct {
+    const char* what;
+    std::vector<int> rows;   // rows of the tab itself
+    std::vector<int> inner;  // rows of a column that comes first, if any
+  } cases[] = {{"eight rows", {24, 24, 24, 24, 24, 24, 24, 24}, {}},
+               {"a tall column, then two rows", {24, 24}, {32, 32, 32, 32, 32, 32}},
+               {"rows of mixed heights", {16, 40, 24, 60, 24}, {}}};
+  for (const auto& c : cases) {
+    // From the least height that holds the tallest row above the arrows
+    // (rows start 2 pixels down).
+    int tallest = 0;
+    for (int h : c.rows) tallest = std::max(tallest, h);
+    for (int h : c.inner) tallest = std::max(tallest, h);
+    for (int height = tallest + 2 + static_cast<int>(GetButtonSize()); height <= 240; ++height) {
+      SCOPED_TRACE(std::string(c.what) + " in " + std::to_string(height));
+      Tab tab;
+      std::vector<CSPanel*> leaves;
+      if (!c.inner.empty()) {
+        auto* column = new CSContainer;
+        tab.AddChild(column);
+        for (int h : c.inner) {
+          leaves.push_back(new Row(h));
+          column->AddChild(leaves.back());
+        }
+      }
+      for (int h : c.rows) {
+        leaves.push_back(new Row(h));
+        tab.AddChild(leaves.back());
+      }
+      tab.rect = {0, 0, 120, height};
+      const int arrows = static_cast<int>(GetButtonSize());
+      std::vector<bool> seen(leaves.size(), false);
+      tab.Layout({120, height});
+      for (int turn = 0; turn <= 64; ++turn) {
+        const int bottom = tab.downArrow && !tab.downArrow->HasHiddenStyle() ? height - arrows
+                           : tab.upArrow && !tab.upArrow->HasHiddenStyle()   ? height - arrows
+                                                                             : height;
+        for (size_t i = 0; i < leaves.size(); ++i) {
+          if (!ShowsIn(leaves[i], &tab)) continue;
+          const RECT r = leaves[i]->GetScreenRect(), t = tab.GetScreenRect();
+          EXPECT_GE(r.top, t.top) << "row " << i << " shows above the tab";
+          EXPECT_LE(r.bottom, t.top + bottom) << "row " << i << " shows under the arrows";
+          seen[i] = true;
+        }
+        if (tab.firstRow >= tab.lastFirstRow) break;
+        tab.ScrollRows(1);
+        tab.Layout({120, height});
+      }
+      for (size_t i = 0; i < leaves.size(); ++i) EXPECT_TRUE(seen[i]) << "row " << i << " never shows";
+      if (HasFailure()) return;
+    }
+  }
+}

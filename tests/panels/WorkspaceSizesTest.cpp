@@ -365,3 +365,130 @@ TEST_F(WorkspaceSizes, EveryShownWidgetTakesTheClickAtItsCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tab taller than the room its dock gives turns with its arrows: with the
+// side-bar panels opened one after another, as a person opens them from the
+// Window menu, every control of each comes into sight inside its tab, and a
+// click at its centre reaches it, whatever the window's size.
+TEST_F(WorkspaceSizes, EveryControlOfEveryTabComesIntoSightAndTakesTheClick) {
+  const struct {
+    int width, height;
+  } sizes[] = {{1152, 842}, {900, 650}, {1280, 1024}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    Resize(size.width, size.height);
+    if (HasFatalFailure()) return;
+    CGuiManager* manager = GetGuiManager();
+    int reached = 0;
+    for (int index = 0; index < manager->panelTable.count; ++index) {
+      auto* tab = dynamic_cast<UI::TabPanel*>(manager->panelTable.panels[index]);
+      if (!tab || !tab->GetControl() || !(tab->GetAcceptedLocations() & 3)) continue;
+      const std::string name = tab->GetControl()->id;
+      SCOPED_TRACE(name);
+      GetMessageRouter()->Execute("!GUIManager:HidePanel:" + std::to_string(index) + ",0");
+      Draw();
+      UI::TabDock* dock = tab->placement.currentDock;
+      ASSERT_NE(dock, nullptr) << "shown in a side bar";
+      // The widgets a person clicks, top to bottom.
+      tab->ShowScrolledRows();
+      std::vector<CSPanel*> widgets;
+      std::function<void(CSPanel*)> collect = [&](CSPanel* p) {
+        for (CSPanel* c : p->children) {
+          if (c->HasHiddenStyle()) continue;
+          CSMessageGenerator* receiver = nullptr;
+          if (c->GetControl() && !c->GetControl()->IsHidden() && c->GetControl()->IsEnabled() &&
+              c->GetMouseHandler(receiver) && receiver)
+            widgets.push_back(c);
+          else collect(c);
+        }
+      };
+      collect(tab);
+      Draw();
+      for (CSPanel* widget : widgets) {
+        const std::string id = widget->GetControl()->id;
+        bool inSight = false;
+        for (int turns = 0; turns < 64 && !inSight; ++turns) {
+          Draw();
+          // Where the tab shows its rows: inside its dock, above its arrows.
+          const RECT d = dock->GetScreenRect(), t = tab->GetScreenRect();
+          RECT shown{std::max(d.left, t.left), std::max(d.top, t.top), std::min(d.right, t.right),
+                     std::min(d.bottom, t.bottom)};
+          for (CSPanel* arrow : {tab->upArrow, tab->downArrow})
+            if (arrow && !arrow->IsHidden()) shown.bottom = std::min(shown.bottom, arrow->GetScreenRect().top);
+          const RECT r = widget->GetScreenRect();
+          // Neither it nor a row it stands in is scrolled out of sight.
+          bool hidden = false;
+          for (CSPanel* p = widget; p && p != tab; p = p->GetParent()) hidden = hidden || p->IsHidden();
+          inSight = !hidden && Inside(r, shown) && Inside(r, Window());
+          if (inSight) break;
+          CSPanel* arrow = r.top < shown.top ? tab->upArrow : tab->downArrow;
+          if (!arrow || arrow->IsHidden()) break;
+          ClickAt(Centre(arrow));
+        }
+        if (!inSight) {
+          ADD_FAILURE() << id << " never comes into sight; it lies at " << Text(widget->GetScreenRect()) << " in "
+                        << Text(dock->GetScreenRect());
+          continue;
+        }
+        CSMessageGenerator* own = nullptr;
+        widget->GetMouseHandler(own);
+        CSMessageGenerator* found = nullptr;
+        EXPECT_TRUE(FindGuiMouseTarget(Centre(widget), found) && found == own)
+            << id << " at " << Text(widget->GetScreenRect()) << " is not what a click there reaches";
+        ++reached;
+      }
+    }
+    EXPECT_GE(reached, 60);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The tool bar keeps to one row from 1280 pixels on, its fields sharing what
+// the buttons leave (the views keep that row); in a narrower window, where
+// the fields would be too narrow to use, it wraps, and every button and
+// field still lies inside the window.
+TEST_F(WorkspaceSizes, TheToolBarKeepsToOneRowWhereItsButtonsFit) {
+  const struct {
+    int width, height;
+    bool oneRow;
+  } sizes[] = {{1280, 1024, true}, {1600, 900, true}, {1152, 842, false}, {900, 650, false}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    Resize(size.width, size.height);
+    if (HasFatalFailure()) return;
+    CSPanel* toolbar = GetGuiManager()->toolbarPanel;
+    ASSERT_NE(toolbar, nullptr);
+    const RECT strip = toolbar->GetScreenRect();
+    std::string laid;
+    int shown = 0;
+    std::function<void(CSPanel*)> visit = [&](CSPanel* p) {
+      for (CSPanel* c : p->children) {
+        if (c->IsHidden() || c->IsDetached()) continue;
+        if (!c->GetControl()) {
+          visit(c);
+          continue;
+        }
+        const RECT r = c->GetScreenRect();
+        laid += " " + c->GetControl()->id + Text(r);
+        EXPECT_TRUE(Inside(r, Window())) << c->GetControl()->id << " at " << Text(r);
+        if (size.oneRow) {
+          EXPECT_TRUE(r.top >= strip.top && r.bottom <= strip.top + static_cast<LONG>(GetLargeButtonSize()) + 2)
+              << c->GetControl()->id << " at " << Text(r) << " is not on the strip's one row " << Text(strip);
+        }
+        ++shown;
+      }
+    };
+    visit(toolbar);
+    EXPECT_GE(shown, 11) << laid;
+    if (size.oneRow) {
+      EXPECT_EQ(strip.bottom - strip.top, static_cast<LONG>(GetLargeButtonSize()) + 2) << Text(strip) << laid;
+    }
+  }
+}
+
+}  // namespace
