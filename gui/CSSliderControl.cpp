@@ -99,6 +99,12 @@ void CSSliderControl::Paint() {
   if (!caption.empty() && captionWidth <= room) DrawLabel(caption, captionX, captionWidth, r, cy);
 }
 
+int CSSliderControl::GetWholeLabelWidth() {
+  // As Paint lays them out: the value at the right, the caption at the left,
+  // with the pads around and between them.
+  return GuiDraw::MeasureText(GetSliderCaption()) + GuiDraw::MeasureText(GetValueText()) + 7 * kLabelPad + 1;
+}
+
 void CSSliderControl::EditValueAsText() {
   // The colour panel mixes from the scratch colour: it starts again from
   // the current colour, opaque, whichever slider is edited.

@@ -55,6 +55,8 @@ class CSSliderControl : public CSBaseButtonControl {
   static std::string FormatDisplayValue(float d);
   // The text this slider shows for its current value.
   std::string GetValueText();
+  // The width at which the caption and the value both show whole.
+  int GetWholeLabelWidth();
   // Right-click edit: the text-entry dialog asks for a number and sets it.
   void EditValueAsText();
   // For sliders over values of the selected items: before the first value

@@ -202,7 +202,7 @@ void CSToolbarPanel::Layout(CSSize size) {
   // The buttons run left to right over the whole strip; fields and sliders,
   // which fill a column's width elsewhere, share what the buttons leave of
   // the strip here: three buttons' width each at most, two at least (below
-  // that the strip wraps rather than squeeze them).
+  // that the strip wraps rather than squeeze them, and they keep three).
   row->orientation = 0;
   const int large = static_cast<int>(GetLargeButtonSize());
   std::vector<CSPanel*> fields;
@@ -224,8 +224,19 @@ void CSToolbarPanel::Layout(CSSize size) {
       else buttons += static_cast<int>(child->rect.right - child->rect.left);
     }
     const int share = shownFields ? (size.w - buttons) / shownFields : 3 * large;
-    const int field = std::clamp(share, 2 * large, 3 * large);
-    for (CSPanel* child : fields) child->rect.right = child->rect.left + field;
+    // A field with a caption is never narrower than its caption and value
+    // whole. Where the fields cannot keep to one row so, the strip wraps and
+    // they take their whole width again.
+    auto need = [](CSPanel* child) {
+      auto* slider = dynamic_cast<CSSliderControl*>(child);
+      return slider ? slider->GetWholeLabelWidth() : 0;
+    };
+    bool squeezed = share < 2 * large;
+    for (CSPanel* child : fields) squeezed = squeezed || need(child) > std::min(share, 3 * large);
+    for (CSPanel* child : fields) {
+      const int field = squeezed ? 3 * large : std::min(share, 3 * large);
+      child->rect.right = child->rect.left + std::max(field, need(child));
+    }
     StackChildren(row, 1, line);
   }
   // What does not fit the strip goes on in a second row, so that every

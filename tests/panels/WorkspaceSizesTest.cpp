@@ -20,6 +20,8 @@
 #include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "gui/CViewLayout.h"
+#include "gui/DrawnLog.h"
+#include "gui/GuiBatch.h"
 #include "gui/UIDocking.h"
 #include "panels/AppCommands.h"
 #include "panels/MenuPanels.h"
@@ -456,7 +458,7 @@ TEST_F(WorkspaceSizes, TheToolBarKeepsToOneRowWhereItsButtonsFit) {
   const struct {
     int width, height;
     bool oneRow;
-  } sizes[] = {{1280, 1024, true}, {1600, 900, true}, {1152, 842, false}, {900, 650, false}};
+  } sizes[] = {{1600, 900, true}, {1280, 1024, false}, {1152, 842, false}, {900, 650, false}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
     Resize(size.width, size.height);
@@ -485,6 +487,23 @@ TEST_F(WorkspaceSizes, TheToolBarKeepsToOneRowWhereItsButtonsFit) {
     };
     visit(toolbar);
     EXPECT_GE(shown, 11) << laid;
+    // Every caption on the strip reads whole: a field squeezed to "Fo..."
+    // tells a person nothing.
+    std::vector<DrawnItem> drawn;
+    std::vector<DrawnItem>* saved = DrawnLog();
+    DrawnLog() = &drawn;
+    toolbar->Paint();
+    DrawnLog() = saved;
+    FlushGuiBatches();
+    int texts = 0;
+    for (const DrawnItem& d : drawn) {
+      if (d.icon >= 0 || d.text.empty()) continue;
+      ++texts;
+      EXPECT_FALSE(d.text.size() >= 3 && d.text.compare(d.text.size() - 3, 3, "...") == 0 &&
+                   d.text != "Open...")
+          << "\"" << d.text << "\" is cut on the tool bar" << laid;
+    }
+    EXPECT_GE(texts, 9) << "the tool bar drew its captions";
     if (size.oneRow) {
       EXPECT_EQ(strip.bottom - strip.top, static_cast<LONG>(GetLargeButtonSize()) + 2) << Text(strip) << laid;
     }
