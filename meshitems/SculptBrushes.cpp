@@ -233,6 +233,40 @@ void StampBrushImage(PureMesh* mesh, const CVec3& q, const CVec3* direction) {
   });
 }
 
+// Each vertex of the dab goes along the normal it had when the stroke began,
+// but never against the way the dab as a whole goes (the mean of those
+// normals over the dab, the mirrored side's mirrored) and never farther
+// across that way than half as far as along it. Over a groove an earlier
+// stroke left, the walls' own normals point along the surface: pushed along
+// them in full, a wall would slide ahead of the brush and fold over the
+// surface beyond, and the folded part, facing the other way, would be pushed
+// out by the next stroke.
+static void PushAlongStrokeNormals(PureMesh* mesh, const CVec3& q, DabDistance dist, float R, float A,
+                                   const std::vector<CVec3>& normals) {
+  const auto stored = [&](int32_t i, const QPoint& v) {
+    return size_t(i) < normals.size() ? normals[size_t(i)] : v.normal;
+  };
+  CVec3 mean(0, 0, 0);
+  ForEachInDab(mesh, dist, R, [&](int32_t i, QPoint& v, float w, float) {
+    CVec3 n = stored(i, v);
+    if (DabSideCentre().x != q.x) n.x = -n.x;
+    mean += n * w;
+  });
+  const float l = mean.Length();
+  if (!(l > 1e-12f)) return;
+  mean /= l;
+  dist = SetDabCentre(q, &mean);
+  const float way = A < 0 ? -1.0f : 1.0f;
+  ForEachInDab(mesh, dist, R, [&](int32_t i, QPoint& v, float w, float) {
+    const CVec3 along = DabSideDirection() * way, push = stored(i, v) * way;
+    const float a = std::max(0.0f, Dot(push, along));
+    CVec3 across = push - along * Dot(push, along);
+    const float c = across.Length();
+    if (c > 0.5f * a) across *= c > 1e-12f ? 0.5f * a / c : 0.0f;
+    v.pos += (along * a + across) * (w * std::fabs(A));
+  });
+}
+
 void DisplaceAlongNormal(PureMesh* mesh, const CVec3& q, const CVec3* direction, float sign,
                          const std::vector<CVec3>* normals) {
   Yield();
@@ -244,13 +278,12 @@ void DisplaceAlongNormal(PureMesh* mesh, const CVec3& q, const CVec3* direction,
   CVec3 d;
   if (direction) d = NearestNormal(q, mesh, R * R);
   DabDistance dist = SetDabCentre(q, direction ? &d : nullptr);
-  ForEachInDab(mesh, dist, R, [&](int32_t i, QPoint& v, float w, float) {
-    CVec3 D = v.normal;
-    if (direction)
-      D = DabSideDirection();
-    else if (normals && size_t(i) < normals->size())
-      D = (*normals)[size_t(i)];
-    v.pos += D * (w * A);
+  if (normals) {
+    PushAlongStrokeNormals(mesh, q, dist, R, A, *normals);
+    return;
+  }
+  ForEachInDab(mesh, dist, R, [&](int32_t, QPoint& v, float w, float) {
+    v.pos += (direction ? DabSideDirection() : v.normal) * (w * A);
   });
 }
 
