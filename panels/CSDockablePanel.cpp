@@ -203,10 +203,59 @@ bool IsBelow(CSPanel* root, const CSPanel* p) {
   return false;
 }
 
-// Where a shown child ends for scrolling: a greedy one (a list that fills
-// the rest) takes what is left, so two rows of it are enough.
-int ScrollEnd(CSPanel* child, int top) {
-  return child->IsGreedy() ? top + 2 * GetRowHeight() : top + static_cast<int>(child->rect.bottom - child->rect.top);
+// Where a shown child ends for scrolling.
+int ScrollEnd(CSPanel* child, int top) { return top + static_cast<int>(child->rect.bottom - child->rect.top); }
+
+bool IsRow(CSPanel* child) { return !child->IsDetached() && !child->HasHiddenStyle(); }
+
+// Where the shown rows of `rows` end, and where the first begins.
+int RowsBottom(CSPanel* rows) {
+  int bottom = 0;
+  for (CSPanel* child : rows->children)
+    if (IsRow(child)) bottom = std::max(bottom, ScrollEnd(child, static_cast<int>(child->rect.top)));
+  return bottom;
+}
+
+int RowsTop(CSPanel* rows) {
+  int top = 0;
+  bool any = false;
+  for (CSPanel* child : rows->children)
+    if (IsRow(child)) {
+      top = any ? std::min(top, static_cast<int>(child->rect.top)) : static_cast<int>(child->rect.top);
+      any = true;
+    }
+  return top;
+}
+
+// A greedy row (a list, the colour wheel) takes the room the other rows
+// leave it in `height`, down to two rows; where even that is too much, the
+// rows scroll and it keeps the height above the arrows, so that it shows
+// whole once turned to. The rows below it move up with it. Answers whether
+// one was made shorter.
+bool FitGreedyRows(CSPanel* rows, int height, int arrow) {
+  const int least = 2 * GetRowHeight();
+  bool shortened = false;
+  for (size_t i = 0; i < rows->children.size(); ++i) {
+    CSPanel* greedy = rows->children[i];
+    if (!IsRow(greedy) || !greedy->IsGreedy()) continue;
+    const int excess = RowsBottom(rows) - height;
+    if (excess <= 0) break;
+    const int tall = static_cast<int>(greedy->rect.bottom - greedy->rect.top);
+    int fit = tall - excess;
+    if (fit < least) fit = std::max(least, height - arrow - RowsTop(rows));
+    if (fit >= tall) continue;
+    greedy->Layout({static_cast<int>(greedy->rect.right - greedy->rect.left), fit});
+    const int shift = tall - static_cast<int>(greedy->rect.bottom - greedy->rect.top);
+    for (size_t j = i + 1; j < rows->children.size(); ++j) {
+      CSPanel* below = rows->children[j];
+      if (!IsRow(below)) continue;
+      below->rect.top -= shift;
+      below->rect.bottom -= shift;
+      below->OnRectChanged();
+    }
+    shortened = true;
+  }
+  return shortened;
 }
 
 struct SPiece {
@@ -242,20 +291,25 @@ void UI::TabPanel::ShowScrolledRows() {
 void UI::TabPanel::ScrollToFit(int height) {
   ShowScrolledRows();
   CSPanel* rows = RowsOf(this);
-  int bottom = 0;
-  bool any = false;
-  for (CSPanel* child : rows->children)
-    if (!child->IsDetached() && !child->HasHiddenStyle()) {
-      bottom = std::max(bottom, ScrollEnd(child, static_cast<int>(child->rect.top)));
-      any = true;
-    }
+  const bool any = std::any_of(rows->children.begin(), rows->children.end(), IsRow);
   const int arrow = static_cast<int>(GetButtonSize());
   const int origin = rows == this ? 0 : static_cast<int>(rows->rect.top);
   // A layout without a height (a dock measuring its tab) shows everything.
+  const bool shortened = height > 0 && FitGreedyRows(rows, height - origin, arrow);
+  const int bottom = RowsBottom(rows);
   const bool fits = height <= 0 || !any || origin + bottom <= height;
   if (fits) {
     // A measuring layout keeps the place the person scrolled to.
     if (height > 0) firstRow = lastFirstRow = 0;
+    if (shortened) {
+      // The tab ends where its room does, the greedy row with it.
+      if (rows != this) {
+        rows->rect.bottom = rows->rect.top + bottom;
+        rows->OnRectChanged();
+      }
+      rect.bottom = rect.top + height;
+      OnRectChanged();
+    }
     if (upArrow) upArrow->SetHidden(true);
     if (downArrow) downArrow->SetHidden(true);
     return;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "gui/CGuiFrontEnd.h"
@@ -96,6 +97,64 @@ class PanelPlaces : public WorkspaceFixture {
   CSDockablePanel* Dockable(const char* id) {
     CSPanel* p = Named(id);
     return p ? p->AsDockablePanel() : nullptr;
+  }
+  // The front tab of `dock` shows whole inside the dock, or scrolls: every
+  // shown piece of it stands inside the dock, and every widget of it is, at
+  // some place of the tab's scrolling, inside the dock and the first thing
+  // under the mouse there.
+  void ExpectWholeOrScrollable(UI::TabDock* dock, const std::string& what) {
+    ASSERT_NE(dock, nullptr) << what;
+    CSDockablePanel* tab = dock->activeTab;
+    ASSERT_NE(tab, nullptr) << what;
+    const RECT d = dock->GetScreenRect();
+    EXPECT_TRUE(Inside(d, Window())) << what << " dock " << Text(d);
+    std::vector<CSPanel*> widgets;
+    std::function<void(CSPanel*, bool)> collect = [&](CSPanel* p, bool detached) {
+      if (p->HasHiddenStyle()) return;
+      detached = detached || p->IsDetached();
+      if (!detached && p != tab && dynamic_cast<CSMouseMessageGenerator*>(p)) widgets.push_back(p);
+      for (CSPanel* c : p->children) collect(c, detached);
+    };
+    collect(tab, false);
+    ASSERT_FALSE(widgets.empty()) << what;
+    std::vector<bool> reached(widgets.size(), false);
+    for (int page = 0; page < 40; ++page) {
+      std::function<void(CSPanel*)> shown = [&](CSPanel* p) {
+        if (p->IsHidden()) return;
+        const RECT r = p->GetScreenRect();
+        if (r.right > r.left && r.bottom > r.top)
+          EXPECT_TRUE(Inside(r, d)) << what << ": " << typeid(*p).name() << " " << Text(r) << " outside its dock "
+                                    << Text(d) << " at scroll " << page;
+        for (CSPanel* c : p->children) shown(c);
+      };
+      shown(tab);
+      for (size_t i = 0; i < widgets.size(); ++i) {
+        if (!widgets[i]->IsHidden() && Inside(widgets[i]->GetScreenRect(), d) &&
+            Uncovered(widgets[i]))
+          reached[i] = true;
+      }
+      if (!ScrollDown(tab)) break;
+    }
+    for (size_t i = 0; i < widgets.size(); ++i)
+      EXPECT_TRUE(reached[i]) << what << ": " << typeid(*widgets[i]).name()
+                              << (widgets[i]->GetControl() ? " " + widgets[i]->GetControl()->id : std::string())
+                              << " cannot be reached";
+  }
+  // Whether `p` is `widget` or stands inside it.
+  static bool IsWithin(CSPanel* p, CSPanel* widget) {
+    for (; p; p = p->GetParent())
+      if (p == widget) return true;
+    return false;
+  }
+  // Whether the mouse at the widget's centre finds the widget, a part of it,
+  // or (for a greyed one) what it stands in: nothing else covers it.
+  bool Uncovered(CSPanel* widget) {
+    CSPanel* at = manager->FindControlAt(Centre(widget->GetScreenRect()));
+    return at && (IsWithin(at, widget) || IsWithin(widget, at));
+  }
+  static std::string Text(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
   }
 
   UINT width = 0, height = 0;
@@ -245,6 +304,83 @@ TEST_F(PanelPlaces, DocksAndDroppedPanelsStayInsideTheWindow) {
   ASSERT_NE(bar, nullptr) << "the groups panel floats";
   EXPECT_TRUE(Inside(bar->GetScreenRect(), Window()));
 }
+
+// In a small window and in the program's own, every tab of the right-hand
+// side bar shows inside its dock, with the arrows to reach each of its
+// widgets: also after Window > Colour closes and opens the Colour panel,
+// which brings it to the front of a dock that has shrunk to its few rows.
+TEST_F(PanelPlaces, EveryTabOfTheSideBarShowsInsideItsDockAndReachesEachWidget) {
+  const struct {
+    int width, height;
+  } sizes[] = {{900, 650}, {1152, 842}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    Resize(size.width, size.height);
+    if (HasFatalFailure()) return;
+    PickFromMenu("WINDOW_MENU", "COLOUR");
+    PickFromMenu("WINDOW_MENU", "COLOUR");
+    if (HasFatalFailure()) return;
+    ASSERT_NE(TabOf(Dockable("PANEL_COLOUR")), nullptr);
+    UI::Sidebar* right = Right();
+    ASSERT_NE(right, nullptr);
+    for (size_t k = 0; k < right->docks.size(); ++k) {
+      UI::TabDock* dock = right->docks[k];
+      const std::vector<CSDockablePanel*> tabs = dock->tabs;
+      for (CSDockablePanel* tab : tabs) {
+        const std::string what = tab->GetControl() ? tab->GetControl()->id : "?";
+        UI::TabButton* button = TabOf(tab);
+        ASSERT_NE(button, nullptr) << what;
+        Click(Centre(button->GetScreenRect()));
+        FullFrame();
+        ASSERT_EQ(dock->activeTab, tab) << what << " comes to the front";
+        ExpectWholeOrScrollable(dock, what);
+      }
+    }
+  }
+}
+
+// The Colour tab dragged with the mouse and dropped at the window's very
+// corner or at its bottom edge ends where a person sees it, whole or
+// scrolling, and the Window menu's check mark says so; so does the Groups tab.
+struct SDrop {
+  const char* panel;
+  const char* entry;
+  int dx, dy;  // the drop, from the window's bottom-right corner
+};
+
+void PrintTo(const SDrop& d, std::ostream* os) { *os << d.panel << " at " << d.dx << "," << d.dy; }
+
+class TabDrops : public PanelPlaces, public ::testing::WithParamInterface<SDrop> {};
+
+TEST_P(TabDrops, ATabDroppedAtTheWindowsEdgeShowsWholeOrScrolls) {
+  const SDrop& c = GetParam();
+  CSDockablePanel* panel = Dockable(c.panel);
+  ASSERT_NE(panel, nullptr);
+  UI::TabButton* tab = TabOf(panel);
+  ASSERT_NE(tab, nullptr);
+  const POINT drop{static_cast<LONG>(width) + c.dx, static_cast<LONG>(height) + c.dy};
+  Drag(Centre(tab->GetScreenRect()), drop);
+  auto sees = [&](const std::string& when) {
+    ASSERT_NE(TabOf(panel), nullptr) << "no tab shows the panel " << when;
+    EXPECT_TRUE(GetAppCommands()->Find(c.entry)->IsChecked()) << when;
+    UI::TabDock* dock = panel->placement.currentDock;
+    ASSERT_NE(dock, nullptr) << when;
+    ASSERT_EQ(dock->activeTab, panel) << "in front " << when;
+    EXPECT_FALSE(panel->IsHidden()) << when;
+    ExpectWholeOrScrollable(dock, std::string(c.panel) + " " + when);
+  };
+  sees("at the drop");
+  if (HasFatalFailure()) return;
+  // The next click, on the views, changes nothing of that.
+  Click(Centre(manager->viewArea));
+  FullFrame();
+  sees("after a click on the views");
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, TabDrops,
+                         ::testing::Values(SDrop{"PANEL_COLOUR", "COLOUR", -3, -3},
+                                           SDrop{"PANEL_COLOUR", "COLOUR", -100, -2},
+                                           SDrop{"PANEL_GROUPS", "GROUPS", -3, -3}));
 
 // The toolbox's tool buttons, in order.
 static std::vector<CSPanel*> ToolButtons(CSPanel* toolbox) {

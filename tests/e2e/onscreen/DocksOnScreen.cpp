@@ -2,7 +2,8 @@
 // mouse: the Groups panel closed with its key (F7) and opened again comes
 // back to its own place, so that the right-hand side bar looks as it did at
 // the start, with every dock where it was; floated and closed with its side
-// bar's close button, it comes back floating where it was.
+// bar's close button, it comes back floating where it was; the Colour tab
+// dropped at the window's corner shows whole at once.
 #include <gtest/gtest.h>
 
 #include "OnScreenSupport.h"
@@ -117,6 +118,32 @@ TEST_F(DocksOnScreen, AFloatingPanelClosedWithItsButtonComesBackFloatingAtItsPla
       10s))
       << "the Groups panel floats again where it was";
   EXPECT_EQ(again.Area(start.width - 170, tabY - 10, 170, 20), right) << "and not in the right-hand side bar";
+}
+
+// The Colour tab dragged to the window's bottom-right corner gets a dock of
+// its own at the foot of the right-hand side bar, at once and whole: the
+// colour wheel's ring shows there, and the window's last rows under it are
+// the side bar's plain ground, not a wheel cut by the window's edge.
+TEST_F(DocksOnScreen, TheColourTabDroppedAtTheWindowsCornerShowsWhole) {
+  Start("corner");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(window.ResizeTo(1152, 842));
+  window.MoveTo(400, 400);
+  Picture start;
+  ASSERT_TRUE(window.WaitForSettled(start, 300ms, 20s, [](const Picture& p) { return p.width == 1152; }));
+  // The Colour tab: the first tab of the right-hand side bar's second dock.
+  const int tabX = 1010, tabY = 449, dropX = 1149, dropY = 839;
+  std::vector<std::pair<int, int>> path{{tabX, tabY}};
+  for (int i = 1; i <= 10; ++i) path.push_back({tabX + (dropX - tabX) * i / 10, tabY + (dropY - tabY) * i / 10});
+  window.Drag(path);
+  // No further input: what the drop left is what a person sees.
+  const int x = 986, w = 164;
+  Picture dropped;
+  EXPECT_TRUE(window.WaitForSettled(dropped, 300ms, 20s, [&](const Picture& p) {
+    return p.width == 1152 && Colours(p, x, 770, w, 60) > 40;
+  })) << "the colour wheel shows at the foot of the side bar";
+  ASSERT_EQ(dropped.width, 1152);
+  EXPECT_LE(Colours(dropped, x, 838, w, 4), 4u) << "the window's last rows under the dock are plain";
 }
 
 }  // namespace
