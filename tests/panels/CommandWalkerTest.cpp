@@ -56,6 +56,7 @@
 #include "platform/mfc/CMemFile.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/InputMessages.h"
+#include "platform/win32/Keys.h"
 #include "render/CD3DApplication.h"
 #include "render/CBackdrop.h"
 #include "render/CEditor.h"
@@ -385,7 +386,8 @@ class CommandWalker : public RunningAppTest {
 
   // Presses and releases the left button at the widget's place through the
   // input router, as a person clicks; a widget that the press does not reach
-  // there is noted.
+  // there is noted. A list the click leaves open is clicked again on an
+  // entry, other than the one it shows where it has one.
   void Click(CSPanel* widget) {
     ScrollIntoView(widget);
     const POINT at = ClickPoint(widget);
@@ -401,6 +403,25 @@ class CommandWalker : public RunningAppTest {
                          std::to_string(at.x) + "," + std::to_string(at.y) + " (the press went to " +
                          (gui->capture ? typeid(*gui->capture).name() : "nothing") + ")");
     gui->OnMouseUp(0, at);
+    auto* list = dynamic_cast<CSTextMenuControl*>(widget);
+    if (!list || !list->isOpen) return;
+    int pick = -1;
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+      const std::string text = list->GetItemText(i);
+      if (text.empty() || text[0] == '-' || !list->IsItemEnabled(i)) continue;
+      if (pick < 0 || pick == list->GetCurrentIndex()) pick = i;
+    }
+    if (pick < 0) {
+      gui->OnKeyDown(VK_ESCAPE, 1, 0);
+      gui->OnKeyUp(VK_ESCAPE, 1, 0);
+      return;
+    }
+    const POINT origin = list->GetPopupOrigin();
+    const CSSize shape = list->GetGridShape(), item = list->GetItemSize();
+    const POINT entry{origin.x + (pick % shape.w) * item.w + item.w / 2, origin.y + (pick / shape.w) * item.h + item.h / 2};
+    gui->OnMouseMove(0, entry);
+    gui->OnMouseDown(0, entry);
+    gui->OnMouseUp(0, entry);
   }
 
   // A docked tab taller than its room shows some of its rows: a person turns
