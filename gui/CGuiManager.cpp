@@ -214,6 +214,18 @@ void CGuiManager::ReleasePanels() {
   floatingPanels.clear();
   popupSet.CloseAll();
   dragControl = nullptr;
+  openList = nullptr;
+}
+
+bool CGuiManager::CloseOpenList() {
+  CSPanel* list = openList;
+  if (!list) return false;
+  openList = nullptr;
+  if (dragControl == list) dragControl = nullptr;
+  list->CloseDragOverlay();
+  RequestRedraw(kRedrawAll);
+  AppService::RequestFrame("CloseMenu");
+  return true;
 }
 
 void CGuiManager::BuildDefaultLayout() {
@@ -373,6 +385,8 @@ void CGuiManager::CloseMenuPanel(const std::string& kind) {
   }
   for (CSPanel* p = dragControl; p; p = p->GetParent())
     if (p == panel) dragControl = nullptr;
+  for (CSPanel* p = openList; p; p = p->GetParent())
+    if (p == panel) openList = nullptr;
   popupSet.Forget(panel);
   UI::PanelListDelete(floatingPanels, panel);
 }

@@ -146,6 +146,11 @@ class CGuiManager : public UI::DockHost {
   std::list<CSDockablePanel*> floatingPanels;  // front first
   CPopupSet popupSet;
   CSPanel* dragControl = nullptr;
+  // A list that a plain click on its face left open (also the drag
+  // control): the next press goes to it wherever it lands.
+  CSPanel* openList = nullptr;
+  // Closes that list with nothing picked; false when none is open.
+  bool CloseOpenList();
   uint8_t hideAll = 0;
 
   // Where a table panel stood when it was hidden, so that showing it puts

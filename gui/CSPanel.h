@@ -63,6 +63,8 @@ class CSPanel {
   virtual void Paint();
   virtual void DrawBackground();
   virtual void DrawDragOverlay() {}
+  // The overlay a plain click left open closes with nothing picked.
+  virtual void CloseDragOverlay() {}
   virtual RECT GetScreenRect();
   virtual RECT GetRect() { return GetScreenRect(); }
   virtual bool GetToolTip(POINT point, std::string& text);

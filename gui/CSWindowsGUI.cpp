@@ -94,7 +94,9 @@ void CSWindowsGUI::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   if (key == VK_TAB)
     if (CModalMgr* modal = GetModalMgr(); modal && modal->GetOwner()) modal->ReleaseOwner(nullptr);
   if (CModalMgr* modal = GetModalMgr(); modal && modal->OnKeyDown(key)) return;
-  // Escape closes an open menu before it means anything else.
+  // Escape closes an open list or menu before it means anything else.
+  if (key == VK_ESCAPE)
+    if (CGuiManager* manager = GetGuiManager(); manager && manager->CloseOpenList()) return;
   if (key == VK_ESCAPE)
     if (CPopupSet* popups = GetPopupSet(); popups && !popups->Empty()) {
       popups->CloseAll();
@@ -286,7 +288,22 @@ bool CSWindowsGUI::OnMouseDown(int button, POINT point) {
   StopHostTimer(CChildView::kHoverTimer);
   StartHostTimer(CChildView::kRepeatTimer);
   pressPoint = point;
-  CPopupSet* popups = GetPopupSet();
+  // A list a click left open takes the next left press wherever it lands:
+  // on an entry it picks, elsewhere it closes. Another button closes it.
+  CGuiManager* manager = GetGuiManager();
+  bool toList = false;
+  if (!capture && manager && manager->openList) {
+    CSMessageGenerator* list = nullptr;
+    if (button == 0 && manager->openList->GetMouseHandler(list) && list) {
+      capture = list;
+      m_captureButton = button;
+      m_heldByArrow = false;
+      toList = true;
+    } else {
+      manager->CloseOpenList();
+    }
+  }
+  CPopupSet* popups = toList ? nullptr : GetPopupSet();
   CSPanel* popup = popups ? popups->CheckPopups(point) : nullptr;
   if (!capture) {
     CSMessageGenerator* receiver = nullptr;
@@ -325,7 +342,11 @@ bool CSWindowsGUI::OnMouseMove(DWORD flags, POINT point) {
     bool delivered = false;
     if (!capture) {
       CSMessageGenerator* receiver = nullptr;
-      if (FindGuiMouseTarget(point, receiver)) receiver->Hover(point);
+      CGuiManager* manager = GetGuiManager();
+      // An open list lights the entry under the pointer, whatever lies beneath.
+      if (manager && manager->openList ? manager->openList->GetMouseHandler(receiver) && receiver
+                                       : FindGuiMouseTarget(point, receiver))
+        receiver->Hover(point);
       if (AppService::MiscOption(OPT_EXPERT_GUI)) {
         bool overView = false;
         CGuiManager* manager = GetGuiManager();

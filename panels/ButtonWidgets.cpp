@@ -70,8 +70,10 @@ std::vector<std::string> SplitButtonLabel(const std::string& text) {
 
 CSBaseButtonControl::~CSBaseButtonControl() {
   if (LastClickedButton == this) LastClickedButton = nullptr;
-  if (CGuiManager* manager = GetGuiManager())
+  if (CGuiManager* manager = GetGuiManager()) {
     if (manager->dragControl == this) manager->dragControl = nullptr;
+    if (manager->openList == this) manager->openList = nullptr;
+  }
 }
 
 int CSBaseButtonControl::GetNaturalExtent(int axis) {

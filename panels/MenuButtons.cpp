@@ -97,8 +97,16 @@ void CSMultiButtonControl::OnClick() {
 
 void CSMultiButtonControl::OnLeftDragStart() {
   PressStep();
-  hoverIndex = -1;
-  if (CGuiManager* manager = GetGuiManager()) manager->dragControl = this;
+  pressedWhileOpen = false;
+  if (CGuiManager* manager = GetGuiManager()) {
+    // The press that follows the click which left the list open.
+    if (manager->openList == this) {
+      manager->openList = nullptr;
+      pressedWhileOpen = true;
+    }
+    manager->dragControl = this;
+  }
+  hoverIndex = pressedWhileOpen ? ItemAt(dragCurrent) : -1;
   RequestRedraw(kRedrawGui);
   AppService::RequestFrame("l_start");
   if (OpensOnPress()) isOpen = true;
@@ -116,13 +124,46 @@ void CSMultiButtonControl::OnLeftDrag() {
 }
 
 void CSMultiButtonControl::OnLeftDragEnd() {
-  if (CGuiManager* manager = GetGuiManager())
-    if (manager->dragControl == this) manager->dragControl = nullptr;
+  CGuiManager* manager = GetGuiManager();
+  // A plain click on the face of a list that opens on the press leaves it
+  // open for the next click, as a desktop list does.
+  if (manager && OpensOnPress() && !pressedWhileOpen && ItemAt(dragCurrent) < 0 && HitTestIfActive(dragCurrent)) {
+    manager->openList = this;
+    manager->dragControl = this;
+    isOpen = true;
+    hoverIndex = -1;
+    pressed = false;
+    RequestRedraw(6);
+    AppService::RequestFrame("l_end");
+    return;
+  }
+  pressedWhileOpen = false;
+  if (manager && manager->dragControl == this) manager->dragControl = nullptr;
   OnClick();
   isOpen = false;
   pressed = false;
   RequestRedraw(6);
   AppService::RequestFrame("l_end");
+}
+
+void CSMultiButtonControl::Hover(POINT point) {
+  if (!isOpen) return;
+  const int over = ItemAt(point);
+  if (over == hoverIndex) return;
+  hoverIndex = over;
+  RequestRedraw(kRedrawGui);
+  AppService::RequestFrame("l_hover");
+}
+
+void CSMultiButtonControl::CloseDragOverlay() {
+  if (CGuiManager* manager = GetGuiManager()) {
+    if (manager->openList == this) manager->openList = nullptr;
+    if (manager->dragControl == this) manager->dragControl = nullptr;
+  }
+  isOpen = false;
+  hoverIndex = -1;
+  pressed = false;
+  RequestRedraw(6);
 }
 
 // ---- text lists ----

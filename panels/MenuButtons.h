@@ -1,6 +1,8 @@
 // Buttons that show one current choice on their face and, while the left
 // button is held, a grid or list of every choice; releasing over an entry
-// picks it. Picks go out as bus lines or through the bound control's value.
+// picks it. A text list also opens on a plain click on its face and stays
+// open: the next click picks an entry, or closes it anywhere else. Picks go
+// out as bus lines or through the bound control's value.
 #pragma once
 #include <string>
 #include <vector>
@@ -35,6 +37,9 @@ class CSMultiButtonControl : public CSBaseButtonControl {
   void OnLeftDragStart() override;
   void OnLeftDrag() override;
   void OnLeftDragEnd() override;
+  // While a click holds the list open: the entry under the pointer lights.
+  void Hover(POINT point) override;
+  void CloseDragOverlay() override;
 
   // The item under a point, -1 for none.
   int ItemAt(POINT point);
@@ -42,6 +47,8 @@ class CSMultiButtonControl : public CSBaseButtonControl {
   int32_t gridColumns, gridRows, itemCount;
   bool isOpen = false;
   int32_t hoverIndex = -1;
+  // The press being dragged came while a plain click held the list open.
+  bool pressedWhileOpen = false;
 
  protected:
   // Clamps a grid of W x H at (x, y) onto the back buffer.

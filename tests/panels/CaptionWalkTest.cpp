@@ -213,9 +213,11 @@ class CaptionWalk : public WorkspaceFixture, public ::testing::WithParamInterfac
       }
     }
     // Let go where it was pressed: nothing is picked, and the menu it
-    // stands in stays open.
+    // stands in stays open. The list stays open for a click on an entry;
+    // Escape closes it.
     Mouse(WM_LBUTTONUP, 0, at);
     FullFrame();
+    if (multi->isOpen) Key(VK_ESCAPE);
   }
 
   // A panel, then each of its pages as the wheel turns a tall tab.

@@ -56,6 +56,7 @@
 #include "platform/mfc/CMemFile.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/InputMessages.h"
+#include "platform/win32/Keys.h"
 #include "render/CD3DApplication.h"
 #include "render/CBackdrop.h"
 #include "render/CEditor.h"
@@ -78,20 +79,15 @@ const std::map<std::string, std::string> kMayChangeNothing = {
     {"OBJ_PREVIEW", "imports the OBJ files copied to the desktop clipboard; the walker's program has no desktop"},
     {"DRAW_SMOOTH_LINES", "the radio entry already chosen at start"},
     {"EVP_PERSP", "the view kind the view shows already"},
-    {"TRANSLATION_UNITS", "a choice: the click opens its list, choosing changes the value"},
-    {"ROTATION_UNITS", "a choice: the click opens its list, choosing changes the value"},
-    {"ROTATION_CENTRE", "a choice: the click opens its list, choosing changes the value"},
-    {"ACTION_CHOICE", "a choice: the click opens its list, choosing changes the value"},
-    {"ACTION_PROXY_CHOICE", "a choice: the click opens its list, choosing changes the value"},
+    {"ACTION_CHOICE", "the kind of the selected action: the walker's scenes hold no action"},
+    {"ACTION_PROXY_CHOICE", "the kind of the selected proxy: the walker's scenes hold no proxy"},
     {"IMAGE_MAP_IMAGE_MAP", kPicker}, {"IMAGE_MAP_SPECULAR_MAP", kPicker}, {"IMAGE_MAP_VORLA_MAP", kPicker},
     {"IMAGE_MAP_BUMP_MAP", kPicker},  {"IMAGE_MAP_AO", kPicker},           {"IMAGE_MAP_SMOOTHNESS", kPicker},
     {"IMAGE_MAP_AMBIENT", kPicker},   {"IMAGE_MAP_DIFFUSE", kPicker},      {"IMAGE_MAP_SPECULAR", kPicker},
     {"BRUSH_IMAGE", kPicker},
     {"CSMultiImageMapButton", kPicker}, {"CSMultiToolImageButton", kPicker},
-    {"CSMultiLayerButton", "a layer picker: it opens on the press and takes the layer the release lands on"},
-    {"CSMultiShowLayerButton", "a layer picker: it opens on the press and takes the layer the release lands on"},
-    {"CSMultiHideLayerButton", "a layer picker: it opens on the press and takes the layer the release lands on"},
-    {"CSMultiSelectLayerButton", "a layer picker: it opens on the press and takes the layer the release lands on"},
+    {"CSMultiShowLayerButton", "offers only hidden layers: none is hidden in a fresh scene"},
+    {"CSMultiSelectLayerButton", "offers only layers that hold items: in a fresh scene that may be the one already selected"},
     {"TEST_THIN", "reads a developer picture the installation does not hold"},
     {"TEST_COLS", "reads a developer picture the installation does not hold"},
     {"TEST_HDR", "reads a developer picture the installation does not hold"},
@@ -385,7 +381,8 @@ class CommandWalker : public RunningAppTest {
 
   // Presses and releases the left button at the widget's place through the
   // input router, as a person clicks; a widget that the press does not reach
-  // there is noted.
+  // there is noted. A list the click leaves open is clicked again on an
+  // entry, other than the one it shows where it has one, or closed.
   void Click(CSPanel* widget) {
     ScrollIntoView(widget);
     const POINT at = ClickPoint(widget);
@@ -401,6 +398,25 @@ class CommandWalker : public RunningAppTest {
                          std::to_string(at.x) + "," + std::to_string(at.y) + " (the press went to " +
                          (gui->capture ? typeid(*gui->capture).name() : "nothing") + ")");
     gui->OnMouseUp(0, at);
+    auto* list = dynamic_cast<CSTextMenuControl*>(GetGuiManager()->openList);
+    if (!list) return;
+    int pick = -1;
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+      const std::string text = list->GetItemText(i);
+      if (text.empty() || text[0] == '-' || !list->IsItemEnabled(i)) continue;
+      if (pick < 0 || pick == list->GetCurrentIndex()) pick = i;
+    }
+    if (pick < 0) {
+      gui->OnKeyDown(VK_ESCAPE, 1, 0);
+      gui->OnKeyUp(VK_ESCAPE, 1, 0);
+      return;
+    }
+    const POINT origin = list->GetPopupOrigin();
+    const CSSize shape = list->GetGridShape(), item = list->GetItemSize();
+    const POINT entry{origin.x + (pick % shape.w) * item.w + item.w / 2, origin.y + (pick / shape.w) * item.h + item.h / 2};
+    gui->OnMouseMove(0, entry);
+    gui->OnMouseDown(0, entry);
+    gui->OnMouseUp(0, entry);
   }
 
   // A docked tab taller than its room shows some of its rows: a person turns
