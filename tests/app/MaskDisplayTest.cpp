@@ -84,6 +84,18 @@ class MaskDisplay : public WorkspaceFixture {
     Send("!?ScratchCurve:Drawing:CleanUp");
     Send("!Misc:Create:Lathe");
   }
+  // An egg made an adaptive mesh in the active view: the view's picture
+  // before it, and the pixels it covers.
+  std::vector<POINT> ConvertedEggCovers(Shot* before = nullptr) {
+    CS3DView* v = As3DView(GetViewLayout()->GetActiveView(0));
+    if (!v) return {};
+    view = v->GetRect();
+    const Shot empty = Take();
+    MakeEgg();
+    Send("!Misc:Dyna:Convert");
+    if (before) *before = empty;
+    return Covered(empty, Take());
+  }
   void Run(const char* id) {
     AppControl* control = GetAppCommands()->Find(id);
     ASSERT_NE(control, nullptr) << id;
@@ -94,14 +106,8 @@ class MaskDisplay : public WorkspaceFixture {
 };
 
 TEST_F(MaskDisplay, AMaskStrokeLeavesTheSurfaceLitAndOpaqueAndInvertSwapsTheColours) {
-  CS3DView* v = As3DView(GetViewLayout()->GetActiveView(0));
-  ASSERT_NE(v, nullptr);
-  view = v->GetRect();
-  const Shot empty = Take();
-  MakeEgg();
-  Send("!Misc:Dyna:Convert");
-  const Shot plain = Take();
-  const std::vector<POINT> covered = Covered(empty, plain);
+  Shot empty;
+  const std::vector<POINT> covered = ConvertedEggCovers(&empty);
   ASSERT_GT(covered.size(), 2000u) << "the item fills a good part of the view";
   // The item's middle on screen, and a point of it well away from there.
   LONG top = view.bottom, bottom = view.top, sumX = 0;
@@ -137,13 +143,7 @@ namespace {
 // shape: the colour follows the light instead of filling the item with one
 // colour at full strength.
 TEST_F(MaskDisplay, AWholeMaskKeepsTheSurfaceShaded) {
-  CS3DView* v = As3DView(GetViewLayout()->GetActiveView(0));
-  ASSERT_NE(v, nullptr);
-  view = v->GetRect();
-  const Shot empty = Take();
-  MakeEgg();
-  Send("!Misc:Dyna:Convert");
-  const std::vector<POINT> covered = Covered(empty, Take());
+  const std::vector<POINT> covered = ConvertedEggCovers();
   ASSERT_GT(covered.size(), 2000u);
   // The share of the covered pixels whose strongest channel is at full
   // strength: a surface drawn flat in a pure colour is clipped all over.
@@ -177,13 +177,7 @@ namespace {
 // shown again: the picture is the mask the brush reads, the same as a
 // freshly filled item draws, warm where the stroke masked and cool elsewhere.
 TEST_F(MaskDisplay, ShowingTheMaskAgainAfterAnUndoDrawsTheMaskThatActs) {
-  CS3DView* v = As3DView(GetViewLayout()->GetActiveView(0));
-  ASSERT_NE(v, nullptr);
-  view = v->GetRect();
-  const Shot empty = Take();
-  MakeEgg();
-  Send("!Misc:Dyna:Convert");
-  const std::vector<POINT> covered = Covered(empty, Take());
+  const std::vector<POINT> covered = ConvertedEggCovers();
   ASSERT_GT(covered.size(), 2000u);
   LONG top = view.bottom, bottom = view.top, sumX = 0;
   for (POINT p : covered) top = std::min(top, p.y), bottom = std::max(bottom, p.y), sumX += p.x;
