@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -38,6 +39,18 @@ std::string ReadWholeFile(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::string WithoutThumbnail(const std::string& file) {
+  auto u32 = [&file](size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, file.data() + at, 4);
+    return v;
+  };
+  if (file.size() < 16) return file;
+  const uint32_t childOffset = u32(12);
+  if (childOffset + 16 > file.size() || u32(childOffset) != 0x66660001u) return file;
+  return file.substr(0, childOffset) + file.substr(childOffset + u32(childOffset + 8));
 }
 
 void WriteWholeFile(const std::string& path, const std::string& text) {

@@ -75,6 +75,9 @@ class TempFolder {
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& text);
+// A model file's bytes without its thumbnail chunk (a picture of the
+// screen), for comparing two saves of the same model.
+std::string WithoutThumbnail(const std::string& file);
 // Resets the process-wide replay state, the playback window and the services.
 void ResetProcessState();
 // The application device's back buffer as ARGB pixels, row by row; empty

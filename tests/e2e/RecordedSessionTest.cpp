@@ -44,20 +44,6 @@ std::string ReadFile(const fs::path& p) {
   return ss.str();
 }
 
-uint32_t U32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  std::memcpy(&v, s.data() + at, 4);
-  return v;
-}
-
-// The model file without its thumbnail chunk (a picture of the screen).
-std::string WithoutThumbnail(const std::string& file) {
-  if (file.size() < 16) return file;
-  const uint32_t childOffset = U32(file, 12);
-  if (childOffset + 16 > file.size() || U32(file, childOffset) != 0x66660001u) return file;
-  const uint32_t size = U32(file, childOffset + 8);
-  return file.substr(0, childOffset) + file.substr(childOffset + size);
-}
 
 CSPanel* FindById(CSPanel* panel, const std::string& id) {
   if (!panel) return nullptr;

@@ -228,19 +228,6 @@ std::string ReadBytes(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-uint32_t U32At(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  std::memcpy(&v, s.data() + at, 4);
-  return v;
-}
-
-// The model file without its thumbnail chunk (a picture of the screen).
-std::string WithoutThumbnail(const std::string& file) {
-  if (file.size() < 16) return file;
-  const uint32_t childOffset = U32At(file, 12);
-  if (childOffset + 16 > file.size() || U32At(file, childOffset) != 0x66660001u) return file;
-  return file.substr(0, childOffset) + file.substr(childOffset + U32At(file, childOffset + 8));
-}
 
 CSPanel* FindControlPanel(CSPanel* panel, const std::string& id) {
   if (!panel) return nullptr;
