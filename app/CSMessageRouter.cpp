@@ -11,6 +11,7 @@
 #include "app/CPlayback.h"
 #include "app/CSMessageListener.h"
 #include "app/CScene.h"
+#include "exchange/CMisc.h"
 #include "gui/CGuiManager.h"
 #include "foundation/StringUtil.h"
 #include "platform/mfc/CFileDialog.h"
@@ -279,6 +280,15 @@ void CSMessageRouter::StartRecording() {
     return;
   }
   m_recordFileName = path;
+  // The options that steer later lines are written first, each as an
+  // instant line to the "Misc" listener, so that a replay starts from them.
+  for (const std::string& line : CMisc::OptionSettingLines()) {
+    RecordLine(kStartInstant);
+    RecordLine(kSetListener + std::string("Misc"));
+    RecordLine(line);
+    RecordLine(kEndInstant);
+    RecordLine(std::string());
+  }
 }
 
 void CSMessageRouter::ChoosePlaybackFile() {

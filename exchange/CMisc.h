@@ -104,6 +104,10 @@ class CMisc : public CSMessageListener {
   // True when the option is on; false out of range or without a CMisc.
   static bool Option(int index);
   static void WriteOptionDefaults(BYTE options[kOptionCount]);
+  // "SetOption" lines for the options that change what later script lines
+  // do (how a drawn path is built, posing, the sculpt brushes): a
+  // recording starts with them, so that it replays as it was made.
+  static std::vector<std::string> OptionSettingLines();
   BYTE* OptionBytes() { return m_options; }
   // Inverts the option, runs its extra steps, redraws everything. Indices
   // out of range do nothing.

@@ -1,5 +1,7 @@
 // The option bytes: defaults, toggles and the extra steps of five options.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
@@ -43,6 +45,20 @@ bool CMisc::Option(int index) {
 }
 
 void CMisc::WriteOptionDefaults(BYTE options[kOptionCount]) { std::memcpy(options, kDefaults, kOptionCount); }
+
+std::vector<std::string> CMisc::OptionSettingLines() {
+  static constexpr int kReplayed[] = {
+      OPT_DRAW_SMOOTH_LINES, OPT_DRAW_BEZIER_PATH, OPT_DRAW_LAZY,      OPT_POSING,
+      OPT_POSE_BONES_ONLY,   OPT_CLAYLING_MODE,    OPT_UNIFORM_SIZED_CLAYLINGS,
+      OPT_MIRROR_SCULPT_BRUSHES, OPT_AUTO_POLISH,  OPT_AUTO_DIVIDE,    OPT_SNAP_ROTATION,
+      OPT_BRUSH_INVERT_DEPTH, OPT_BRUSH_SLICE};
+  std::vector<std::string> lines;
+  const BYTE* options = Options();
+  if (!options) return lines;
+  for (int index : kReplayed)
+    lines.push_back("SetOption:" + std::to_string(index) + "," + std::to_string(static_cast<int>(options[index])));
+  return lines;
+}
 
 void CMisc::ToggleOption(int index) {
   if (index < 0 || index >= kOptionCount) return;

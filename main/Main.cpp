@@ -48,8 +48,14 @@ void StartWithLargePages(char** argv) {
   const std::string before = tunables ? "=" + std::string(tunables) : std::string("-");
   const std::string value = tunables && *tunables ? std::string(tunables) + ":glibc.malloc.hugetlb=1"
                                                   : std::string("glibc.malloc.hugetlb=1");
+  // The file is started by its own path, not through /proc/self/exe: the
+  // process takes its name from that path, and "exe" tells a person looking
+  // at the process list nothing.
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !std::filesystem::is_regular_file(self, error)) return;
   if (setenv(kTunablesBefore, before.c_str(), 1) == 0 && setenv("GLIBC_TUNABLES", value.c_str(), 1) == 0)
-    execv("/proc/self/exe", argv);
+    execv(self.c_str(), argv);
   // Without it the program runs on as it is.
   RestoreTunables(before);
 }

@@ -228,13 +228,29 @@ CSMenuPanel* FindOrCreateMenuPanel(const std::string& kind) {
   return panel;
 }
 
-void ShowMenuPanel(AppMenu* menu, const std::string& kind) {
-  CSMenuPanel* panel = FindOrCreateMenuPanel(kind);
-  if (!panel) return;
+namespace {
+
+void FillMenuPanel(CSMenuPanel* panel, AppMenu* menu) {
   panel->SetControl(nullptr);
   panel->SetControl(menu);
   panel->Rebuild();
   panel->Layout({panel->GetNaturalExtent(0), 0});
+}
+
+}  // namespace
+
+void ShowMenuInPanel(AppMenu* menu, const std::string& kind) {
+  CSMenuPanel* panel = FindOrCreateMenuPanel(kind);
+  if (!panel) return;
+  // A dialog panel is always filled afresh; any other keeps what it shows.
+  if (kind != "dialog" && panel->GetControl() == menu) return;
+  FillMenuPanel(panel, menu);
+}
+
+void ShowMenuPanel(AppMenu* menu, const std::string& kind) {
+  CSMenuPanel* panel = FindOrCreateMenuPanel(kind);
+  if (!panel) return;
+  FillMenuPanel(panel, menu);
   if (kind != "activity" || !menu) return;
   // The tool last used in that activity, else its first tool.
   CToolManager* tools = GetToolManager();

@@ -89,6 +89,9 @@ void LayoutMenuRows(AppMenu* menu, CSPanel* panel);
 CSMenuPanel* FindOrCreateMenuPanel(const std::string& kind);
 CSMenuPanel* FindMenuPanel(const std::string& kind);
 void ShowMenuPanel(AppMenu* menu, const std::string& kind);
+// Shows the menu in the panel of that kind without choosing a tool; a panel
+// that already shows it (other than a dialog) is left as it is.
+void ShowMenuInPanel(AppMenu* menu, const std::string& kind);
 void OpenSubmenu(CSPanel* button, AppMenu* menu);
 void OpenPopupMenu(CSPanel* button, AppMenu* menu);
 bool IsInOpenPopup(CSPanel* panel);

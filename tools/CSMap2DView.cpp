@@ -211,6 +211,7 @@ void CSMap2DView::OnDragStart() {
                        : dragTool == kToolSmoothCol   ? "Smooth"
                        : dragTool == kToolDropperColour ? "DropperColour"
                                                         : "Unknown");
+    m_paintSampled = false;
     OnDrag();
   }
 }
@@ -222,7 +223,24 @@ void CSMap2DView::OnDrag() {
   if (ToolAccess::Flags(dragTool) & kTfImageTool) {
     float u, v;
     ScreenToMapUV(u, v, MousePoint());
+    // The paint box leaves out a step longer than a tenth of the texture,
+    // which on a model is a jump over a seam. The map is the texture laid
+    // flat and has no seams: a fast drag's long steps are filled in with
+    // samples along the way, so that the stroke paints what it crossed.
+    constexpr float kLongestStep = 0.05f;
+    constexpr int kMostSamples = 4096;
+    if (m_paintSampled) {
+      const float du = u - m_lastPaintUV[0], dv = v - m_lastPaintUV[1];
+      const float steps = std::ceil(std::sqrt(du * du + dv * dv) / kLongestStep);
+      const int n = steps < static_cast<float>(kMostSamples) ? static_cast<int>(steps) : kMostSamples;
+      for (int i = 1; i < n; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(n);
+        router->SendFloatPair(m_lastPaintUV[0] + du * t, m_lastPaintUV[1] + dv * t);
+      }
+    }
     router->SendFloatPair(u, v);
+    m_paintSampled = true;
+    m_lastPaintUV[0] = u, m_lastPaintUV[1] = v;
     MakeNavigatingView();
   }
 }

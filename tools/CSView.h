@@ -270,6 +270,11 @@ class CSMap2DView : public CS2DView {
 
   int32_t layer;
   int32_t textureWidth = 0;  // of the texture drawn last, for the brush circle
+
+ private:
+  // Where the paint drag's last sample went on the map, once it sent one.
+  bool m_paintSampled = false;
+  float m_lastPaintUV[2] = {0, 0};
 };
 
 // The main perspective view's camera snaps to the nearest right angles.

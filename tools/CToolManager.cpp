@@ -109,8 +109,10 @@ void CToolManager::Update() {
       AppControl* control = commands && !id.empty() ? commands->Find(id) : nullptr;
       return control ? control->AsMenu() : nullptr;
     };
-    if (AppMenu* activity = menuOf(row->ToolActivity)) ShowMenuPanel(activity, "activity");
-    if (AppMenu* action = menuOf(row->ToolAction)) ShowMenuPanel(action, action->GetPanelKind());
+    // Only shows the tool's menus: the tool itself was chosen already, by a
+    // button, a key or a script line, and must stay the one chosen.
+    if (AppMenu* activity = menuOf(row->ToolActivity)) ShowMenuInPanel(activity, "activity");
+    if (AppMenu* action = menuOf(row->ToolAction)) ShowMenuInPanel(action, action->GetPanelKind());
   }
   AppService::RequestRedraw(7);
   AppService::ClearNavigatingView();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "app/AppServices.h"
@@ -15,6 +16,7 @@
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
 #include "app/CVorlaApp.h"
+#include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
 #include "gui/GuiDraw.h"
 #include "gui/UIDocking.h"
@@ -96,6 +98,67 @@ TEST_F(Workspace, AClickOnAToolboxButtonSelectsItsTool) {
   Frame();
   Click(Centre(lathe->GetScreenRect()));
   EXPECT_EQ(tools->GetSelectedTool(), TOOL_CREATE_LATHE);
+}
+
+// A tool key chooses the tool it names and the frames after it keep that
+// tool, whichever toolbox button was clicked before: the toolbox's choice
+// is remembered for its menu, and showing the menu again must not bring it
+// back over the key's.
+TEST_F(Workspace, AToolKeyAfterAToolboxClickKeepsTheToolItChose) {
+  Send("!Misc:Create:Sphere");
+  GetAppCommands()->Find("CONVERT_TO_ADAPTIVE_SUBDIVISION_MESH")->Execute();
+  FullFrame();
+  ASSERT_TRUE(GetScene()->GetSelectedItem() && GetScene()->GetSelectedItem()->AsDyna());
+  CSPanel* toolbox = Named("PANEL_TOOLBOX_A");
+  ASSERT_NE(toolbox, nullptr);
+  std::set<char> keys;
+  for (int id = 0; id < kToolCount; ++id)
+    if (const CToolDesc* row = GetToolRow(id); row && row->HotKey >= 'A' && row->HotKey <= 'Z') keys.insert(row->HotKey);
+  ASSERT_FALSE(keys.empty());
+  const RECT views = manager->viewArea;
+  const POINT overView{(views.left + views.right) / 2, (views.top + views.bottom) / 2};
+  CToolManager* tools = GetToolManager();
+  int stepped = 0;
+  for (const char* button : {"INFLATE", "CLAY", "DEFLATE", "CREATE_LATHE", "SELECT", "PAINT"}) {
+    for (char key : keys) {
+      SCOPED_TRACE(std::string(button) + " then " + key);
+      CSPanel* widget = FindControlWidget(toolbox, button);
+      ASSERT_NE(widget, nullptr) << "no toolbox button for " << button;
+      auto inSight = [&] {
+        const RECT r = widget->GetScreenRect();
+        for (CSPanel* p = widget; p; p = p->parent) {
+          const RECT box = p->GetScreenRect();
+          if (p->IsHidden() || r.top < box.top || r.bottom > box.bottom) return false;
+        }
+        return true;
+      };
+      // Turned into sight with the wheel, as a person would, should the
+      // tool's menu below the toolbox have left it too short.
+      for (int turn = 0; turn < 40 && !inSight(); ++turn) {
+        if (widget->GetScreenRect().top < toolbox->GetScreenRect().top + 24)
+          Wheel(POINT{Centre(toolbox->GetScreenRect()).x, toolbox->GetScreenRect().top + 30}, 1);
+        else if (!ScrollDown(toolbox))
+          break;
+      }
+      ASSERT_TRUE(inSight()) << button << " cannot be brought into sight " << [&] { std::string o; for (CSPanel* p = widget; p; p = p->parent) { const RECT b = p->GetScreenRect(); o += std::to_string(p->IsHidden()) + ":" + std::to_string(b.top) + "-" + std::to_string(b.bottom) + " "; } return o; }();
+      const POINT at = Centre(widget->GetScreenRect());
+      Click(at);
+      FullFrame();
+      ASSERT_EQ(tools->GetSelectedTool(), FindToolByID(button));
+      // The tool the key names from here; none when only this tool has it.
+      const std::string chosen = NextToolForHotKey(key);
+      Mouse(WM_MOUSEMOVE, 0, overView);
+      Key(static_cast<UINT>(key));
+      FullFrame();
+      if (chosen.empty()) {
+        EXPECT_EQ(tools->GetSelectedTool(), FindToolByID(button));
+        continue;
+      }
+      EXPECT_EQ(tools->GetSelectedTool(), FindToolByID(chosen)) << "the key chose " << chosen;
+      ++stepped;
+    }
+  }
+  EXPECT_GT(stepped, 0);
 }
 
 TEST_F(Workspace, TheRightDocksShowTheirPanelsByName) {

@@ -194,4 +194,35 @@ TEST_F(RecordedSession, TypedArrangeValuesReplayInANewProgram) {
     EXPECT_NE(recorded.find(line), std::string::npos) << line << " in\n" << recorded;
 }
 
+// Options switched on before the recording starts steer its lines as much
+// as those switched on during it: the recording begins with them, so that a
+// fresh program (its options at their defaults) builds the same model.
+TEST_F(RecordedSession, OptionsSetBeforeTheRecordingReplayAsTheyWere) {
+  CSMessageRouter* router = GetMessageRouter();
+  const fs::path script = home.Root() / "options.txt", first = home.Root() / "first.vrl";
+  ASSERT_FALSE(CMisc::Option(OPT_DRAW_BEZIER_PATH)) << "the default changed: pick another option";
+  router->Execute("!Misc:SetOption:" + std::to_string(OPT_DRAW_BEZIER_PATH) + ",1");
+  router->Execute("!Misc:SetOption:" + std::to_string(OPT_POSING) + ",1");
+  CFileDialog::QueueAnswer(script.string());
+  router->StartRecording();
+  ASSERT_TRUE(router->IsRecording());
+  CreateFromScriptedProfile("Lathe");
+  Frame();
+  ASSERT_EQ(GetScene()->items.size(), 1u);
+  CFileDialog::QueueAnswer(first.string());
+  router->Execute("!Scene:File:Save");
+  router->StopRecording();
+  ASSERT_TRUE(fs::exists(first));
+  const std::string recorded = ReadFile(script);
+  for (int option : {OPT_DRAW_BEZIER_PATH, OPT_POSING})
+    EXPECT_NE(recorded.find("\nSetOption:" + std::to_string(option) + ",1\n"), std::string::npos) << recorded;
+
+  const fs::path other = home.Root() / "replay", second = other / "second.vrl";
+  std::string log;
+  ASSERT_TRUE(ReplayInNewProgram(other, script, second, log)) << log << "\nscript:\n" << recorded;
+  const std::string a = WithoutThumbnail(ReadFile(first)), b = WithoutThumbnail(ReadFile(second));
+  EXPECT_TRUE(a == b) << "sizes " << a.size() << " and " << b.size() << "; the script:\n" << recorded;
+  for (int option : {OPT_DRAW_BEZIER_PATH, OPT_POSING}) router->Execute("!Misc:SetOption:" + std::to_string(option) + ",0");
+}
+
 }  // namespace

@@ -576,6 +576,26 @@ TEST_F(VorlaRunTest, TheProgramRunsWithLargePagesKeepingItsArgumentsAndThePerson
   }
 }
 
+// The program starts itself again for its large pages, and the process it
+// becomes keeps the program's name for the process list and pgrep.
+TEST_F(VorlaRunTest, TheRestartedProcessKeepsTheProgramsName) {
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Start({}, {}));
+  ASSERT_TRUE(run.WaitForQuitHandler(60s)) << run.Log();
+  const std::string proc = "/proc/" + std::to_string(run.Pid());
+  // It did start itself again: the image that runs was given the setting.
+  std::string environ = ReadFile(proc + "/environ");
+  std::replace(environ.begin(), environ.end(), '\0', '\n');
+  EXPECT_NE(environ.find("glibc.malloc.hugetlb=1"), std::string::npos) << environ;
+  std::string name;
+  std::getline(std::ifstream(proc + "/comm") >> std::ws, name);
+  EXPECT_EQ(name, fs::path(VORLA_BINARY).filename().string().substr(0, 15));
+  EXPECT_EQ(fs::read_symlink(proc + "/exe"), fs::canonical(VORLA_BINARY));
+  int status = 0;
+  ASSERT_TRUE(run.Close(SIGTERM, status)) << run.Log();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.Log();
+}
+
 // A graphics stack that offers no OpenGL 4.5 gives no device: the program
 // says so and ends with a failure status instead of success.
 TEST_F(VorlaRunTest, ADeviceThatCannotStartEndsTheProgramWithAFailure) {

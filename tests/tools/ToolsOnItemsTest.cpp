@@ -679,6 +679,40 @@ TEST_F(PaintOnItems, InTheMapViewTheSizeToolsSizeTheirBrushes) {
   }
 }
 
+// A drag in the map view paints all along its path however few moves the
+// mouse reported on the way: a fast hand gives a handful of samples far apart.
+TEST_F(PaintOnItems, InTheMapViewAFastDragPaintsAllAlongItsPath) {
+  CEditItem* item = MakeLathe();
+  MemoryTexture* texture = Texture(item);
+  CSMap2DView* map = Show(18)->AsMap2DView();
+  ASSERT_NE(map, nullptr);
+  // The screen points of u = 0.1 and u = 0.9 across the middle row.
+  float u0, v0, u1, v1;
+  map->ScreenToMapUV(u0, v0, POINT{0, kSide / 2});
+  map->ScreenToMapUV(u1, v1, POINT{kSide, kSide / 2});
+  ASSERT_GT(u1, u0);
+  auto screenX = [&](float u) { return static_cast<LONG>(std::lround((u - u0) / (u1 - u0) * kSide)); };
+  const LONG from = screenX(0.1f), to = screenX(0.9f), y = kSide / 2;
+  ASSERT_GT(to - from, 40) << "the map is too small on screen for the test";
+  float u, v;
+  map->ScreenToMapUV(u, v, POINT{from, y});
+  const int row = std::clamp(static_cast<int>(v * 64), 0, 63);
+  for (int moves : {1, 2, 4, 10, 40}) {
+    SCOPED_TRACE(std::to_string(moves) + " moves");
+    std::memset(texture->bytes.data(), 0, texture->bytes.size());
+    PaintColour(1, 0, 0);
+    Use("PAINT");
+    gui.OnMouseDown(0, POINT{from, y});
+    for (int i = 1; i <= moves; ++i) gui.OnMouseMove(MK_LBUTTON, POINT{from + (to - from) * i / moves, y});
+    gui.OnMouseUp(0, POINT{to, y});
+    // Every texel of the row between the ends took paint.
+    int unpainted = 0;
+    for (int x = static_cast<int>(0.15f * 64); x <= static_cast<int>(0.85f * 64); ++x)
+      unpainted += texture->Texel(x, row)[2] == 0;
+    EXPECT_EQ(unpainted, 0) << "texels of the path left unpainted";
+  }
+}
+
 TEST_F(PaintOnItems, InTheMapViewThePickerTakesTheTexelUnderTheMouseAndABlurClickPaintsNoColour) {
   CEditItem* item = MakeLathe();
   MemoryTexture* texture = Texture(item, 0xFFFFFFFFu);
