@@ -1,6 +1,7 @@
 #include "platform/d3d9/D3D9Object.h"
 
 #include <SDL2/SDL.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <vector>
@@ -213,6 +214,26 @@ HRESULT CD3D9Object::GetDeviceCaps(UINT Adapter, D3DDEVTYPE DeviceType, D3DCAPS9
   return D3D_OK;
 }
 
+namespace {
+
+// A software rasteriser builds its bins of a frame's triangles in blocks of
+// some megabytes and frees them at every flush, and a frame that draws into
+// textures between its passes flushes several times. glibc hands such
+// blocks back to the system once its threshold for mapping them has slid
+// above them, so every frame faulted fresh zeroed pages in again: a
+// selected million-triangle item orbited at a third of its speed. The
+// threshold is fixed at its largest and the heap keeps a frame's worth.
+void KeepFrameMemory() {
+  static const bool kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    return true;
+  }();
+  (void)kept;
+}
+
+}  // namespace
+
 HRESULT CD3D9Object::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
                                   D3DPRESENT_PARAMETERS* pp, IDirect3DDevice9** ppDevice) {
   if (!ppDevice || !pp) return D3DERR_INVALIDCALL;
@@ -222,6 +243,7 @@ HRESULT CD3D9Object::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFoc
   if (pp->MultiSampleType != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
   SDL_Window* window = WindowOf(pp->hDeviceWindow ? pp->hDeviceWindow : hFocusWindow);
   if (!window) return D3DERR_INVALIDCALL;
+  KeepFrameMemory();
   CD3D9Device* dev = new CD3D9Device(this, Adapter, hFocusWindow, BehaviorFlags);
   HRESULT hr = dev->Create(window, pp);
   if (FAILED(hr)) {
