@@ -8,6 +8,7 @@
 #include "app/CInputManager.h"
 #include "app/CVorlaApp.h"
 #include "gui/CGuiFrontEnd.h"
+#include "gui/CGuiManager.h"
 #include "gui/CSWindowsGUI.h"
 #include "platform/win32/Cursor.h"
 #include "platform/win32/GtkModal.h"
@@ -45,6 +46,16 @@ void RepaintUnderDialog() {
   // The last frame again: nothing is drawn anew while a dialog waits.
   CVorlaApp* app = GetVorlaApp();
   if (app && app->device && !GetAppLoopState().windowNotYetShown) app->device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+// An open menu or list and the tool tip belong to the moment before the
+// dialog: the window shows itself without them while the dialog is up.
+void ClearForDialog() {
+  if (CGuiManager* manager = GetGuiManager()) manager->CloseOpenList();
+  if (CPopupSet* popups = GetPopupSet()) popups->CloseAll();
+  if (g_childView) g_childView->StopTimer(CChildView::kHoverTimer);
+  if (CGuiFrontEnd* frontEnd = GetGuiFrontEnd()) frontEnd->ClearToolTip();
+  if (CVorlaApp* app = GetVorlaApp()) app->RedrawBeforeDialog();
 }
 
 void LostUnderDialog() {
@@ -175,7 +186,7 @@ bool CMainFrame::Create(const char* title) {
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SetInputMainWindow(m_window);
   SetDialogOwnerWindow(m_window);
-  SetDialogOwnerHooks(SDialogOwnerHooks{EndDragForDialog, RepaintUnderDialog, LostUnderDialog});
+  SetDialogOwnerHooks(SDialogOwnerHooks{EndDragForDialog, RepaintUnderDialog, LostUnderDialog, ClearForDialog});
   WatchForLostWindows(OnDisplayLost);
   TrackAsyncKeyState();
   return true;

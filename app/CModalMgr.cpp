@@ -40,9 +40,11 @@ void CModalMgr::BeginTextEntry(IModalTextOwner* owner) {
 void CModalMgr::ReleaseOwner(IModalTextOwner* element) {
   if (!m_owner || element == m_owner) return;
   // Clicking elsewhere keeps what was typed.
+  // The entry is over before the commit runs: what the commit shows (a
+  // question, a frame drawn under it) sees the field as it now is.
   IModalTextOwner* owner = m_owner;
-  owner->CommitText(m_text);
   m_owner = nullptr;
+  owner->CommitText(m_text);
   Redraw();
 }
 

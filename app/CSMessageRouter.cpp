@@ -50,27 +50,6 @@ void ReportScriptFailure(const char* what, const std::string& path) {
 // What the argument parsers split lists and point lists on.
 bool IsArgumentSeparator(char c) { return c == ',' || c == ':'; }
 
-// True when a piece of the line between separators reads wholly as a number
-// that is not finite as the parsers' floats ("nan", "inf", "1e999", "-1e40").
-bool HasNonFiniteNumber(const std::string& line) {
-  size_t start = 0;
-  while (start <= line.size()) {
-    size_t end = start;
-    while (end < line.size() && !IsArgumentSeparator(line[end])) ++end;
-    std::string piece = line.substr(start, end - start);
-    while (!piece.empty() && piece.back() == ' ') piece.pop_back();
-    const char* text = piece.c_str();
-    while (*text == ' ') ++text;
-    if (*text) {
-      char* stop = nullptr;
-      const double value = std::strtod(text, &stop);
-      if (stop != text && *stop == 0 && !std::isfinite(static_cast<float>(value))) return true;
-    }
-    start = end + 1;
-  }
-  return false;
-}
-
 }  // namespace
 
 SReplayState& GetReplayState() {
@@ -198,10 +177,19 @@ void CSMessageRouter::Execute(const std::string& line) {
   RecordLine(std::string());
 }
 
-void CSMessageRouter::Send(const std::string& line) {
-  if (!m_current) return;
+bool CSMessageRouter::Send(const std::string& line) {
+  if (!m_current) return false;
   RecordLine(line);
-  m_current->Dispatch(line);
+  // Such a number would end up in the model, its saved file and every
+  // export. Names and other texts are the commands' own: only what a
+  // command reads as a number is judged.
+  try {
+    RefuseNonFiniteArguments judged;
+    m_current->Dispatch(line);
+  } catch (const NonFiniteArgument&) {
+    return false;
+  }
+  return true;
 }
 
 void CSMessageRouter::StartBlock(const std::string& name) {
@@ -375,15 +363,13 @@ void CSMessageRouter::ExecuteScriptLine(const std::string& rawLine) {
   } else {
     const std::string data = StripScriptBlanks(line, !state.blockPrefix.empty());
     if (data.empty()) return;
-    if (HasNonFiniteNumber(data)) {
-      // Such a number would end up in the model, its saved file and every
-      // export; the line is not run.
+    CSMessageListener* listener = m_current;
+    if (!Send(state.blockPrefix + data) && listener) {
       const std::string text = "Line " + std::to_string(state.lineCounter) +
                                " of the script was not run: it holds a number that is not finite.\n\n" + line;
       AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
       return;
     }
-    Send(state.blockPrefix + data);
     ThrottlePlaybackRedraw();
   }
 }

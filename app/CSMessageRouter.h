@@ -41,7 +41,9 @@ class CSMessageRouter {
 
   // Sending.
   void Execute(const std::string& line);
-  void Send(const std::string& line);
+  // False when the line reached no listener, or its command read a number
+  // that is not finite and the line was dropped.
+  bool Send(const std::string& line);
   void StartBlock(const std::string& name);
   void EndBlock();
   void EndOpenBlock();

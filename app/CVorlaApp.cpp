@@ -225,10 +225,24 @@ void CVorlaApp::DrawFrame() {
 }
 
 void CVorlaApp::RenderFrame() {
+  m_rendering = true;
   if (m_root) m_root->FrameMove();
   if (CEditor* editor = GetEditor()) editor->frameRepaintMask = 7;
   if (device) RenderAndPresent();
+  m_rendering = false;
   if (m_framesDrawn == 1) MarkStartupStep("first frame presented");
+}
+
+void CVorlaApp::RedrawBeforeDialog() {
+  // Not from inside a frame (a box the drawing itself shows), and not
+  // before the window has shown its first frame.
+  if (m_rendering || !device || !m_root || GetAppLoopState().windowNotYetShown) return;
+  m_rendering = true;
+  AppService::RequestRedraw(7);
+  if (CEditor* editor = GetEditor()) editor->frameRepaintMask = 7;
+  RenderAndPresent();
+  if (CGUIRectManager* rects = GetGUIRectManager()) rects->ClearRedraw();
+  m_rendering = false;
 }
 
 UINT_PTR CVorlaApp::SetViewTimer(UINT_PTR id, UINT period) {

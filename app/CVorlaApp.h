@@ -92,6 +92,10 @@ class CVorlaApp : public CD3DApplication {
   void RequestIdleFrame();
   void DrawFrame();
   void RenderFrame();
+  // The window drawn anew as it stands, before a dialog covers part of it.
+  // The scene takes no frame step: the command that opens the dialog finds
+  // its items as it left them.
+  void RedrawBeforeDialog();
   bool OnIdle() { return IdleStep(); }
   bool IdleStep();
   void GetClientScale(float& x, float& y);
@@ -144,6 +148,7 @@ class CVorlaApp : public CD3DApplication {
   unsigned m_requestsAtClose = 0;
   bool m_initialised = false;
   int m_framesDrawn = 0;
+  bool m_rendering = false;  // a frame is being drawn
   int m_exitCode = 0;
 };
 

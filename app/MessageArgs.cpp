@@ -1,6 +1,7 @@
 #include "app/MessageArgs.h"
 
 #include <cctype>
+#include <cmath>
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
@@ -36,8 +37,13 @@ uint32_t ToUnsigned32(const char* s) {
   return negative ? 0u - v : v;
 }
 
+// Per thread: a worker that reads numbers while a bus line runs is not judged.
+thread_local int g_refuseNonFinite = 0;
+
 float ToFloat(const char* s) {
-  return static_cast<float>(strtod_l(s, nullptr, CLocale()));
+  const float value = static_cast<float>(strtod_l(s, nullptr, CLocale()));
+  if (g_refuseNonFinite > 0 && !std::isfinite(value)) throw NonFiniteArgument{};
+  return value;
 }
 
 // Splits at the first ','; without one both halves are the whole text.
@@ -52,6 +58,10 @@ void SplitPair(const std::string& text, std::string& first, std::string& second)
 }
 
 }  // namespace
+
+RefuseNonFiniteArguments::RefuseNonFiniteArguments() { ++g_refuseNonFinite; }
+
+RefuseNonFiniteArguments::~RefuseNonFiniteArguments() { --g_refuseNonFinite; }
 
 bool ParseBool(const std::string& text) { return text == "1"; }
 

@@ -19,6 +19,19 @@ int32_t ParseInt(const std::string& text);
 // point), narrowed to float.
 float ParseFloat(const std::string& text);
 
+// While a bus line runs, a number its command reads that is not finite as a
+// float ("nan", "inf", "1e40", "1e40x") refuses the line: the float parsers
+// throw this before the command has changed anything, and the router drops
+// the line. Outside a bus line they give the value as read.
+struct NonFiniteArgument {};
+class RefuseNonFiniteArguments {
+ public:
+  RefuseNonFiniteArguments();
+  ~RefuseNonFiniteArguments();
+  RefuseNonFiniteArguments(const RefuseNonFiniteArguments&) = delete;
+  RefuseNonFiniteArguments& operator=(const RefuseNonFiniteArguments&) = delete;
+};
+
 // Two fields split at the first ','; without ',' both come from the whole text.
 void ParseIntPair(const std::string& text, int32_t& a, int32_t& b);
 void ParseIntFloat(const std::string& text, int32_t& a, float& f);

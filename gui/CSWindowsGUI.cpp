@@ -314,7 +314,16 @@ bool CSWindowsGUI::OnMouseDown(int button, POINT point) {
     }
   }
   if (capture) {
-    if (CModalMgr* modal = GetModalMgr()) modal->ReleaseOwner(dynamic_cast<IModalTextOwner*>(capture));
+    CSMessageGenerator* receiver = capture;
+    if (CModalMgr* modal = GetModalMgr()) modal->ReleaseOwner(dynamic_cast<IModalTextOwner*>(receiver));
+    // The field's commit may have asked something: the box took the mouse,
+    // and the press ended as a release before it opened (or the receiver
+    // went with a panel the commit rebuilt). The press is spent on that.
+    if (capture != receiver || !keys[key]) {
+      UpdateGuiCursor(point);
+      AppService::RequestFrame("Mouse Down");
+      return true;
+    }
     // A second button while a drag runs goes to the capture, which refuses
     // it. A press while an arrow key holds the capture starts a drag there,
     // which this button's release ends.

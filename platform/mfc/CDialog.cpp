@@ -656,6 +656,8 @@ INT_PTR CDialog::RunGtk(const DialogTemplate& t) {
                        return FALSE;
                      }),
                      nullptr);
+    // Its controls show first, so that it is placed at its full size.
+    gtk_widget_show_all(fixed);
     BeginModalWindow(GTK_WINDOW(window), nullptr);
     gtk_widget_show_all(window);
     gtk_main();

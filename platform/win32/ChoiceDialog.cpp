@@ -78,7 +78,8 @@ bool RunChoiceDialog(SChoiceDialog& dialog) {
   for (GtkWidget* combo : w.combos) g_signal_connect(combo, "changed", G_CALLBACK(OnCombo), &w);
   g_signal_connect(w.radioA, "toggled", G_CALLBACK(OnRadio), &w);
   gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dlg))), grid);
-  gtk_widget_show_all(dlg);
+  // The dialog itself shows once it is placed over the main window.
+  gtk_widget_show_all(grid);
   const bool ok = RunModalGtkDialog(GTK_DIALOG(dlg), nullptr) == GTK_RESPONSE_OK;
   gtk_widget_destroy(dlg);
   while (gtk_events_pending()) gtk_main_iteration();

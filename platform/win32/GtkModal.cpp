@@ -9,6 +9,8 @@
 #include "platform/win32/TerminationSignals.h"
 #include "platform/win32/Window.h"
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -72,6 +74,7 @@ std::vector<OpenDialog>& OpenDialogs() {
 GtkWindow* TopModalWindow() { return OpenDialogs().empty() ? nullptr : OpenDialogs().back().window; }
 
 SDialogOwnerHooks g_hooks;
+std::thread::id g_hooksThread = std::this_thread::get_id();
 guint g_service = 0;
 
 SDL_Window* OwnerOf(HWND owner) { return static_cast<SDL_Window*>(owner ? owner : g_owner); }
@@ -225,10 +228,87 @@ void SetDialogOwnerWindow(HWND window) { g_owner = window; }
 
 HWND DialogOwnerWindow() { return g_owner; }
 
-void SetDialogOwnerHooks(const SDialogOwnerHooks& hooks) { g_hooks = hooks; }
+void SetDialogOwnerHooks(const SDialogOwnerHooks& hooks) {
+  g_hooks = hooks;
+  g_hooksThread = std::this_thread::get_id();
+}
+
+void PrepareOwnerForDialog(HWND owner) {
+  // The owner is looked after on its own thread only.
+  if (std::this_thread::get_id() != g_hooksThread) return;
+  ReleaseOwnerMouse(owner);
+  // Once: a dialog over a dialog finds the owner cleared already.
+  if (OpenDialogs().empty() && g_hooks.clear) g_hooks.clear();
+}
+
+bool CentredOnOwner(HWND owner, int width, int height, int& x, int& y) {
+  SDL_Window* window = OwnerOf(owner);
+  if (!window || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  int left = 0, top = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window, &left, &top);
+  SDL_GetWindowSize(window, &w, &h);
+  if (w <= 0 || h <= 0) return false;
+  x = left + (w - width) / 2;
+  y = top + (h - height) / 2;
+  // Never off the owner's screen, the top-left corner last: a dialog
+  // larger than the screen keeps its title bar and first fields on it.
+  SDL_Rect screen{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display >= 0 && SDL_GetDisplayBounds(display, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+    x = std::max(std::min(x, screen.x + screen.w - width), screen.x);
+    y = std::max(std::min(y, screen.y + screen.h - height), screen.y);
+  }
+  return true;
+}
+
+namespace {
+
+struct Centring {
+  HWND owner;
+  int width, height;  // the size the place was chosen for
+  gulong handler = 0;
+};
+
+void FreeCentring(gpointer data, GClosure*) { delete static_cast<Centring*>(data); }
+
+// A window that came out another size than it was measured (a chooser
+// that takes the size it had last time) is centred again at that size,
+// once, as it shows.
+gboolean RecentreAtMappedSize(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* centring = static_cast<Centring*>(data);
+  int width = 0, height = 0;
+  gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+  int x = 0, y = 0;
+  if ((width != centring->width || height != centring->height) &&
+      CentredOnOwner(centring->owner, width, height, x, y))
+    gtk_window_move(GTK_WINDOW(widget), x, y);
+  g_signal_handler_disconnect(widget, centring->handler);  // frees `centring`
+  return FALSE;
+}
+
+}  // namespace
+
+void CentreOnOwner(GtkWindow* window, HWND owner) {
+  int width = 0, height = 0;
+  gtk_window_get_default_size(window, &width, &height);
+  GtkRequisition natural{};
+  gtk_widget_get_preferred_size(GTK_WIDGET(window), nullptr, &natural);
+  width = std::max(width, natural.width);
+  height = std::max(height, natural.height);
+  int x = 0, y = 0;
+  if (!CentredOnOwner(owner, width, height, x, y)) {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    return;
+  }
+  gtk_window_set_position(window, GTK_WIN_POS_NONE);
+  gtk_window_move(window, x, y);
+  auto* centring = new Centring{owner, width, height};
+  centring->handler = g_signal_connect_data(window, "map-event", G_CALLBACK(RecentreAtMappedSize), centring,
+                                            FreeCentring, GConnectFlags(0));
+}
 
 void BeginModalWindow(GtkWindow* window, HWND owner) {
-  ReleaseOwnerMouse(owner);
+  PrepareOwnerForDialog(owner);
   gtk_window_set_modal(window, TRUE);
   OpenDialog open{window, nullptr};
   if (GtkWindow* under = TopModalWindow()) {
@@ -236,7 +316,8 @@ void BeginModalWindow(GtkWindow* window, HWND owner) {
     gtk_window_set_transient_for(window, under);
     gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
   } else {
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    // Over the main window, wherever it stands, as a box owned by it.
+    CentreOnOwner(window, owner);
     open.foreignOwner = ForeignOwner(GTK_WIDGET(window), owner ? owner : g_owner);
   }
   OpenDialogs().push_back(open);

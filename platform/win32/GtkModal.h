@@ -16,13 +16,29 @@ HWND DialogOwnerWindow();
 // takes the mouse, the drag under way ends (its release will go to the
 // dialog). `repaint`: the owner's last picture shown again where a dialog
 // or a popup of one left it. `lost`: the owner window was destroyed while
-// a dialog was open. Null: nothing.
+// a dialog was open. `clear`: before the first dialog shows, the owner
+// draws itself anew without what belonged to the moment before (an open
+// menu, a tool tip). Null: nothing.
 struct SDialogOwnerHooks {
   void (*endDrag)() = nullptr;
   void (*repaint)() = nullptr;
   void (*lost)() = nullptr;
+  void (*clear)() = nullptr;
 };
 void SetDialogOwnerHooks(const SDialogOwnerHooks& hooks);
+
+// What happens to the owner before any question or dialog, also one that
+// is answered without being shown: the owner lets go of the mouse and,
+// when no other dialog is open, clears itself (see the hooks).
+void PrepareOwnerForDialog(HWND owner);
+
+// Where a window of that size goes to stand centred on the owner (null:
+// the dialogs' owner window), kept on the owner's screen; false when the
+// owner's place is not known.
+bool CentredOnOwner(HWND owner, int width, int height, int& x, int& y);
+// Places a window that is not yet shown centred on the owner, as it will
+// be on screen; a window whose size is still open is measured first.
+void CentreOnOwner(GtkWindow* window, HWND owner);
 
 // Makes the owner's native window the parent of a window of ours, so that the
 // window manager keeps it above the owner. Gives the parent (to be released

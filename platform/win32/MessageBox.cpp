@@ -49,10 +49,12 @@ GtkMessageType MessageTypeOf(UINT type) {
   }
 }
 
-// Escape and the close box answer as the Cancel button does; a box of OK
-// alone closes with OK; a box without either stays until a button is pressed.
+// Escape and the close box answer as the Cancel button does, else as No; a
+// box of OK alone closes with OK; a box without any of them stays until a
+// button is pressed.
 int EscapeAnswer(const std::vector<Button>& buttons) {
   if (HasButton(buttons, IDCANCEL)) return IDCANCEL;
+  if (HasButton(buttons, IDNO)) return IDNO;
   if (buttons.size() == 1) return buttons[0].id;
   return 0;
 }
@@ -81,8 +83,11 @@ bool RunGtkBox(HWND owner, const char* title, const char* body, UINT type, int& 
   for (const Button& b : buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), b.text, b.id);
   const int defaultId = buttons[DefaultIndex(type, buttons.size())].id;
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), defaultId);
-  // Return and Space answer the default button, as the box was asked.
-  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), defaultId));
+  // Return and Space answer the default button, as the box was asked; it
+  // stands out from the others, so the person sees which one that is.
+  GtkWidget* defaultButton = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), defaultId);
+  gtk_style_context_add_class(gtk_widget_get_style_context(defaultButton), GTK_STYLE_CLASS_SUGGESTED_ACTION);
+  gtk_widget_grab_focus(defaultButton);
   Box box{EscapeAnswer(buttons)};
   bool interrupted = false;
   const int response = RunModalGtkDialog(GTK_DIALOG(dialog), owner, AcceptResponse, &box, &interrupted);
@@ -152,6 +157,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const char* body = text ? text : "";
   const char* title = caption ? caption : "Error";
   CountQuestionAsked();
+  // The owner is left as a box shown over it would leave it, also when the
+  // answer comes without one.
+  if (!QueuedAnswers().empty() || IsNonInteractive()) PrepareOwnerForDialog(owner);
   if (!QueuedAnswers().empty()) {
     const int answer = QueuedAnswers().front();
     QueuedAnswers().pop_front();

@@ -76,7 +76,6 @@ void ProgressWindow::Open(const std::string& title, std::function<void()> onCanc
   gtk_window_set_modal(GTK_WINDOW(window), TRUE);
   gtk_window_set_keep_above(GTK_WINDOW(window), TRUE);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   gtk_container_set_border_width(GTK_CONTAINER(box), 12);
@@ -94,7 +93,10 @@ void ProgressWindow::Open(const std::string& title, std::function<void()> onCanc
   g_signal_connect(m_native->cancel, "clicked", G_CALLBACK(OnProgressCancel), &m_onCancel);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnProgressDelete), &m_onCancel);
   m_native->window = window;
-  // Above the main window and with it, as the program's other dialogs are.
+  // Above the main window and centred on it, as the program's other dialogs are.
+  PrepareOwnerForDialog(DialogOwnerWindow());
+  gtk_widget_show_all(box);
+  CentreOnOwner(GTK_WINDOW(window), DialogOwnerWindow());
   m_native->owner = SetTransientFor(window, DialogOwnerWindow());
   gtk_widget_show_all(window);
   SetProgress(0);

@@ -4,6 +4,7 @@
 #include "panels/AppControl.h"
 #include "tools/CSView.h"
 
+#include <cmath>
 #include <memory>
 
 #include "AppTestSupport.h"
@@ -453,27 +454,60 @@ TEST_F(RouterTest, StartingAnotherPlaybackClosesTheFirst) {
   EXPECT_EQ(misc.log, (std::vector<std::string>{"One|1", "Two|1"}));
 }
 
-// Replayed lines that carry a number that is not finite are not run: the
-// person is told which line it was, and the lines around it run as usual.
+// Replayed lines whose command reads a number that is not finite are not
+// run: the person is told which line it was, and the lines around it run as
+// usual. A number is judged as its command's parser reads it (so "1e40x" is
+// 1e40, "nanq" is NaN); a name is never judged, whatever it spells.
 TEST_F(RouterTest, ReplayedLinesWithNumbersThatAreNotFiniteAreRefused) {
+  // Reads its arguments with the bus parsers, as the program's commands do.
+  class ReadingListener : public CSMessageListener {
+   public:
+    explicit ReadingListener(std::vector<std::string>* log) : m_log(log) {}
+    int OnMessage(const std::string& command, const std::string& argument) override {
+      if (command == "AddPoint") {
+        float x = 0, y = 0, z = 0;
+        ParseVector3(argument, x, y, z);
+      } else if (command == "Move" || command == "Radius") {
+        ParseFloat(argument);
+      } else if (command == "SetOPF") {
+        int32_t index = 0;
+        float value = 0;
+        ParseIntFloat(argument, index, value);
+      } else if (command == "Stroke") {
+        std::vector<CVec2> points;
+        ParsePointList(argument, points);
+      }
+      m_log->push_back("Reader>" + command + "|" + argument);
+      return 0;
+    }
+    std::string GetName() override { return "Reader"; }
+
+   private:
+    std::vector<std::string>* m_log;
+  };
+  ReadingListener reader(&log);
+  reader.Register();
   struct Case {
     const char* line;
     bool runs;
   };
-  const Case cases[] = {{"AddPoint:nan,inf,0", false}, {"AddPoint:1,-inf,0", false}, {"Move:1e999", false},
-                        {"AddPoint:-1e40,0,0", false}, {"Radius: NaN", false},       {"Name:infant", true},
-                        {"AddPoint:1e30,2.5,-3", true}, {"Text:nan bread", true},    {"Done:1", true}};
+  const Case cases[] = {{"AddPoint:nan,inf,0", false},  {"AddPoint:1,-inf,0", false}, {"Move:1e999", false},
+                        {"AddPoint:-1e40,0,0", false},  {"Radius: NaN", false},       {"SetOPF:3,1e40x", false},
+                        {"SetOPF:3,nanq", false},       {"Stroke:1,2:3,infinity", false},
+                        {"Name:infant", true},          {"Name:Inf", true},           {"Name:nan", true},
+                        {"AddPoint:1e30,2.5,-3", true}, {"Text:nan bread", true},     {"SetOPF:3,2.5", true},
+                        {"Done:1", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     log.clear();
     testing::internal::CaptureStderr();
-    Replay(std::string("SetListener:Scene\nFirst:1\n") + c.line + "\nLast:2\n");
+    Replay(std::string("SetListener:Reader\nFirst:1\n") + c.line + "\nLast:2\n");
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string line(c.line);
     const std::string sent = line.substr(0, line.find(':')) + "|" + line.substr(line.find(':') + 1);
-    std::vector<std::string> expected{"Scene>First|1"};
-    if (c.runs) expected.push_back("Scene>" + sent);
-    expected.push_back("Scene>Last|2");
+    std::vector<std::string> expected{"Reader>First|1"};
+    if (c.runs) expected.push_back("Reader>" + sent);
+    expected.push_back("Reader>Last|2");
     if (!c.runs) {
       EXPECT_NE(said.find("Line 3 of the script was not run: it holds a number that is not finite."),
                 std::string::npos)
@@ -483,4 +517,6 @@ TEST_F(RouterTest, ReplayedLinesWithNumbersThatAreNotFiniteAreRefused) {
     }
     EXPECT_EQ(log, expected);
   }
+  // Outside a bus line the parsers give the value as read.
+  EXPECT_TRUE(std::isinf(ParseFloat("1e40x")));
 }

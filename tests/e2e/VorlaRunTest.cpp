@@ -933,6 +933,37 @@ TEST_F(VorlaRunTest, AScriptedLineExportsNearItsStrokeAndNonFiniteLinesAreRefuse
   ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
+// A lathe named and shaped by script: a name that spells a number ("Inf",
+// "nan") is a name and is kept; a number its command reads as not finite
+// ("1e40x" reads 1e40, "nanq" reads NaN) refuses its line with a message,
+// and the saved file holds no such number.
+TEST_F(VorlaRunTest, ScriptedNamesThatSpellNumbersAreKeptAndNumbersThatAreNotFiniteAreRefused) {
+  const std::string text = LatheScript() +
+                           "SetListener:?SelectedMulti\nSetOPF:13,0.75\nSetName:nan\nSetName:Inf\n"
+                           "SetOPF:13,1e40x\nSetOPF:14,nanq\nSetOPF:15,-1e39\n"
+                           "SetListener:Scene\nFile:Save\n";
+  const fs::path script = Script("names.txt", text);
+  const fs::path saved = home / "named.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Saves(script, {saved, home / "exit.vrl"}, saved)) << run.Log();
+  const std::string log = run.Log();
+  size_t refused = 0;
+  for (size_t at = log.find("of the script was not run"); at != std::string::npos;
+       at = log.find("of the script was not run", at + 1))
+    ++refused;
+  EXPECT_EQ(refused, 3u) << log;
+  for (const char* line : {"SetOPF:13,1e40x", "SetOPF:14,nanq", "SetOPF:15,-1e39"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << " was not named\n" << log;
+  const std::string bytes = ReadFile(saved);
+  // The name as the file keeps a text: its length, then its letters.
+  EXPECT_NE(bytes.find(std::string("\x03Inf", 4)), std::string::npos) << "the name Inf was not kept";
+  for (const uint32_t bits : {0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFC00000u}) {
+    const std::string pattern(reinterpret_cast<const char*>(&bits), 4);
+    EXPECT_EQ(bytes.find(pattern), std::string::npos) << std::hex << bits << " is in the saved file";
+  }
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
+}
+
 // A built lathe exported in three formats through the scene's "File" words
 // and the save dialog; another program reads every file.
 TEST_F(VorlaRunTest, ABuiltItemIsExportedAndAnotherProgramReadsTheFiles) {

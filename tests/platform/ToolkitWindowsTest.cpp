@@ -6,11 +6,14 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/mfc/CDialog.h"
 #include "platform/win32/GtkModal.h"
+#include "platform/win32/MessageBox.h"
 #include "platform/win32/ToolkitWindows.h"
 
 // Last: the X headers define short macro names.
@@ -172,6 +175,202 @@ TEST_F(ToolkitWindowsTest, ProgressWindowIsTransientForTheMainWindow) {
   SetDialogOwnerWindow(before);
   SDL_DestroyWindow(main);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A main window of the tests' own, off the screen's corner, that dialogs
+// without an owner belong to while it lives.
+class OwnerWindow {
+ public:
+  OwnerWindow(int x, int y, int width, int height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    m_window = SDL_CreateWindow("Owner Under Test", x, y, width, height, SDL_WINDOW_SHOWN);
+    if (!m_window) return;
+    m_before = DialogOwnerWindow();
+    SetDialogOwnerWindow(m_window);
+    // Without a window manager the window stands where it was put.
+    for (int i = 0; i < 20; ++i) {
+      SDL_PumpEvents();
+      g_usleep(10000);
+    }
+  }
+  ~OwnerWindow() {
+    if (m_window) {
+      SetDialogOwnerWindow(m_before);
+      SDL_DestroyWindow(m_window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  bool Made() const { return m_window != nullptr; }
+  // The middle of the window on the screen.
+  void Middle(int& x, int& y) const {
+    int left = 0, top = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(m_window, &left, &top);
+    SDL_GetWindowSize(m_window, &w, &h);
+    x = left + w / 2;
+    y = top + h / 2;
+  }
+
+ private:
+  SDL_Window* m_window = nullptr;
+  HWND m_before = nullptr;
+};
+
+// Runs `open` (which shows one modal window titled `title` and waits for
+// it); once the window is on screen `look` sees it, then `key` goes to it
+// through the X server as a person presses it. False when the window never
+// showed or the key did not close it.
+bool WhileShown(const char* title, const std::function<void()>& open, const std::function<void(GtkWidget*)>& look,
+                const char* key) {
+  struct Run {
+    const char* title;
+    const std::function<void(GtkWidget*)>* look;
+    const char* key;
+    int ticks = 0;
+    bool sent = false, timedOut = false;
+  } run{title, &look, key};
+  const guint source = g_timeout_add(
+      100,
+      [](gpointer data) -> gboolean {
+        auto* r = static_cast<Run*>(data);
+        GtkWidget* window = FindToplevel(r->title);
+        if (!window || !gtk_widget_get_mapped(window)) return G_SOURCE_CONTINUE;
+        if (++r->ticks == 200) {
+          r->timedOut = true;
+          gtk_window_close(GTK_WINDOW(window));
+        }
+        if (r->sent || r->ticks < 3) return G_SOURCE_CONTINUE;
+        (*r->look)(window);
+        r->sent = true;
+        const std::string command = std::string("xdotool key ") + r->key;
+        g_spawn_command_line_async(command.c_str(), nullptr);
+        return G_SOURCE_CONTINUE;
+      },
+      &run);
+  open();
+  g_source_remove(source);
+  return run.sent && !run.timedOut;
+}
+
+// Escape answers a box as its Cancel button does, else as its No button;
+// a box of OK alone closes with OK. The default button stands out from the
+// others (and Return takes it).
+TEST_F(ToolkitWindowsTest, EscapeAnswersABoxAsCancelOrNoAndItsDefaultButtonIsMarked) {
+  if (!g_find_program_in_path("xdotool")) GTEST_SKIP() << "no xdotool";
+  unsetenv("VORLA_NONINTERACTIVE");
+  struct Case {
+    const char* name;
+    UINT type;
+    const char* key;
+    int answer;
+    const char* defaultLabel;
+  };
+  const Case cases[] = {
+      {"Yes No", MB_YESNO | MB_ICONEXCLAMATION, "Escape", IDNO, "_Yes"},
+      {"Yes No, No first", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, "Escape", IDNO, "_No"},
+      {"Yes No, Return", MB_YESNO | MB_DEFBUTTON2, "Return", IDNO, "_No"},
+      {"Yes No Cancel", MB_YESNOCANCEL | MB_ICONQUESTION, "Escape", IDCANCEL, "_Yes"},
+      {"OK Cancel", MB_OKCANCEL | MB_DEFBUTTON2, "Escape", IDCANCEL, "_Cancel"},
+      {"OK", MB_OK | MB_ICONINFORMATION, "Escape", IDOK, "_OK"},
+      {"Retry Cancel", MB_RETRYCANCEL, "Escape", IDCANCEL, "_Retry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int answer = 0;
+    std::vector<std::string> marked;
+    const bool closed = WhileShown(
+        "Box Under Test", [&] { answer = MessageBox(nullptr, "Replace it?", "Box Under Test", c.type); },
+        [&](GtkWidget* window) {
+          GList* buttons = nullptr;
+          std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+            if (GTK_IS_BUTTON(w)) buttons = g_list_prepend(buttons, w);
+            else if (GTK_IS_CONTAINER(w))
+              gtk_container_forall(
+                  GTK_CONTAINER(w), [](GtkWidget* child, gpointer f) { (*static_cast<decltype(walk)*>(f))(child); },
+                  &walk);
+          };
+          walk(window);
+          for (GList* b = buttons; b; b = b->next)
+            if (gtk_style_context_has_class(gtk_widget_get_style_context(GTK_WIDGET(b->data)),
+                                            GTK_STYLE_CLASS_SUGGESTED_ACTION))
+              marked.push_back(gtk_button_get_label(GTK_BUTTON(b->data)));
+          g_list_free(buttons);
+        },
+        c.key);
+    EXPECT_TRUE(closed) << c.key << " did not answer the box";
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(marked, std::vector<std::string>{c.defaultLabel});
+  }
+}
+
+// Every question and dialog stands centred on the main window, wherever
+// that stands; a dialog larger than the room left of the screen stays on
+// the screen.
+TEST_F(ToolkitWindowsTest, QuestionsAndDialogsStandCentredOnTheMainWindow) {
+  if (!g_find_program_in_path("xdotool")) GTEST_SKIP() << "no xdotool";
+  unsetenv("VORLA_NONINTERACTIVE");
+  OwnerWindow owner(180, 120, 400, 300);
+  if (!owner.Made()) GTEST_SKIP() << SDL_GetError();
+  int midX = 0, midY = 0;
+  owner.Middle(midX, midY);
+  ASSERT_GT(midX, 200) << "the owner is not where it was put";
+  constexpr UINT kCentredDialog = 9102;
+  static const DialogTemplate centred = {
+      "Dialog Under Test", 120, 50, "MS Sans Serif", 8,
+      {
+          {DialogControlKind::DefaultButton, IDOK, "OK", 5, 30, 30, 12},
+          {DialogControlKind::Button, IDCANCEL, "Cancel", 40, 30, 30, 12},
+      },
+  };
+  RegisterDialogTemplate(kCentredDialog, &centred);
+  struct Case {
+    const char* title;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"Box Under Test",
+       [] { MessageBox(nullptr, "Save changes to the scene before it is cleared?", "Box Under Test", MB_YESNOCANCEL); }},
+      {"Dialog Under Test",
+       [] {
+         CDialog dialog(kCentredDialog);
+         dialog.DoModal();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    int x = 0, y = 0, w = 0, h = 0;
+    const bool closed = WhileShown(
+        c.title, c.open,
+        [&](GtkWidget* window) {
+          GdkWindow* native = gtk_widget_get_window(window);
+          gdk_window_get_origin(native, &x, &y);
+          w = gdk_window_get_width(native);
+          h = gdk_window_get_height(native);
+        },
+        "Escape");
+    EXPECT_TRUE(closed);
+    ASSERT_GT(w, 0);
+    EXPECT_NEAR(x + w / 2, midX, 2) << "at " << x << "," << y << " size " << w << "x" << h;
+    EXPECT_NEAR(y + h / 2, midY, 2) << "at " << x << "," << y << " size " << w << "x" << h;
+  }
+  // The progress window of a long job too.
+  {
+    ProgressWindow progress;
+    progress.Open("Progress Under Test", [] {});
+    Settle();
+    GtkWidget* window = FindToplevel("Progress Under Test");
+    ASSERT_NE(window, nullptr);
+    int x = 0, y = 0;
+    GdkWindow* native = gtk_widget_get_window(window);
+    gdk_window_get_origin(native, &x, &y);
+    EXPECT_NEAR(x + gdk_window_get_width(native) / 2, midX, 2);
+    EXPECT_NEAR(y + gdk_window_get_height(native) / 2, midY, 2);
+    progress.Close();
+  }
+  // Near the screen's edge a window that would stand past it keeps on it.
+  int screenX = 0, screenY = 0;
+  ASSERT_TRUE(CentredOnOwner(nullptr, 4000, 3000, screenX, screenY));
+  EXPECT_EQ(screenX, 0);
+  EXPECT_EQ(screenY, 0);
 }
 
 TEST_F(ToolkitWindowsTest, EscapeCancelsAModalDialogAndReturnTakesItsDefault) {

@@ -45,22 +45,6 @@ bool Above(const std::string& upper, const std::string& lower) {
   return u != order.end() && l != order.end() && u > l;
 }
 
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-Geometry GeometryOf(const std::string& id) {
-  std::istringstream lines(Command({"xdotool", "getwindowgeometry", "--shell", id}));
-  Geometry g;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("X=", 0) == 0) g.x = std::stoi(line.substr(2));
-    if (line.rfind("Y=", 0) == 0) g.y = std::stoi(line.substr(2));
-    if (line.rfind("WIDTH=", 0) == 0) g.width = std::stoi(line.substr(6));
-    if (line.rfind("HEIGHT=", 0) == 0) g.height = std::stoi(line.substr(7));
-  }
-  return g;
-}
-
 // The share of black pixels in the picture.
 double BlackShare(const Picture& p) {
   size_t black = 0;

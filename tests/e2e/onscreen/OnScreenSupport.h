@@ -214,6 +214,23 @@ inline std::pair<int, int> ScreenSize() {
   return {width, height};
 }
 
+// Where a window stands on the screen and its size, as xdotool gives them.
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+inline Geometry GeometryOf(const std::string& id) {
+  std::istringstream lines(Command({"xdotool", "getwindowgeometry", "--shell", id}));
+  Geometry g;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("X=", 0) == 0) g.x = std::stoi(line.substr(2));
+    if (line.rfind("Y=", 0) == 0) g.y = std::stoi(line.substr(2));
+    if (line.rfind("WIDTH=", 0) == 0) g.width = std::stoi(line.substr(6));
+    if (line.rfind("HEIGHT=", 0) == 0) g.height = std::stoi(line.substr(7));
+  }
+  return g;
+}
+
 // The program's main window on the X display; every position is relative
 // to the window, so the test does not depend on where the window sits.
 class Window {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "OnScreenSupport.h"
@@ -37,6 +38,26 @@ class QuestionsOnScreen : public ProgramOnScreen {
   // The box the program shows: a window of the program's name that is not
   // the main window. Empty when none shows within the time.
   std::string WaitForBox() { return window.WaitForOther("^Vorla 3D$", vorla); }
+  // The window at 900 x 650, away from the screen's corner, as a person
+  // leaves it; false when it does not take that place.
+  bool SmallWindowAwayFromTheCorner() {
+    if (!window.ResizeTo(900, 650)) return false;
+    Window::Run({"windowmove", window.m_id, "190", "170", "sleep", "0.5"});
+    const Geometry g = GeometryOf(window.m_id);
+    return g.x == 190 && g.y == 170 && window.WaitForDrawnMiddle();
+  }
+  // Why the box does not stand centred on the main window, inside it; empty
+  // when it does.
+  std::string NotCentred(const std::string& box) const {
+    const Geometry w = GeometryOf(window.m_id), b = GeometryOf(box);
+    const bool centred = std::abs((b.x + b.width / 2) - (w.x + w.width / 2)) <= 3 &&
+                         std::abs((b.y + b.height / 2) - (w.y + w.height / 2)) <= 3;
+    const bool inside = b.x >= w.x && b.y >= w.y && b.x + b.width <= w.x + w.width && b.y + b.height <= w.y + w.height;
+    if (centred && inside) return std::string();
+    return "the box stands at " + std::to_string(b.x) + "," + std::to_string(b.y) + " (" + std::to_string(b.width) +
+           "x" + std::to_string(b.height) + ") over the window at " + std::to_string(w.x) + "," + std::to_string(w.y) +
+           " (" + std::to_string(w.width) + "x" + std::to_string(w.height) + ")";
+  }
   std::vector<fs::path> ModelFiles() const {
     std::vector<fs::path> found;
     for (const auto& entry : fs::recursive_directory_iterator(home))
@@ -126,6 +147,106 @@ TEST_F(QuestionsOnScreen, HelpWithoutABrowserSaysWhereTheHelpIs) {
   Window::KeysTo(box, "Return");
   EXPECT_TRUE(Window::Gone(box)) << vorla.Log();
   EXPECT_TRUE(vorla.Running());
+}
+
+// Where a person clicks in the window at 900 x 650: the tool bar's Search
+// field, the Groups panel's Search field, a view, and the File menu's
+// title and its "New Scene" row.
+constexpr int kToolBarSearchX = 416, kToolBarSearchY = 71;
+constexpr int kGroupsSearchX = 813, kGroupsSearchY = 599;
+constexpr int kViewX = 450, kViewY = 400;
+constexpr int kFileTitleX = 27, kFileTitleY = 8, kNewSceneX = 52, kNewSceneY = 28;
+
+// A Search field left empty by a click in a view asks for a name, over the
+// middle of the window; whichever way the field was begun and however the
+// box is answered, the program goes on.
+TEST_F(QuestionsOnScreen, AnEmptySearchLeftByAClickInAViewAsksAndEveryAnswerLeavesTheProgramRunning) {
+  ASSERT_TRUE(SmallWindowAwayFromTheCorner()) << vorla.Log();
+  struct Way {
+    const char* name;
+    std::function<void()> begin;
+    std::function<void(const std::string&)> answer;
+  };
+  const Way ways[] = {
+      {"the tool bar's field, Return", [&] { window.Click(kToolBarSearchX, kToolBarSearchY); },
+       [](const std::string& box) { Window::KeysTo(box, "Return"); }},
+      {"Ctrl+F, Escape", [&] { window.Press("ctrl+f"); },
+       [](const std::string& box) { Window::KeysTo(box, "Escape"); }},
+      {"the Groups panel's field, a click on OK", [&] { window.Click(kGroupsSearchX, kGroupsSearchY); },
+       [](const std::string& box) {
+         const Geometry g = GeometryOf(box);
+         Window::Run({"mousemove", "--window", box, std::to_string(g.width / 2), std::to_string(g.height - 14),
+                      "sleep", "0.3", "click", "1"});
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    way.begin();
+    window.Click(kViewX, kViewY);
+    const std::string box = WaitForBox();
+    ASSERT_FALSE(box.empty()) << "the empty search asked nothing\n" << vorla.Log();
+    EXPECT_EQ(NotCentred(box), "");
+    way.answer(box);
+    ASSERT_TRUE(Window::Gone(box)) << vorla.Log();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(vorla.Running()) << "the answer ended the program\n" << vorla.Log();
+  }
+}
+
+// At 900 x 650 the save question of "New Scene", chosen from the File menu
+// while the entry's tool tip shows, stands in the middle of the window, and
+// neither the menu nor the tip is left painted behind it.
+TEST_F(QuestionsOnScreen, TheSaveQuestionStandsInTheMiddleOfASmallWindowWithNoMenuBehindIt) {
+  ASSERT_TRUE(SmallWindowAwayFromTheCorner()) << vorla.Log();
+  window.MoveTo(kViewX, kViewY);
+  Picture before;
+  ASSERT_TRUE(window.WaitForSettled(before, 500ms, 20s));
+  window.Click(kFileTitleX, kFileTitleY);
+  // The menu, then the entry's tip after the mouse rests on it.
+  window.MoveTo(kNewSceneX + 2, kNewSceneY + 1);
+  window.MoveTo(kNewSceneX, kNewSceneY);
+  Picture open;
+  ASSERT_TRUE(window.WaitForSettled(open, 800ms, 20s));
+  // The part of the window the menu and the tip cover, above the question.
+  const int areaW = 470, areaH = 240;
+  auto changed = [&](const Picture& p) {
+    int n = 0;
+    for (int y = 18; y < areaH; ++y)
+      for (int x = 0; x < areaW; ++x) n += p.At(x, y) != before.At(x, y);
+    return n;
+  };
+  ASSERT_GT(changed(open), 5000) << "the File menu did not open";
+  Window::Run({"click", "1"});
+  const std::string box = WaitForBox();
+  ASSERT_FALSE(box.empty()) << "New Scene asked nothing\n" << vorla.Log();
+  EXPECT_EQ(NotCentred(box), "");
+  std::this_thread::sleep_for(1s);
+  const Picture under = Shoot(window.m_id);
+  ASSERT_EQ(under.width, before.width);
+  EXPECT_LT(changed(under), 300) << "the menu or its tip is still painted behind the question";
+  Window::KeysTo(box, "Escape");
+  ASSERT_TRUE(Window::Gone(box)) << vorla.Log();
+  EXPECT_TRUE(vorla.Running());
+}
+
+// Saving over a file that exists asks first, in the middle of the window;
+// Escape answers No, the file stays as it was and the chooser comes back.
+TEST_F(QuestionsOnScreen, EscapeAnswersNoWhenASaveWouldReplaceAFile) {
+  ASSERT_TRUE(SmallWindowAwayFromTheCorner()) << vorla.Log();
+  const fs::path existing = WriteFile(home / "existing.vrl", "kept");
+  window.Press("ctrl+s");
+  std::string chooser = window.WaitForOther("^Save As$", vorla);
+  ASSERT_FALSE(chooser.empty()) << vorla.Log();
+  Window::ChooseFile(chooser, "ctrl+a", existing);
+  const std::string box = window.WaitForOther("^Confirm Save As$", vorla);
+  ASSERT_FALSE(box.empty()) << "no question before the file is replaced\n" << vorla.Log();
+  EXPECT_EQ(NotCentred(box), "");
+  Window::KeysTo(box, "Escape");
+  ASSERT_TRUE(Window::Gone(box)) << "Escape did not answer the question\n" << vorla.Log();
+  chooser = window.WaitForOther("^Save As$", vorla);
+  EXPECT_FALSE(chooser.empty()) << "No did not go back to the chooser\n" << vorla.Log();
+  EXPECT_EQ(ReadFile(existing), "kept");
+  if (!chooser.empty()) Window::KeysTo(chooser, "Escape");
 }
 
 }  // namespace
