@@ -198,6 +198,55 @@ TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
   EXPECT_NE(ReadFile(saved).find("painted_i1.BMP"), std::string::npos) << "the material names the written file";
 }
 
+// Painted, autosaved, then saved under a name: the model has its own copy of
+// the painting, which it still shows once every autosave file is gone.
+TEST_F(VorlaRunTest, APaintingAutosavedBeforeTheSaveIsTheModelsOwn) {
+  std::string text = LatheScript();
+  text +=
+      "SetListener:PaintBox\n"
+      "SetPaintBrush:1,40,0.5\n"
+      "START:Paint\n"
+      "0.5,0.5\n"
+      "0.52,0.5:0.54,0.5\n"
+      "0.56,0.52\n"
+      "END:Paint\n"
+      "SetListener:Scene\n"
+      "File:Autosave\n"
+      "File:Save\n";
+  const fs::path saved = home / "real.vrl";
+  const fs::path userData = home / "Documents" / "Vorla3D";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Saves(Script("paint.txt", text), {saved, home / "exit.vrl"}, saved)) << run.Log();
+  ASSERT_TRUE(run.Close(SIGKILL));
+  EXPECT_TRUE(fs::exists(userData / "_AutoSave_i1.BMP")) << "the autosave's own copy";
+  const fs::path texture = home / "real_i1.BMP";
+  ASSERT_TRUE(fs::exists(texture)) << run.Log();
+  const std::string model = ReadFile(saved);
+  EXPECT_NE(model.find("real_i1.BMP"), std::string::npos) << "the material names the model's own texture";
+  EXPECT_EQ(model.find("_AutoSave"), std::string::npos) << "the model refers to the autosave's files";
+  for (const auto& entry : fs::directory_iterator(userData))
+    if (entry.path().filename().string().rfind("_AutoSave", 0) == 0) fs::remove(entry.path());
+
+  // Opened again, the item's texture is the painting.
+  const fs::path shown = home / "shown.bmp";
+  VorlaRun reopen(home);
+  ASSERT_TRUE(reopen.Saves(Script("reopen.txt",
+                                  "SetListener:Scene\nFile:Open\nSelectAll:All\n"
+                                  "SetListener:PaintBox\nSTART:DropperColour\nEND:DropperColour\nFile:Save\n"),
+                           {saved, shown}, shown))
+      << reopen.Log();
+  ASSERT_TRUE(reopen.Close(SIGKILL));
+  const std::string painting = ReadFile(texture), reopened = ReadFile(shown);
+  ASSERT_GE(reopened.size(), 54u);
+  int reddened = 0;
+  for (size_t at = 54; at + 3 <= reopened.size(); at += 3)
+    if (static_cast<uint8_t>(reopened[at + 2]) == 0xFF && static_cast<uint8_t>(reopened[at]) < 0xF0 &&
+        reopened[at] == reopened[at + 1])
+      ++reddened;
+  EXPECT_GT(reddened, 10) << "no paint on the reopened texture";
+  EXPECT_TRUE(reopened == painting) << "the reopened texture is not the painting";
+}
+
 // A paint stroke and a blur stroke that never touch the surface (a drag
 // beside the item sends no texture points) change no texture: the save
 // writes no texture file beside the model.
@@ -473,6 +522,32 @@ TEST_F(VorlaRunTest, AnUnnamedSceneKilledLivesOnInTheAutosaveAndTheNextStartSays
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << again.Log();
   // The work is still there to be opened.
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(autosave))), (std::vector<uint32_t>{0xED170001u, 0xED170002u}));
+}
+
+// Work on a named model, autosaved beside it and then killed: a start
+// without a model still says where that work is, and the autosave names the
+// model it belongs to.
+TEST_F(VorlaRunTest, ANamedModelsRescueIsNamedAtAStartWithoutAModel) {
+  const std::string lathe = LatheScript();
+  std::string line = std::string(kBuildScript).substr(lathe.size());
+  line.resize(line.find("SetListener:Scene\nFile:Save\n"));
+  const fs::path model = home / "first.vrl";
+  const fs::path autosave = home / "_AutoSave.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Saves(Script("work.txt", lathe + "SetListener:Scene\nFile:Save\n" + line +
+                                               "SetListener:Scene\nFile:Autosave\n"),
+                        {model}, autosave))
+      << run.Log();
+  ASSERT_TRUE(run.Close(SIGKILL));
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(model))), (std::vector<uint32_t>{0xED170001u}));
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(autosave))), (std::vector<uint32_t>{0xED170001u, 0xED170002u}));
+  EXPECT_NE(ReadFile(autosave).find(model.string()), std::string::npos) << "the autosave names its model";
+
+  VorlaRun again(home);
+  ASSERT_TRUE(again.Start({}, {}));
+  EXPECT_TRUE(again.WaitForLog("Work newer than \"first.vrl\" is in \"" + autosave.string() + "\"", 60s))
+      << again.Log();
+  ASSERT_TRUE(again.Close(SIGKILL));
 }
 
 // Bad command lines start an empty scene with a message; the program runs on.
