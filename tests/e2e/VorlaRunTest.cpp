@@ -160,22 +160,35 @@ TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramEndsOnATerminateReq
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(again))), (std::vector<uint32_t>{0xED170001u, 0xED170002u})) << LastLog();
 }
 
+// The lathe, a red stroke on its texture, the scene's commands before the
+// save, and the save.
+std::string PaintScript(const std::string& beforeSave = "") {
+  return LatheScript() +
+         "SetListener:PaintBox\n"
+         "SetPaintBrush:1,40,0.5\n"
+         "START:Paint\n"
+         "0.5,0.5\n"
+         "0.52,0.5:0.54,0.5\n"
+         "0.56,0.52\n"
+         "END:Paint\n"
+         "SetListener:Scene\n" +
+         beforeSave + "File:Save\n";
+}
+
+// Texels of a 24-bit BMP that a red stroke turned towards red.
+int ReddenedTexels(const std::string& bmp) {
+  int reddened = 0;
+  for (size_t at = 54; at + 3 <= bmp.size(); at += 3)
+    if (static_cast<uint8_t>(bmp[at + 2]) == 0xFF && static_cast<uint8_t>(bmp[at]) < 0xF0 && bmp[at] == bmp[at + 1])
+      ++reddened;
+  return reddened;
+}
+
 // A paint stroke on the lathe's texture, replayed from a script: saving the
 // model first writes the painted texture beside it under the model's name,
 // and the model refers to the written file.
 TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
-  std::string text = LatheScript();
-  text +=
-      "SetListener:PaintBox\n"
-      "SetPaintBrush:1,40,0.5\n"
-      "START:Paint\n"
-      "0.5,0.5\n"
-      "0.52,0.5:0.54,0.5\n"
-      "0.56,0.52\n"
-      "END:Paint\n"
-      "SetListener:Scene\n"
-      "File:Save\n";
-  const fs::path script = Script("paint.txt", text);
+  const fs::path script = Script("paint.txt", PaintScript());
   const fs::path saved = home / "painted.vrl";
   VorlaRun run(home);
   ASSERT_TRUE(run.Saves(script, {saved, home / "exit.vrl"}, saved)) << run.Log();
@@ -190,33 +203,18 @@ TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
   EXPECT_EQ(U32(bmp, 22), 2048u);
   // Stroke dabs carry an eighth of the weight each: the white texture turns
   // pink towards the paint colour, red.
-  int reddened = 0;
-  for (size_t at = 54; at + 3 <= bmp.size(); at += 3)
-    if (static_cast<uint8_t>(bmp[at + 2]) == 0xFF && static_cast<uint8_t>(bmp[at]) < 0xF0 && bmp[at] == bmp[at + 1])
-      ++reddened;
-  EXPECT_GT(reddened, 10);
+  EXPECT_GT(ReddenedTexels(bmp), 10);
   EXPECT_NE(ReadFile(saved).find("painted_i1.BMP"), std::string::npos) << "the material names the written file";
 }
 
 // Painted, autosaved, then saved under a name: the model has its own copy of
 // the painting, which it still shows once every autosave file is gone.
 TEST_F(VorlaRunTest, APaintingAutosavedBeforeTheSaveIsTheModelsOwn) {
-  std::string text = LatheScript();
-  text +=
-      "SetListener:PaintBox\n"
-      "SetPaintBrush:1,40,0.5\n"
-      "START:Paint\n"
-      "0.5,0.5\n"
-      "0.52,0.5:0.54,0.5\n"
-      "0.56,0.52\n"
-      "END:Paint\n"
-      "SetListener:Scene\n"
-      "File:Autosave\n"
-      "File:Save\n";
   const fs::path saved = home / "real.vrl";
   const fs::path userData = home / "Documents" / "Vorla3D";
   VorlaRun run(home);
-  ASSERT_TRUE(run.Saves(Script("paint.txt", text), {saved, home / "exit.vrl"}, saved)) << run.Log();
+  ASSERT_TRUE(run.Saves(Script("paint.txt", PaintScript("File:Autosave\n")), {saved, home / "exit.vrl"}, saved))
+      << run.Log();
   ASSERT_TRUE(run.Close(SIGKILL));
   EXPECT_TRUE(fs::exists(userData / "_AutoSave_i1.BMP")) << "the autosave's own copy";
   const fs::path texture = home / "real_i1.BMP";
@@ -238,12 +236,7 @@ TEST_F(VorlaRunTest, APaintingAutosavedBeforeTheSaveIsTheModelsOwn) {
   ASSERT_TRUE(reopen.Close(SIGKILL));
   const std::string painting = ReadFile(texture), reopened = ReadFile(shown);
   ASSERT_GE(reopened.size(), 54u);
-  int reddened = 0;
-  for (size_t at = 54; at + 3 <= reopened.size(); at += 3)
-    if (static_cast<uint8_t>(reopened[at + 2]) == 0xFF && static_cast<uint8_t>(reopened[at]) < 0xF0 &&
-        reopened[at] == reopened[at + 1])
-      ++reddened;
-  EXPECT_GT(reddened, 10) << "no paint on the reopened texture";
+  EXPECT_GT(ReddenedTexels(reopened), 10) << "no paint on the reopened texture";
   EXPECT_TRUE(reopened == painting) << "the reopened texture is not the painting";
 }
 
