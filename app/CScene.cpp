@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/AppServices.h"
+#include "app/AutosaveFiles.h"
 #include "app/CEditItem.h"
 #include "app/CTextureLibrary.h"
 #include "app/CThumbnail.h"
@@ -80,6 +82,10 @@ CScene* GetScene() { return g_scene; }
 
 CScene::CScene() {
   lastAutosave = ClockMs();
+  if (const char* shorter = std::getenv("VORLA_AUTOSAVE_MS")) {
+    const long long ms = std::atoll(shorter);
+    if (ms > 0 && static_cast<uint64_t>(ms) < kAutosaveIntervalMs) autosaveIntervalMs = static_cast<uint64_t>(ms);
+  }
   if (!g_scene) g_scene = this;
 }
 
@@ -382,7 +388,8 @@ void CScene::RemoveAllItems(bool quiet) {
   selection.Clear();
   // Also for an empty scene: no old record may reach the next model.
   ClearUndoHistory();
-  m_changed = false;
+  MarkUnchanged();
+  m_unnamed = true;
   if (!quiet) {
     GetViewRedrawMask().MarkAllViews();
     if (CEditor* editor = GetEditor()) editor->ResetViews();
@@ -667,8 +674,9 @@ int CScene::OnMessage(const std::string& command, const std::string& argument) {
 void CScene::Save(CFile* file) {
   CArchive ar(file, CArchive::store);
   WriteArchiveString(ar, kVersionText);
-  WriteArchiveString(ar, "");
-  ar << static_cast<long long>(0);
+  // An autosave names the model it rescues, for the next start.
+  WriteArchiveString(ar, m_autosaveOf ? *m_autosaveOf : std::string());
+  ar << static_cast<long long>(m_autosaveOf ? kAutosaveMark : 0);
   WriteArchiveString(ar, "");
   ar << static_cast<unsigned>(0);
   ar.Close();
@@ -767,9 +775,16 @@ bool CScene::ReadModel(CFile* file) {
   return ok;
 }
 
-bool CScene::WriteModelFile(const std::string& path) {
+bool CScene::WriteModelFile(const std::string& path) { return WriteModelFile(path, nullptr); }
+
+bool CScene::WriteModelFile(const std::string& path, const std::string* autosaveOf) {
   // Painted textures first, so the model refers to them by their new names.
-  if (CImagePaintBox* paint = GetPaintBox()) paint->SaveModifiedTextures(path);
+  // An autosave's copies lend their names for its own write only.
+  CImagePaintBox* paint = GetPaintBox();
+  std::vector<std::pair<int, std::string>> paintedNames;
+  if (paint && autosaveOf) paintedNames = paint->SaveTextureCopies(path);
+  else if (paint) paint->SaveModifiedTextures(path);
+  m_autosaveOf = autosaveOf;
   // Write beside the target and rename over it, so a failed or interrupted
   // save never destroys the previous file.
   const std::string target = NativePath(path);
@@ -788,8 +803,10 @@ bool CScene::WriteModelFile(const std::string& path) {
     ok = false;
   }
   if (!ok) std::remove(temp.c_str());
+  m_autosaveOf = nullptr;
+  if (paint && autosaveOf) paint->RestoreTextureNames(paintedNames);
   // A note about an older autosave is out of date once the scene is saved.
-  if (ok) AppService::SetStatusNote(std::string());
+  if (ok && !autosaveOf) AppService::SetStatusNote(std::string());
   GetViewRedrawMask().MarkAllViews();
   if (!ok) ShowFileError("Could not save the model file \"" + path + "\".");
   return ok;
@@ -820,7 +837,7 @@ bool CScene::OpenFile(const std::string& path, bool open) {
     ForgetBackdropsUnlessRead();
     AppService::RebuildSceneTree();
     GetViewRedrawMask().MarkAllViews();
-    m_changed = false;
+    MarkUnchanged();
     return true;
   }
   mergeBaseId = NextItemId();
@@ -829,7 +846,7 @@ bool CScene::OpenFile(const std::string& path, bool open) {
   const bool ok = ReadModelFile(path);
   if (ok) {
     RenumberMergedItems();
-    m_changed = true;
+    MarkChanged();
   }
   ClearMergeMarks();
   AppService::RebuildSceneTree();  // over the renumbered ids
@@ -855,8 +872,14 @@ void CScene::OpenWithDialog(bool open) {
     return;
   }
   const std::string path = dialog.GetPathName().str();
-  CRecentPaths::SetPath(0, path);
-  OpenFile(path, open);
+  // A file that could not be read leaves the current path as it was.
+  if (!OpenFile(path, open)) return;
+  if (open) {
+    SetModelPath(path);
+  } else {
+    CRecentPaths::SetPath(0, path);
+    RememberRecentModel(path);
+  }
 }
 
 void CScene::MarkItemsBeforeMerge() {
@@ -908,10 +931,13 @@ bool CScene::SaveWithDialog() {
   CFileDialog dialog(FALSE, "vrl", current.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kModelFilter);
   if (dialog.DoModal() != IDOK) return false;
   const std::string path = dialog.GetPathName().str();
-  CRecentPaths::SetPath(0, path);
+  // A failed save keeps the current path: the next save and the autosave
+  // must not aim at a file that cannot be written.
   const bool ok = WriteModelFile(path);
-  if (ok && !selectedOnly) m_changed = false;
-  return ok;
+  if (!ok) return false;
+  SetModelPath(path);
+  if (!selectedOnly) MarkUnchanged();
+  return true;
 }
 
 bool CScene::AskToSaveChanges(const char* question, bool always, bool* notSaved) {
@@ -978,8 +1004,9 @@ void CScene::SaveIncrement() {
     path = NextIncrementPath(path);
     if (!std::filesystem::exists(NativePath(path))) break;
   }
-  CRecentPaths::SetPath(0, path);
-  if (WriteModelFile(path)) m_changed = false;
+  if (!WriteModelFile(path)) return;
+  SetModelPath(path);
+  MarkUnchanged();
 }
 
 std::string AutosaveFileOf(const std::string& currentPath) {
@@ -987,42 +1014,61 @@ std::string AutosaveFileOf(const std::string& currentPath) {
   return AutosavePathFor(currentPath);
 }
 
-namespace {
-
-// A path the way the system finds it, relative ones from the user data folder.
-std::string InUserDataFolder(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.empty() || path[0] == '/' || UserDataFolder().empty()) return NativePath(path);
-  return NativePath((std::filesystem::path(UserDataFolder()) / std::filesystem::path(path).lexically_normal()).string());
+std::string CScene::ModelPath() const {
+  const std::string path = CurrentPath();
+  return m_unnamed || path == kDefaultPath || path.empty() ? std::string() : path;
 }
 
+void CScene::SetModelPath(const std::string& path) {
+  CRecentPaths::SetPath(0, path);
+  m_unnamed = false;
+  RememberRecentModel(path);
+}
+
+// The autosave mark is the published scene's (a reader's scene has none).
+void CScene::MarkChanged() {
+  m_changed = true;
+  if (g_scene == this) SetAutosavePending(true);
+}
+
+void CScene::MarkUnchanged() {
+  m_changed = false;
+  if (g_scene == this) SetAutosavePending(false);
+}
+
+namespace {
+// The folder of a file, absolute, as the scene keeps its autosave files by.
+std::string FolderKey(const std::string& file) {
+  return std::filesystem::path(AbsoluteInUserDataFolder(file)).parent_path().string();
+}
 }  // namespace
 
-std::string NewerAutosaveNote(const std::string& modelPath) {
-  namespace fs = std::filesystem;
-  const bool unnamed = modelPath.empty() || modelPath == CScene::kDefaultPath;
-  const std::string autosave = InUserDataFolder(AutosaveFileOf(unnamed ? std::string() : modelPath));
-  std::error_code ec;
-  if (!fs::is_regular_file(autosave, ec)) return std::string();
-  const fs::file_time_type saved = fs::last_write_time(autosave, ec);
-  if (ec) return std::string();
-  // Short words before the path: the status bar cuts what does not fit.
-  if (unnamed) return "Unsaved work is in \"" + autosave + "\".";
-  const std::string model = InUserDataFolder(modelPath);
-  const fs::file_time_type written = fs::last_write_time(model, ec);
-  if (!ec && saved <= written) return std::string();
-  return "Work newer than \"" + fs::path(model).filename().string() + "\" is in \"" + autosave + "\".";
+std::string CScene::AutosaveTarget() const {
+  const std::string first = AutosaveFileOf(ModelPath());
+  const std::string folder = first.substr(0, first.size() - AutosaveFileName(1).size());
+  const std::string key = FolderKey(first);
+  if (auto it = m_autosaveFiles.find(key); it != m_autosaveFiles.end()) return folder + it->second;
+  // A file there that this run did not write holds someone's work: the
+  // next free number is this run's.
+  std::error_code error;
+  for (int n = 1;; ++n) {
+    const std::string path = folder + AutosaveFileName(n);
+    if (!std::filesystem::exists(InUserDataFolder(path), error)) return path;
+  }
 }
 
 std::string CScene::WriteAutosaveNow() {
   ChangeToUserDataFolder();
-  const std::string path = AutosaveFileOf(CurrentPath());
+  const std::string path = AutosaveTarget();
+  const std::string model = ModelPath().empty() ? std::string() : AbsoluteInUserDataFolder(ModelPath());
   // The autosave always holds the whole scene, whatever the last save wrote.
   const BYTE keep = selectedOnly;
   selectedOnly = 0;
-  const bool ok = WriteModelFile(path);
+  const bool ok = WriteModelFile(path, &model);
   selectedOnly = keep;
-  return ok ? InUserDataFolder(path) : std::string();
+  if (!ok) return std::string();
+  m_autosaveFiles[FolderKey(path)] = path.substr(path.find_last_of("/\\") + 1);
+  return InUserDataFolder(path);
 }
 
 void CScene::Autosave(uint64_t nowMs) {
@@ -1030,8 +1076,10 @@ void CScene::Autosave(uint64_t nowMs) {
 }
 
 void CScene::AutosaveTick(uint64_t nowMs) {
+  // Only work changed since it was opened, saved or emptied, and changed
+  // again since the last autosave.
   if (!IsAutosavePending()) return;
-  if (nowMs - lastAutosave <= kAutosaveIntervalMs) return;
+  if (nowMs - lastAutosave <= autosaveIntervalMs) return;
   if (MouseButtonHeld()) return;
   Autosave(nowMs);
   SetAutosavePending(false);

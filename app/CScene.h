@@ -117,11 +117,22 @@ class CScene : public CChunker, public CSMessageListener {
   // True when the file was written.
   bool SaveWithDialog();
   void SaveIncrement();
-  // Writes the whole scene to its autosave file now (see AutosaveFileOf),
-  // whatever the interval; the path written, empty when nothing could be
-  // written. Also the rescue when the program is about to lose its window
-  // or device.
+  // Writes the whole scene to its autosave file now, whatever the interval;
+  // the path written, empty when nothing could be written. Also the rescue
+  // when the program is about to lose its window or device. The file lies
+  // beside the model, or in the user data folder while the scene has no
+  // name; it is "_AutoSave.vrl" unless that file is there and was not
+  // written by this run, then the next free "_AutoSave<n>.vrl".
   std::string WriteAutosaveNow();
+  // The autosave file this run writes for the scene now, relative to the
+  // user data folder (see WriteAutosaveNow).
+  std::string AutosaveTarget() const;
+  // The model the scene is, empty while it has no name: never opened or
+  // saved, or emptied since.
+  std::string ModelPath() const;
+  // The scene now is the model file at `path` (opened or saved whole): the
+  // current path, and a recent model for the next start.
+  void SetModelPath(const std::string& path);
   void Autosave() { Autosave(ClockMs()); }
   void AutosaveTick() { AutosaveTick(ClockMs()); }
   // The same at a given time of the steady clock.
@@ -129,6 +140,9 @@ class CScene : public CChunker, public CSMessageListener {
   void AutosaveTick(uint64_t nowMs);
   // The steady clock in milliseconds, which the autosave times by.
   static uint64_t ClockMs();
+  // Milliseconds between autosaves: kAutosaveIntervalMs, or less where
+  // VORLA_AUTOSAVE_MS asks for less (for tests).
+  uint64_t autosaveIntervalMs = kAutosaveIntervalMs;
   void ClearWithConfirm();
   void MarkItemsBeforeMerge();
   void RenumberMergedItems();
@@ -140,7 +154,7 @@ class CScene : public CChunker, public CSMessageListener {
   // Whether the scene was edited since it was last opened, saved whole or
   // emptied. Every edit that can be undone marks it.
   bool HasUnsavedChanges() const { return m_changed; }
-  void MarkChanged() { m_changed = true; }
+  void MarkChanged();
   // Before the scene is emptied or replaced: a changed scene (any scene
   // with `always`) asks whether to save it first, Yes / No / Cancel; Yes
   // shows the save dialog. True when the caller may go on (saved, or No);
@@ -157,9 +171,22 @@ class CScene : public CChunker, public CSMessageListener {
  private:
   std::string CurrentPath() const;
   bool ShouldSave(CEditItem* item);
+  // The scene is as it was opened or saved: nothing for the autosave.
+  void MarkUnchanged();
+  // WriteModelFile; an autosave (`autosaveOf` set, the model it rescues,
+  // empty for work without a name) names that model in the file and writes
+  // copies of the painted textures beside itself, which leave the names the
+  // next real save gives them alone.
+  bool WriteModelFile(const std::string& path, const std::string* autosaveOf);
 
   size_t m_cursor = 0;
   bool m_changed = false;
+  // Emptied since it was last opened or saved under a name.
+  bool m_unnamed = false;
+  // While an autosave is written: the model it rescues.
+  const std::string* m_autosaveOf = nullptr;
+  // The autosave file this run writes in each folder (absolute folder, file name).
+  std::map<std::string, std::string> m_autosaveFiles;
   // While a model file is read, the largest number of each asked name base,
   // kept up to date as items arrive, so that new items do not scan every name.
   friend class NameNumberScope;
@@ -200,12 +227,7 @@ DWORD EdgeFadeAlpha(float y, float limit1, float limit2);
 std::string NextIncrementPath(const std::string& path);
 // The autosave file that belongs to the current path.
 std::string AutosavePathFor(const std::string& path);
-// Where the autosave of the current path goes, relative to the user data
-// folder: beside a named model, and "_AutoSave.vrl" in the user data folder
-// itself while the model has no name yet.
+// Where the first autosave of the current path goes, relative to the user
+// data folder: beside a named model, and "_AutoSave.vrl" in the user data
+// folder itself while the model has no name yet.
 std::string AutosaveFileOf(const std::string& currentPath);
-// Said at start when the autosave of the model (the unnamed one when
-// `modelPath` is empty or the default path) is newer than the model's own
-// file; empty when there is nothing to say. Paths relative to the user data
-// folder.
-std::string NewerAutosaveNote(const std::string& modelPath);

@@ -12,6 +12,7 @@
 
 
 #include "app/AppServices.h"
+#include "app/AutosaveFiles.h"
 #include "app/CAppRoot.h"
 #include "app/CInputManager.h"
 #include "app/CMainFrame.h"
@@ -38,6 +39,11 @@ CVorlaApp* g_app = nullptr;
 
 // The longest wait while a native window beside the main one is shown.
 constexpr int kToolkitPumpMs = 50;
+
+// The autosave is looked at on this timer too: a person may work for long
+// without anything asking for a frame.
+constexpr UINT_PTR kAutosaveTimerId = 0x4153;
+constexpr UINT kAutosaveCheckMs = 1000;
 
 std::string LowerExtension(const std::string& path) {
   std::string ext = path.size() <= 4 ? path : path.substr(path.size() - 4);
@@ -95,6 +101,9 @@ void CVorlaApp::StartOnFirstPaint() {
     return;
   }
   GetClientRect(deviceWindow, &clientRect);
+  m_frame->SetTimer(kAutosaveTimerId, kAutosaveCheckMs, [](UINT_PTR) {
+    if (CScene* scene = GetScene()) scene->AutosaveTick();
+  });
   OpenCommandLine();
   MarkStartupStep("command line opened");
   // The first frame is drawn before the window is shown and before any
@@ -118,7 +127,7 @@ void CVorlaApp::OpenCommandLine() {
     } else if (m_misc && m_misc->OpenFileByExtension(path)) {
       opened = true;
       // Save proposes the file that was opened.
-      if (ext == ".vrl") CRecentPaths::SetPath(0, path);
+      if (ext == ".vrl") scene->SetModelPath(path);
     } else if (ext == ".vrl") {
       problem = "\"" + path + "\" is not a Vorla 3D model file, or it is damaged.";
     } else {
@@ -140,12 +149,12 @@ void CVorlaApp::OpenCommandLine() {
 }
 
 void CVorlaApp::ReportNewerAutosave() {
-  // A script that was replayed leaves the model unnamed: its autosave is the
-  // unnamed one.
-  const std::string note = NewerAutosaveNote(CRecentPaths::GetPath(0));
-  if (note.empty()) return;
-  std::fprintf(stderr, "%s: %s\n", kAppName, note.c_str());
-  AppService::SetStatusNote(note);
+  std::string all;
+  for (const std::string& note : NewerAutosaveNotes()) {
+    std::fprintf(stderr, "%s: %s\n", kAppName, note.c_str());
+    all += (all.empty() ? "" : " ") + note;
+  }
+  if (!all.empty()) AppService::SetStatusNote(all);
 }
 
 // ---- device hooks ----

@@ -114,8 +114,9 @@ class CVorlaApp : public CD3DApplication {
   // Opens what the command line names, or starts an empty scene with a
   // message saying why the words could not be opened.
   void OpenCommandLine();
-  // Says on standard error and in the status bar where an autosave newer
-  // than the model it belongs to lies (work a crash would otherwise hide).
+  // Says on standard error and in the status bar where autosaves newer than
+  // the models they belong to lie, in the user data folder and beside the
+  // recent models (work a crash would otherwise hide).
   void ReportNewerAutosave();
 
   bool IsRedrawRequested() const { return GetAppLoopState().frameRequested; }

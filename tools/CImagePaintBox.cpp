@@ -651,22 +651,42 @@ void CImagePaintBox::SaveTextureAs() {
   if (WriteTextureBmp(path, texture)) RenameSlot(slot, path);
 }
 
-void CImagePaintBox::SaveModifiedTextures(const std::string& modelPath) {
+namespace {
+// Writes every painted texture (a library name that begins with "?") to
+// stem + "_i" + N + ".BMP", N counting from 1 over the call, and gives the
+// slot that name. A real save skips names whose files are there; an
+// autosave (`lent` given) replaces them and notes each slot's own name.
+void WritePaintedTextures(const std::string& modelPath, std::vector<std::pair<int, std::string>>* lent) {
   const size_t dot = modelPath.rfind('.');
   const std::string stem = dot == std::string::npos ? modelPath : modelPath.substr(0, dot);
   CTextureLibrary& library = GetTextureLibrary();
   int n = 0;
   for (int slot = 0; slot < library.GetCount(); ++slot) {
-    const std::string& current = library.GetName(slot);
+    const std::string current = library.GetName(slot);
     if (current.empty() || current[0] != '?') continue;
     std::string name;
     do {
       ++n;
       name = stem + "_i" + std::to_string(n) + ".BMP";
-    } while (FileExists(name));
+    } while (!lent && FileExists(name));
     // A texture that could not be written keeps its mark, so the next save tries again.
-    if (WriteTextureBmp(name, library.GetTexture(slot))) RenameSlot(slot, name);
+    if (!WriteTextureBmp(name, library.GetTexture(slot))) continue;
+    RenameSlot(slot, name);
+    if (lent) lent->emplace_back(slot, current);
   }
+}
+}  // namespace
+
+void CImagePaintBox::SaveModifiedTextures(const std::string& modelPath) { WritePaintedTextures(modelPath, nullptr); }
+
+std::vector<std::pair<int, std::string>> CImagePaintBox::SaveTextureCopies(const std::string& autosavePath) {
+  std::vector<std::pair<int, std::string>> lent;
+  WritePaintedTextures(autosavePath, &lent);
+  return lent;
+}
+
+void CImagePaintBox::RestoreTextureNames(const std::vector<std::pair<int, std::string>>& names) {
+  for (const auto& [slot, name] : names) RenameSlot(slot, name);
 }
 
 void CImagePaintBox::FillWithPaintColour() {

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/CSMessageListener.h"
@@ -90,6 +91,13 @@ class CImagePaintBox : public CSMessageListener {
   void SetBaseAlpha(float alpha);
   void SaveTextureAs();
   void SaveModifiedTextures(const std::string& modelPath);
+  // For an autosave: writes a copy of every painted texture beside it
+  // (replacing the copies of its earlier autosaves) and lends the slots the
+  // copies' names while the autosave is written; answers each lent slot's
+  // own name, which RestoreTextureNames gives back, so that the next real
+  // save still writes the painted textures beside its model.
+  std::vector<std::pair<int, std::string>> SaveTextureCopies(const std::string& autosavePath);
+  void RestoreTextureNames(const std::vector<std::pair<int, std::string>>& names);
   void FillWithPaintColour();
   void FillWithNormals();
   void FillWithCurvature();

@@ -197,6 +197,17 @@ int OnDisplayLost(Display*) {
   }
   _exit(1);
 }
+
+// A request about a window that another program destroyed fails with
+// BadWindow or BadDrawable before its DestroyNotify arrives; Xlib's own
+// handler would end the process there, before the scene is saved. Such an
+// error is let pass (the DestroyNotify follows); other errors go to the
+// handler that was there before.
+XErrorHandler g_previousErrorHandler = nullptr;
+int OnXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  return g_previousErrorHandler ? g_previousErrorHandler(display, error) : 0;
+}
 #endif
 
 }  // namespace
@@ -209,7 +220,10 @@ void WatchForLostWindows(void (*displayLost)()) {
 
 void KeepDisplayLostHandler() {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (g_displayLost) XSetIOErrorHandler(OnDisplayLost);
+  if (!g_displayLost) return;
+  XSetIOErrorHandler(OnDisplayLost);
+  const XErrorHandler previous = XSetErrorHandler(OnXError);
+  if (previous != OnXError) g_previousErrorHandler = previous;
 #endif
 }
 

@@ -153,6 +153,31 @@ TEST_F(VorlaAppDeviceTest, TheFramesAutosaveAnUnnamedSceneAndTheNextStartSaysWhe
   AppService::SetStatusNote("");
 }
 
+// The autosave is looked at on the window's timer too: a person may draw or
+// only move the mouse over a view for long without a frame being drawn.
+TEST_F(VorlaAppDeviceTest, TheAutosaveTimerSavesTheSceneWithoutAFrame) {
+  namespace fs = std::filesystem;
+  const fs::path autosave = fs::path(UserDataFolder()) / "_AutoSave.vrl";
+  app.IdleStep();
+  Stroke("Lathe");
+  ASSERT_EQ(GetScene()->items.size(), 1u);
+  GetScene()->lastAutosave = CScene::ClockMs() - CScene::kAutosaveIntervalMs - 1;
+  const int frames = app.FramesDrawn();
+  static uint64_t timerNow = 0;
+  timerNow = 0;
+  CMainFrame::SetTimerClock([] { return timerNow; });
+  app.GetMainFrame()->FireTimers();
+  EXPECT_FALSE(fs::exists(autosave)) << "before the timer is due";
+  timerNow = SDL_GetTicks64() + 1000;
+  app.GetMainFrame()->FireTimers();
+  CMainFrame::SetTimerClock(nullptr);
+  EXPECT_EQ(app.FramesDrawn(), frames) << "a frame was drawn";
+  ASSERT_TRUE(fs::exists(autosave));
+  CScene reader;
+  ASSERT_TRUE(reader.ReadModelFile(autosave.string()));
+  EXPECT_EQ(reader.items.size(), 1u);
+}
+
 TEST_F(VorlaAppDeviceTest, TheOrientationGridShowsInTheViewWhileItsOptionIsOn) {
   AppService::SetMiscOption(35, true);
   app.IdleStep();

@@ -284,6 +284,53 @@ INSTANTIATE_TEST_SUITE_P(
                       AutosaveNoteCase{"ModelWithout", "lamp.vrl", false, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every start, with a model or without, names every autosave newer than its
+// model in the user data folder and beside the models used lately; the
+// recent models are known from earlier runs.
+TEST_F(VorlaAppTest, EveryStartNamesTheNewerAutosavesOfTheRememberedFolders) {
+  namespace fs = std::filesystem;
+  CScene* scene = GetScene();
+  fs::create_directories(folder.Root() / "first");
+  fs::create_directories(folder.Root() / "lamp");
+  const std::string first = folder.Path("first/first.vrl"), lamp = folder.Path("lamp/lamp.vrl");
+  const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  // An earlier run: first.vrl saved, then worked on and rescued beside it;
+  // the lamp's autosave is older than the lamp; unnamed work twice.
+  AddItems(1);
+  for (const std::string& model : {first, lamp}) {
+    ASSERT_TRUE(scene->WriteModelFile(model));
+    fs::last_write_time(model, hourAgo);
+    scene->SetModelPath(model);
+    ASSERT_FALSE(scene->WriteAutosaveNow().empty());
+  }
+  fs::last_write_time(folder.Path("lamp/_AutoSave.vrl"), hourAgo - std::chrono::minutes(1));
+  scene->RemoveAllItems(true);
+  AddItems(1);
+  ASSERT_EQ(scene->WriteAutosaveNow(), folder.Path("_AutoSave.vrl"));
+  WriteWholeFile(folder.Path("_AutoSave2.vrl"), "Vorl");
+  WriteWholeFile(folder.Path("_AutoSave_i1.BMP"), "BM");
+  scene->RemoveAllItems(true);
+  CRecentPaths::SetPath(0, "");
+
+  const std::vector<std::string> named = {folder.Path("_AutoSave.vrl"), folder.Path("_AutoSave2.vrl"),
+                                          folder.Path("first/_AutoSave.vrl")};
+  for (bool withModel : {false, true}) {
+    AppService::SetStatusNote("");
+    app.SetCommandLine(withModel ? std::vector<std::string>{lamp} : std::vector<std::string>{});
+    ::testing::internal::CaptureStderr();
+    app.OpenCommandLine();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    for (const std::string& path : named) {
+      EXPECT_NE(said.find("\"" + path + "\""), std::string::npos) << path << " with a model: " << withModel << "\n" << said;
+      EXPECT_NE(AppService::StatusNote().find(path), std::string::npos) << path << "\n" << AppService::StatusNote();
+    }
+    EXPECT_NE(said.find("Work newer than \"first.vrl\""), std::string::npos) << said;
+    EXPECT_EQ(said.find("lamp/_AutoSave"), std::string::npos) << "older than its model\n" << said;
+    EXPECT_EQ(said.find("_i1"), std::string::npos) << said;
+  }
+  AppService::SetStatusNote("");
+}
+
 // Command-line words that cannot be opened start an empty scene.
 struct CommandLineCase {
   const char* name;

@@ -160,22 +160,35 @@ TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramEndsOnATerminateReq
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(again))), (std::vector<uint32_t>{0xED170001u, 0xED170002u})) << LastLog();
 }
 
+// The lathe, a red stroke on its texture, the scene's commands before the
+// save, and the save.
+std::string PaintScript(const std::string& beforeSave = "") {
+  return LatheScript() +
+         "SetListener:PaintBox\n"
+         "SetPaintBrush:1,40,0.5\n"
+         "START:Paint\n"
+         "0.5,0.5\n"
+         "0.52,0.5:0.54,0.5\n"
+         "0.56,0.52\n"
+         "END:Paint\n"
+         "SetListener:Scene\n" +
+         beforeSave + "File:Save\n";
+}
+
+// Texels of a 24-bit BMP that a red stroke turned towards red.
+int ReddenedTexels(const std::string& bmp) {
+  int reddened = 0;
+  for (size_t at = 54; at + 3 <= bmp.size(); at += 3)
+    if (static_cast<uint8_t>(bmp[at + 2]) == 0xFF && static_cast<uint8_t>(bmp[at]) < 0xF0 && bmp[at] == bmp[at + 1])
+      ++reddened;
+  return reddened;
+}
+
 // A paint stroke on the lathe's texture, replayed from a script: saving the
 // model first writes the painted texture beside it under the model's name,
 // and the model refers to the written file.
 TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
-  std::string text = LatheScript();
-  text +=
-      "SetListener:PaintBox\n"
-      "SetPaintBrush:1,40,0.5\n"
-      "START:Paint\n"
-      "0.5,0.5\n"
-      "0.52,0.5:0.54,0.5\n"
-      "0.56,0.52\n"
-      "END:Paint\n"
-      "SetListener:Scene\n"
-      "File:Save\n";
-  const fs::path script = Script("paint.txt", text);
+  const fs::path script = Script("paint.txt", PaintScript());
   const fs::path saved = home / "painted.vrl";
   VorlaRun run(home);
   ASSERT_TRUE(run.Saves(script, {saved, home / "exit.vrl"}, saved)) << run.Log();
@@ -190,12 +203,41 @@ TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
   EXPECT_EQ(U32(bmp, 22), 2048u);
   // Stroke dabs carry an eighth of the weight each: the white texture turns
   // pink towards the paint colour, red.
-  int reddened = 0;
-  for (size_t at = 54; at + 3 <= bmp.size(); at += 3)
-    if (static_cast<uint8_t>(bmp[at + 2]) == 0xFF && static_cast<uint8_t>(bmp[at]) < 0xF0 && bmp[at] == bmp[at + 1])
-      ++reddened;
-  EXPECT_GT(reddened, 10);
+  EXPECT_GT(ReddenedTexels(bmp), 10);
   EXPECT_NE(ReadFile(saved).find("painted_i1.BMP"), std::string::npos) << "the material names the written file";
+}
+
+// Painted, autosaved, then saved under a name: the model has its own copy of
+// the painting, which it still shows once every autosave file is gone.
+TEST_F(VorlaRunTest, APaintingAutosavedBeforeTheSaveIsTheModelsOwn) {
+  const fs::path saved = home / "real.vrl";
+  const fs::path userData = home / "Documents" / "Vorla3D";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Saves(Script("paint.txt", PaintScript("File:Autosave\n")), {saved, home / "exit.vrl"}, saved))
+      << run.Log();
+  ASSERT_TRUE(run.Close(SIGKILL));
+  EXPECT_TRUE(fs::exists(userData / "_AutoSave_i1.BMP")) << "the autosave's own copy";
+  const fs::path texture = home / "real_i1.BMP";
+  ASSERT_TRUE(fs::exists(texture)) << run.Log();
+  const std::string model = ReadFile(saved);
+  EXPECT_NE(model.find("real_i1.BMP"), std::string::npos) << "the material names the model's own texture";
+  EXPECT_EQ(model.find("_AutoSave"), std::string::npos) << "the model refers to the autosave's files";
+  for (const auto& entry : fs::directory_iterator(userData))
+    if (entry.path().filename().string().rfind("_AutoSave", 0) == 0) fs::remove(entry.path());
+
+  // Opened again, the item's texture is the painting.
+  const fs::path shown = home / "shown.bmp";
+  VorlaRun reopen(home);
+  ASSERT_TRUE(reopen.Saves(Script("reopen.txt",
+                                  "SetListener:Scene\nFile:Open\nSelectAll:All\n"
+                                  "SetListener:PaintBox\nSTART:DropperColour\nEND:DropperColour\nFile:Save\n"),
+                           {saved, shown}, shown))
+      << reopen.Log();
+  ASSERT_TRUE(reopen.Close(SIGKILL));
+  const std::string painting = ReadFile(texture), reopened = ReadFile(shown);
+  ASSERT_GE(reopened.size(), 54u);
+  EXPECT_GT(ReddenedTexels(reopened), 10) << "no paint on the reopened texture";
+  EXPECT_TRUE(reopened == painting) << "the reopened texture is not the painting";
 }
 
 // A paint stroke and a blur stroke that never touch the surface (a drag
@@ -473,6 +515,32 @@ TEST_F(VorlaRunTest, AnUnnamedSceneKilledLivesOnInTheAutosaveAndTheNextStartSays
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << again.Log();
   // The work is still there to be opened.
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(autosave))), (std::vector<uint32_t>{0xED170001u, 0xED170002u}));
+}
+
+// Work on a named model, autosaved beside it and then killed: a start
+// without a model still says where that work is, and the autosave names the
+// model it belongs to.
+TEST_F(VorlaRunTest, ANamedModelsRescueIsNamedAtAStartWithoutAModel) {
+  const std::string lathe = LatheScript();
+  std::string line = std::string(kBuildScript).substr(lathe.size());
+  line.resize(line.find("SetListener:Scene\nFile:Save\n"));
+  const fs::path model = home / "first.vrl";
+  const fs::path autosave = home / "_AutoSave.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Saves(Script("work.txt", lathe + "SetListener:Scene\nFile:Save\n" + line +
+                                               "SetListener:Scene\nFile:Autosave\n"),
+                        {model}, autosave))
+      << run.Log();
+  ASSERT_TRUE(run.Close(SIGKILL));
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(model))), (std::vector<uint32_t>{0xED170001u}));
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(autosave))), (std::vector<uint32_t>{0xED170001u, 0xED170002u}));
+  EXPECT_NE(ReadFile(autosave).find(model.string()), std::string::npos) << "the autosave names its model";
+
+  VorlaRun again(home);
+  ASSERT_TRUE(again.Start({}, {}));
+  EXPECT_TRUE(again.WaitForLog("Work newer than \"first.vrl\" is in \"" + autosave.string() + "\"", 60s))
+      << again.Log();
+  ASSERT_TRUE(again.Close(SIGKILL));
 }
 
 // Bad command lines start an empty scene with a message; the program runs on.

@@ -16,6 +16,8 @@
 #include "platform/win32/CRand.h"
 #include "tools/BrushFalloff.h"
 #include "tools/CImagePaintBox.h"
+#include "render/CRecentPaths.h"
+#include <algorithm>
 
 namespace {
 
@@ -211,6 +213,50 @@ TEST_F(PaintBox, PaintedTexturesAreSavedBesideTheModelUnderFreeNumbers) {
   EXPECT_EQ(bmp[54 + 19], 0);
   second->Release();
   std::filesystem::remove_all(dir);
+}
+
+// An autosave writes its own copies of the painted textures (its next
+// autosave replaces them) and leaves them painted, so that the next real
+// save still writes them beside its model under the model's name.
+TEST_F(PaintBox, AnAutosaveWritesItsOwnCopiesAndTheNextSaveItsModelsTextures) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vorla_paint_autosave_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string keep = UserDataFolder();
+  SetUserDataFolder(dir.string());
+  ASSERT_EQ(&scene, GetScene());
+  ASSERT_EQ(&paint, GetPaintBox());
+  Lines({"START:Paint", "Paint:0.5,0.5:0.52,0.5", "END:Paint"});
+  const std::string painted = GetTextureLibrary().GetName(slot);
+  ASSERT_EQ(painted, "?skin.bmp");
+  auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto texelCopy = [&](const std::string& name) { return ReadFile(dir / name); };
+
+  scene.Autosave();
+  EXPECT_EQ(files(), (std::vector<std::string>{"_AutoSave.vrl", "_AutoSave_i1.BMP"}));
+  EXPECT_EQ(GetTextureLibrary().GetName(slot), painted) << "the autosave took the texture over";
+  const std::vector<BYTE> first = texelCopy("_AutoSave_i1.BMP");
+  Lines({"START:Paint", "Paint:0.1,0.1:0.12,0.1", "END:Paint"});
+  scene.Autosave();
+  EXPECT_EQ(files(), (std::vector<std::string>{"_AutoSave.vrl", "_AutoSave_i1.BMP"}));
+  EXPECT_NE(texelCopy("_AutoSave_i1.BMP"), first) << "the copy of the second stroke";
+
+  const std::string real = (dir / "real.vrl").string();
+  ASSERT_TRUE(scene.WriteModelFile(real));
+  EXPECT_EQ(GetTextureLibrary().GetName(slot), (dir / "real_i1.BMP").string());
+  EXPECT_EQ(texelCopy("real_i1.BMP"), texelCopy("_AutoSave_i1.BMP"));
+  // Without the autosave's files the model still has its painting.
+  fs::remove(dir / "_AutoSave.vrl");
+  fs::remove(dir / "_AutoSave_i1.BMP");
+  EXPECT_EQ(files(), (std::vector<std::string>{"real.vrl", "real_i1.BMP"}));
+  SetUserDataFolder(keep);
+  fs::remove_all(dir);
 }
 
 TEST_F(PaintBox, ATextureWithAlphaKeepsItWhenSaved) {

@@ -94,4 +94,83 @@ TEST(StartupOnScreen, TheStatusBarSaysWhereUnsavedWorkWasAutosaved) {
   if (!HasFailure()) fs::remove_all(base);
 }
 
+// Work rescued when the window was closed from outside is named at the next
+// start and survives that run's own autosaves: they go to the next free
+// number. The autosave period is shortened to seconds for the test, and the
+// second run's autosave comes while the mouse only moves over a view.
+TEST(StartupOnScreen, ARescueSurvivesTheNextRunsAutosaves) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  const fs::path home = ScratchHome("rescue");
+  const fs::path userData = home / "Documents" / "Vorla3D";
+  const fs::path rescue = userData / "_AutoSave.vrl", next = userData / "_AutoSave2.vrl";
+  setenv("VORLA_AUTOSAVE_MS", "3000", 1);
+  // A run on the display: the window at the size the places below are for,
+  // its status strip's left part at the start, and a lathe drawn with the
+  // lathe tool of the toolbox (first in its second row) in the main view.
+  auto startAndDraw = [&](Program& vorla, Window& window, int shift, std::string& foot) {
+    ASSERT_TRUE(vorla.Start(home, {}, {}));
+    ASSERT_TRUE(window.Open(vorla)) << vorla.Log();
+    ASSERT_TRUE(vorla.WaitForQuitHandler(30s)) << vorla.Log();
+    ASSERT_TRUE(window.ResizeTo(1270, 842));
+    ASSERT_TRUE(window.WaitForDrawnMiddle()) << vorla.Log();
+    Picture settled;
+    ASSERT_TRUE(window.WaitForSettled(settled, 1s, 30s));
+    foot = settled.Area(40, settled.height - 18, 500, 18);
+    const int cx = window.width / 2 + shift, cy = window.height / 2;
+    window.Click(20, 88);
+    window.Drag({{cx - 76, cy - 221}, {cx - 36, cy - 161}, {cx + 4, cy - 91}, {cx + 14, cy - 21}, {cx - 16, cy + 49},
+                 {cx - 56, cy + 119}, {cx - 76, cy + 159}});
+  };
+  // Moves the pointer to and fro over the view, no button held, until the
+  // file is there whole.
+  auto hoverUntil = [](Program& vorla, Window& window, const fs::path& file) {
+    int step = 0;
+    return WaitFor(
+        [&] {
+          window.MoveTo(window.width / 2 + 200 + (step++ % 2) * 40, window.height / 2);
+          return WaitForWholeFile(file, 300ms) || !vorla.Running();
+        },
+        60s, 50ms) &&
+           fs::exists(file);
+  };
+
+  std::string footBefore, footWithNote;
+  {
+    Program vorla;
+    Window window;
+    ASSERT_NO_FATAL_FAILURE(startAndDraw(vorla, window, 0, footBefore));
+    ASSERT_TRUE(hoverUntil(vorla, window, rescue)) << vorla.Log();
+    Window::Run({"windowclose", window.m_id});
+    int status = 0;
+    ASSERT_TRUE(vorla.WaitForExit(30s, status)) << vorla.Log();
+    const std::string log = vorla.Log();
+    EXPECT_NE(log.find("saved to \"" + rescue.string() + "\""), std::string::npos) << log;
+  }
+  const std::string rescued = ReadFile(rescue);
+  ASSERT_EQ(ItemKinds(ModelChunks(rescued)), (std::vector<uint32_t>{0xED170001u})) << "one lathe";
+
+  {
+    Program vorla;
+    Window window;
+    ASSERT_NO_FATAL_FAILURE(startAndDraw(vorla, window, 60, footWithNote));
+    EXPECT_NE(vorla.Log().find("Unsaved work is in \"" + rescue.string() + "\""), std::string::npos) << vorla.Log();
+    EXPECT_NE(footWithNote, footBefore) << "the status strip shows no note";
+    // More than the autosave period of work: this run's autosave is its own.
+    ASSERT_TRUE(hoverUntil(vorla, window, next)) << vorla.Log();
+    std::this_thread::sleep_for(4s);
+    EXPECT_EQ(ItemKinds(ModelChunks(ReadFile(next))), (std::vector<uint32_t>{0xED170001u}));
+    EXPECT_TRUE(ReadFile(rescue) == rescued) << "the rescue was overwritten";
+  }
+  unsetenv("VORLA_AUTOSAVE_MS");
+
+  // The rescue opens to the rescued scene.
+  const fs::path again = home / "again.vrl";
+  Program reopen;
+  ASSERT_TRUE(reopen.Start(home / "reopen", {WriteFile(home / "reopen.txt", "SetListener:Scene\nFile:Open\nFile:Save\n").string()},
+                           {rescue.string(), again.string()}, true));
+  ASSERT_TRUE(reopen.WaitForFile(again, 60s)) << reopen.Log();
+  EXPECT_EQ(ItemBytes(ModelChunks(ReadFile(again))), ItemBytes(ModelChunks(rescued)));
+  if (!HasFailure()) fs::remove_all(home);
+}
+
 }  // namespace
