@@ -27,14 +27,10 @@
 #include "app/CScene.h"
 #include "app/CVorlaApp.h"
 #include "curves/CEditMultiLineBase.h"
-#include "gui/CGuiManager.h"
-#include "gui/CSWindowsGUI.h"
-#include "panels/AppControl.h"
 #include "platform/mfc/CFileDialog.h"
-#include "platform/win32/Keys.h"
 #include "procedural/CEditAction.h"
 #include "render/CEditor.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/WorkspaceFixture.h"
 #include "tests/e2e/SpawnVorla.h"
 
 namespace {
@@ -98,19 +94,16 @@ const char kLathe[] =
     "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:0,-3,0\nAddPoint:2,-1.5,0\n"
     "AddPoint:2.5,0,0\nAddPoint:2,1.5,0\nAddPoint:0.2,3,0\nDrawing:CleanUp\nSetListener:Misc\nCreate:Lathe\n";
 
-class KeptShape : public RunningAppTest {
+class KeptShape : public WorkspaceFixture {
  protected:
-  void SetUp() override {
-    RunningAppTest::SetUp();
-    if (HasFatalFailure()) return;
-    Frame();
-  }
   void TearDown() override {
     // The axis keys' mask outlives the program object.
     if (CSMessageRouter* router = GetMessageRouter()) router->Execute("!Scene:TransformMask:7");
-    RunningAppTest::TearDown();
+    WorkspaceFixture::TearDown();
   }
-  void Frame() {
+  // A frame, then the idle passes it asks for (the selected item's rebuild
+  // comes on the pass after a drawn frame).
+  void Settle() {
     AppService::RequestFrame("test");
     for (int i = 0; i < 4 && app.IdleStep(); ++i) {
     }
@@ -121,7 +114,7 @@ class KeptShape : public RunningAppTest {
     for (std::string line; std::getline(lines, line);) {
       if (line.empty()) continue;
       GetMessageRouter()->ExecuteScriptLine(line);
-      Frame();
+      Settle();
     }
   }
   // "Export Selected" into a new OBJ file of the home, read back.
@@ -290,6 +283,29 @@ TEST_F(KeptShape, JoiningASymmetricalItemKeepsBothHalves) {
   EXPECT_EQ(after.faces, both.faces);
 }
 
+// Welded into a parent that is not symmetrical, a symmetrical child keeps
+// its mirrored half: the weld builds in what no flag draws any more.
+TEST_F(KeptShape, WeldingASymmetricalChildKeepsItsMirroredHalf) {
+  Play(kCube);
+  ASSERT_NE(Selected(), nullptr);
+  const std::string parent = std::to_string(Selected()->GetId());
+  Play("SetListener:Misc\nCreate:Sphere\nSetListener:?SelectedMulti\nMove:2,0,0\nSymmetrical:1\n"
+       "SetListener:Misc\nSetParent:" + parent + "\n");
+  ASSERT_NE(Selected(), nullptr);
+  const std::string child = std::to_string(Selected()->GetId());
+  Play("SetListener:Scene\nSelectAll:All\n");
+  const ObjContents before = ExportSelected();
+  ASSERT_TRUE(before.box);
+  ASSERT_LT((*before.box)[0], -2.5f) << "the mirrored half lies beyond the cube";
+
+  Play("SetListener:Scene\nSelectItem:" + child + "\nSetListener:Misc\nMesh:WeldToParent\n");
+  ASSERT_EQ(GetScene()->items.size(), 1u);
+  EXPECT_FALSE(GetScene()->items[0]->TestFlag(kItemSymmetrical));
+  const ObjContents welded = ExportSelected();
+  ASSERT_TRUE(welded.box);
+  EXPECT_TRUE(SameBox(*welded.box, *before.box));
+}
+
 // --- the typed transform on a group ---
 
 class GroupTransform : public KeptShape {
@@ -299,35 +315,20 @@ class GroupTransform : public KeptShape {
     Play("SetListener:Misc\nCreate:Cube\nSetListener:?SelectedMulti\nMove:3,0,0\nSetListener:Misc\nCreate:Sphere\n"
          "SetListener:Scene\nSelectAll:All\nSetListener:Misc\nGroup:Group\n");
   }
-  void Click(POINT p) {
-    CSWindowsGUI* gui = GetWindowsGUI();
-    gui->OnMouseMove(0, p);
-    gui->OnMouseDown(0, p);
-    gui->OnMouseUp(0, p);
-    Frame();
-  }
-  // The shown widget bound to `id` below `panel`, or none.
-  static CSPanel* FindShown(CSPanel* panel, const std::string& id) {
-    if (!panel || panel->IsHidden()) return nullptr;
-    if (panel->GetControl() && panel->GetControl()->id == id) return panel;
-    for (CSPanel* c : panel->children)
-      if (CSPanel* found = FindShown(c, id)) return found;
-    return nullptr;
-  }
   // An entry of a menu of the main strip, the menu opened by a click.
   CSPanel* MenuEntry(const std::string& menuId, const std::string& id) {
-    CSPanel* menu = FindShown(GetGuiManager()->topMenuPanel, menuId);
+    CSPanel* menu = FindBound(manager->topMenuPanel, menuId);
     if (!menu) return nullptr;
-    if (CSPanel* open = FindShown(menu, id)) return open;
-    const RECT r = menu->GetScreenRect();
-    Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    return FindShown(menu, id);
+    if (CSPanel* open = FindBound(menu, id)) return open;
+    Click(Centre(menu->GetScreenRect()));
+    Settle();
+    return FindBound(menu, id);
   }
   void ClickEntry(const std::string& id) {
     CSPanel* entry = MenuEntry("ARRANGE_MENU", id);
     ASSERT_NE(entry, nullptr) << id;
-    const RECT r = entry->GetScreenRect();
-    Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    Click(Centre(entry->GetScreenRect()));
+    Settle();
   }
 };
 
