@@ -208,7 +208,7 @@ void CEditItem::PasteMaterialFrom(const CEditItem& other) {
 void CEditItem::TransferTo(CEditItem* target, bool keepPaintedLayer, bool keepShape) {
   const int32_t painted = target->material.textureSlots[4];
   CObjProperties shape;
-  shape.CopyValuesFrom(target->properties);
+  if (keepShape) shape.CopyValuesFrom(target->properties);
   target->group.id = group.id;
   target->worldMatrix = worldMatrix;
   target->CopyPropertiesFrom(*this);
