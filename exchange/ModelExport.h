@@ -1,6 +1,7 @@
 // The meshes that the binary and DirectX exports write: every visible item of
 // the scene (only the selected ones and their group members when the export
 // asks for the selection), once more mirrored in x when it is symmetrical.
+// "Join" builds its mesh from the same copies.
 #pragma once
 #include <cstdint>
 #include <string>
