@@ -205,12 +205,15 @@ void CEditItem::PasteMaterialFrom(const CEditItem& other) {
   properties.flags = other.properties.flags;
 }
 
-void CEditItem::TransferTo(CEditItem* target, bool keepPaintedLayer) {
+void CEditItem::TransferTo(CEditItem* target, bool keepPaintedLayer, bool keepShape) {
   const int32_t painted = target->material.textureSlots[4];
+  CObjProperties shape;
+  if (keepShape) shape.CopyValuesFrom(target->properties);
   target->group.id = group.id;
   target->worldMatrix = worldMatrix;
   target->CopyPropertiesFrom(*this);
   if (keepPaintedLayer) target->material.textureSlots[4] = painted;
+  if (keepShape) target->properties.CopyShapeFrom(shape);
   target->Rebuild(target, true);
 }
 
@@ -502,8 +505,7 @@ int CEditItem::OnMessage(const std::string& command, const std::string& argument
       ParseIntFloat(argument, index, value);
       if (index >= 0 && index < kObjParamCount) {
         properties.SetParam(index, value);
-        const bool shapes = index == 0 || index == 1 || (index >= 12 && index <= 17) || index >= 27;
-        if (shapes) Rebuild(this, true);
+        if (CObjProperties::ShapesGeometry(index)) Rebuild(this, true);
         AppService::RequestRedraw(6);
       }
     }
@@ -530,7 +532,7 @@ int CEditItem::OnMessage(const std::string& command, const std::string& argument
     const int b = static_cast<int>(static_cast<uint32_t>(bit) % 32);
     const DWORD mask = 1u << b;
     properties.flags = on ? (properties.flags | mask) : (properties.flags & ~mask);
-    if ((b >= 4 && b <= 7) || (b >= 9 && b <= 12)) {
+    if (mask & kOpfShapeFlags) {
       needsRebuild = 1;
       Rebuild(this, true);
     }

@@ -171,7 +171,10 @@ class CEditItem : public CEditBase {
   void CopyFlagsAndIds(const CEditItem& other);
   void CopyPropertiesFrom(const CEditItem& other);
   void PasteMaterialFrom(const CEditItem& other);
-  void TransferTo(CEditItem* target, bool keepPaintedLayer);
+  // Gives the target this item's id, world matrix and properties, then
+  // rebuilds it; `keepShape` keeps what the target is built from
+  // (`CObjProperties::CopyShapeFrom`).
+  void TransferTo(CEditItem* target, bool keepPaintedLayer, bool keepShape = false);
   const float* GetBounds() const { return bounds; }
   DWORD GetColourArgb() const;
   void SetColourArgb(DWORD argb);

@@ -176,3 +176,10 @@ void CObjProperties::CopyValuesFrom(const CObjProperties& other) {
   flags = other.flags;
   for (int i = 0; i < kObjParamCount; ++i) SetParam(i, other.params[i]);
 }
+
+void CObjProperties::CopyShapeFrom(const CObjProperties& other) {
+  resolution = other.resolution;
+  flags = (flags & ~kOpfShapeFlags) | (other.flags & kOpfShapeFlags);
+  for (int i = 0; i < kObjParamCount; ++i)
+    if (ShapesGeometry(i)) SetParam(i, other.params[i]);
+}

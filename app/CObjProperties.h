@@ -25,6 +25,9 @@ enum ObjPropertyFlag : DWORD {
   OPF_TEX_FLIP_V = 0x800,
   OPF_CLOSED_LOOP = 0x1000,
 };
+// The flag bits that an item's geometry or its texture mapping is built from.
+constexpr DWORD kOpfShapeFlags = OPF_SKINNED | OPF_CAP_ENDS | OPF_ROUNDED_BEVEL | OPF_QUAD_CAP | OPF_FLAT_SHADED |
+                                 OPF_TEX_FLIP_U | OPF_TEX_FLIP_V | OPF_CLOSED_LOOP;
 
 // Range and default of one parameter; the sliders and new records use them.
 struct SObjParam {
@@ -67,6 +70,12 @@ class CObjProperties : public CChunker {
   void SetBlendStates(IDirect3DDevice9* device) const;
   // Copies resolution, spares, flags and parameters, not the names.
   void CopyValuesFrom(const CObjProperties& other);
+  // True for the parameters that an item's geometry or its texture mapping
+  // is built from.
+  static bool ShapesGeometry(int index) { return index == 0 || index == 1 || (index >= 12 && index <= 17) || index >= 27; }
+  // Copies what the item is built from: the resolution, the shaping
+  // parameters and the shaping flag bits; its look stays.
+  void CopyShapeFrom(const CObjProperties& other);
 
   std::string name = "NULL-NAME";
   std::string materialName;

@@ -1,5 +1,8 @@
 // "Edit": the listener's own clipboard, pasting (plain and mirrored),
 // duplication, proxies of the selection and their baking back into items.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "app/CUndoManager.h"
 #include "curves/CEditMultiLineBase.h"
 #include "exchange/CMisc.h"
+#include "exchange/ModelExport.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "tools/CToolManager.h"
 
@@ -24,6 +28,32 @@ constexpr int kScaleTool = 34;
 // of a tool change, so that the pasted items can be dragged at once.
 void ChoosePasteTool() {
   if (CToolManager* tools = GetToolManager()) tools->selectedTool = tools->pasteTool;
+}
+
+// A reflection turns a surface inside out: meshes turn their faces back,
+// curve-built items build the other way round.
+void TurnOutward(CEditItem* item) {
+  item->FlipFaces();
+  item->SetFlag(kItemReverse, !item->TestFlag(kItemReverse));
+}
+
+// The box around every vertex the item draws; empty (minimum above
+// maximum) when it draws none.
+std::array<float, 6> DrawnBox(CEditItem* item) {
+  std::array<float, 6> box = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+  const MergedMesh drawn = MergeCopies({ExportCopy{item, false, item->GetTriangleCount(), item->GetVertexCount()}});
+  for (const MeshRenderVertex& v : drawn.vertices) {
+    const float p[3] = {v.pos.x, v.pos.y, v.pos.z};
+    for (size_t k = 0; k < 3; ++k) box[k] = std::min(box[k], p[k]), box[k + 3] = std::max(box[k + 3], p[k]);
+  }
+  return box;
+}
+
+bool SameBox(const std::array<float, 6>& a, const std::array<float, 6>& b) {
+  const float size = std::max({1.0f, a[3] - a[0], a[4] - a[1], a[5] - a[2]});
+  for (size_t k = 0; k < 6; ++k)
+    if (!(std::fabs(a[k] - b[k]) <= 1e-4f * size)) return false;
+  return true;
 }
 
 D3DXMATRIX MirrorX() {
@@ -117,11 +147,8 @@ void MirrorItem(CEditItem* item, const D3DXMATRIX& mirror) {
       item->SetFlag(kItemFlipped, !item->TestFlag(kItemFlipped));
     }
   } else {
-    // A reflection turns a surface inside out: meshes turn their faces back,
-    // curve-built items build the other way round.
     item->TransformGeometry(mirror, &mirror);
-    item->FlipFaces();
-    item->SetFlag(kItemReverse, !item->TestFlag(kItemReverse));
+    TurnOutward(item);
   }
   item->needsRebuild = 1;
   item->Rebuild(item, true);
@@ -190,8 +217,23 @@ void CMisc::Unproxy() {
       continue;
     }
     clone->TransformGeometry(proxy->instanceMatrix, nullptr);
-    if (proxy->TestFlag(kItemFlipped)) clone->FlipFaces();
-    proxy->TransferTo(clone, false);
+    if (!SameBox(DrawnBox(clone), DrawnBox(proxy))) {
+      // The item cannot hold the proxy's matrix (a sphere stretched along
+      // one axis stays round about its own): the shape the proxy showed,
+      // as a mesh, takes its place.
+      if (CEditItem* baked = proxy->CreateExportMesh()) {
+        delete clone;
+        clone = baked;
+      }
+    } else if (proxy->TestFlag(kItemFlipped)) {
+      TurnOutward(clone);
+    }
+    // The proxy showed the target's shape under its matrix in its own look:
+    // the sizes the transform gave the clone and the switches a curve-built
+    // item is built with stay; the rest of the flag word is the proxy's.
+    constexpr DWORD kBuildSwitches = kItemLocalMirror | kItemReverse;
+    const DWORD buildSwitches = clone->flags & kBuildSwitches;
+    proxy->TransferTo(clone, false, true);
     scene->SelectOnly(proxy);
     if (!ReplaceCurrentItem(clone)) {
       delete clone;
@@ -199,6 +241,7 @@ void CMisc::Unproxy() {
       continue;
     }
     clone->SetFlag(kItemFlipped, false);
+    clone->flags = (clone->flags & ~kBuildSwitches) | buildSwitches;
     keep.push_back(clone);
   }
   scene->selection.Clear();

@@ -63,12 +63,15 @@ std::vector<ExportCopy> CollectExportCopies(bool hiddenToo) {
     while (CEditItem* item = scene->NextVisibleItem()) items.push_back(item);
   }
   for (CEditItem* item : items) {
-    if (!ExportsItem(*scene, item)) continue;
-    const int32_t t = item->GetTriangleCount(), v = item->GetVertexCount();
-    copies.push_back({item, false, t, v});
-    if (item->TestFlag(kItemSymmetrical)) copies.push_back({item, true, t, v});
+    if (ExportsItem(*scene, item)) AppendExportCopies(item, copies);
   }
   return copies;
+}
+
+void AppendExportCopies(CEditItem* item, std::vector<ExportCopy>& copies) {
+  const int32_t t = item->GetTriangleCount(), v = item->GetVertexCount();
+  copies.push_back({item, false, t, v});
+  if (item->TestFlag(kItemSymmetrical)) copies.push_back({item, true, t, v});
 }
 
 void FillExportCopy(const ExportCopy& copy, uint32_t* indices, MeshRenderVertex* vertices, uint32_t base) {
@@ -270,12 +273,7 @@ void PutF32(std::vector<unsigned char>& out, float f) {
 }
 void PutTag(std::vector<unsigned char>& out, const char* tag) { out.insert(out.end(), tag, tag + 8); }
 
-// The merged triangles of the copies: one vertex array, one index array.
-struct MergedMesh {
-  std::vector<MeshRenderVertex> vertices;
-  std::vector<uint32_t> indices;
-  std::vector<uint32_t> copyOfTriangle;
-};
+}  // namespace
 
 MergedMesh MergeCopies(const std::vector<ExportCopy>& copies) {
   MergedMesh m;
@@ -296,8 +294,6 @@ MergedMesh MergeCopies(const std::vector<ExportCopy>& copies) {
   }
   return m;
 }
-
-}  // namespace
 
 bool CMisc::WriteMdx(const std::string& path) {
   const std::vector<ExportCopy> copies = CollectExportCopies(false);

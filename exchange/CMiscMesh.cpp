@@ -11,6 +11,7 @@
 #include "curves/CEditPrimitive.h"
 #include "platform/win32/MessageBox.h"
 #include "exchange/CMisc.h"
+#include "exchange/ModelExport.h"
 #include "procedural/CEditSolid.h"
 #include "meshitems/BoundaryCurves.h"
 #include "meshitems/CEditQuad.h"
@@ -19,8 +20,9 @@
 namespace {
 
 // A new polygon mesh item built from the triangles of the items, with the
-// properties of the source item (its painted layer kept as it was).
-std::unique_ptr<CEditQuad> JoinMeshItems(const std::vector<CEditItem*>& items, CEditItem* source) {
+// properties of the source item (its painted layer kept as it was). With
+// `withMirrors` the mirrored half that a symmetrical item shows is built in.
+std::unique_ptr<CEditQuad> JoinMeshItems(const std::vector<CEditItem*>& items, CEditItem* source, bool withMirrors) {
   auto joined = std::make_unique<CEditQuad>();
   CScene* scene = GetScene();
   if (scene) joined->group.SetId(scene->NextItemId());
@@ -29,25 +31,15 @@ std::unique_ptr<CEditQuad> JoinMeshItems(const std::vector<CEditItem*>& items, C
     joined->CopyPropertiesFrom(*source);
     joined->material.textureSlots[4] = painted;
   }
-  int vertices = 0, triangles = 0;
+  std::vector<ExportCopy> copies;
   for (CEditItem* item : items) {
-    const int v = item->GetVertexCount(), t = item->GetTriangleCount();
-    if (v < 3 || t < 1) continue;
-    vertices += v;
-    triangles += t;
+    if (item->GetVertexCount() < 3 || item->GetTriangleCount() < 1) continue;
+    if (withMirrors) AppendExportCopies(item, copies);
+    else copies.push_back({item, false, item->GetTriangleCount(), item->GetVertexCount()});
   }
-  std::vector<uint32_t> indices(static_cast<size_t>(triangles) * 3);
-  std::vector<MeshRenderVertex> records(static_cast<size_t>(vertices), MeshRenderVertex{});
-  int vBase = 0, tBase = 0;
-  for (CEditItem* item : items) {
-    const int v = item->GetVertexCount(), t = item->GetTriangleCount();
-    if (v < 3 || t < 1) continue;
-    item->FillRenderMesh(item, indices.data() + static_cast<size_t>(tBase) * 3, records.data() + vBase, vBase, 0,
-                         item->GetColourArgb());
-    vBase += v;
-    tBase += t;
-  }
-  joined->SetMeshData(indices.data(), records.data(), vertices, triangles, true);
+  const MergedMesh merged = MergeCopies(copies);
+  joined->SetMeshData(merged.indices.data(), merged.vertices.data(), static_cast<int>(merged.vertices.size()),
+                      static_cast<int>(merged.indices.size() / 3), true);
   joined->SetColourArgb(0xFFFFFFFF);
   joined->Rebuild(joined.get(), true);
   return joined;
@@ -68,7 +60,8 @@ void CMisc::MeshCommand(const std::string& what) {
     PushSceneUndo("Join", SelectionWithMembers());
     std::vector<CEditItem*> items;
     CollectSelectedItemsExcept(items, nullptr);
-    std::unique_ptr<CEditQuad> joined = JoinMeshItems(items, current);
+    // The joined item is not symmetrical: it holds both halves itself.
+    std::unique_ptr<CEditQuad> joined = JoinMeshItems(items, current, true);
     scene->DeleteSelection(false);
     scene->AddItem(joined.get());
     return;
@@ -160,7 +153,10 @@ void CMisc::WeldCurrentIntoParent() {
   CEditItem* child = scene ? scene->GetSelectedItem() : nullptr;
   CEditItem* parent = child ? m_tree.FindParentItem(child) : nullptr;
   if (!child || !parent) return;
-  std::unique_ptr<CEditQuad> joined = JoinMeshItems({parent, child}, parent);
+  // The welded item takes the parent's flags: a symmetrical parent still
+  // shows the mirrored half, so only the halves nothing draws are built in.
+  std::unique_ptr<CEditQuad> joined =
+      JoinMeshItems({parent, child}, parent, !parent->TestFlag(kItemSymmetrical));
   scene->SelectOnly(child);
   scene->DeleteSelection(false);
   scene->SelectOnly(parent);

@@ -9,6 +9,7 @@
 
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
+#include "app/CEditNode.h"
 #include "app/CScene.h"
 #include "app/SceneServices.h"
 #include "exchange/CMisc.h"
@@ -85,9 +86,9 @@ std::string Num(float f) {
 
 void SelectionBounds(float box[6]) {
   EmptyBox(box);
-  CScene* scene = GetScene();
-  if (!scene) return;
-  for (CEditItem* item : scene->selection.Items()) Widen(box, item->GetBounds());
+  // A selected group spans its members; a group node has no shape of its own.
+  for (CEditItem* item : CMisc::SelectionWithMembers())
+    if (!dynamic_cast<CEditNode*>(item)) Widen(box, item->GetBounds());
 }
 
 void CMisc::AlignSelection(const CVec3& axis) {
@@ -155,7 +156,8 @@ void CMisc::DoTransform(bool rotation) {
     }
     PushSelectionUndo("Transform");
     const D3DXMATRIX m = Translation(t);
-    for (CEditItem* item : scene->selection.Items()) item->TransformGeometry(m, nullptr);
+    // A selected group moves with its members, as under the move tool.
+    for (CEditItem* item : SelectionWithMembers()) item->TransformGeometry(m, nullptr);
     AppService::RequestFrame("Transform");
     return;
   }
@@ -164,8 +166,19 @@ void CMisc::DoTransform(bool rotation) {
   else if (editor->rotationUnits == 1) factor = 0.06283186f;
   const float ax = editor->rotation[0] * factor, ay = editor->rotation[1] * factor, az = editor->rotation[2] * factor;
   CVec3 pivot(0, 0, 0);
-  if (editor->rotationCentre == 1) pivot = BoxCentre(scene->selection.Items().front()->GetBounds());
-  else if (editor->rotationCentre == 0) pivot = BoxCentre(box);
+  if (editor->rotationCentre == 1) {
+    // The first selected item with what is grouped under it.
+    CEditItem* first = scene->selection.Items().front();
+    float own[6];
+    EmptyBox(own);
+    CSceneTree* node = m_tree.FindNode(first);
+    for (CEditItem* item : scene->items)
+      if ((item == first || (node && node->HoldsBelow(item))) && !dynamic_cast<CEditNode*>(item))
+        Widen(own, item->GetBounds());
+    pivot = BoxCentre(own);
+  } else if (editor->rotationCentre == 0) {
+    pivot = BoxCentre(box);
+  }
   D3DXMATRIX rx, ry, rz;
   D3DXMatrixRotationX(&rx, ax);
   D3DXMatrixRotationY(&ry, ay);
@@ -173,7 +186,7 @@ void CMisc::DoTransform(bool rotation) {
   const D3DXMATRIX turn = rz * ry * rx;
   const D3DXMATRIX points = Translation(pivot * -1.0f) * turn * Translation(pivot);
   PushSelectionUndo("Rotation");
-  for (CEditItem* item : scene->selection.Items()) item->TransformGeometry(points, &turn);
+  for (CEditItem* item : SelectionWithMembers()) item->TransformGeometry(points, &turn);
   AppService::RequestFrame("Rotation");
 }
 

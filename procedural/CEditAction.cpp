@@ -147,6 +147,9 @@ void ActionInput::Assign(const ActionInput& other) {
   if (other.kind == kInputOwned) {
     kind = kInputOwned;
     item = other.item ? other.item->Clone() : nullptr;
+    // A clone comes without the mesh its original was built into (a
+    // primitive keeps only its sizes); the copy's action reads that mesh.
+    if (item) item->Rebuild(item, true);
     return;
   }
   kind = other.kind;
