@@ -208,17 +208,30 @@ TEST_F(ChoiceListClick, NearTheFootTheOpeningPressPicksNothing) {
 TEST_F(ChoiceListClick, AnOpenListHidesTheToolTipsBeneathIt) {
   MakeProxy(1152, 842);
   if (HasFatalFailure()) return;
+  // The action panel dragged by its grip beside the right side bar: its
+  // list reaches over the controls of the side bar's panel.
+  CSMenuPanel* panel = FindMenuPanel("dialog");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(Right(), nullptr);
+  const POINT grip = Centre(panel->dragControl->GetScreenRect());
+  const RECT bar = Right()->GetScreenRect();
+  Drag(grip, POINT{grip.x + bar.left - 4 - panel->GetScreenRect().right, grip.y - panel->GetScreenRect().top + bar.top + 40});
+  FullFrame();
+  ASSERT_GT(chooser->GetListRect().right, bar.left) << "the list reaches over the side bar";
   CGuiWorkspace* workspace = GetGuiWorkspace();
   // The places of a list where, while it is closed, a control shows a tip.
   auto tipped = [&](CSMultiButtonControl* list) {
     std::vector<POINT> out;
     const POINT origin = list->GetPopupOrigin();
     const CSSize shape = list->GetGridShape(), item = list->GetItemSize();
-    for (int i = 0; i < list->GetItemCount(); ++i) {
-      const POINT p{origin.x + (i % shape.w) * item.w + item.w / 2, origin.y + (i / shape.w) * item.h + item.h / 2};
-      std::string tip;
-      if (!RectContains(list->GetScreenRect(), p) && workspace->GetToolTipAt(p, tip) && !tip.empty()) out.push_back(p);
-    }
+    // Each entry's middle and its two ends.
+    for (int i = 0; i < list->GetItemCount(); ++i)
+      for (int x : {2, item.w / 2, item.w - 3}) {
+        const POINT p{origin.x + (i % shape.w) * item.w + x, origin.y + (i / shape.w) * item.h + item.h / 2};
+        std::string tip;
+        if (!RectContains(list->GetScreenRect(), p) && workspace->GetToolTipAt(p, tip) && !tip.empty())
+          out.push_back(p);
+      }
     return out;
   };
   const struct {
