@@ -4,6 +4,7 @@
 
 #include "gui/GuiSkin.h"
 #include "panels/CSDockablePanel.h"
+#include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
 
 #include "app/AppServices.h"
@@ -71,25 +72,48 @@ CGuiWorkspace::~CGuiWorkspace() {
   overlay.reset();
 }
 
+namespace {
+// A shown panel hides what lies behind it over its whole rectangle.
+bool Covers(CSPanel* panel, POINT point) { return !panel->IsHidden() && RectContains(panel->GetScreenRect(), point); }
+
+// The grid or list of choices drawn over everything, when one is open.
+CSMultiButtonControl* OpenList(const CGuiManager& manager) {
+  for (CSPanel* p : {manager.openList, manager.dragControl})
+    if (auto* list = dynamic_cast<CSMultiButtonControl*>(p); list && list->isOpen) return list;
+  return nullptr;
+}
+}  // namespace
+
 bool CGuiWorkspace::FindMouseTarget(POINT point, CSMessageGenerator*& receiver) {
   receiver = nullptr;
   std::vector<CSPanel*> list;
   manager->CollectPanels(list, kCollectVisible);
-  for (CSPanel* p : list)
+  // The search ends at the first panel shown under the point: a press on a
+  // part of it that no control takes does nothing, and never reaches the
+  // panels or the views behind it.
+  for (CSPanel* p : list) {
     if (p->FindMouseHandlerAt(point, receiver)) return true;
+    if (Covers(p, point)) break;
+  }
   receiver = nullptr;
   return false;
 }
 
 bool CGuiWorkspace::GetToolTipAt(POINT point, std::string& text) {
+  // An open list of choices is drawn over everything: over it the tip is
+  // its own (none), never that of a control it hides.
+  if (CSMultiButtonControl* open = OpenList(*manager); open && open->ListCovers(point))
+    return open->GetToolTip(point, text);
   // An open popup lies over the panels and takes the mouse before them:
   // under it, the tip is its entry's, not that of a panel behind it.
   for (CSPanel* popup : manager->popupSet.Panels())
     if (popup->HitTestIfActive(point)) return popup->GetToolTip(point, text);
   std::vector<CSPanel*> list;
   manager->CollectPanels(list, kCollectVisible);
-  for (CSPanel* p : list)
+  for (CSPanel* p : list) {
     if (p->GetToolTip(point, text)) return true;
+    if (Covers(p, point)) break;
+  }
   return false;
 }
 

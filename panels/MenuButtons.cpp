@@ -70,6 +70,17 @@ int CSMultiButtonControl::ItemAt(POINT p) {
   return column + row * shape.w;
 }
 
+RECT CSMultiButtonControl::GetListRect() {
+  const POINT o = GetPopupOrigin();
+  const CSSize shape = GetGridShape(), item = GetItemSize();
+  return RECT{o.x, o.y, o.x + item.w * shape.w, o.y + item.h * shape.h};
+}
+
+int CSMultiButtonControl::PickAt(POINT point) {
+  const int i = ItemAt(point);
+  return i >= 0 && i == pressItem && !leftPressItem ? -1 : i;
+}
+
 void CSMultiButtonControl::DrawDragOverlay() {
   if (!isOpen) return;
   const POINT origin = GetPopupOrigin();
@@ -90,7 +101,7 @@ bool CSMultiButtonControl::GetToolTip(POINT point, std::string& text) {
 }
 
 void CSMultiButtonControl::OnClick() {
-  const int i = ItemAt(dragCurrent);
+  const int i = PickAt(dragCurrent);
   if (i >= 0) SelectItem(i);
   else if (HitTestIfActive(dragCurrent)) OnFaceClick();
 }
@@ -107,6 +118,8 @@ void CSMultiButtonControl::OnLeftDragStart() {
     manager->dragControl = this;
   }
   hoverIndex = pressedWhileOpen ? ItemAt(dragCurrent) : -1;
+  pressItem = pressedWhileOpen ? -1 : ItemAt(dragCurrent);
+  leftPressItem = false;
   RequestRedraw(kRedrawGui);
   AppService::RequestFrame("l_start");
   if (OpensOnPress()) isOpen = true;
@@ -114,7 +127,10 @@ void CSMultiButtonControl::OnLeftDragStart() {
 
 void CSMultiButtonControl::OnLeftDrag() {
   isOpen = true;
-  hoverIndex = ItemAt(dragCurrent);
+  const int over = ItemAt(dragCurrent);
+  if (over != pressItem) leftPressItem = true;
+  // The entry under the press lights only once it can be picked.
+  hoverIndex = over == pressItem && !leftPressItem ? -1 : over;
   RequestRedraw(kRedrawGui);
   AppService::RequestFrame("l_drag");
   if (CChildView* view = GetChildView()) {
@@ -126,8 +142,10 @@ void CSMultiButtonControl::OnLeftDrag() {
 void CSMultiButtonControl::OnLeftDragEnd() {
   CGuiManager* manager = GetGuiManager();
   // A plain click on the face of a list that opens on the press leaves it
-  // open for the next click, as a desktop list does.
-  if (manager && OpensOnPress() && !pressedWhileOpen && ItemAt(dragCurrent) < 0 && HitTestIfActive(dragCurrent)) {
+  // open for the next click, as a desktop list does, also where the list
+  // lies over the face: the release of the press that opened it picks only
+  // an entry the pointer went to.
+  if (manager && OpensOnPress() && !pressedWhileOpen && PickAt(dragCurrent) < 0 && HitTestIfActive(dragCurrent)) {
     manager->openList = this;
     manager->dragControl = this;
     isOpen = true;
@@ -179,6 +197,13 @@ DWORD CSTextMenuControl::GetDisabledItemColour() { return GuiDraw::GetSkinColour
 POINT CSTextMenuControl::GetPopupOffset() {
   const RECT r = GetScreenRect();
   return {10, r.bottom - r.top + 8};
+}
+
+RECT CSTextMenuControl::GetListRect() {
+  // The frame DrawDragOverlay draws around the entries.
+  const POINT o = GetPopupOrigin();
+  const CSSize shape = GetGridShape(), item = GetItemSize();
+  return RECT{o.x - 6, o.y - 8, o.x + item.w * shape.w + 2, o.y + item.h * shape.h + 8};
 }
 
 POINT CSTextMenuControl::GetPopupOrigin() {

@@ -43,14 +43,25 @@ class CSMultiButtonControl : public CSBaseButtonControl {
 
   // The item under a point, -1 for none.
   int ItemAt(POINT point);
+  // The screen rectangle the open grid is drawn over, its frame included.
+  virtual RECT GetListRect();
+  // Whether the grid is open and drawn over the point.
+  bool ListCovers(POINT point) { return isOpen && RectContains(GetListRect(), point); }
 
   int32_t gridColumns, gridRows, itemCount;
   bool isOpen = false;
   int32_t hoverIndex = -1;
   // The press being dragged came while a plain click held the list open.
   bool pressedWhileOpen = false;
+  // The entry under the press that opened the grid (a grid moved onto the
+  // screen may lie over the face), and whether the pointer has been over
+  // another entry since: the release of that press picks it only then.
+  int32_t pressItem = -1;
+  bool leftPressItem = false;
 
  protected:
+  // The entry a release at the point picks, -1 for none.
+  int PickAt(POINT point);
   // Clamps a grid of W x H at (x, y) onto the back buffer.
   static POINT ClampToScreen(int x, int y, int W, int H);
 };
@@ -86,6 +97,7 @@ class CSTextMenuControl : public CSMultiButtonControl {
   int GetItemCount() override { return textItemCount; }
   bool OpensOnPress() override { return true; }
   POINT GetPopupOrigin() override;
+  RECT GetListRect() override;
   void DrawItem(int index, POINT at) override;
   int GetCurrentIndex() override { return 0; }
   void DrawFace(int current) override;

@@ -29,7 +29,7 @@
 #include "render/CD3DApplication.h"
 #include "render/CEditor.h"
 #include "tools/CSView.h"
-#include "tests/app/WorkspaceFixture.h"
+#include "tests/panels/PanelWalk.h"
 
 namespace {
 
@@ -93,20 +93,12 @@ std::string NameOf(CSPanel* p) {
   return std::string(typeid(*p).name()) + (caption == "Panel" ? "" : ":" + caption);
 }
 
-class CaptionWalk : public WorkspaceFixture, public ::testing::WithParamInterface<std::pair<int, int>> {
+class CaptionWalk : public PanelWalk, public ::testing::WithParamInterface<std::pair<int, int>> {
  protected:
   void SetUp() override {
-    WorkspaceFixture::SetUp();
+    PanelWalk::SetUp();
     if (HasFatalFailure()) return;
-    ResizeWindow(GetParam().first, GetParam().second);
-    // A selected item, so that the panels of the selection show their rows.
-    Send("!Misc:Create:Cube");
-    ASSERT_NE(GetScene()->GetSelectedItem(), nullptr);
-    FullFrame();
-    UINT w = 0, h = 0;
-    GetBackBufferSize(w, h);
-    ASSERT_EQ(static_cast<int>(w), GetParam().first);
-    window = {0, 0, static_cast<LONG>(w), static_cast<LONG>(h)};
+    ShowAtSize(GetParam().first, GetParam().second);
   }
 
   // The widgets of a panel a person reads one by one: those that take the
@@ -228,20 +220,12 @@ class CaptionWalk : public WorkspaceFixture, public ::testing::WithParamInterfac
     }
   }
 
-  // The panel a shown panel stands in on the screen: its side bar or
-  // strip.
-  static CSPanel* Outermost(CSPanel* p) {
-    while (p->GetParent()) p = p->GetParent();
-    return p;
-  }
-
   void Report() {
     for (const std::string& f : faults) std::printf("caption fault: %s\n", f.c_str());
     std::printf("checked %d panels, %d controls, %d lists\n", panelsChecked, controlsChecked, popupsChecked);
     EXPECT_TRUE(faults.empty()) << faults.size() << " captions a person cannot read (listed above)";
   }
 
-  RECT window{};
   std::set<std::string> faults;
   std::set<std::string> seenPopups;
   int panelsChecked = 0, controlsChecked = 0, popupsChecked = 0;
@@ -256,21 +240,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CaptionWalk, ::testing::Values(std::pair{1152, 8
 // line: its dock brings it to the front), with the side bar or strip it
 // stands in, page by page.
 TEST_P(CaptionWalk, EveryPanelOfTheTable) {
-  for (int i = 0; i < table->count; ++i) {
-    CSPanel* panel = table->panels[i];
-    const std::string id = panel->GetControl() ? panel->GetControl()->id : std::to_string(i);
-    Send("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
-    FullFrame();
-    FullFrame();
-    if (panel->IsHidden()) {
-      Fault(id, "cannot be shown");
-      continue;
-    }
+  const std::vector<std::string> hidden = ShowEachPanelOfTheTable([&](CSPanel* panel, const std::string& id) {
     // The side bars with the tab of every dock, this panel's in front.
     for (auto& list : manager->sidebars)
       for (UI::Sidebar* bar : list) CheckPanel(bar, id + " in front, side bar");
     CheckPages(panel, id);
-  }
+  });
+  for (const std::string& id : hidden) Fault(id, "cannot be shown");
   EXPECT_GT(controlsChecked, 100);
   Report();
 }
@@ -279,39 +255,12 @@ TEST_P(CaptionWalk, EveryPanelOfTheTable) {
 // it: it keeps its captions at the size it floats at.
 TEST_P(CaptionWalk, EveryPanelFloating) {
   int floated = 0;
-  for (int i = 0; i < table->count; ++i) {
-    CSPanel* panel = table->panels[i];
-    const std::string id = panel->GetControl() ? panel->GetControl()->id : std::to_string(i);
-    Send("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
-    FullFrame();
-    UI::TabButton* tab = nullptr;
-    for (auto& list : manager->sidebars)
-      for (UI::Sidebar* bar : list)
-        for (UI::TabDock* dock : bar->docks)
-          for (CSPanel* b : dock->tabBar->children)
-            if (auto* button = dynamic_cast<UI::TabButton*>(b); button && button->panel == panel) tab = button;
-    if (!tab || panel->IsHidden()) continue;
-    CSView* view = GetViewLayout()->GetActiveView(0);
-    ASSERT_NE(view, nullptr);
-    Drag(Centre(tab->GetScreenRect()), Centre(view->GetScreenRect()));
-    FullFrame();
-    // It floats in a side bar of its own.
-    UI::Sidebar* bar = nullptr;
-    for (CSDockablePanel* p : manager->floatingPanels)
-      if (auto* floating = dynamic_cast<UI::Sidebar*>(p); floating && !floating->docked)
-        for (UI::TabDock* dock : floating->docks)
-          if (std::count(dock->tabs.begin(), dock->tabs.end(), panel)) bar = floating;
-    if (!bar || panel->IsHidden()) {
-      Fault(id, "a drag of its tab into the view does not float it");
-      continue;
-    }
+  const std::vector<std::string> failed = FloatEachPanel([&](CSPanel* panel, UI::Sidebar* bar, const std::string& id) {
     ++floated;
     CheckPanel(bar, id + " floating");
     CheckPages(panel, id + " floating");
-    // Closed again, so that the next one floats on its own over the view.
-    Send("!GUIManager:HidePanel:" + std::to_string(i) + ",1");
-    FullFrame();
-  }
+  });
+  for (const std::string& id : failed) Fault(id, "a drag of its tab into the view does not float it");
   EXPECT_GT(floated, 5);
   Report();
 }
@@ -319,24 +268,10 @@ TEST_P(CaptionWalk, EveryPanelFloating) {
 // The menus that open in a panel of their own, each through the button
 // that opens it where a person finds one.
 TEST_P(CaptionWalk, EveryMenuPanel) {
-  std::vector<std::pair<AppMenu*, std::string>> menus;
-  for (const auto& [id, control] : GetAppCommands()->Controls())
-    if (AppMenu* menu = control->AsMenu(); menu && !menu->GetPanelKind().empty())
-      menus.emplace_back(menu, menu->GetPanelKind());
-  ASSERT_FALSE(menus.empty());
-  for (const auto& [menu, kind] : menus) {
-    // The action's panel goes with a selected action: the cube gets one.
-    if (menu->id == "ACTION_PANEL") GetAppCommands()->Find("TWIST")->Execute();
-    else ShowMenuPanel(menu, kind);
-    FullFrame();
-    FullFrame();
-    CSMenuPanel* shown = FindMenuPanel(kind);
-    ASSERT_NE(shown, nullptr) << menu->id << " " << kind;
-    EXPECT_EQ(shown->GetControl(), menu) << menu->id;
-    const std::string where = menu->id + " (" + kind + ")";
+  ShowEachMenuPanel([&](CSMenuPanel* shown, const std::string& where) {
     CheckPanel(Outermost(shown), where);
     CheckPages(shown, where);
-  }
+  });
   Report();
 }
 
