@@ -264,7 +264,8 @@ void ChoiceControl::ExecuteItem(int i) {
 }
 
 int ChoiceControl::GetMinExtent(int axis) {
-  return axis == 1 ? GuiDraw::GetTextHeight() : static_cast<int>(GetLargeButtonSize());
+  // Room for its caption and its box: its panel makes room for both.
+  return axis == 1 ? GuiDraw::GetTextHeight() : GetNaturalExtent(0);
 }
 
 std::string ChoiceControl::GetChoiceCaption() {
@@ -275,7 +276,11 @@ std::string ChoiceControl::GetChoiceCaption() {
   return caption;
 }
 
-int ChoiceControl::GetValueBoxWidth() { return CSTextMenuControl::GetNaturalExtent(0); }
+int ChoiceControl::GetValueBoxWidth() {
+  // In a menu's list the box lines up with those of the typed fields.
+  const int own = CSTextMenuControl::GetNaturalExtent(0);
+  return InMenuList(this) ? std::max(own, 2 * static_cast<int>(GetLargeButtonSize())) : own;
+}
 
 int ChoiceControl::GetNaturalExtent(int axis) {
   if (axis == 1) return GuiDraw::GetTextHeight();
@@ -284,8 +289,16 @@ int ChoiceControl::GetNaturalExtent(int axis) {
 }
 
 void ChoiceControl::Layout(CSSize available) {
-  if (InMenuList(this)) LayoutMenuListRow(this, available);
-  else CSTextMenuControl::Layout(available);
+  if (InMenuList(this)) {
+    LayoutMenuListRow(this, available);
+    return;
+  }
+  // In a row of fields as wide as it needs; in a column the width offered,
+  // so that its box stands at the right as the fields' boxes do.
+  const CSContainer* row = parent ? parent->AsContainer() : nullptr;
+  const bool inRow = row && row->orientation == 0;
+  rect = {0, 0, inRow ? GetNaturalExtent(0) : std::max(available.w, GetNaturalExtent(0)), GuiDraw::GetTextHeight()};
+  OnRectChanged();
 }
 
 void ChoiceControl::DrawFace(int current) {
