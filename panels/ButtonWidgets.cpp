@@ -118,7 +118,7 @@ void CSBaseButtonControl::OnLeftDragEnd() {
 namespace {
 RECT Shrink(const RECT& r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 // Behind the name of a toggle without an icon while it is on, and off.
-constexpr DWORD kToggleOnPlate = 0xFFFFC850;
+constexpr DWORD kToggleOnPlate = 0xFFB85A00;
 constexpr DWORD kToggleOffWell = 0xFF262626;
 }  // namespace
 
@@ -240,27 +240,24 @@ void DrawShortLabel(const RECT& r, AppControl* control) {
   DrawRectOutline(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, 0x44000000);
   std::string whole;
   for (const std::string& line : SplitButtonLabel(control->id)) whole += line;
-  // A label that does not fit whole is drawn a little smaller before it
-  // loses a letter: down to four fifths of its font's size.
-  CTextStyle labelStyle(1, -1.0f);
-  const float natural = labelStyle.GetSize();
+  const CTextStyle labelStyle(1, -1.0f);
+  const auto measure = [&](const std::string& text) {
+    return static_cast<int>(std::ceil(MeasureText(text.c_str(), labelStyle)));
+  };
+  // The second line stands 4 pixels in, unless that costs it letters; both
+  // keep 2 pixels from the right.
   std::vector<std::string> lines;
-  for (const float scale : {1.0f, 0.9f, 0.8f}) {
-    CTextStyle style = labelStyle;
-    if (scale != 1.0f) style.size = natural * scale;
-    const auto measure = [&](const std::string& text) {
-      return static_cast<int>(std::ceil(MeasureText(text.c_str(), style)));
-    };
-    // The second line stands 4 pixels in; both keep 2 pixels from the right.
-    lines = FitShortLabel(control->id, r.right - 2 - r.left, r.right - 2 - (r.left + 4), measure);
-    labelStyle = style;
+  int indent = 4;
+  for (; indent >= 0; indent -= 4) {
+    lines = FitShortLabel(control->id, r.right - 2 - r.left, r.right - 2 - (r.left + indent), measure);
     std::string shown;
     for (const std::string& line : lines) shown += line;
     if (shown == whole) break;
   }
+  indent = std::max(indent, 0);
   const int y = (r.top + r.bottom) / 2;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const int x = r.left + 4 * static_cast<int>(i);
+    const int x = r.left + (i == 0 ? 0 : indent);
     DrawStyledText(lines[i].c_str(), static_cast<float>(x), static_cast<float>(y + 8 * static_cast<int>(i)),
                    labelStyle);
   }
@@ -285,10 +282,10 @@ void CSCheckButtonControl::Paint() {
   // A square cell of a grid shows the icon alone, lit while on.
   if (r.right - r.left < 2 * h) {
     if (control && control->iconIndex <= 0) {
-      // No icon: its short name, dark on a lit plate while on, light in a
-      // dark well while off.
+      // No icon: its short name on a lit plate while on, in a dark well
+      // while off.
       GuiDraw::FilledRect(Shrink(r, 1), value ? kToggleOnPlate : kToggleOffWell);
-      GuiDraw::SetSkinColour(value ? 3 : 8);
+      GuiDraw::SetSkinColour(8);
       DrawShortLabel(r, control);
       return;
     }

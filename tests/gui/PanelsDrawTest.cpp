@@ -2,7 +2,9 @@
 // an application panel with its rows, the groups panel's tree, a free menu
 // panel, the toolbar and the status strip. The picture is saved as
 // panels.png; the checks read back that each panel drew inside its place.
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "app/AppServices.h"
 #include "app/CScene.h"
 #include "gui/DrawnLog.h"
+#include "gui/GuiDraw.h"
 #include "gui/GuiSkin.h"
 #include "panels/ButtonWidgets.h"
 #include "panels/AppCommands.h"
@@ -191,13 +194,16 @@ TEST_F(PanelsDraw, ATogglesShortNameShowsItsStatePlainlyAndIsCutOnlyAtTheEnd) {
     bool IsChecked() override { return on; }
     bool on = false;
   };
-  // The mean relative luminance inside the cell's outline.
+  // The relative luminance of the colour that fills most of the cell
+  // inside its outline: what the letters stand on.
   auto luminance = [](const guitest::Pixels& px, const RECT& r) {
-    double sum = 0;
-    int n = 0;
+    std::map<DWORD, int> count;
     for (int y = r.top + 2; y < r.bottom - 2; ++y)
-      for (int x = r.left + 2; x < r.right - 2; ++x, ++n) sum += guitest::Luminance(Rgb(px.At(x, y)));
-    return n ? sum / n : -1.0;
+      for (int x = r.left + 2; x < r.right - 2; ++x) ++count[Rgb(px.At(x, y))];
+    if (count.empty()) return -1.0;
+    const auto most = std::max_element(count.begin(), count.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return guitest::Luminance(most->first);
   };
   const int side = static_cast<int>(GetLargeButtonSize());
   for (const char* id : {"AUTO_POLISH", "AUTO_DIVIDE", "DELAUNAY", "EXTRUDE", "SMTHBNDS", "CLOSED_LOOP",
@@ -243,6 +249,8 @@ TEST_F(PanelsDraw, ATogglesShortNameShowsItsStatePlainlyAndIsCutOnlyAtTheEnd) {
     ASSERT_GE(lum[1], 0);
     EXPECT_GE((std::max(lum[0], lum[1]) + 0.05) / (std::min(lum[0], lum[1]) + 0.05), 3.0)
         << "off " << lum[0] << ", on " << lum[1];
+    // The letters read on both.
+    EXPECT_GE((guitest::Luminance(Rgb(GuiDraw::GetSkinColour(8))) + 0.05) / (std::max(lum[0], lum[1]) + 0.05), 3.0);
   }
 }
 
