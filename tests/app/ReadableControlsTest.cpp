@@ -32,10 +32,24 @@ namespace {
 
 int Luma(DWORD c) { return (((c >> 16) & 0xFF) * 3 + ((c >> 8) & 0xFF) * 6 + (c & 0xFF)) / 10; }
 
-class ReadableControls : public WorkspaceFixture {
+// The running program's workspace, whose panels a test shows.
+class ShownPanels : public WorkspaceFixture {
+ protected:
+  // Shows a panel of the table as a person does with the Window menu's
+  // line: its dock shows it in front.
+  void Show(const char* id) {
+    for (int i = 0; i < table->count; ++i)
+      if (table->panels[i]->GetControl() && table->panels[i]->GetControl()->id == id)
+        Send("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
+    FullFrame();
+    FullFrame();
+  }
+};
+
+class ReadableControls : public ShownPanels {
  protected:
   void SetUp() override {
-    WorkspaceFixture::SetUp();
+    ShownPanels::SetUp();
     if (HasFatalFailure()) return;
     // The program's own window size.
     UINT w = 0, h = 0;
@@ -60,15 +74,6 @@ class ReadableControls : public WorkspaceFixture {
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) out.push_back(At(x, y));
     return out;
-  }
-  // Shows a panel of the table as a person does with the Window menu's
-  // line: its dock shows it in front.
-  void Show(const char* id) {
-    for (int i = 0; i < table->count; ++i)
-      if (table->panels[i]->GetControl() && table->panels[i]->GetControl()->id == id)
-        Send("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
-    FullFrame();
-    FullFrame();
   }
   static void Widgets(CSPanel* p, std::vector<CSPanel*>& out) {
     if (p->IsHidden()) return;
@@ -218,13 +223,12 @@ TEST_F(ReadableControls, AViewTitleReadsOverAWhitePicture) {
   }
 }
 
-
 // Controls a person reaches at the program's own window size and at a small
 // one: what they show lies inside them, and what they show can be hit.
-class ReachableControls : public WorkspaceFixture, public ::testing::WithParamInterface<std::pair<int, int>> {
+class ReachableControls : public ShownPanels, public ::testing::WithParamInterface<std::pair<int, int>> {
  protected:
   void SetUp() override {
-    WorkspaceFixture::SetUp();
+    ShownPanels::SetUp();
     if (HasFatalFailure()) return;
     ResizeWindow(GetParam().first, GetParam().second);
     FullFrame();
@@ -233,14 +237,7 @@ class ReachableControls : public WorkspaceFixture, public ::testing::WithParamIn
     // The GUI sizes are the process's: back at their start values.
     GuiDraw::FontSize() = 14.0f;
     AppService::SetStatusNote("");
-    WorkspaceFixture::TearDown();
-  }
-  void Show(const char* id) {
-    for (int i = 0; i < table->count; ++i)
-      if (table->panels[i]->GetControl() && table->panels[i]->GetControl()->id == id)
-        Send("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
-    FullFrame();
-    FullFrame();
+    ShownPanels::TearDown();
   }
   template <class T>
   static T* Find(CSPanel* p) {
