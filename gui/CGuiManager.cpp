@@ -495,6 +495,8 @@ void CGuiManager::PlaceStrip(CSPanel* panel, int side) {
   if (CSDockablePanel* d = panel->AsDockablePanel(); d && d->AsMenuPanel())
     panel->Layout(CSSize{width, panel->rect.bottom - panel->rect.top});
   int height = std::max<int>(panel->rect.bottom - panel->rect.top, GetRowHeight() + 2);
+  // The status strip is as tall as its text needs at the font size of now.
+  if (panel == statusPanel) height = std::max(panel->GetMinExtent(1), GetRowHeight() + 2);
   if (panel == toolbarPanel) {
     // The tool bar wraps its buttons into as many rows as the width needs.
     height = static_cast<int>(GetLargeButtonSize()) + 2;

@@ -34,6 +34,9 @@ POINT CSSliderControl::KnobPosition() {
   const float w = static_cast<float>(r.right - r.left);
   float t = KnobTrack();
   if (!std::isfinite(t)) t = 0.0f;
+  // A value past either end of the range keeps the knob at that end of the
+  // track, inside the slider.
+  t = std::clamp(t, 0.0f, 1.0f);
   return {static_cast<LONG>((w - 6) * t + 2 + r.left), r.top - 2};
 }
 
@@ -83,9 +86,6 @@ void CSSliderControl::Paint() {
   const RECT r = GetScreenRect();
   const POINT knob = KnobPosition();
   DrawFill(r, knob);
-  // The knob goes under the labels: a caption is never hidden by it, and
-  // the knob shows wherever the labels leave the track free.
-  DrawKnob(knob);
   const float cy = r.top + (r.bottom - r.top) * 0.5f;
   const std::string value = GetValueText();
   const int valueWidth = GuiDraw::MeasureText(value);
@@ -97,6 +97,9 @@ void CSSliderControl::Paint() {
   const std::string caption = UI::FitCaption(this, GetSliderCaption(), room);
   const int captionWidth = GuiDraw::MeasureText(caption);
   if (!caption.empty() && captionWidth <= room) DrawLabel(caption, captionX, captionWidth, r, cy);
+  // The knob goes over the labels: where the value stands shows at every
+  // value, under the caption and the number as well.
+  DrawKnob(knob);
 }
 
 int CSSliderControl::GetWholeLabelWidth() {

@@ -173,11 +173,10 @@ std::string FitCaption(CSPanel* widget, const std::string& caption, int width) {
 
 std::string FitTabLabel(const std::string& caption, int width) {
   if (caption.empty() || GuiDraw::MeasureText(caption) <= width) return caption;
-  // Whole words first; else as many letters as fit, at least one.
-  const size_t space = caption.find(' ');
-  if (space != std::string::npos && GuiDraw::MeasureText(caption.substr(0, space)) <= width)
-    return caption.substr(0, space);
-  return FitTextLabel(caption, width);
+  // Cut at its end, where "..." says that more follows; a tab too narrow
+  // even for one letter and the dots keeps its first letter.
+  const std::string cut = FitCaption(nullptr, caption, width);
+  return cut.empty() ? FitTextLabel(caption, width) : cut;
 }
 
 void TabButton::Paint() {

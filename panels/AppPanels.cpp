@@ -253,9 +253,17 @@ CSStatusPanel::CSStatusPanel() {
   SetHidden(true);
 }
 
+int CSStatusPanel::GetMinExtent(int axis) {
+  if (axis != 1) return CSDockablePanel::GetMinExtent(axis);
+  // The letters of a line of GUI text, descenders included, reach beyond
+  // its line height by up to a third of it; a pixel of room above and below.
+  const int text = (GuiDraw::GetTextHeight() * 4 + 2) / 3 + 2;
+  return std::max(GetRowHeight(), text);
+}
+
 void CSStatusPanel::EnsureMinimumSize() {
   rect.right = std::max(rect.right, rect.left + 256);
-  rect.bottom = rect.top + GetRowHeight();
+  rect.bottom = rect.top + GetMinExtent(1);
 }
 
 std::string EllipsizeToWidth(const std::string& text, int width,
@@ -299,8 +307,9 @@ void CSStatusPanel::DrawBackground() {
   }
   CSPanel::DrawBackground();
   const RECT r = GetScreenRect();
-  const int left = r.left + 39, right = r.right - 56, top = r.top + 3;
-  const int y = (top + r.bottom) / 2;
+  const int left = r.left + 39, right = r.right - 56;
+  // A line of text is drawn about its middle: the middle of the strip.
+  const int y = (r.top + r.bottom) / 2;
   // Measured with the same text style that draws them.
   const SStatusTexts texts =
       LayoutStatusTexts(left, right, leftText, rightText, [](const std::string& t) { return GuiDraw::MeasureText(t); });

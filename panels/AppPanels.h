@@ -116,6 +116,8 @@ class CSStatusPanel : public CSDockablePanel {
  public:
   CSStatusPanel();
   int GetAcceptedLocations() override { return 12; }
+  // Its height: a row, and room for a line of text with its descenders.
+  int GetMinExtent(int axis) override;
   void EnsureMinimumSize() override;
   void DrawBackground() override;
 };

@@ -1,6 +1,7 @@
 #include "panels/ButtonWidgets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/AppServices.h"
@@ -116,6 +117,9 @@ void CSBaseButtonControl::OnLeftDragEnd() {
 
 namespace {
 RECT Shrink(const RECT& r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+// Behind the name of a toggle without an icon while it is on, and off.
+constexpr DWORD kToggleOnPlate = 0xFFB85A00;
+constexpr DWORD kToggleOffWell = 0xFF262626;
 }  // namespace
 
 void CSBaseButtonControl::DrawCaption(int x, int y, const std::string& text) {
@@ -190,17 +194,72 @@ bool ToolTipOr(CSPanel* widget, POINT point, std::string& text, const std::strin
   return true;
 }
 
+namespace {
+// Whether an id is one word: its label's second line goes on with the first.
+bool IsOneWord(const std::string& id) {
+  const size_t start = id.find_first_not_of('_');
+  if (start == std::string::npos) return false;
+  const size_t gap = id.find('_', start);
+  return gap == std::string::npos || id.find_first_not_of('_', gap) == std::string::npos;
+}
+}  // namespace
+
+std::vector<std::string> FitShortLabel(const std::string& id, int firstWidth, int secondWidth,
+                                       const std::function<int(const std::string&)>& measure) {
+  const std::vector<std::string> lines = SplitButtonLabel(id);
+  if (lines.empty()) return {};
+  std::string first = lines[0];
+  std::string rest = lines.size() > 1 ? lines[1] : std::string();
+  // Letters that the first line cannot hold go to the start of the second:
+  // the label reads on in order, and only its end can be lost.
+  bool dropped = false;
+  if (measure(first) > firstWidth) {
+    size_t n = 1;
+    while (n < first.size() && measure(first.substr(0, n + 1)) <= firstWidth) ++n;
+    if (IsOneWord(id)) {
+      rest = first.substr(n) + rest;
+    } else {
+      dropped = !rest.empty();
+      rest = first.substr(n);
+    }
+    first.resize(n);
+  }
+  std::vector<std::string> out{first};
+  if (rest.empty()) return out;
+  if (!dropped && measure(rest) <= secondWidth) {
+    out.push_back(rest);
+    return out;
+  }
+  size_t n = rest.size();
+  while (n > 0 && measure(rest.substr(0, n) + "...") > secondWidth) --n;
+  out.push_back(rest.substr(0, n) + "...");
+  return out;
+}
+
 void DrawShortLabel(const RECT& r, AppControl* control) {
   DrawRectOutline(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, 0x44000000);
-  const std::vector<std::string> lines = SplitButtonLabel(control->id);
+  std::string whole;
+  for (const std::string& line : SplitButtonLabel(control->id)) whole += line;
   const CTextStyle labelStyle(1, -1.0f);
+  const auto measure = [&](const std::string& text) {
+    return static_cast<int>(std::ceil(MeasureText(text.c_str(), labelStyle)));
+  };
+  // The second line stands 4 pixels in, unless that costs it letters; both
+  // keep 2 pixels from the right.
+  std::vector<std::string> lines;
+  int indent = 4;
+  for (; indent >= 0; indent -= 4) {
+    lines = FitShortLabel(control->id, r.right - 2 - r.left, r.right - 2 - (r.left + indent), measure);
+    std::string shown;
+    for (const std::string& line : lines) shown += line;
+    if (shown == whole) break;
+  }
+  indent = std::max(indent, 0);
   const int y = (r.top + r.bottom) / 2;
   for (size_t i = 0; i < lines.size(); ++i) {
-    // Each line keeps the letters that fit inside the square.
-    const int x = r.left + 4 * static_cast<int>(i);
-    std::string line = lines[i];
-    while (line.size() > 1 && x + MeasureText(line.c_str(), labelStyle) > r.right - 2) line.pop_back();
-    DrawStyledText(line.c_str(), static_cast<float>(x), static_cast<float>(y + 8 * static_cast<int>(i)), labelStyle);
+    const int x = r.left + (i == 0 ? 0 : indent);
+    DrawStyledText(lines[i].c_str(), static_cast<float>(x), static_cast<float>(y + 8 * static_cast<int>(i)),
+                   labelStyle);
   }
 }
 
@@ -223,8 +282,10 @@ void CSCheckButtonControl::Paint() {
   // A square cell of a grid shows the icon alone, lit while on.
   if (r.right - r.left < 2 * h) {
     if (control && control->iconIndex <= 0) {
-      // No icon: its short name, lit while on.
-      if (value) DrawPanelHighlight(r);
+      // No icon: its short name on a lit plate while on, in a dark well
+      // while off.
+      GuiDraw::FilledRect(Shrink(r, 1), value ? kToggleOnPlate : kToggleOffWell);
+      GuiDraw::SetSkinColour(8);
       DrawShortLabel(r, control);
       return;
     }
@@ -394,6 +455,17 @@ bool CSFrameButton::GetToolTip(POINT point, std::string& text) {
 void CSFrameButton::OnClick() { RunBusLine("!Misc:SetFrame:" + std::to_string(frame)); }
 
 // ---- layer button ----
+
+int CSLayerButton::GetMinExtent(int axis) {
+  // The frame's 4 pixels on either side and a unit for each cell.
+  const int unit = static_cast<int>(GetButtonSize());
+  return (axis == 0 ? 8 : 4) * unit + 8;
+}
+
+void CSLayerButton::Layout(CSSize available) {
+  rect = {0, 0, std::max(available.w, GetMinExtent(0)), GetMinExtent(1)};
+  OnRectChanged();
+}
 
 int CSLayerButton::LayerAt(POINT p) {
   const RECT r = GetScreenRect();

@@ -75,6 +75,11 @@ class CSFrameButton : public CSGUIButtonControl {
 // The 32 layers in 8 columns and 4 rows.
 class CSLayerButton : public CSBaseButtonControl {
  public:
+  // The width its place offers, each cell at least one GUI unit square, so
+  // that a mouse hits every layer.
+  int GetMinExtent(int axis) override;
+  int GetNaturalExtent(int axis) override { return GetMinExtent(axis); }
+  void Layout(CSSize available) override;
   void Paint() override;
   // The layer under the point.
   bool GetToolTip(POINT point, std::string& text) override;

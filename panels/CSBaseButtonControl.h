@@ -2,6 +2,7 @@
 // drag tracker that is its own mouse handler, the pressed flag, the click
 // (press and release over the active button) and the standard button face.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ bool ToolTipOr(CSPanel* widget, POINT point, std::string& text, const std::strin
 // The abbreviated label of a button without an icon: at most two lines of
 // at most six characters.
 std::vector<std::string> SplitButtonLabel(const std::string& text);
+// That label as it fits a square whose first line is `firstWidth` and whose
+// second is `secondWidth` wide: letters the first line cannot hold go on at
+// the start of the second, and a label cut short ends in "...".
+std::vector<std::string> FitShortLabel(const std::string& id, int firstWidth, int secondWidth,
+                                       const std::function<int(const std::string&)>& measure);
 // That label drawn in a button's square, for a control without an icon.
 class AppControl;
 void DrawShortLabel(const RECT& rect, AppControl* control);

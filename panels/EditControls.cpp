@@ -285,21 +285,42 @@ void ImageMapControl::Layout(CSSize available) {
 // ---- composite blocks ----
 
 namespace {
-CSContainer* AddRow(CSPanel* parent, std::initializer_list<const char*> ids) {
+// The name a row of fields leads with: what its X, Y and Z are of.
+class CSRowLabel : public CSStaticTextPanel {
+ public:
+  using CSStaticTextPanel::CSStaticTextPanel;
+  int GetNaturalExtent(int axis) override {
+    return axis == 0 ? GuiDraw::MeasureText(text) + 8 : GuiDraw::GetTextHeight();
+  }
+  int GetMinExtent(int axis) override { return GetNaturalExtent(axis); }
+  void Layout(CSSize) override {
+    rect = {0, 0, GetNaturalExtent(0), GetNaturalExtent(1)};
+    OnRectChanged();
+  }
+  void Paint() override {
+    const RECT r = GetScreenRect();
+    GuiDraw::Text(r.left + 4, (r.top + r.bottom) / 2, GuiDraw::GetSkinColour(8), text);
+  }
+};
+
+// A row led by the name of the command `block` (the move or the turn).
+CSContainer* AddRow(CSPanel* parent, const char* block, std::initializer_list<const char*> ids) {
   auto* row = new CSFieldRow;
   parent->AddChild(row);
+  AppControl* named = GetAppCommands() ? GetAppCommands()->Find(block) : nullptr;
+  if (named && !named->GetDisplayName().empty()) row->AddChild(new CSRowLabel(named->GetDisplayName()));
   for (const char* id : ids) row->AddControl(id);
   return row;
 }
 }  // namespace
 
 TranslationControl::TranslationControl() {
-  AddRow(this, {"TRANSLATION_X", "TRANSLATION_Y", "TRANSLATION_Z", "TRANSLATION_UNITS"});
+  AddRow(this, "TRANSLATION_CONTROL", {"TRANSLATION_X", "TRANSLATION_Y", "TRANSLATION_Z", "TRANSLATION_UNITS"});
   AddControl("DO_TRANSFORM");
 }
 
 RotationControl::RotationControl() {
-  AddRow(this, {"ROTATION_X", "ROTATION_Y", "ROTATION_Z", "ROTATION_UNITS"});
+  AddRow(this, "ROTATION_CONTROL", {"ROTATION_X", "ROTATION_Y", "ROTATION_Z", "ROTATION_UNITS"});
   AddControl("ROTATION_CENTRE");
   AddControl("DO_ROTATION");
 }

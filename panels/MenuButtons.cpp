@@ -13,6 +13,7 @@
 #include "exchange/CMisc.h"
 #include "gui/CGUIRectManager.h"
 #include "gui/CGuiManager.h"
+#include "gui/CSContainer.h"
 #include "gui/CViewLayout.h"
 #include "gui/GuiDraw.h"
 #include "gui/UIDocking.h"
@@ -288,7 +289,52 @@ void ChoiceControl::ExecuteItem(int i) {
 }
 
 int ChoiceControl::GetMinExtent(int axis) {
-  return axis == 1 ? GuiDraw::GetTextHeight() : static_cast<int>(GetLargeButtonSize());
+  // Room for its caption and its box: its panel makes room for both.
+  return axis == 1 ? GuiDraw::GetTextHeight() : GetNaturalExtent(0);
+}
+
+std::string ChoiceControl::GetChoiceCaption() {
+  if (!control) return {};
+  const std::string caption = GetCaption();
+  const CSContainer* row = parent ? parent->AsContainer() : nullptr;
+  if (row && row->orientation == 0) return caption.substr(caption.find_last_of(' ') + 1);
+  return caption;
+}
+
+int ChoiceControl::GetValueBoxWidth() {
+  // In a menu's list the box lines up with those of the typed fields.
+  const int own = CSTextMenuControl::GetNaturalExtent(0);
+  return InMenuList(this) ? std::max(own, 2 * static_cast<int>(GetLargeButtonSize())) : own;
+}
+
+int ChoiceControl::GetNaturalExtent(int axis) {
+  if (axis == 1) return GuiDraw::GetTextHeight();
+  const std::string caption = GetChoiceCaption();
+  return (caption.empty() ? 0 : GuiDraw::MeasureText(caption) + kFaceMargin) + GetValueBoxWidth();
+}
+
+void ChoiceControl::Layout(CSSize available) {
+  if (InMenuList(this)) {
+    LayoutMenuListRow(this, available);
+    return;
+  }
+  // In a row of fields as wide as it needs; in a column the width offered,
+  // so that its box stands at the right as the fields' boxes do.
+  const CSContainer* row = parent ? parent->AsContainer() : nullptr;
+  const bool inRow = row && row->orientation == 0;
+  rect = {0, 0, inRow ? GetNaturalExtent(0) : std::max(available.w, GetNaturalExtent(0)), GuiDraw::GetTextHeight()};
+  OnRectChanged();
+}
+
+void ChoiceControl::DrawFace(int current) {
+  const RECT r = GetScreenRect();
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const int box = std::min(GetValueBoxWidth(), w);
+  const std::string caption = UI::FitCaption(this, GetChoiceCaption(), w - box - kFaceMargin);
+  if (!caption.empty()) GuiDraw::Text(r.left + 4, (r.top + r.bottom) / 2, GuiDraw::GetSkinColour(8), caption);
+  const std::string face = UI::FitCaption(this, GetItemText(current), box - kFaceMargin);
+  DrawLabelledBox(face.c_str(), GetFaceTextColour(), static_cast<float>(r.right - box), static_cast<float>(r.top),
+                  static_cast<float>(box), static_cast<float>(h));
 }
 
 // ---- colour type ----

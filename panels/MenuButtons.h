@@ -121,6 +121,16 @@ class ChoiceControl : public CSTextMenuControl {
   bool IsItemEnabled(int i) override { return true; }
   void ExecuteItem(int i) override;
   int GetMinExtent(int axis) override;
+  // The face says what it chooses: the caption, then the current choice in
+  // its box at the right.
+  int GetNaturalExtent(int axis) override;
+  void Layout(CSSize available) override;
+  void DrawFace(int current) override;
+  // The caption it shows: in a row of fields its last word, as the fields
+  // beside it show theirs.
+  std::string GetChoiceCaption();
+  // The box of the choice: as wide as the widest choice.
+  int GetValueBoxWidth();
 };
 
 class CSMultiColourTypeButton : public CSTextMenuControl {

@@ -7,11 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/CScene.h"
+#include "gui/DrawnLog.h"
+#include "gui/GuiDraw.h"
+#include "gui/CSSliderControl.h"
+#include "panels/ButtonWidgets.h"
+#include "render/CEditor.h"
 #include "gui/GuiBatch.h"
 #include "gui/GuiRenderer.h"
 #include "gui/CViewLayout.h"
@@ -26,10 +32,24 @@ namespace {
 
 int Luma(DWORD c) { return (((c >> 16) & 0xFF) * 3 + ((c >> 8) & 0xFF) * 6 + (c & 0xFF)) / 10; }
 
-class ReadableControls : public WorkspaceFixture {
+// The running program's workspace, whose panels a test shows.
+class ShownPanels : public WorkspaceFixture {
+ protected:
+  // Shows a panel of the table as a person does with the Window menu's
+  // line: its dock shows it in front.
+  void Show(const char* id) {
+    for (int i = 0; i < table->count; ++i)
+      if (table->panels[i]->GetControl() && table->panels[i]->GetControl()->id == id)
+        Send("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
+    FullFrame();
+    FullFrame();
+  }
+};
+
+class ReadableControls : public ShownPanels {
  protected:
   void SetUp() override {
-    WorkspaceFixture::SetUp();
+    ShownPanels::SetUp();
     if (HasFatalFailure()) return;
     // The program's own window size.
     UINT w = 0, h = 0;
@@ -54,15 +74,6 @@ class ReadableControls : public WorkspaceFixture {
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) out.push_back(At(x, y));
     return out;
-  }
-  // Shows a panel of the table as a person does with the Window menu's
-  // line: its dock shows it in front.
-  void Show(const char* id) {
-    for (int i = 0; i < table->count; ++i)
-      if (table->panels[i]->GetControl() && table->panels[i]->GetControl()->id == id)
-        Send("!GUIManager:HidePanel:" + std::to_string(i) + ",0");
-    FullFrame();
-    FullFrame();
   }
   static void Widgets(CSPanel* p, std::vector<CSPanel*>& out) {
     if (p->IsHidden()) return;
@@ -209,6 +220,99 @@ TEST_F(ReadableControls, AViewTitleReadsOverAWhitePicture) {
     EXPECT_GT(light, 10);
     EXPECT_GT(dark, 10) << "the letters have a dark rim";
     Send("!GUIManager:Reset:AllViews");
+  }
+}
+
+// Controls a person reaches at the program's own window size and at a small
+// one: what they show lies inside them, and what they show can be hit.
+class ReachableControls : public ShownPanels, public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  void SetUp() override {
+    ShownPanels::SetUp();
+    if (HasFatalFailure()) return;
+    ResizeWindow(GetParam().first, GetParam().second);
+    FullFrame();
+  }
+  void TearDown() override {
+    // The GUI sizes are the process's: back at their start values.
+    GuiDraw::FontSize() = 14.0f;
+    AppService::SetStatusNote("");
+    ShownPanels::TearDown();
+  }
+  template <class T>
+  static T* Find(CSPanel* p) {
+    if (!p || p->HasHiddenStyle()) return nullptr;
+    if (auto* found = dynamic_cast<T*>(p)) return found;
+    for (CSPanel* child : p->children)
+      if (T* found = Find<T>(child)) return found;
+    return nullptr;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReachableControls, ::testing::Values(std::pair{1152, 842}, std::pair{900, 650}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+// The layer grid's 32 cells are each at least a GUI unit square, on
+// screen, and a click on each shows or hides its own layer and no other.
+TEST_P(ReachableControls, EachCellOfTheLayerGridTogglesItsLayer) {
+  Show("PANEL_LAYERS");
+  CSPanel* panel = Named("PANEL_LAYERS");
+  ASSERT_NE(panel, nullptr);
+  auto* grid = Find<CSLayerButton>(panel);
+  ASSERT_NE(grid, nullptr);
+  const RECT r = grid->GetScreenRect();
+  const RECT shown = panel->GetScreenRect();
+  const int unit = static_cast<int>(GetButtonSize());
+  const int cw = (r.right - r.left - 8) / 8, ch = (r.bottom - r.top - 8) / 4;
+  EXPECT_GE(cw, unit);
+  EXPECT_GE(ch, unit);
+  CEditor* editor = GetEditor();
+  ASSERT_NE(editor, nullptr);
+  for (int n = 0; n < 32; ++n) {
+    SCOPED_TRACE("layer " + std::to_string(n));
+    const POINT p{r.left + 4 + (n % 8) * cw + cw / 2, r.top + 4 + (n / 8) * ch + ch / 2};
+    ASSERT_TRUE(p.x >= shown.left && p.x < shown.right && p.y >= shown.top && p.y < shown.bottom)
+        << "the cell is outside its panel " << p.x << "," << p.y;
+    const uint32_t before = editor->visibleLayers;
+    Click(p);
+    FullFrame();
+    EXPECT_EQ(editor->visibleLayers, before ^ (1u << n));
+    Click(p);
+    FullFrame();
+    EXPECT_EQ(editor->visibleLayers, before);
+  }
+}
+
+// The status strip holds its text, descenders and all, with as much room
+// above as below, at every size of the GUI font.
+TEST_P(ReachableControls, TheStatusStripHoldsItsTextAtEveryFontSize) {
+  CSPanel* strip = manager->statusPanel;
+  ASSERT_NE(strip, nullptr);
+  if (strip->IsHidden()) Show("PANEL_STATUS");
+  ASSERT_FALSE(strip->IsHidden());
+  AppService::SetStatusNote("Saved to _AutoSave.vrl (gjpqy)");
+  for (const float size : {6.0f, 9.0f, 14.0f, 18.0f, 24.0f, 32.0f}) {
+    SCOPED_TRACE("font size " + std::to_string(size));
+    GuiDraw::FontSize() = size;
+    FullFrame();
+    FullFrame();
+    const RECT r = strip->GetScreenRect();
+    std::vector<DrawnItem> log;
+    DrawnLog() = &log;
+    strip->Paint();
+    DrawnLog() = nullptr;
+    FlushGuiBatches();
+    int texts = 0;
+    for (const DrawnItem& d : log) {
+      if (d.icon >= 0 || d.left > d.right) continue;
+      ++texts;
+      EXPECT_GE(d.top, r.top) << d.text << " strip " << r.top << "-" << r.bottom;
+      EXPECT_LE(d.bottom, r.bottom) << d.text << " strip " << r.top << "-" << r.bottom;
+      EXPECT_NEAR(d.top - r.top, r.bottom - d.bottom, 3.0f) << d.text << " is not centred in the strip";
+    }
+    EXPECT_GT(texts, 0);
   }
 }
 

@@ -214,13 +214,20 @@ TEST_F(Docking, TabsWhoseNamesDoNotFitOneRowShareTwo) {
   for (auto& tab : tabs) dock->RemoveTab(tab.get());
 }
 
-TEST(TabLabels, TheLongestStartOfTheCaptionThatFits) {
+TEST(TabLabels, TheLongestStartOfTheCaptionThatFitsWithDotsAfterIt) {
   const int letter = GuiDraw::MeasureText("M");
   ASSERT_GT(letter, 0);
   const std::string caption = "Texture Placement";
   EXPECT_EQ(FitTabLabel(caption, GuiDraw::MeasureText(caption)), caption);
-  EXPECT_EQ(FitTabLabel(caption, GuiDraw::MeasureText("Texture") + 1), "Texture");
-  EXPECT_EQ(FitTabLabel("Colour", GuiDraw::MeasureText("Col")), "Col");
+  EXPECT_EQ(FitTabLabel(caption, GuiDraw::MeasureText("Texture...") + 1), "Texture...");
+  // One pixel short: the longest start that fits with the dots.
+  const std::string cut = FitTabLabel(caption, GuiDraw::MeasureText(caption) - 1);
+  ASSERT_GT(cut.size(), 3u);
+  EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+  EXPECT_EQ(caption.rfind(cut.substr(0, cut.size() - 3), 0), 0u) << cut;
+  EXPECT_LE(GuiDraw::MeasureText(cut), GuiDraw::MeasureText(caption) - 1);
+  EXPECT_GT(GuiDraw::MeasureText(caption.substr(0, cut.size() - 2) + "..."), GuiDraw::MeasureText(caption) - 1);
+  EXPECT_EQ(FitTabLabel("Backdrop", GuiDraw::MeasureText("Back...")), "Back...");
   EXPECT_EQ(FitTabLabel("Colour", 1), "C");  // never empty
   EXPECT_EQ(FitTabLabel("", 100), "");
 }

@@ -2,10 +2,19 @@
 // an application panel with its rows, the groups panel's tree, a free menu
 // panel, the toolbar and the status strip. The picture is saved as
 // panels.png; the checks read back that each panel drew inside its place.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "GuiTestUtil.h"
 #include "app/AppServices.h"
 #include "app/CScene.h"
+#include "gui/DrawnLog.h"
+#include "gui/GuiDraw.h"
 #include "gui/GuiSkin.h"
+#include "panels/ButtonWidgets.h"
 #include "panels/AppCommands.h"
 #include "panels/AppPanels.h"
 #include "panels/MenuPanels.h"
@@ -170,6 +179,79 @@ TEST_F(PanelsDraw, StatusNoteReplacesTheToolTitleUntilAnotherToolIsChosen) {
   EXPECT_EQ(AppService::CurrentStatusNote(), "");
   const guitest::Pixels after = paint();
   EXPECT_GT(differing(noted, after), 40);
+}
+
+
+// A toggle without an icon in a cell of a grid, as the brush and object
+// panels show them: on and off differ by a contrast a person sees at a
+// glance, and its short name reads in order, cut only at its end with
+// "...", inside the cell.
+TEST_F(PanelsDraw, ATogglesShortNameShowsItsStatePlainlyAndIsCutOnlyAtTheEnd) {
+  if (!dev) GTEST_SKIP();
+  class Toggle : public AppControl {
+   public:
+    bool IsCheckable() override { return true; }
+    bool IsChecked() override { return on; }
+    bool on = false;
+  };
+  // The relative luminance of the colour that fills most of the cell
+  // inside its outline: what the letters stand on.
+  auto luminance = [](const guitest::Pixels& px, const RECT& r) {
+    std::map<DWORD, int> count;
+    for (int y = r.top + 2; y < r.bottom - 2; ++y)
+      for (int x = r.left + 2; x < r.right - 2; ++x) ++count[Rgb(px.At(x, y))];
+    if (count.empty()) return -1.0;
+    const auto most = std::max_element(count.begin(), count.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return guitest::Luminance(most->first);
+  };
+  const int side = static_cast<int>(GetLargeButtonSize());
+  for (const char* id : {"AUTO_POLISH", "AUTO_DIVIDE", "DELAUNAY", "EXTRUDE", "SMTHBNDS", "CLOSED_LOOP",
+                         "MIRROR_SCULPT_BRUSHES", "X"}) {
+    SCOPED_TRACE(id);
+    Toggle control;
+    control.id = id;
+    CSCheckButtonControl cell;
+    cell.SetControl(&control);
+    cell.SetHidden(false);
+    const RECT r{40, 40, 40 + side, 40 + side};
+    cell.rect = r;
+    double lum[2] = {};
+    for (const bool on : {false, true}) {
+      control.on = on;
+      std::vector<DrawnItem> log;
+      Clear(0xFF535353);  // the panels' own grey
+      BeginDraw();
+      DrawnLog() = &log;
+      cell.Paint();
+      DrawnLog() = nullptr;
+      EndDraw();
+      const guitest::Pixels px = Read();
+      lum[on] = luminance(px, r);
+      std::string shown;
+      for (const DrawnItem& d : log) {
+        if (d.icon >= 0 || d.left > d.right) continue;
+        shown += d.text;
+        EXPECT_TRUE(d.left >= r.left && d.right <= r.right + 1 && d.top >= r.top && d.bottom <= r.bottom + 1)
+            << "\"" << d.text << "\" beyond its cell";
+      }
+      std::string whole;
+      for (const std::string& line : SplitButtonLabel(id)) whole += line;
+      if (shown.size() > 3 && shown.compare(shown.size() - 3, 3, "...") == 0) {
+        const std::string start = shown.substr(0, shown.size() - 3);
+        EXPECT_FALSE(start.empty()) << "nothing of the name is left";
+        EXPECT_EQ(whole.rfind(start, 0), 0u) << "\"" << shown << "\" is not the start of " << whole;
+      } else {
+        EXPECT_EQ(shown, whole) << "letters lost inside the name";
+      }
+    }
+    ASSERT_GE(lum[0], 0);
+    ASSERT_GE(lum[1], 0);
+    EXPECT_GE((std::max(lum[0], lum[1]) + 0.05) / (std::min(lum[0], lum[1]) + 0.05), 3.0)
+        << "off " << lum[0] << ", on " << lum[1];
+    // The letters read on both.
+    EXPECT_GE((guitest::Luminance(Rgb(GuiDraw::GetSkinColour(8))) + 0.05) / (std::max(lum[0], lum[1]) + 0.05), 3.0);
+  }
 }
 
 }  // namespace

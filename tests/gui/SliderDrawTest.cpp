@@ -108,4 +108,60 @@ TEST_F(SliderDraw, CountingSlidersShowWholeNumbers) {
   }
 }
 
+
+// A slider of a count, as the resolution slider shows one: the caption at
+// the left, the number at the right; and the same slider without its knob.
+class CountSlider : public CSSliderControl {
+ public:
+  float GetValue() override { return value; }
+  float GetDisplayValue() override { return 2 + value * 20000; }
+  float value = 0;
+};
+class KnoblessSlider : public CountSlider {
+ public:
+  void DrawKnob(POINT) override {}
+};
+
+// The knob shows where the value stands at every value, over the caption
+// and the number as well as over the bare track: its square differs
+// plainly from the same slider drawn without it.
+TEST_F(SliderDraw, TheKnobShowsAtEveryValue) {
+  if (!dev) GTEST_SKIP();
+  TestControl control;
+  control.name = "Resolution";
+  CountSlider slider;
+  KnoblessSlider bare;
+  const RECT r{20, 40, 188, 56};  // a panel's width, one row high
+  for (CSSliderControl* s : {static_cast<CSSliderControl*>(&slider), static_cast<CSSliderControl*>(&bare)}) {
+    s->SetControl(&control);
+    s->SetHidden(false);
+    s->rect = r;
+  }
+  const int steps = r.right - r.left - 6;  // the knob moves a pixel a step
+  int hidden = 0;
+  std::string where;
+  for (int i = 0; i <= steps; ++i) {
+    slider.value = bare.value = static_cast<float>(i) / steps;
+    auto draw = [&](CSSliderControl& s) {
+      Clear(0xFF2D323A);
+      BeginDraw();
+      s.Paint();
+      EndDraw();
+      return Read();
+    };
+    const guitest::Pixels with = draw(slider), without = draw(bare);
+    const POINT knob = slider.KnobPosition();
+    // The knob's square: 8 by 8 from (x - 4, y + 2).
+    int differ = 0;
+    for (int y = knob.y + 2; y < knob.y + 10; ++y)
+      for (int x = knob.x - 4; x < knob.x + 4; ++x)
+        differ += Contrast(with.At(x, y) & 0xFFFFFF, without.At(x, y) & 0xFFFFFF) >= 2.0;
+    if (differ < 16) {
+      ++hidden;
+      where += " " + std::to_string(knob.x);
+    }
+  }
+  EXPECT_EQ(hidden, 0) << "the knob does not show at x =" << where;
+}
+
 }  // namespace

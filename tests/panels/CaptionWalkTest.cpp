@@ -5,7 +5,8 @@
 // popup list of choices, and each control's own drawing is noted. A control
 // shows a caption that fits its place, whole or cut with "...", or an icon
 // with a tool tip; neighbouring controls never show the same caption; and
-// no caption lies outside its panel or the window.
+// no caption lies outside its panel or the window. A caption is cut only at
+// its end, with "..."; a choice names what it chooses beside its value.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "gui/DrawnLog.h"
 #include "gui/GuiBatch.h"
 #include "panels/AppCommands.h"
+#include "panels/CSBaseButtonControl.h"
 #include "panels/EditControls.h"
 #include "panels/MenuButtons.h"
 #include "panels/MenuPanels.h"
@@ -87,6 +89,13 @@ std::string Icons(const std::vector<DrawnItem>& drawn) {
   return out;
 }
 
+// A text as it stands or cut at its end, where "..." says so.
+bool WholeOrCutAtEnd(const std::string& shown, const std::string& whole) {
+  if (shown == whole) return true;
+  const size_t n = shown.size();
+  return n > 3 && shown.compare(n - 3, 3, "...") == 0 && whole.rfind(shown.substr(0, n - 3), 0) == 0;
+}
+
 std::string NameOf(CSPanel* p) {
   if (p->GetControl()) return p->GetControl()->id;
   const std::string caption = p->GetCaption();
@@ -148,6 +157,28 @@ class CaptionWalk : public PanelWalk, public ::testing::WithParamInterface<std::
           Fault(where, NameOf(c) + " shows \"" + d.text + "\" at " + Box(d) + " beyond its place " + Box(r));
       if (dynamic_cast<CSStaticTextPanel*>(c)) continue;
       ++controlsChecked;
+      // A tab shows its panel's name, whole or cut at its end.
+      if (auto* tab = dynamic_cast<UI::TabButton*>(c); tab && tab->panel)
+        if (!WholeOrCutAtEnd(s.caption, tab->panel->GetCaption()))
+          Fault(where, "the tab of \"" + tab->panel->GetCaption() + "\" shows \"" + s.caption + "\"");
+      // A short name drawn in a button's square keeps its letters in order:
+      // it loses letters only at its end, with "...".
+      if (AppControl* control = c->GetControl(); control && control->iconIndex <= 0 && !drawn.empty()) {
+        std::string whole, shownLetters;
+        for (const std::string& line : SplitButtonLabel(control->id)) whole += line;
+        for (const DrawnItem& d : drawn)
+          if (d.icon < 0) shownLetters += d.text;
+        const std::string first = drawn.front().icon < 0 ? drawn.front().text : std::string();
+        const bool shortName = !first.empty() && first != "..." && whole.rfind(first, 0) == 0;
+        if (shortName && !WholeOrCutAtEnd(shownLetters, whole))
+          Fault(where, NameOf(c) + " shows its name as \"" + shownLetters + "\"");
+      }
+      // A choice says what it chooses, not only the chosen value.
+      if (auto* choice = dynamic_cast<ChoiceControl*>(c)) {
+        bool named = false;
+        for (const DrawnItem& d : drawn) named = named || (d.icon < 0 && d.text != choice->GetFaceText());
+        if (!named) Fault(where, NameOf(c) + " shows only its value \"" + s.caption + "\"");
+      }
       // Without a caption, an icon or a picture of its own (a colour, a
       // texture, a curve) tells what it is, with the tool tip.
       if (s.caption.empty() && !drewSomething)

@@ -12,6 +12,7 @@
 #include "PanelTestSupport.h"
 #include "gui/CGuiFrontEnd.h"
 #include "gui/CGuiManager.h"
+#include "gui/GuiDraw.h"
 #include "gui/CSContainer.h"
 #include "panels/AppPanels.h"
 
@@ -74,7 +75,9 @@ TEST_F(DockFixture, MinimumSizes) {
   status.rect = {0, 0, 10, 100};
   status.EnsureMinimumSize();
   EXPECT_EQ(status.rect.right, 256);
-  EXPECT_EQ(status.rect.bottom, GetRowHeight());
+  // A row, and a line of text with room above and below it.
+  EXPECT_GE(status.rect.bottom, GetRowHeight());
+  EXPECT_GE(status.rect.bottom, GuiDraw::GetTextHeight() + 2);
 }
 
 TEST_F(DockFixture, HeaderButtonsSitInTheTopRightCorner) {
