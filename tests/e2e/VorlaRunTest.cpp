@@ -913,6 +913,76 @@ TEST_F(VorlaRunTest, AScriptedLineExportsNearItsStrokeAndNonFiniteLinesAreRefuse
   ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
+// A Line drawn shorter than its tube's radius still has a tube: exported
+// as drawn, and again after Radius A is raised past the line's length, when
+// the tube is wider. A sketch alone gives no 3DS file, and the user is told.
+TEST_F(VorlaRunTest, AShortLineHasATubeAtEveryRadiusAndASketchAloneWritesNo3ds) {
+  const std::string stroke =
+      "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:0,0,0\nAddPoint:0.1,0.02,0\n"
+      "AddPoint:0.2,0.03,0\nAddPoint:0.3,0.03,0\nDrawing:CleanUp\n";
+  const fs::path script = Script("short.txt", stroke + "SetListener:Misc\nCreate:Sketch\nSetListener:Scene\n"
+                                                        "File:Export\n" + stroke +
+                                                        "SetListener:Misc\nCreate:Line\nSetListener:Scene\nFile:Export\n"
+                                                        "SetListener:?SelectedMulti\nSetOPF:13,0.5\n"
+                                                        "SetListener:Scene\nFile:Export\nFile:Save\n");
+  const fs::path sketch = home / "sketch.3ds", thin = home / "thin.obj", wide = home / "wide.obj";
+  const fs::path saved = home / "short.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Saves(script, {sketch, thin, wide, saved, home / "exit.vrl"}, saved)) << run.Log();
+  const std::string log = run.Log();
+  EXPECT_FALSE(fs::exists(sketch));
+  EXPECT_NE(log.find("There is no mesh to export; \"sketch.3ds\" was not written."), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"thin.obj\" was not written"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"wide.obj\" was not written"), std::string::npos) << log;
+  const std::vector<float> thinSizes = AssimpSizes(thin), wideSizes = AssimpSizes(wide);
+  ASSERT_EQ(thinSizes.size(), 3u) << log;
+  ASSERT_EQ(wideSizes.size(), 3u) << log;
+  // The tube is thick enough to see and never thicker than its diameter:
+  // the smallest side of the box around it.
+  EXPECT_GT(thinSizes[0], 0.01f);
+  EXPECT_LE(thinSizes[0], 0.2f + 1e-3f);
+  EXPECT_GT(wideSizes[0], thinSizes[0]);
+  EXPECT_LE(wideSizes[0], 1.0f + 1e-3f);
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
+}
+
+// A paint stroke and then a DirectX export, with no save before: the
+// painted texture is written beside the file, and every texture the file
+// names is there; another program reads the file.
+TEST_F(VorlaRunTest, AnXExportAfterAPaintStrokeNamesOnlyTexturesBesideIt) {
+  std::string text = LatheScript();
+  text +=
+      "SetListener:PaintBox\n"
+      "SetPaintBrush:1,40,0.5\n"
+      "START:Paint\n"
+      "0.5,0.5\n"
+      "0.52,0.5:0.54,0.5\n"
+      "END:Paint\n"
+      "SetListener:Scene\n"
+      "File:Export\n"
+      "File:Save\n";
+  const fs::path out = home / "out";
+  fs::create_directories(out);
+  const fs::path x = out / "painted.x", saved = home / "painted.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Saves(Script("paintx.txt", text), {x, saved, home / "exit.vrl"}, saved)) << run.Log();
+  EXPECT_GT(AssimpFaces(x), 0) << run.Log();
+  EXPECT_TRUE(fs::exists(out / "painted_i1.BMP")) << run.Log();
+  const std::string file = ReadFile(x);
+  int named = 0;
+  for (size_t at = file.find("TextureFilename"); at != std::string::npos; at = file.find("TextureFilename", at + 1)) {
+    const size_t open = file.find('"', at), close = file.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos);
+    const std::string name = file.substr(open + 1, close - open - 1);
+    if (name.empty()) continue;
+    ++named;
+    EXPECT_TRUE(fs::is_regular_file(out / name)) << name << " is named but not beside the file";
+  }
+  EXPECT_GT(named, 0) << file.substr(0, 2000);
+  EXPECT_NE(file.find("\"painted_i1.BMP\""), std::string::npos);
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
+}
+
 // A built lathe exported in three formats through the scene's "File" words
 // and the save dialog; another program reads every file.
 TEST_F(VorlaRunTest, ABuiltItemIsExportedAndAnotherProgramReadsTheFiles) {
