@@ -946,6 +946,29 @@ TEST_F(VorlaRunTest, AShortLineHasATubeAtEveryRadiusAndASketchAloneWritesNo3ds) 
   ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 
+// A fine sphere made a mesh, refined and baked has more vertices than one 3DS
+// object holds: the export writes it as several objects, says so, and
+// another program reads back every triangle the OBJ export holds.
+TEST_F(VorlaRunTest, AMeshTooLargeForOne3dsObjectIsWrittenAsSeveral) {
+  const fs::path script = Script("big.txt",
+                                 "SetListener:Misc\nCreate:Sphere\nSetListener:?SelectedMulti\nSetVorlaResolution:1\n"
+                                 "SetListener:Misc\nMesh:Convert\nApplyAction:Refine\nAction:Bake\n"
+                                 "SetListener:Scene\nFile:Export\nFile:Export\nFile:Save\n");
+  const fs::path three = home / "big.3ds", obj = home / "big.obj", saved = home / "big.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Saves(script, {three, obj, saved, home / "exit.vrl"}, saved, 180s)) << run.Log();
+  const std::string log = run.Log();
+  EXPECT_NE(log.find("A 3DS object holds at most 65535 vertices and triangles"), std::string::npos) << log;
+  const int faces = AssimpFaces(obj);
+  EXPECT_GT(faces, 65535) << log;
+  EXPECT_EQ(AssimpFaces(three), faces) << log;
+  const std::vector<float> fromObj = AssimpSizes(obj), from3ds = AssimpSizes(three);
+  ASSERT_EQ(fromObj.size(), 3u) << log;
+  ASSERT_EQ(from3ds.size(), 3u) << log;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(from3ds[k], fromObj[k], 1e-3f * std::max(1.0f, fromObj[k])) << k;
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
+}
+
 // A paint stroke and then a DirectX export, with no save before: the
 // painted texture is written beside the file, and every texture the file
 // names is there; another program reads the file.
