@@ -160,19 +160,22 @@ TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramEndsOnATerminateReq
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(again))), (std::vector<uint32_t>{0xED170001u, 0xED170002u})) << LastLog();
 }
 
+// A paint stroke on the selected item's texture, as the paint tool sends it.
+const char* const kPaintStroke =
+    "SetListener:PaintBox\n"
+    "SetPaintBrush:1,40,0.5\n"
+    "START:Paint\n"
+    "0.5,0.5\n"
+    "0.52,0.5:0.54,0.5\n"
+    "0.56,0.52\n"
+    "END:Paint\n";
+
 // A paint stroke on the lathe's texture, replayed from a script: saving the
 // model first writes the painted texture beside it under the model's name,
 // and the model refers to the written file.
 TEST_F(VorlaRunTest, APaintedTextureIsWrittenBesideTheModelBeforeTheModel) {
-  std::string text = LatheScript();
+  std::string text = LatheScript() + kPaintStroke;
   text +=
-      "SetListener:PaintBox\n"
-      "SetPaintBrush:1,40,0.5\n"
-      "START:Paint\n"
-      "0.5,0.5\n"
-      "0.52,0.5:0.54,0.5\n"
-      "0.56,0.52\n"
-      "END:Paint\n"
       "SetListener:Scene\n"
       "File:Save\n";
   const fs::path script = Script("paint.txt", text);
@@ -973,14 +976,8 @@ TEST_F(VorlaRunTest, AMeshTooLargeForOne3dsObjectIsWrittenAsSeveral) {
 // painted texture is written beside the file, and every texture the file
 // names is there; another program reads the file.
 TEST_F(VorlaRunTest, AnXExportAfterAPaintStrokeNamesOnlyTexturesBesideIt) {
-  std::string text = LatheScript();
+  std::string text = LatheScript() + kPaintStroke;
   text +=
-      "SetListener:PaintBox\n"
-      "SetPaintBrush:1,40,0.5\n"
-      "START:Paint\n"
-      "0.5,0.5\n"
-      "0.52,0.5:0.54,0.5\n"
-      "END:Paint\n"
       "SetListener:Scene\n"
       "File:Export\n"
       "File:Save\n";

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <sstream>
 
 #include "ExportTestSupport.h"
@@ -143,28 +142,6 @@ TEST_F(ExportFormats, MeshesGoInto3dsObjectsThatAssimpReads) {
   EXPECT_EQ(counts.faces, 24) << counts.output;
 }
 
-// The positions of the vertices assimp reads from a file, as it writes
-// them to an OBJ file, and the number of its faces.
-struct AssimpMesh {
-  std::set<std::array<float, 3>> positions;
-  int faces = 0;
-};
-AssimpMesh AssimpReadBack(const std::string& path) {
-  AssimpMesh m;
-  const std::string back = path + ".back.obj";
-  const std::string command = "assimp export '" + path + "' '" + back + "' > /dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return m;
-  std::istringstream lines(ReadWholeFile(back));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("f ", 0) == 0) ++m.faces;
-    if (line.rfind("v ", 0) != 0) continue;
-    std::array<float, 3> p{};
-    std::istringstream(line.substr(2)) >> p[0] >> p[1] >> p[2];
-    m.positions.insert(p);
-  }
-  return m;
-}
-
 // A mesh past the 16-bit counts of a 3DS object (a sculpted mesh of 100,000
 // vertices, or many triangles on few vertices) is written as several
 // objects, each within the limits; the user is told, and assimp reads back
@@ -209,7 +186,7 @@ TEST_F(ExportFormats, AMeshPastThe3dsLimitsIsSplitIntoObjectsThatAssimpReadsWhol
     }
     EXPECT_GE(objects, 2);
     const AssimpMesh back = AssimpReadBack(path);
-    EXPECT_EQ(back.faces, int(item->indices.size() / 3));
+    EXPECT_EQ(back.triangles, int(item->indices.size() / 3));
     // assimp turns the file's axes back to the model's x and y, and -z (as
     // for the box above); every vertex is there, none other.
     std::set<std::array<float, 3>> expected;

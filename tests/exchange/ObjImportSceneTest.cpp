@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "MiscTestSupport.h"
+#include "ExportTestSupport.h"
 #include "meshitems/CEditQuad.h"
 #include "panels/AppCommands.h"
 #include "platform/mfc/CFileDialog.h"
@@ -251,35 +251,14 @@ TEST_F(ObjImportScene, ForeignFilesReadAsAssimpReadsThem) {
     SCOPED_TRACE(c.what);
     scene.DeleteAllItems();
     // What assimp reads: positions and faces, counted as triangles.
-    const std::string file = Write(c.forAssimp.empty() ? c.text : c.forAssimp);
-    const std::string exported = path + ".assimp.obj";
-    std::remove(exported.c_str());
-    const std::string command = "assimp export '" + file + "' '" + exported + "' > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const AssimpMesh theirs = AssimpReadBack(Write(c.forAssimp.empty() ? c.text : c.forAssimp));
     Write(c.text);
-    std::set<std::array<float, 3>> theirs, ours;
-    int theirTriangles = 0, ourTriangles = 0;
-    std::ifstream in(exported);
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream words(line);
-      std::string key;
-      words >> key;
-      if (key == "v") {
-        std::array<float, 3> p{};
-        words >> p[0] >> p[1] >> p[2];
-        theirs.insert(p);
-      } else if (key == "f") {
-        int corners = 0;
-        for (std::string corner; words >> corner;) ++corners;
-        theirTriangles += corners - 2;
-      }
-    }
-    std::remove(exported.c_str());
-    std::remove((path + ".assimp.mtl").c_str());
-    ASSERT_EQ(theirs.size(), 8u) << "assimp's reading";
-    ASSERT_EQ(theirTriangles, 6) << "assimp's reading";
+    ASSERT_EQ(theirs.positions.size(), 8u) << "assimp's reading";
+    ASSERT_EQ(theirs.triangles, 6) << "assimp's reading";
+    std::set<std::array<float, 3>> ours;
+    int ourTriangles = 0;
     testing::internal::CaptureStderr();
-    CFileDialog::QueueAnswer(file);
+    CFileDialog::QueueAnswer(path);
     import->Execute();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(scene.items.size(), 1u) << said;
@@ -290,8 +269,8 @@ TEST_F(ObjImportScene, ForeignFilesReadAsAssimpReadsThem) {
       ours.insert({p.x, p.y, -p.z});
     }
     for (int32_t f = 0; f < mesh.m_Faces.GetSize(); ++f) ourTriangles += mesh.m_Faces[f].v[2] == mesh.m_Faces[f].v[3] ? 1 : 2;
-    EXPECT_EQ(ours, theirs);
-    EXPECT_EQ(ourTriangles, theirTriangles);
+    EXPECT_TRUE(ours == theirs.positions);
+    EXPECT_EQ(ourTriangles, theirs.triangles);
   }
 }
 
