@@ -27,6 +27,11 @@ CLineFactory::CLineFactory(const CPolyLine& p, float startR, float endR, bool ro
   first = path[0];
   CVec3 chord = path[n - 1] - first;
   if (chord.Length() < 0.001f) chord = path[std::max(n - 2, 0)] - path[std::min(n - 1, 1)];
+  // A stroke out and straight back along itself has neither chord: the way
+  // out to its farthest point gives the direction.
+  if (chord.Length() < 0.001f)
+    for (int i = 1; i < n; ++i)
+      if (Distance(path[i], first) > chord.Length()) chord = path[i] - first;
   const CVec3 dir = Unit(chord);
   initialUp = Unit(Cross(CVec3(1, 1, 1), dir));
   up = initialUp;
@@ -103,13 +108,17 @@ void CLineFactory::BeginRow(CVec3* centre) {
   if (closedLoop) {
     rad = (1.0f - t) * startRadius + t * endRadius;
   } else if (roundedEnds) {
-    // The radius runs from the start radius to the end radius along the
-    // path between the caps. A path about as long as both radii together
-    // leaves next to no span: the share is kept within the two radii, where
-    // dividing by the span would blow the tube up far beyond them.
+    // The radius runs from the start radius where the start cap ends to the
+    // end radius where the end cap begins, and on beyond both. A path
+    // shorter than both radii together turns the span round and the radius
+    // with it: its size is what the tube takes, as the sign would only turn
+    // each ring half round. A path about as long as both radii together
+    // leaves next to no span, where dividing by it would blow the tube up:
+    // the size stays within the larger radius.
     const float span = length - startRadius - endRadius;
-    const float l = std::fabs(span) > kTiny ? std::clamp((s - startRadius) / span, 0.0f, 1.0f) : 0.5f;
-    const float m = (1.0f - l) * startRadius + l * endRadius;
+    const float l = std::fabs(span) > kTiny ? (s - startRadius) / span : 0.5f;
+    const float largest = std::max(std::fabs(startRadius), std::fabs(endRadius));
+    const float m = std::min(std::fabs((1.0f - l) * startRadius + l * endRadius), largest);
     float c0 = 1.5f * m;
     float c1 = length - c0;
     if (c0 >= c1) c0 = c1 = (c0 + c1) / 2.0f;

@@ -22,6 +22,7 @@
 #include "meshitems/CTriMesh.h"
 #include "platform/mfc/CFile.h"
 #include "platform/mfc/CFileDialog.h"
+#include "platform/win32/FilePath.h"
 #include "platform/win32/MessageBox.h"
 #include "render/CRecentPaths.h"
 #include "render/RasterMap.h"
@@ -196,60 +197,127 @@ bool CMisc::WriteObjMtl(const std::string& path) {
   return true;
 }
 
+namespace {
+
+// One export copy as a triangle mesh in the item's own winding (the object
+// writer mirrors by itself); triangles that name no vertex are left out.
+std::unique_ptr<CTriMesh> TriMeshOfCopy(const ExportCopy& copy) {
+  auto mesh = std::make_unique<CTriMesh>();
+  if (copy.vertices < 1 || copy.triangles < 1) return mesh;
+  std::vector<uint32_t> indices(size_t(copy.triangles) * 3);
+  std::vector<MeshRenderVertex> render(size_t(copy.vertices));
+  FillExportCopy(ExportCopy{copy.item, false, copy.triangles, copy.vertices}, indices.data(), render.data(), 0);
+  mesh->Allocate(copy.vertices, copy.triangles);
+  for (int32_t i = 0; i < copy.vertices; ++i) {
+    TriMeshVertex& v = mesh->vertices[i];
+    const MeshRenderVertex& r = render[size_t(i)];
+    v.x = r.pos.x, v.y = r.pos.y, v.z = r.pos.z;
+    v.nx = r.normal.x, v.ny = r.normal.y, v.nz = r.normal.z;
+    v.u = r.u, v.v = r.v;
+  }
+  mesh->vertexCount = copy.vertices;
+  int32_t kept = 0;
+  for (int32_t t = 0; t < copy.triangles; ++t) {
+    const uint32_t* c = &indices[size_t(t) * 3];
+    if (c[0] >= uint32_t(copy.vertices) || c[1] >= uint32_t(copy.vertices) || c[2] >= uint32_t(copy.vertices))
+      continue;
+    mesh->triangles[kept++] = TriMeshTriangle{int32_t(c[0]), int32_t(c[1]), int32_t(c[2])};
+  }
+  mesh->triangleCount = kept;
+  return mesh;
+}
+
+// A mesh too large for one 3DS object (16-bit counts and indices) as pieces
+// that each fit: triangles in their order, a new piece whenever the next
+// triangle would take the piece past either limit. A vertex on the seam
+// between two pieces is in both.
+std::vector<std::unique_ptr<CTriMesh>> SplitFor3ds(std::unique_ptr<CTriMesh> whole) {
+  std::vector<std::unique_ptr<CTriMesh>> pieces;
+  if (whole->Check3dsLimits().empty()) {
+    pieces.push_back(std::move(whole));
+    return pieces;
+  }
+  constexpr int32_t kMax = CTriMesh::k3dsMaxCount;
+  // The piece-local index of each vertex of the whole, valid while its
+  // stamp is the current piece's number.
+  std::vector<int32_t> local(size_t(whole->vertexCount)), stamp(size_t(whole->vertexCount), -1);
+  std::vector<int32_t> members;
+  std::vector<TriMeshTriangle> corners;
+  auto finish = [&] {
+    if (corners.empty()) return;
+    auto piece = std::make_unique<CTriMesh>();
+    piece->Allocate(int32_t(members.size()), int32_t(corners.size()));
+    for (size_t i = 0; i < members.size(); ++i) piece->vertices[int32_t(i)] = whole->vertices[members[i]];
+    for (size_t t = 0; t < corners.size(); ++t) piece->triangles[int32_t(t)] = corners[t];
+    piece->vertexCount = int32_t(members.size());
+    piece->triangleCount = int32_t(corners.size());
+    pieces.push_back(std::move(piece));
+    members.clear();
+    corners.clear();
+  };
+  for (int32_t t = 0; t < whole->triangleCount; ++t) {
+    const TriMeshTriangle& tri = whole->triangles[t];
+    const int32_t c[3] = {tri.a, tri.b, tri.c};
+    const int32_t number = int32_t(pieces.size());
+    int32_t added = 0;
+    for (int k = 0; k < 3; ++k)
+      if (stamp[size_t(c[k])] != number && (k == 0 || c[k] != c[0]) && (k < 2 || c[2] != c[1])) ++added;
+    if (int32_t(members.size()) + added > kMax || int32_t(corners.size()) >= kMax) finish();
+    const int32_t current = int32_t(pieces.size());
+    int32_t mapped[3];
+    for (int k = 0; k < 3; ++k) {
+      const size_t v = size_t(c[k]);
+      if (stamp[v] != current) {
+        stamp[v] = current;
+        local[v] = int32_t(members.size());
+        members.push_back(c[k]);
+      }
+      mapped[k] = local[v];
+    }
+    corners.push_back(TriMeshTriangle{mapped[0], mapped[1], mapped[2]});
+  }
+  finish();
+  return pieces;
+}
+
+}  // namespace
+
 bool CMisc::Write3ds(const std::string& path) {
   CScene* scene = GetScene();
   if (!scene) return false;
-  // Each copy becomes one triangle-mesh object; the format's counts are 16-bit.
+  // Each copy becomes one triangle-mesh object, or several where its counts
+  // pass the format's 16-bit limit.
   std::vector<ExportCopy> copies = CollectExportCopies(true);
-  std::vector<std::unique_ptr<CTriMesh>> meshes;
+  std::vector<std::vector<std::unique_ptr<CTriMesh>>> meshes;
+  std::string split;
+  bool anything = false;
   for (const ExportCopy& copy : copies) {
-    auto mesh = std::make_unique<CTriMesh>();
-    if (copy.vertices >= 1 && copy.triangles >= 1) {
-      std::vector<uint32_t> indices(size_t(copy.triangles) * 3);
-      std::vector<MeshRenderVertex> render(size_t(copy.vertices));
-      // The object writer mirrors by itself.
-      FillExportCopy(ExportCopy{copy.item, false, copy.triangles, copy.vertices}, indices.data(), render.data(), 0);
-      mesh->Allocate(copy.vertices, copy.triangles);
-      for (int32_t i = 0; i < copy.vertices; ++i) {
-        TriMeshVertex& v = mesh->vertices[i];
-        const MeshRenderVertex& r = render[size_t(i)];
-        v.x = r.pos.x, v.y = r.pos.y, v.z = r.pos.z;
-        v.nx = r.normal.x, v.ny = r.normal.y, v.nz = r.normal.z;
-        v.u = r.u, v.v = r.v;
-      }
-      mesh->vertexCount = copy.vertices;
-      int32_t kept = 0;
-      for (int32_t t = 0; t < copy.triangles; ++t) {
-        const uint32_t* c = &indices[size_t(t) * 3];
-        if (c[0] >= uint32_t(copy.vertices) || c[1] >= uint32_t(copy.vertices) || c[2] >= uint32_t(copy.vertices))
-          continue;
-        // The object writer reverses the corners of the file; our triangles
-        // are wound for its convention.
-        mesh->triangles[kept++] = TriMeshTriangle{int32_t(c[0]), int32_t(c[1]), int32_t(c[2])};
-      }
-      mesh->triangleCount = kept;
-      const std::string refusal = mesh->Check3dsLimits();
-      if (!refusal.empty()) {
-        Tell("\"" + copy.item->properties.name + "\": " + refusal);
-        return false;
-      }
-    }
-    meshes.push_back(std::move(mesh));
+    std::unique_ptr<CTriMesh> whole = TriMeshOfCopy(copy);
+    const int32_t vertices = whole->vertexCount;
+    anything = anything || vertices >= 1;
+    meshes.push_back(SplitFor3ds(std::move(whole)));
+    if (meshes.back().size() > 1 && !copy.mirrored)
+      split += "\n\"" + copy.item->properties.name + "\" (" + IntToString(vertices) + " vertices) as " +
+               IntToString(int32_t(meshes.back().size())) + " objects";
+  }
+  if (!anything) {
+    // The header chunks alone are no model; an earlier export of the name
+    // stays as it was.
+    Tell("There is no mesh to export; \"" + FileNamePart(path) + "\" was not written.");
+    return false;
   }
   CFile file;
   if (!file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite)) {
     Tell(CannotCreate(path));
     return false;
   }
-  int objects = 0;
   try {
     Write3dsScene(file, [&] {
       for (size_t i = 0; i < copies.size(); ++i) {
         if (!copies[i].mirrored) copies[i].item->Write3dsChunks(&file);
         // The scene's units, as the other exports keep them.
-        if (meshes[i]->Write3dsObject(file, copies[i].mirrored, copies[i].item->properties.name,
-                                      CTriMesh::Units3ds::Model))
-          ++objects;
+        for (const auto& piece : meshes[i])
+          piece->Write3dsObject(file, copies[i].mirrored, copies[i].item->properties.name, CTriMesh::Units3ds::Model);
       }
     });
     file.Close();
@@ -257,7 +325,11 @@ bool CMisc::Write3ds(const std::string& path) {
     Tell("Writing \"" + path + "\" failed; the file is incomplete.");
     return false;
   }
-  if (objects == 0) Tell("There was no mesh to export: \"" + FileNamePart(path) + "\" holds no objects.");
+  if (!split.empty())
+    AfxMessageBox(("A 3DS object holds at most " + IntToString(CTriMesh::k3dsMaxCount) +
+                   " vertices and triangles; \"" + FileNamePart(path) + "\" holds" + split + ".")
+                      .c_str(),
+                  MB_OK | MB_ICONINFORMATION);
   return true;
 }
 
@@ -347,6 +419,31 @@ std::string XString(const std::string& text) {
   return out;
 }
 
+// The name under which the texture of a library slot lies beside the file
+// at `path`: the file is copied there when no file of its name is there yet.
+// Empty when the slot names no file that can be found and put there.
+std::string TextureBeside(const std::string& path, int slot, std::vector<std::string>& missing) {
+  const std::string& name = GetTextureLibrary().GetName(slot);
+  if (name.empty()) return std::string();
+  std::string source = name;
+  // Library names inside the user data folder are kept relative to it.
+  if (source[0] != '/' && source[0] != '\\' && source.find(':') == std::string::npos)
+    source = UserDataFolder() + "/" + source;
+  source = NativePath(source);
+  const size_t slash = path.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::error_code error;
+  const std::string beside = NativePath(folder + FileNamePart(source));
+  if (!std::filesystem::is_regular_file(beside, error) &&
+      !(std::filesystem::is_regular_file(source, error) &&
+        std::filesystem::copy_file(source, beside, std::filesystem::copy_options::skip_existing, error))) {
+    const std::string shown = FileNamePart(name);
+    if (std::find(missing.begin(), missing.end(), shown) == missing.end()) missing.push_back(shown);
+    return std::string();
+  }
+  return FileNamePart(beside);
+}
+
 }  // namespace
 
 bool CMisc::WriteX(const std::string& path) {
@@ -356,6 +453,10 @@ bool CMisc::WriteX(const std::string& path) {
     Tell("There is no visible mesh to export; \"" + FileNamePart(path) + "\" was not written.");
     return false;
   }
+  // The file names its textures bare: painted ones are saved beside it
+  // first, the others copied there.
+  SaveModifiedTextures(path);
+  std::vector<std::string> missing;
   // Compact: vertices that no triangle uses are dropped, the rest keep their order.
   std::vector<int32_t> remap(mesh.vertices.size(), -1);
   std::vector<MeshRenderVertex> used;
@@ -374,7 +475,7 @@ bool CMisc::WriteX(const std::string& path) {
     c.item->CopyEffectiveMaterial(material);
     const D3DXCOLOR& d = material.GetColour(0);
     const D3DXCOLOR& s = material.GetColour(1);
-    const std::string texture = FileNamePart(GetTextureLibrary().GetName(material.textureSlots[3]));
+    const std::string texture = TextureBeside(path, material.textureSlots[3], missing);
     materials += "  Material {\n   " + XFloat(d.r) + ";" + XFloat(d.g) + ";" + XFloat(d.b) + ";" + XFloat(d.a) +
                  ";;\n   " + XFloat(0.5f) + ";\n   " + XFloat(s.r) + ";" + XFloat(s.g) + ";" + XFloat(s.b) +
                  ";;\n   0.000000;0.000000;0.000000;;\n   TextureFilename {\n    \"" + XString(texture) +
@@ -414,6 +515,12 @@ bool CMisc::WriteX(const std::string& path) {
   if (std::fclose(f) != 0 || !ok) {
     Tell("Writing \"" + path + "\" failed; the file is incomplete.");
     return false;
+  }
+  if (!missing.empty()) {
+    std::string list;
+    for (const std::string& name : missing) list += "\n" + name;
+    Tell("These textures could not be put beside \"" + FileNamePart(path) + "\"; it names no texture for them:" +
+         list);
   }
   return true;
 }

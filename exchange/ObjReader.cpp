@@ -36,22 +36,50 @@ constexpr int32_t kMaxEntries = kCopyMark - 1;
 
 enum class LineRead { kEnd, kLine, kTooLong, kBinary };
 
-// One line without its line end. Control bytes other than tab and carriage
-// return mark a file that is not text.
+// One line appended to `line` without its line end. A line ends at a line
+// feed, a carriage return and line feed, or a carriage return alone (files
+// from old Macintosh programs). Control bytes other than tab mark a file
+// that is not text.
 LineRead ReadLine(FILE* file, std::string& line) {
-  line.clear();
   int c;
   bool any = false, binary = false;
   while ((c = getc_unlocked(file)) != EOF) {
     any = true;
     if (c == '\n') break;
+    if (c == '\r') {
+      const int next = getc_unlocked(file);
+      if (next != '\n' && next != EOF) ungetc(next, file);
+      break;
+    }
     if (line.size() >= kMaxLine) return LineRead::kTooLong;
-    if (c < 32 && c != '\t' && c != '\r') binary = true;
+    if (c < 32 && c != '\t') binary = true;
     line.push_back(static_cast<char>(c));
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
   if (binary) return LineRead::kBinary;
   return any ? LineRead::kLine : LineRead::kEnd;
+}
+
+// One line of the file as the reader takes it: a line whose last character
+// (trailing blanks aside) is a backslash goes on in the next line, the break
+// counting as a blank; a byte-order mark before the first line is dropped.
+// `number` counts the lines of the file read so far.
+LineRead ReadJoinedLine(FILE* file, std::string& line, int64_t& number) {
+  line.clear();
+  LineRead read = ReadLine(file, line);
+  if (read == LineRead::kEnd) return read;
+  ++number;
+  if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+  while (read == LineRead::kLine) {
+    size_t last = line.find_last_not_of(" \t");
+    if (last == std::string::npos || line[last] != '\\') break;
+    line.resize(last);
+    line.push_back(' ');
+    const LineRead more = ReadLine(file, line);
+    if (more == LineRead::kEnd) break;
+    ++number;
+    read = more;
+  }
+  return read;
 }
 
 std::string LineMessage(int64_t number, const std::string& what) {
@@ -195,9 +223,8 @@ std::string ReadObjFile(FILE* file, MeshArray<QPoint>& points, UVPointStore& uvs
   std::string group, material, line;
   int64_t number = 0;
   for (;;) {
-    const LineRead read = ReadLine(file, line);
+    const LineRead read = ReadJoinedLine(file, line, number);
     if (read == LineRead::kEnd) break;
-    ++number;
     if (read == LineRead::kTooLong) return refuse(LineMessage(number, "is too long."));
     if (read == LineRead::kBinary) return refuse(LineMessage(number, "holds bytes that are not text."));
     // Tabs count as spaces; the keyword ends at the first space, and a line

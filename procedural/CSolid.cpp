@@ -504,7 +504,8 @@ void CSolid::RebuildEntries() {
     for (int y = 0; y < Y; ++y)
       for (int x = 0; x < X; ++x)
         if (IsSurfaceCode(NeighbourCode(x, y, z))) {
-          const float k = 1.f / 32767.f;
+          // Small values in 0..1 that only break ties in EstimateNormals.
+          const float k = 1.f / float(RAND_MAX);
           StoreEntry(x, y, z, CVec3((float)x, (float)y, (float)z),
                      CVec3(std::rand() * k, std::rand() * k, std::rand() * k));
         }

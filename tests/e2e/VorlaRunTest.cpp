@@ -160,19 +160,20 @@ TEST_F(VorlaRunTest, AScriptBuildsItemsSavesThemAndTheProgramEndsOnATerminateReq
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(again))), (std::vector<uint32_t>{0xED170001u, 0xED170002u})) << LastLog();
 }
 
+// A paint stroke on the selected item's texture, as the paint tool sends it.
+const char* const kPaintStroke =
+    "SetListener:PaintBox\n"
+    "SetPaintBrush:1,40,0.5\n"
+    "START:Paint\n"
+    "0.5,0.5\n"
+    "0.52,0.5:0.54,0.5\n"
+    "0.56,0.52\n"
+    "END:Paint\n";
+
 // The lathe, a red stroke on its texture, the scene's commands before the
 // save, and the save.
 std::string PaintScript(const std::string& beforeSave = "") {
-  return LatheScript() +
-         "SetListener:PaintBox\n"
-         "SetPaintBrush:1,40,0.5\n"
-         "START:Paint\n"
-         "0.5,0.5\n"
-         "0.52,0.5:0.54,0.5\n"
-         "0.56,0.52\n"
-         "END:Paint\n"
-         "SetListener:Scene\n" +
-         beforeSave + "File:Save\n";
+  return LatheScript() + kPaintStroke + "SetListener:Scene\n" + beforeSave + "File:Save\n";
 }
 
 // Texels of a 24-bit BMP that a red stroke turned towards red.
@@ -1029,6 +1030,93 @@ TEST_F(VorlaRunTest, ScriptedNamesThatSpellNumbersAreKeptAndNumbersThatAreNotFin
     const std::string pattern(reinterpret_cast<const char*>(&bits), 4);
     EXPECT_EQ(bytes.find(pattern), std::string::npos) << std::hex << bits << " is in the saved file";
   }
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
+}
+
+// A Line drawn shorter than its tube's radius still has a tube: exported
+// as drawn, and again after Radius A is raised past the line's length, when
+// the tube is wider. A sketch alone gives no 3DS file, and the user is told.
+TEST_F(VorlaRunTest, AShortLineHasATubeAtEveryRadiusAndASketchAloneWritesNo3ds) {
+  const std::string stroke =
+      "SetListener:?ScratchCurve\nDrawing:Prepare\nSetFreeDir:0,0,1\nAddPoint:0,0,0\nAddPoint:0.1,0.02,0\n"
+      "AddPoint:0.2,0.03,0\nAddPoint:0.3,0.03,0\nDrawing:CleanUp\n";
+  const fs::path script = Script("short.txt", stroke + "SetListener:Misc\nCreate:Sketch\nSetListener:Scene\n"
+                                                        "File:Export\n" + stroke +
+                                                        "SetListener:Misc\nCreate:Line\nSetListener:Scene\nFile:Export\n"
+                                                        "SetListener:?SelectedMulti\nSetOPF:13,0.5\n"
+                                                        "SetListener:Scene\nFile:Export\nFile:Save\n");
+  const fs::path sketch = home / "sketch.3ds", thin = home / "thin.obj", wide = home / "wide.obj";
+  const fs::path saved = home / "short.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Saves(script, {sketch, thin, wide, saved, home / "exit.vrl"}, saved)) << run.Log();
+  const std::string log = run.Log();
+  EXPECT_FALSE(fs::exists(sketch));
+  EXPECT_NE(log.find("There is no mesh to export; \"sketch.3ds\" was not written."), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"thin.obj\" was not written"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"wide.obj\" was not written"), std::string::npos) << log;
+  const std::vector<float> thinSizes = AssimpSizes(thin), wideSizes = AssimpSizes(wide);
+  ASSERT_EQ(thinSizes.size(), 3u) << log;
+  ASSERT_EQ(wideSizes.size(), 3u) << log;
+  // The tube is thick enough to see and never thicker than its diameter:
+  // the smallest side of the box around it.
+  EXPECT_GT(thinSizes[0], 0.01f);
+  EXPECT_LE(thinSizes[0], 0.2f + 1e-3f);
+  EXPECT_GT(wideSizes[0], thinSizes[0]);
+  EXPECT_LE(wideSizes[0], 1.0f + 1e-3f);
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
+}
+
+// A fine sphere made a mesh, refined and baked has more vertices than one 3DS
+// object holds: the export writes it as several objects, says so, and
+// another program reads back every triangle the OBJ export holds.
+TEST_F(VorlaRunTest, AMeshTooLargeForOne3dsObjectIsWrittenAsSeveral) {
+  const fs::path script = Script("big.txt",
+                                 "SetListener:Misc\nCreate:Sphere\nSetListener:?SelectedMulti\nSetVorlaResolution:1\n"
+                                 "SetListener:Misc\nMesh:Convert\nApplyAction:Refine\nAction:Bake\n"
+                                 "SetListener:Scene\nFile:Export\nFile:Export\nFile:Save\n");
+  const fs::path three = home / "big.3ds", obj = home / "big.obj", saved = home / "big.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Saves(script, {three, obj, saved, home / "exit.vrl"}, saved, 180s)) << run.Log();
+  const std::string log = run.Log();
+  EXPECT_NE(log.find("A 3DS object holds at most 65535 vertices and triangles"), std::string::npos) << log;
+  const int faces = AssimpFaces(obj);
+  EXPECT_GT(faces, 65535) << log;
+  EXPECT_EQ(AssimpFaces(three), faces) << log;
+  const std::vector<float> fromObj = AssimpSizes(obj), from3ds = AssimpSizes(three);
+  ASSERT_EQ(fromObj.size(), 3u) << log;
+  ASSERT_EQ(from3ds.size(), 3u) << log;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(from3ds[k], fromObj[k], 1e-3f * std::max(1.0f, fromObj[k])) << k;
+  ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
+}
+
+// A paint stroke and then a DirectX export, with no save before: the
+// painted texture is written beside the file, and every texture the file
+// names is there; another program reads the file.
+TEST_F(VorlaRunTest, AnXExportAfterAPaintStrokeNamesOnlyTexturesBesideIt) {
+  std::string text = LatheScript() + kPaintStroke;
+  text +=
+      "SetListener:Scene\n"
+      "File:Export\n"
+      "File:Save\n";
+  const fs::path out = home / "out";
+  fs::create_directories(out);
+  const fs::path x = out / "painted.x", saved = home / "painted.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Saves(Script("paintx.txt", text), {x, saved, home / "exit.vrl"}, saved)) << run.Log();
+  EXPECT_GT(AssimpFaces(x), 0) << run.Log();
+  EXPECT_TRUE(fs::exists(out / "painted_i1.BMP")) << run.Log();
+  const std::string file = ReadFile(x);
+  int named = 0;
+  for (size_t at = file.find("TextureFilename"); at != std::string::npos; at = file.find("TextureFilename", at + 1)) {
+    const size_t open = file.find('"', at), close = file.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos);
+    const std::string name = file.substr(open + 1, close - open - 1);
+    if (name.empty()) continue;
+    ++named;
+    EXPECT_TRUE(fs::is_regular_file(out / name)) << name << " is named but not beside the file";
+  }
+  EXPECT_GT(named, 0) << file.substr(0, 2000);
+  EXPECT_NE(file.find("\"painted_i1.BMP\""), std::string::npos);
   ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
 }
 

@@ -35,7 +35,10 @@ class ExportFormats : public MiscFixture {
     std::filesystem::create_directories(dir);
     CEditQuad::RegisterItemClasses();
   }
-  ~ExportFormats() override { std::filesystem::remove_all(dir); }
+  ~ExportFormats() override {
+    std::filesystem::remove_all(dir);
+    GetTextureLibrary().Reset();
+  }
   TriItem* AddTriangle(int32_t id) {
     TriItem* item = Add<TriItem>(id);
     item->vertices = {{{1, 0, 0}, {0, 0, 1}, 0, 0, 0xFF00FF00, 0},
@@ -56,13 +59,24 @@ const std::string kEmpty3ds(
     "\x00\x01\x0A\x00\x00\x00\x00\x00\x80\x3F",
     42);
 
-TEST_F(ExportFormats, AnEmptySceneGivesTheFortyTwoHeaderBytesOf3dsAndSaysSo) {
-  const std::string path = dir + "empty.3ds";
-  std::ofstream(path) << "an older file of the same name";
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(misc.Write3ds(path));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("no mesh to export"), std::string::npos);
-  EXPECT_EQ(ReadWholeFile(path), kEmpty3ds);
+// A scene with no mesh to write (empty, or items that build none) writes no
+// 3DS file, says so, and leaves an earlier file of the name as it was.
+TEST_F(ExportFormats, NothingToWriteGivesNo3dsFileAndSaysSo) {
+  for (bool withItem : {false, true}) {
+    SCOPED_TRACE(withItem ? "an item without a mesh" : "an empty scene");
+    if (withItem) Add(1);
+    for (bool older : {false, true}) {
+      const std::string path = dir + (older ? "older.3ds" : "none.3ds");
+      if (older) std::ofstream(path) << "an older file of the same name";
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(misc.Write3ds(path));
+      EXPECT_NE(testing::internal::GetCapturedStderr().find("There is no mesh to export"), std::string::npos);
+      if (older)
+        EXPECT_EQ(ReadWholeFile(path), "an older file of the same name");
+      else
+        EXPECT_FALSE(PathExists(path));
+    }
+  }
 }
 
 // A box reads back from the 3DS file where it was and as large, as from the
@@ -128,14 +142,58 @@ TEST_F(ExportFormats, MeshesGoInto3dsObjectsThatAssimpReads) {
   EXPECT_EQ(counts.faces, 24) << counts.output;
 }
 
-TEST_F(ExportFormats, ATooLarge3dsObjectIsReportedAndNothingIsWritten) {
-  TriItem* item = AddTriangle(1);
-  item->vertices.resize(70000, item->vertices[0]);
-  const std::string path = dir + "big.3ds";
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(misc.Write3ds(path));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("at most 65535"), std::string::npos);
-  EXPECT_FALSE(PathExists(path));
+// A mesh past the 16-bit counts of a 3DS object (a sculpted mesh of 100,000
+// vertices, or many triangles on few vertices) is written as several
+// objects, each within the limits; the user is told, and assimp reads back
+// every vertex and every triangle.
+TEST_F(ExportFormats, AMeshPastThe3dsLimitsIsSplitIntoObjectsThatAssimpReadsWhole) {
+  struct Case {
+    const char* what;
+    int columns, rows;  // a grid of points, two triangles per cell
+    int repeats;        // each triangle written this many times
+  } cases[] = {{"100,000 vertices", 400, 250, 1}, {"70,000 triangles on 4 vertices", 2, 2, 35000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene.DeleteAllItems();
+    TriItem* item = Add<TriItem>(1);
+    item->properties.name = "Sculpt";
+    for (int y = 0; y < c.rows; ++y)
+      for (int x = 0; x < c.columns; ++x)
+        item->vertices.push_back({{float(x), float(y), 0.5f * float((x * 7 + y * 3) % 5)}, {0, 0, 1}, 0, 0, 0xFFFFFFFF, 0});
+    for (int y = 0; y + 1 < c.rows; ++y)
+      for (int x = 0; x + 1 < c.columns; ++x) {
+        const uint32_t a = uint32_t(y * c.columns + x), b = a + 1, d = a + uint32_t(c.columns), e = d + 1;
+        for (int k = 0; k < c.repeats; ++k) item->indices.insert(item->indices.end(), {a, b, e, a, e, d});
+      }
+    const std::string path = dir + "big.3ds";
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(misc.Write3ds(path));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("A 3DS object holds at most 65535 vertices and triangles"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"Sculpt\" (" + std::to_string(c.columns * c.rows) + " vertices) as "), std::string::npos)
+        << said;
+    // Every object's counts within the format's limits.
+    const std::string bytes = ReadWholeFile(path);
+    int objects = 0;
+    for (size_t at = bytes.find(std::string("\x10\x41", 2)); at != std::string::npos;
+         at = bytes.find(std::string("\x10\x41", 2), at + 2)) {
+      uint16_t count;
+      std::memcpy(&count, bytes.data() + at + 6, 2);
+      uint32_t length;
+      std::memcpy(&length, bytes.data() + at + 2, 4);
+      if (length != 8u + 12u * count) continue;  // bytes inside a float, not a point list
+      ++objects;
+    }
+    EXPECT_GE(objects, 2);
+    const AssimpMesh back = AssimpReadBack(path);
+    EXPECT_EQ(back.triangles, int(item->indices.size() / 3));
+    // assimp turns the file's axes back to the model's x and y, and -z (as
+    // for the box above); every vertex is there, none other.
+    std::set<std::array<float, 3>> expected;
+    for (const MeshRenderVertex& v : item->vertices) expected.insert({v.pos.x, v.pos.y, -v.pos.z});
+    EXPECT_EQ(back.positions.size(), expected.size());
+    EXPECT_TRUE(back.positions == expected);
+  }
 }
 
 // Bytes written by hand from the layout: one item of three vertices and one
@@ -220,20 +278,38 @@ TEST_F(ExportFormats, XIsReadByAssimpWithOneMaterialPerCopy) {
 // The materials of the .x file as assimp reads them (and writes them out
 // again as an OBJ material file): diffuse from material colour 0, specular
 // from colour 1, power 0.5 and the bare file name of the texture in slot 3,
-// each material its own.
+// each material its own. The textures are copied beside the file, which
+// names them; one that is nowhere to be found is named by no material, and
+// the user is told.
 TEST_F(ExportFormats, XMaterialsHoldTheItemsColoursPowerAndTextureName) {
+  std::filesystem::create_directories(dir + "maps/wood");
+  std::filesystem::create_directories(dir + "elsewhere");
+  std::filesystem::create_directories(dir + "out");
+  std::ofstream(dir + "maps/wood/Oak.png") << "oak pixels";
+  std::ofstream(dir + "elsewhere/stone.jpg") << "stone pixels";
   CEditQuad* cube = MakeCubeItem();
   cube->material.SetColour(0, 0.8f, 0.4f, 0.2f, 1);
   cube->material.SetColour(1, 0.3f, 0.5f, 0.7f, 1);
-  cube->material.textureSlots[3] = GetTextureLibrary().Register("./maps/wood/Oak.png", nullptr, D3DXIMAGE_INFO{});
+  cube->material.textureSlots[3] = GetTextureLibrary().Register(dir + "maps/wood/Oak.png", nullptr, D3DXIMAGE_INFO{});
   scene.AppendItem(cube);
   CEditQuad* plain = MakeCubeItem(3);
   plain->material.SetColour(0, 0.1f, 0.9f, 0.5f, 1);
   plain->material.SetColour(1, 0.6f, 0.2f, 0.4f, 1);
-  plain->material.textureSlots[3] = GetTextureLibrary().Register("/home/me/stone.jpg", nullptr, D3DXIMAGE_INFO{});
+  plain->material.textureSlots[3] = GetTextureLibrary().Register(dir + "elsewhere/stone.jpg", nullptr, D3DXIMAGE_INFO{});
   scene.AppendItem(plain);
-  const std::string path = dir + "materials.x", back = dir + "materials_back.obj";
+  CEditQuad* lost = MakeCubeItem(6);
+  lost->material.SetColour(0, 0.5f, 0.5f, 0.5f, 1);
+  lost->material.textureSlots[3] = GetTextureLibrary().Register("/nowhere/gone.jpg", nullptr, D3DXIMAGE_INFO{});
+  scene.AppendItem(lost);
+  const std::string path = dir + "out/materials.x", back = dir + "materials_back.obj";
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(misc.WriteX(path));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("could not be put beside \"materials.x\""), std::string::npos) << said;
+  EXPECT_NE(said.find("gone.jpg"), std::string::npos) << said;
+  EXPECT_EQ(ReadWholeFile(dir + "out/Oak.png"), "oak pixels");
+  EXPECT_EQ(ReadWholeFile(dir + "out/stone.jpg"), "stone pixels");
+  EXPECT_EQ(ReadWholeFile(path).find("gone.jpg"), std::string::npos);
   const std::string command = "assimp export '" + path + "' '" + back + "' > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   // The material blocks assimp wrote, each as its lines' first words and numbers.
@@ -264,8 +340,11 @@ TEST_F(ExportFormats, XMaterialsHoldTheItemsColoursPowerAndTextureName) {
   };
   const Material* textured = find(0.8f);
   const Material* other = find(0.1f);
+  const Material* untextured = find(0.5f);
   ASSERT_NE(textured, nullptr) << ReadWholeFile(dir + "materials_back.mtl");
   ASSERT_NE(other, nullptr) << ReadWholeFile(dir + "materials_back.mtl");
+  ASSERT_NE(untextured, nullptr) << ReadWholeFile(dir + "materials_back.mtl");
+  EXPECT_EQ(untextured->map, "");
   const float expected[2][6] = {{0.8f, 0.4f, 0.2f, 0.3f, 0.5f, 0.7f}, {0.1f, 0.9f, 0.5f, 0.6f, 0.2f, 0.4f}};
   const Material* both[2] = {textured, other};
   for (int i = 0; i < 2; ++i) {
@@ -275,8 +354,8 @@ TEST_F(ExportFormats, XMaterialsHoldTheItemsColoursPowerAndTextureName) {
     }
     EXPECT_NEAR(both[i]->ns, 0.5f, 1e-4f) << "power " << i;
   }
-  // The library keeps its names in lower case.
-  EXPECT_EQ(textured->map, "oak.png");
+  // The library keeps its names in lower case; the file keeps its own.
+  EXPECT_EQ(textured->map, "Oak.png");
   EXPECT_EQ(other->map, "stone.jpg");
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <set>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -83,4 +85,36 @@ inline AssimpCounts AssimpInfo(const std::string& path) {
   }
   pclose(pipe);
   return c;
+}
+
+// The positions of the vertices assimp reads from a file (as it writes them
+// to an OBJ file: its own axes) and its faces counted as triangles; no
+// positions when it cannot read the file.
+struct AssimpMesh {
+  std::set<std::array<float, 3>> positions;
+  int triangles = 0;
+};
+inline AssimpMesh AssimpReadBack(const std::string& path) {
+  AssimpMesh m;
+  const std::string back = path + ".back.obj";
+  const std::string command = "assimp export '" + path + "' '" + back + "' > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return m;
+  std::istringstream lines(ReadWholeFile(back));
+  std::remove(back.c_str());
+  std::remove((path + ".back.mtl").c_str());
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "v") {
+      std::array<float, 3> p{};
+      words >> p[0] >> p[1] >> p[2];
+      m.positions.insert(p);
+    } else if (key == "f") {
+      int corners = 0;
+      for (std::string corner; words >> corner;) ++corners;
+      m.triangles += corners - 2;
+    }
+  }
+  return m;
 }

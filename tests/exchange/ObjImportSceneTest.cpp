@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <set>
+#include <sstream>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
-#include "MiscTestSupport.h"
+#include "ExportTestSupport.h"
 #include "meshitems/CEditQuad.h"
 #include "panels/AppCommands.h"
 #include "platform/mfc/CFileDialog.h"
@@ -206,6 +209,69 @@ TEST_F(ObjImportScene, RunningOutOfMemoryIsReportedAndKeepsTheScene) {
   }
   Add(1, -1, "Kept");
   EXPECT_EXIT(ImportWithLittleMemory(), ::testing::ExitedWithCode(0), "not enough memory");
+}
+
+// Files as other programs write them: a byte-order mark before the first
+// line, old Macintosh line ends (a carriage return alone), faces and
+// vertices continued on the next line with a backslash. The import through
+// the command reads the same vertices and triangles as assimp does.
+TEST_F(ObjImportScene, ForeignFilesReadAsAssimpReadsThem) {
+  const std::string body =
+      "# exported elsewhere\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+      "f 1 2 3 4\nf 5 6 7\nf 5 7 8\nf 1 2 6 5\n";
+  auto withLineEnds = [](std::string text, const std::string& end) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? end : std::string(1, c);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    // What assimp is given, when not the same text: assimp refuses a mark
+    // right before a vertex line, which our reader takes.
+    std::string forAssimp;
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF" + body},
+      {"byte-order mark on a vertex line", "\xEF\xBB\xBF" + body.substr(body.find("v 0 0 0")),
+       body.substr(body.find("v 0 0 0"))},
+      {"carriage returns alone", withLineEnds(body, "\r")},
+      {"carriage returns and line feeds", withLineEnds(body, "\r\n")},
+      {"continued face", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                         "f 1 2 \\\n3 4\nf 5 6 7\nf 5 \\\n  7 \\\n 8\nf 1 2 6 5\n"},
+      {"continued vertex", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 \\\n1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                           "f 1 2 3 4\nf 5 6 7\nf 5 7 8\nf 1 2 6 5\n"},
+      {"byte-order mark and carriage returns alone", withLineEnds("\xEF\xBB\xBF" + body, "\r")},
+      {"mark, continued face and carriage returns with line feeds", withLineEnds("\xEF\xBB\xBF" + body.substr(0, body.rfind("f 1 2 6 5")) + "f 1 2 \\\n6 5\n", "\r\n")},
+  };
+  AppCommands commands;
+  commands.RegisterBuiltinCommands();
+  AppControl* import = commands.Find("IMPORT");
+  ASSERT_NE(import, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene.DeleteAllItems();
+    // What assimp reads: positions and faces, counted as triangles.
+    const AssimpMesh theirs = AssimpReadBack(Write(c.forAssimp.empty() ? c.text : c.forAssimp));
+    Write(c.text);
+    ASSERT_EQ(theirs.positions.size(), 8u) << "assimp's reading";
+    ASSERT_EQ(theirs.triangles, 6) << "assimp's reading";
+    std::set<std::array<float, 3>> ours;
+    int ourTriangles = 0;
+    testing::internal::CaptureStderr();
+    CFileDialog::QueueAnswer(path);
+    import->Execute();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(scene.items.size(), 1u) << said;
+    if (scene.items.size() != 1) continue;
+    const QuadMesh& mesh = *Quad(0)->GetQuadMesh();
+    for (int32_t i = 0; i < mesh.m_Points.GetSize(); ++i) {
+      const CVec3& p = mesh.m_Points[i].pos;
+      ours.insert({p.x, p.y, -p.z});
+    }
+    for (int32_t f = 0; f < mesh.m_Faces.GetSize(); ++f) ourTriangles += mesh.m_Faces[f].v[2] == mesh.m_Faces[f].v[3] ? 1 : 2;
+    EXPECT_TRUE(ours == theirs.positions);
+    EXPECT_EQ(ourTriangles, theirs.triangles);
+  }
 }
 
 // A file written by another program: a box exported by assimp.

@@ -105,11 +105,13 @@ class StrokeSurfaceTest : public MiscSceneFixture {
   // less what the kind of item may add around the stroke: a line's tube
   // radius and bevel, a lathe's turn about its axis, a blob's or slab's
   // thickness, all of which scale with the stroke or are the item's radius.
-  // Returns the excess (<= 0 when every vertex is near the stroke).
+  // Returns the excess (<= 0 when every vertex is near the stroke); an item
+  // without a surface is marked empty.
   struct Reach {
     float excess = 0;
     CVec3 worst;
     bool finite = true;
+    bool empty = true;
   };
   Reach Measure(CEditItem* item, const std::vector<CVec3>& stroke, const Kind& kind) {
     Bounds box;
@@ -124,6 +126,7 @@ class StrokeSurfaceTest : public MiscSceneFixture {
     Reach r;
     const int n = item->GetVertexCount(), t = item->GetTriangleCount();
     if (n <= 0 || t <= 0) return r;
+    r.empty = false;
     std::vector<uint32_t> idx(static_cast<size_t>(t) * 3);
     std::vector<MeshRenderVertex> v(static_cast<size_t>(n));
     item->FillRenderMesh(item, idx.data(), v.data(), 0, 0, 0xFFFFFFFFu);
@@ -153,6 +156,58 @@ std::string Describe(const std::vector<CVec3>& s) {
   return out.str();
 }
 
+// Whether the kind of item makes a surface of the stroke at all: a line's
+// tube follows any stroke that goes somewhere; a lathe turns a profile that
+// leaves the line through its ends; a loft spans a sheet across a chord that
+// is not upright (its second edge lies level, square to the chord); a blob
+// or slab fills an outline that encloses an area without crossing itself. A
+// sketch keeps its strokes as drawn and builds no surface.
+bool Builds(const Kind& kind, const std::vector<CVec3>& stroke) {
+  Bounds box;
+  for (const CVec3& p : stroke) box.Add(p);
+  const float size = box.Diagonal();
+  if (!(size > 0)) return false;
+  const std::string name = kind.name;
+  const CVec3 first = stroke.front(), chord = stroke.back() - first;
+  if (name == "Line") return true;
+  if (name == "Lathe") {
+    if (chord.Length() < 1e-3f * size) return false;
+    CVec3 dir = chord;
+    dir.Normalise();
+    for (const CVec3& p : stroke) {
+      const CVec3 d = p - first;
+      const float along = d.x * dir.x + d.y * dir.y + d.z * dir.z;
+      if ((d - dir * along).Length() > 1e-2f * size) return true;
+    }
+    return false;
+  }
+  if (name == "Loft") return std::hypot(chord.x, chord.z) > 1e-2f * size;
+  if (name == "Blob" || name == "Slab") {
+    // A simple closed outline of some area, and more than a few of the
+    // drawing's thousandth steps across.
+    if (size < 0.01f) return false;
+    const size_t n = stroke.size();
+    double area = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const CVec3 &a = stroke[i], &b = stroke[(i + 1) % n];
+      area += double(a.x) * b.y - double(b.x) * a.y;
+    }
+    if (std::fabs(area) / 2 < 1e-2 * double(size) * size) return false;
+    auto cross = [](const CVec3& o, const CVec3& a, const CVec3& b) {
+      return double(a.x - o.x) * (b.y - o.y) - double(a.y - o.y) * (b.x - o.x);
+    };
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = i + 1; j < n; ++j) {
+        const size_t i1 = (i + 1) % n, j1 = (j + 1) % n;
+        if (j == i1 || i == j1) continue;
+        const CVec3 &a = stroke[i], &b = stroke[i1], &c = stroke[j], &d = stroke[j1];
+        if (cross(a, b, c) * cross(a, b, d) <= 0 && cross(c, d, a) * cross(c, d, b) <= 0) return false;
+      }
+    return true;
+  }
+  return false;
+}
+
 TEST_F(StrokeSurfaceTest, AwkwardStrokesOfEveryKindStayNearTheStroke) {
   std::vector<StrokeShape> shapes;
   for (float length : {1.0f, 1.3f, 1.7f, 2.0f, 2.5f, 3.0f, 5.0f, 7.0f, 10.0f})
@@ -178,6 +233,9 @@ TEST_F(StrokeSurfaceTest, AwkwardStrokesOfEveryKindStayNearTheStroke) {
       CEditItem* item = Make(kind, shape.points);
       if (!item) continue;
       const Reach r = Measure(item, shape.points, kind);
+      if (Builds(kind, shape.points))
+        EXPECT_FALSE(r.empty) << kind.name << (kind.bezier ? " (path)" : "") << ", " << shape.name << " built nothing; "
+                              << Describe(shape.points);
       EXPECT_TRUE(r.finite) << kind.name << (kind.bezier ? " (path)" : "") << ", " << shape.name << ": "
                             << Describe(shape.points);
       EXPECT_LE(r.excess, 0.0f) << kind.name << (kind.bezier ? " (path)" : "") << ", " << shape.name
@@ -215,10 +273,42 @@ TEST_F(StrokeSurfaceTest, GeneratedStrokesStayNearTheStroke) {
     CEditItem* item = Make(kind, stroke);
     if (!item) continue;
     const Reach r = Measure(item, stroke, kind);
+    if (Builds(kind, stroke))
+      EXPECT_FALSE(r.empty) << kind.name << (kind.bezier ? " (path)" : "") << " trial " << trial << " built nothing; "
+                            << Describe(stroke);
     if (!r.finite || r.excess > 0) ++failures;
     EXPECT_TRUE(r.finite && r.excess <= 0)
         << kind.name << (kind.bezier ? " (path)" : "") << " trial " << trial << ": vertex (" << r.worst.x << ","
         << r.worst.y << "," << r.worst.z << ") " << r.excess << " too far; " << Describe(stroke);
+  }
+}
+
+// A Line has its tube whatever Radius A is against the stroke's length:
+// radii from a hundredth to 5 on strokes from a thousandth to 50 units,
+// drawn as a slow drag gives them (small steps, a rest, a slight bend), the
+// radius set afterwards on the selection as the properties panel sets it.
+TEST_F(StrokeSurfaceTest, EveryLineRadiusBuildsATubeAroundStrokesOfEveryLength) {
+  const Kind& line = kKinds[0];
+  for (float length : {0.001f, 0.003f, 0.01f, 0.03f, 0.1f, 0.3f, 1.0f, 3.0f, 10.0f, 50.0f}) {
+    // The scripted stroke of the bug report, scaled: ten steps along x
+    // rising a little in y, the hand resting once.
+    std::vector<CVec3> stroke;
+    for (int i = 0; i <= 10; ++i) {
+      const float t = static_cast<float>(i) / 10;
+      stroke.emplace_back(length * t, length * 0.1f * std::sqrt(t), 0);
+      if (i == 4) stroke.push_back(stroke.back());
+    }
+    for (float radius : {0.01f, 0.03f, 0.1f, 0.3f, 0.5f, 1.0f, 2.0f, 5.0f}) {
+      CEditItem* item = Make(line, stroke);
+      ASSERT_NE(item, nullptr);
+      Send("!?SelectedMulti:SetOPF:13," + Exact(radius));
+      ASSERT_EQ(item->properties.GetParam(13), radius) << "the selection takes the radius";
+      const Reach r = Measure(item, stroke, line);
+      EXPECT_FALSE(r.empty) << "Radius A " << radius << ", stroke " << length;
+      EXPECT_TRUE(r.finite) << "Radius A " << radius << ", stroke " << length;
+      EXPECT_LE(r.excess, 0.0f) << "Radius A " << radius << ", stroke " << length << ": vertex (" << r.worst.x << ","
+                                << r.worst.y << "," << r.worst.z << ")";
+    }
   }
 }
 

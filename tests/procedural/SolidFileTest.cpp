@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -81,25 +83,59 @@ TEST_F(SolidFile, EmptyAndFullGridsRoundTrip) {
   }
 }
 
+// A file without entries gets one for every surface cell and none for a
+// buried one, each with a unit normal pointing out of the solid: checked
+// over the whole surface of a small cube and of a ball.
 TEST_F(SolidFile, EntriesAreRebuiltWhenTheFileHasNone) {
-  CSolid solid;
-  solid.Resize(8, 8, 8);
-  for (int z = 2; z < 5; ++z)
-    for (int y = 2; y < 5; ++y)
-      for (int x = 2; x < 5; ++x) solid.Set(x, y, z);
-  ASSERT_TRUE(solid.WriteFile(path));
-  CSolid read;
-  ASSERT_TRUE(read.ReadFile(path));
-  // 27 cells, the middle one buried.
-  EXPECT_EQ(read.entries.size(), 26u);
-  EXPECT_EQ(read.FindEntry(3, 3, 3), nullptr);
-  const SolidEntry* corner = read.FindEntry(2, 2, 2);
-  ASSERT_NE(corner, nullptr);
-  // Normals point away from the solid.
-  EXPECT_LT(corner->normal.x, 0);
-  EXPECT_LT(corner->normal.y, 0);
-  EXPECT_LT(corner->normal.z, 0);
-  EXPECT_NEAR(corner->normal.Length(), 1, 1e-5);
+  struct Case {
+    const char* what;
+    int size;
+    CVec3 centre;
+    std::function<bool(int, int, int)> inside;
+    float maxDegrees;
+  } cases[] = {
+      {"cube of 3", 8, CVec3(3, 3, 3), [](int x, int y, int z) { return x >= 2 && x < 5 && y >= 2 && y < 5 && z >= 2 && z < 5; },
+       60},
+      {"ball of radius 10", 32, CVec3(16, 16, 16),
+       [](int x, int y, int z) { return (x - 16) * (x - 16) + (y - 16) * (y - 16) + (z - 16) * (z - 16) <= 100; }, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSolid solid;
+    solid.Resize(c.size, c.size, c.size);
+    for (int z = 0; z < c.size; ++z)
+      for (int y = 0; y < c.size; ++y)
+        for (int x = 0; x < c.size; ++x)
+          if (c.inside(x, y, z)) solid.Set(x, y, z);
+    ASSERT_TRUE(solid.WriteFile(path));
+    CSolid read;
+    ASSERT_TRUE(read.ReadFile(path));
+    // Every set cell with an empty one among its six neighbours is surface.
+    size_t surface = 0;
+    for (int z = 0; z < c.size; ++z)
+      for (int y = 0; y < c.size; ++y)
+        for (int x = 0; x < c.size; ++x) {
+          if (!c.inside(x, y, z)) continue;
+          const bool open = !c.inside(x - 1, y, z) || !c.inside(x + 1, y, z) || !c.inside(x, y - 1, z) ||
+                            !c.inside(x, y + 1, z) || !c.inside(x, y, z - 1) || !c.inside(x, y, z + 1);
+          const SolidEntry* entry = read.FindEntry(x, y, z);
+          if (!open) {
+            EXPECT_EQ(entry, nullptr) << "buried cell " << x << "," << y << "," << z;
+            continue;
+          }
+          ++surface;
+          ASSERT_NE(entry, nullptr) << "surface cell " << x << "," << y << "," << z;
+          EXPECT_NEAR(entry->normal.Length(), 1, 1e-5);
+          CVec3 out = CVec3(float(x), float(y), float(z)) - c.centre;
+          out.Normalise();
+          const float cosine = out.x * entry->normal.x + out.y * entry->normal.y + out.z * entry->normal.z;
+          EXPECT_GE(cosine, std::cos(c.maxDegrees * 3.14159265f / 180))
+              << "cell " << x << "," << y << "," << z << " normal " << entry->normal.x << "," << entry->normal.y
+              << "," << entry->normal.z;
+        }
+    EXPECT_GT(surface, 0u);
+    EXPECT_EQ(read.entries.size(), surface);
+  }
 }
 
 TEST_F(SolidFile, ReadsAnEntryBlock) {

@@ -900,6 +900,32 @@ TEST_F(ToolsOnItems, FurtherLoftStrokesAddCurvesToTheLoft) {
       << "the status bar says how";
 }
 
+// A short drag with the Line tool, in the 2-pixel steps of a slow mouse,
+// builds a tube however short the line is against its radius, and keeps one
+// when Radius A is raised far past the line's length.
+TEST_F(ToolsOnItems, AShortLineDragBuildsATubeThatAWiderRadiusKeeps) {
+  FrameAll();
+  Use("CREATE_LINE");
+  for (int length : {8, 14, 30}) {
+    SCOPED_TRACE(length);
+    scene.DeleteAllItems();
+    std::vector<POINT> points;
+    for (int x = 0; x <= length; x += 2) points.push_back({LONG(93 + x), 100});
+    gui.OnMouseDown(0, points.front());
+    for (size_t i = 1; i < points.size(); ++i) gui.OnMouseMove(MK_LBUTTON, points[i]);
+    gui.OnMouseUp(0, points.back());
+    ASSERT_EQ(scene.items.size(), 1u);
+    CEditItem* line = scene.items.front();
+    EXPECT_EQ(line->properties.name, "Line");
+    EXPECT_GT(line->GetTriangleCount(), 0) << "drawn";
+    for (const char* radius : {"0.5", "5"}) {
+      Send(std::string("!?SelectedMulti:SetOPF:13,") + radius);
+      EXPECT_EQ(Num(line->properties.GetParam(13)), radius);
+      EXPECT_GT(line->GetTriangleCount(), 0) << "Radius A " << radius;
+    }
+  }
+}
+
 TEST_F(ToolsOnItems, TheMirrorAndSmoothKeysReachTheirCommands) {
   CEditItem* item = MakeLathe();
   Use("ORBIT");
