@@ -241,7 +241,8 @@ TEST_F(ObjImportScene, ForeignFilesReadAsAssimpReadsThem) {
       {"continued vertex", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 \\\n1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
                            "f 1 2 3 4\nf 5 6 7\nf 5 7 8\nf 1 2 6 5\n"},
       {"byte-order mark and carriage returns alone", withLineEnds("\xEF\xBB\xBF" + body, "\r")},
-      {"mark, continued face and carriage returns with line feeds", withLineEnds("\xEF\xBB\xBF" + body.substr(0, body.rfind("f 1 2 6 5")) + "f 1 2 \\\n6 5\n", "\r\n")},
+      {"mark, continued face and carriage returns with line feeds",
+       withLineEnds("\xEF\xBB\xBF" + body.substr(0, body.rfind("f 1 2 6 5")) + "f 1 2 \\\n6 5\n", "\r\n")},
   };
   AppCommands commands;
   commands.RegisterBuiltinCommands();
