@@ -17,6 +17,7 @@
 #include "app/CScene.h"
 #include "app/CVorlaApp.h"
 #include "gui/CGuiFrontEnd.h"
+#include "platform/win32/MessageBox.h"
 #include "gui/CGuiManager.h"
 #include "gui/GuiDraw.h"
 #include "gui/UIDocking.h"
@@ -380,6 +381,39 @@ TEST_F(Workspace, TheActionDialogIsDeletedWhenNoActionIsSelected) {
   Frame();
   EXPECT_EQ(FindMenuPanel("dialog"), nullptr);
   EXPECT_EQ(manager->floatingPanels.size(), floating - 1);
+}
+
+// A question put while a menu is open and a tool tip shows (Ctrl+N over
+// changed work, the File menu open): the window draws itself without the
+// menu and the tip before the question shows, and neither comes back after
+// it; an answer that keeps the scene keeps it.
+TEST_F(Workspace, AQuestionClosesTheOpenMenuAndTheToolTipBeforeItShows) {
+  CreateFromScriptedProfile("Lathe");
+  const size_t items = GetScene()->items.size();
+  ASSERT_GT(items, 0u);
+  CSPanel* title = FindBound(manager->topMenuPanel, "FILE_MENU");
+  ASSERT_NE(title, nullptr);
+  Click(Centre(title->GetScreenRect()));
+  FullFrame();
+  ASSERT_FALSE(manager->popupSet.Empty()) << "the File menu did not open";
+  CSPanel* entry = nullptr;
+  for (CSPanel* popup : manager->popupSet.Panels())
+    if (!entry) entry = FindBound(popup, "NEW");
+  ASSERT_NE(entry, nullptr);
+  // The mouse rests on "New Scene": its tip shows.
+  Mouse(WM_MOUSEMOVE, 0, Centre(entry->GetScreenRect()));
+  GetGuiFrontEnd()->UpdateToolTip(Centre(entry->GetScreenRect()));
+  FullFrame();
+  ASSERT_FALSE(GetGuiFrontEnd()->GetToolTipText().empty());
+  const unsigned asked = QuestionsAsked();
+  QueueMessageBoxAnswer(IDCANCEL);
+  PressChord({SDL_SCANCODE_LCTRL}, SDL_SCANCODE_N);
+  EXPECT_EQ(QuestionsAsked(), asked + 1) << "Ctrl+N asked nothing";
+  EXPECT_TRUE(manager->popupSet.Empty()) << "the menu stayed open behind the question";
+  EXPECT_TRUE(GetGuiFrontEnd()->GetToolTipText().empty()) << "the tip stayed behind the question";
+  FullFrame();
+  EXPECT_TRUE(manager->popupSet.Empty());
+  EXPECT_EQ(GetScene()->items.size(), items) << "Cancel kept the scene";
 }
 
 }  // namespace
