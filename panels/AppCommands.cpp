@@ -6,6 +6,7 @@
 #include "app/CSMessageRouter.h"
 #include "app/CEditItem.h"
 #include "app/CScene.h"
+#include "app/CUndoManager.h"
 #include "foundation/CsvReader.h"
 #include "foundation/TextFileReader.h"
 #include "gui/IconNames.h"
@@ -39,12 +40,17 @@ AppCommands* GetAppCommands() { return g_commands; }
 
 void SaveSelectionUndo(const std::string& name) {
   CScene* scene = GetScene();
-  if (scene && scene->GetSelectedItem()) SendLine("!UndoManager:SaveSelection:" + name);
+  if (scene && scene->GetSelectedItem()) SendLine("!UndoManager:SaveSelectionOnChange:" + name);
 }
 
 void SaveGroupEditUndo(const std::string& name) {
   CScene* scene = GetScene();
-  if (scene && scene->GetSelectedItem()) SendLine("!UndoManager:SaveGroupEdit:" + name);
+  if (scene && scene->GetSelectedItem()) SendLine("!UndoManager:SaveGroupEditOnChange:" + name);
+}
+
+void SettleHeldUndo() {
+  CUndoManager* undo = GetUndoManager();
+  if (undo && undo->HasHeld()) SendLine("!UndoManager:SettleHeld:");
 }
 
 void SaveLayerMoveUndo(int layer) {

@@ -119,6 +119,9 @@ void SetShortcut(AppControl& control, const std::string& text);
 // Undo records taken before a command runs, under the command's name.
 void SaveSelectionUndo(const std::string& name);
 void SaveGroupEditUndo(const std::string& name);
+// After a command: its held undo record becomes a step when it changed
+// what the record holds (see CUndoManager::SettleHeld).
+void SettleHeldUndo();
 // Before the selected items move to a layer: one undo step, unless every
 // one of them is on that layer already.
 void SaveLayerMoveUndo(int layer);

@@ -10,6 +10,9 @@ std::string AppControl::GetTooltipText() const {
   return text;
 }
 
-void AppControl::RunPreExecute() {
+AppControl::PreExecuteScope AppControl::RunPreExecute() {
   if (preExecute) preExecute(name);
+  return {};
 }
+
+AppControl::PreExecuteScope::~PreExecuteScope() { SettleHeldUndo(); }

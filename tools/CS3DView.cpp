@@ -245,8 +245,7 @@ void CS3DView::OnDragStart() {
   if ((flags & (kTf3DWarp | kTf3DWarpAtVert)) && scene && !scene->SelectedItemIsMesh() && Selected())
     router->Execute("!Misc:Dyna:Convert");
   selected = Selected();
-  if ((flags & (kTfNeedObj | kTfNeedSel | kTfNeedCurve | kTfNeedCurveOrMesh)) && selected)
-    router->Execute("!UndoManager:SaveSelection:" + row.toolTip);
+  if (flags & (kTfNeedObj | kTfNeedSel | kTfNeedCurve | kTfNeedCurveOrMesh)) SaveSelectionForUndo(row.toolTip);
   if ((flags & kTfDrawCurve) && (flags & kTfDeselObj)) {
     router->SetListener("Scene");
     router->Send("Select:None");
@@ -525,6 +524,7 @@ void CS3DView::OnDragEnd() {
     router->EndOpenBlock();
   }
   if (!row.postDragAction.empty()) router->Execute(row.postDragAction);
+  SettleUndoAfterDrag();
   if (flags & kTfContTool) ToolAccess::SelectTool(row.continuationTool);
   router->ClearListener();
 }
