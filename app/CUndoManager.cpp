@@ -42,6 +42,14 @@ CEditItem* UndoCopy(CEditItem* item) {
   return copy;
 }
 
+// A record of a kind that captures the scene as it is.
+template <class Record>
+Record* Captured() {
+  auto* record = new Record;
+  record->Capture();
+  return record;
+}
+
 // The scene's own copy of an item the history gives back.
 CEditItem* AddUndoCopy(CScene* scene, CEditItem* item) {
   CEditItem* added = scene->AddItem(item);
@@ -367,17 +375,9 @@ int CUndoManager::OnMessage(const std::string& command, const std::string& argum
     if (hasSelection) SaveSelection(argument);
   } else if (command == "SaveSelectionOnChange") {
     // A drag or a command: the step counts once it changes something.
-    if (hasSelection) {
-      CUndoSelectionModify* record = new CUndoSelectionModify;
-      record->Capture();
-      Hold(record, argument);
-    }
+    if (hasSelection) Hold(Captured<CUndoSelectionModify>(), argument);
   } else if (command == "SaveGroupEditOnChange") {
-    if (hasSelection) {
-      CUndoGroupEdit* record = new CUndoGroupEdit;
-      record->Capture();
-      Hold(record, argument);
-    }
+    if (hasSelection) Hold(Captured<CUndoGroupEdit>(), argument);
   } else if (command == "SettleHeld") {
     SettleHeld();
   } else if (command == "BeginStep") {
@@ -385,15 +385,9 @@ int CUndoManager::OnMessage(const std::string& command, const std::string& argum
   } else if (command == "EndStep") {
     EndStep();
   } else if (command == "SaveItemFlags") {
-    CUndoItemFlags* record = new CUndoItemFlags;
-    record->Capture();
-    Push(record, argument);
+    Push(Captured<CUndoItemFlags>(), argument);
   } else if (command == "SaveGroupEdit") {
-    if (hasSelection) {
-      CUndoGroupEdit* record = new CUndoGroupEdit;
-      record->Capture();
-      Push(record, argument);
-    }
+    if (hasSelection) Push(Captured<CUndoGroupEdit>(), argument);
   }
   return 0;
 }
@@ -435,11 +429,7 @@ void CUndoManager::SaveSelectionDelete(const std::string& label, int32_t replace
   Push(record, label);
 }
 
-void CUndoManager::SaveSelection(const std::string& label) {
-  CUndoSelectionModify* record = new CUndoSelectionModify;
-  record->Capture();
-  Push(record, label);
-}
+void CUndoManager::SaveSelection(const std::string& label) { Push(Captured<CUndoSelectionModify>(), label); }
 
 void CUndoManager::SaveTexture(int slot, const BYTE* bytes, DWORD count, const std::string& label) {
   CUndoTextureModify* record = new CUndoTextureModify;

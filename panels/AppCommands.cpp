@@ -40,12 +40,24 @@ AppCommands* GetAppCommands() { return g_commands; }
 
 void SaveSelectionUndo(const std::string& name) {
   CScene* scene = GetScene();
-  if (scene && scene->GetSelectedItem()) SendLine("!UndoManager:SaveSelectionOnChange:" + name);
+  if (scene && scene->GetSelectedItem()) SendLine("!UndoManager:SaveSelection:" + name);
 }
 
 void SaveGroupEditUndo(const std::string& name) {
   CScene* scene = GetScene();
-  if (scene && scene->GetSelectedItem()) SendLine("!UndoManager:SaveGroupEditOnChange:" + name);
+  if (scene && scene->GetSelectedItem()) SendLine("!UndoManager:SaveGroupEdit:" + name);
+}
+
+void HoldUndoBeforeCommand(PreExecuteFn preExecute, const std::string& name) {
+  CScene* scene = GetScene();
+  const bool selected = scene && scene->GetSelectedItem();
+  if (preExecute == SaveSelectionUndo) {
+    if (selected) SendLine("!UndoManager:SaveSelectionOnChange:" + name);
+  } else if (preExecute == SaveGroupEditUndo) {
+    if (selected) SendLine("!UndoManager:SaveGroupEditOnChange:" + name);
+  } else if (preExecute) {
+    preExecute(name);
+  }
 }
 
 void SettleHeldUndo() {

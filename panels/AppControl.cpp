@@ -11,7 +11,7 @@ std::string AppControl::GetTooltipText() const {
 }
 
 AppControl::PreExecuteScope AppControl::RunPreExecute() {
-  if (preExecute) preExecute(name);
+  HoldUndoBeforeCommand(preExecute, name);
   return {};
 }
 

@@ -96,6 +96,13 @@ const std::map<std::string, std::string> kMayChangeNothing = {
     {"TEST_POPULATE", "reads a developer picture the installation does not hold"},
 };
 
+const char* const kSurfaceStroke =
+    "a surface tool first makes an item that is not yet a mesh an adaptive mesh, a step of its own: the first Ctrl+Z "
+    "takes back the stroke, the next the conversion";
+const char* const kPaintStroke =
+    "a paint stroke's step keeps the texture's pixels; the own copy of a shared texture that the first stroke gives "
+    "the material, and the mark of a painted texture in its name, stay (the texture painter's own undo)";
+
 // Entries that change the saved model without being one undo step of it
 // (or that are marked without changing it), with why.
 const std::map<std::string, std::string> kUndoRuleExempt = {
@@ -103,6 +110,33 @@ const std::map<std::string, std::string> kUndoRuleExempt = {
     {"NEW", "starts a new model: the history and the changed mark start anew"},
     {"IMAGE_SAVE", "writes the picture to a file of the person's choice and the texture takes that file's name: the "
                    "pixels stay and there is nothing to take back"},
+    {"PLAY_SCRIPT", "replays a script on an emptied scene, once changed work was offered for saving: the history and "
+                    "the changed mark start anew"},
+    {"TEST_SPOTS", kPaintStroke},
+    {"PAINT", kPaintStroke},
+    {"SMOOTH_COL", kPaintStroke},
+    {"BRUSH4", kSurfaceStroke},
+    {"ADD", kSurfaceStroke},
+    {"SUB", kSurfaceStroke},
+    {"CLAY", kSurfaceStroke},
+    {"GROOVE", kSurfaceStroke},
+    {"STEP", kSurfaceStroke},
+    {"MASK", kSurfaceStroke},
+    {"UNMASK", kSurfaceStroke},
+    {"SURF_PAINT", kSurfaceStroke},
+    {"SURF_SMOOTH", kSurfaceStroke},
+    {"TUBE", kSurfaceStroke},
+    {"SMOOTH", kSurfaceStroke},
+    {"POLISH", kSurfaceStroke},
+    {"PINCH", kSurfaceStroke},
+    {"INFLATE", kSurfaceStroke},
+    {"DEFLATE", kSurfaceStroke},
+    {"FLATTENLOCAL", kSurfaceStroke},
+    {"FLATTEN", kSurfaceStroke},
+    {"NOISE", kSurfaceStroke},
+    {"MASK_DIST", kSurfaceStroke},
+    {"MASK_ANGLEDIST", kSurfaceStroke},
+    {"MASK_ANGLE", kSurfaceStroke},
 };
 
 // One a line, all of them.
@@ -252,6 +286,13 @@ std::map<std::string, std::string> Observe() {
                        std::to_string(std::filesystem::last_write_time(autosave, error).time_since_epoch().count());
   else
     seen["autosave"] = "";
+  // The model files in the user data folder, as a file manager lists them.
+  std::string models;
+  for (const auto& entry : std::filesystem::directory_iterator(UserDataFolder(), error))
+    if (entry.path().extension() == ".vrl")
+      models += entry.path().filename().string() + ":" + std::to_string(entry.file_size(error)) + "," +
+                std::to_string(entry.last_write_time(error).time_since_epoch().count()) + ";";
+  seen["model files"] = models;
   // A box or dialog put to the person, and what the desktop was asked to open.
   seen["question"] = std::to_string(QuestionsAsked());
   seen["desktop"] = std::filesystem::exists(OpenerLog()) ? ReadWholeFile(OpenerLog()) : "";
