@@ -137,6 +137,7 @@ const std::map<std::string, std::string> kUndoRuleExempt = {
     {"MASK_DIST", kSurfaceStroke},
     {"MASK_ANGLEDIST", kSurfaceStroke},
     {"MASK_ANGLE", kSurfaceStroke},
+    {"MASK_LIMIT", kSurfaceStroke},
 };
 
 // One a line, all of them.
