@@ -352,10 +352,14 @@ void CScene::DeleteSelection(bool withUndo, int32_t replacedById) {
 }
 
 void CScene::OnDeleteObject() {
+  ClearUndoHistory();
+  // The items go in one step; each comes back at its place in the list.
+  CUndoManager::Step step;
   while (CEditItem* item = selection.PopFront()) {
+    const auto place = std::find(items.begin(), items.end(), item);
+    const int32_t position = place == items.end() ? -1 : static_cast<int32_t>(place - items.begin());
     items.erase(std::remove(items.begin(), items.end(), item), items.end());
-    ClearUndoHistory();
-    if (CUndoManager* undo = GetUndoManager()) undo->SaveItemDelete(item, "Delete");
+    if (CUndoManager* undo = GetUndoManager()) undo->SaveItemDelete(item, "Delete", position);
     delete item;
   }
   AppService::RebuildSceneTree();
@@ -591,7 +595,19 @@ int CScene::OnMessage(const std::string& command, const std::string& argument) {
     if (argument == "Selected") {
       if (CEditItem* active = GetSelectedItem()) {
         if (active->GetCurrentCurve()) {
-          if (active->DeleteCurrentCurve()) OnDeleteObject();
+          // The last curve takes the selected items with it: the step holds
+          // them as they were, curve and all.
+          std::vector<CEditItem*> selected(selection.Items().begin(), selection.Items().end());
+          auto* before = new CUndoSceneChange;
+          before->Capture(selected);
+          if (active->DeleteCurrentCurve()) {
+            OnDeleteObject();
+            ClearUndoHistory();
+            if (CUndoManager* undo = GetUndoManager()) undo->Push(before, "Delete");
+            else delete before;
+          } else {
+            delete before;
+          }
         } else if (active->HasSubSelection()) {
           if (CMisc* misc = active->AsDyna() ? GetMisc() : nullptr) misc->MeshCommand("Convert");
           if (CEditItem* now = GetSelectedItem()) now->DeleteSubSelection();
@@ -840,6 +856,13 @@ bool CScene::OpenFile(const std::string& path, bool open) {
     MarkUnchanged();
     return true;
   }
+  // One undo step takes away what the merge added and gives back the
+  // backdrops the merged file's replaced.
+  auto* record = new CUndoCompound;
+  record->parts.push_back(new CUndoBackdrops);
+  auto* added = new CUndoSceneChange;
+  added->Capture({});
+  record->parts.push_back(added);
   mergeBaseId = NextItemId();
   MarkItemsBeforeMerge();
   const std::list<CEditItem*> previousSelection = selection.Items();
@@ -850,6 +873,9 @@ bool CScene::OpenFile(const std::string& path, bool open) {
   }
   ClearMergeMarks();
   AppService::RebuildSceneTree();  // over the renumbered ids
+  CUndoManager* undo = GetUndoManager();
+  if (ok && undo) undo->PushIfChanged(record, "Merge");
+  else delete record;
   if (!ok) {
     for (CEditItem* item : previousSelection) selection.Add(item);
     ShowFileError("Could not merge the model file \"" + path + "\".");

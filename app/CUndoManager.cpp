@@ -11,6 +11,7 @@
 #include "curves/CEditBone.h"
 #include "exchange/CMisc.h"
 #include "gui/GuiFont.h"
+#include "platform/mfc/CMemFile.h"
 #include "render/CViewRedrawMask.h"
 #include "tools/CImagePaintBox.h"
 
@@ -28,10 +29,25 @@ void KeepKeyframes(CEditItem* from, CEditItem* to) {
   if (source && target) target->keyframes = source->keyframes;
 }
 
+// An item as the model file holds it.
+std::vector<BYTE> ChunkBytes(CEditItem* item) {
+  CMemFile file;
+  item->WriteChunk(&file);
+  return file.GetBytes();
+}
+
 CEditItem* UndoCopy(CEditItem* item) {
   CEditItem* copy = item ? item->Clone() : nullptr;
   KeepKeyframes(item, copy);
   return copy;
+}
+
+// A record of a kind that captures the scene as it is.
+template <class Record>
+Record* Captured() {
+  auto* record = new Record;
+  record->Capture();
+  return record;
 }
 
 // The scene's own copy of an item the history gives back.
@@ -88,8 +104,20 @@ void CUndoEditItemModify::Restore() {
   AppService::RequestRedraw(2);
 }
 
+bool CUndoEditItemModify::Unchanged() const {
+  CScene* scene = GetScene();
+  CEditItem* item = scene && clone ? scene->FindItemById(itemId) : nullptr;
+  return item && ChunkBytes(item) == ChunkBytes(clone);
+}
+
 void CUndoEditItemDelete::Restore() {
-  if (CScene* scene = GetScene()) AddUndoCopy(scene, clone);
+  CScene* scene = GetScene();
+  CEditItem* added = scene ? AddUndoCopy(scene, clone) : nullptr;
+  if (!added || position < 0 || static_cast<size_t>(position) >= scene->items.size()) return;
+  std::vector<CEditItem*>& items = scene->items;
+  items.erase(std::find(items.begin(), items.end(), added));
+  items.insert(items.begin() + position, added);
+  AppService::RebuildSceneTree();
 }
 
 CUndoItemSet::~CUndoItemSet() {
@@ -133,16 +161,36 @@ void CUndoGroupEdit::Restore() {
   FinishRestore();
 }
 
+bool CUndoGroupEdit::Unchanged() const {
+  CScene* scene = GetScene();
+  if (!scene || scene->items.size() != clones.size()) return false;
+  for (size_t i = 0; i < clones.size(); ++i)
+    if (scene->items[i]->GetId() != clones[i]->GetId() || ChunkBytes(scene->items[i]) != ChunkBytes(clones[i]))
+      return false;
+  return true;
+}
+
 void CUndoSelectionDelete::Capture() {
   CaptureSelectedId();
   if (CScene* scene = GetScene())
-    for (CEditItem* item : scene->items)
+    for (CEditItem* item : scene->items) {
+      listOrder.push_back(item->GetId());
       if (item->IsSelected() || item->IsInSelectedGroup()) clones.push_back(UndoCopy(item));
+    }
 }
 
 void CUndoSelectionDelete::Restore() {
-  if (CScene* scene = GetScene(); scene && replacedById >= 0) scene->DeleteItemById(replacedById);
+  CScene* scene = GetScene();
+  if (scene && replacedById >= 0) scene->DeleteItemById(replacedById);
   AddClonesToScene();
+  if (scene) {
+    std::unordered_map<int32_t, size_t> place;
+    for (size_t i = 0; i < listOrder.size(); ++i) place.emplace(listOrder[i], i);
+    std::stable_sort(scene->items.begin(), scene->items.end(), [&](CEditItem* a, CEditItem* b) {
+      const auto pa = place.find(a->GetId()), pb = place.find(b->GetId());
+      return (pa == place.end() ? listOrder.size() : pa->second) < (pb == place.end() ? listOrder.size() : pb->second);
+    });
+  }
   FinishRestore();
 }
 
@@ -202,6 +250,12 @@ void CUndoSelectionModify::Restore() {
   AppService::RebuildSceneTree();
 }
 
+bool CUndoSelectionModify::Unchanged() const {
+  for (const CUndoEditItemModify* r : records)
+    if (!r->Unchanged()) return false;
+  return true;
+}
+
 CUndoSceneChange::~CUndoSceneChange() {
   for (CEditItem* c : clones) delete c;
 }
@@ -257,12 +311,34 @@ void CUndoSceneChange::Restore() {
   AppService::RequestFrame("Undo");
 }
 
+bool CUndoSceneChange::Unchanged() const {
+  CScene* scene = GetScene();
+  if (!scene || scene->items.size() != order.size()) return false;
+  std::unordered_map<int32_t, CEditItem*> byId;
+  for (size_t i = 0; i < order.size(); ++i) {
+    CEditItem* item = scene->items[i];
+    if (item->GetId() != order[i].first || item->group.GetParentId() != order[i].second) return false;
+    byId.emplace(item->GetId(), item);
+  }
+  for (CEditItem* c : clones) {
+    const auto found = byId.find(c->GetId());
+    if (found == byId.end() || ChunkBytes(found->second) != ChunkBytes(c)) return false;
+  }
+  return true;
+}
+
 CUndoCompound::~CUndoCompound() {
   for (CUndoState* part : parts) delete part;
 }
 
 void CUndoCompound::Restore() {
   for (auto it = parts.rbegin(); it != parts.rend(); ++it) (*it)->Restore();
+}
+
+bool CUndoCompound::Unchanged() const {
+  for (const CUndoState* part : parts)
+    if (!part->Unchanged()) return false;
+  return true;
 }
 
 void CUndoTextureModify::SetData(int slot, const BYTE* data, DWORD count) {
@@ -282,6 +358,7 @@ CUndoManager::CUndoManager() {
 }
 
 CUndoManager::~CUndoManager() {
+  DropHeld();
   for (CUndoState*& s : m_states) {
     delete s;
     s = nullptr;
@@ -295,25 +372,22 @@ int CUndoManager::OnMessage(const std::string& command, const std::string& argum
   if (command == "SaveEditItem") {
     SaveSelectedItem(argument);
   } else if (command == "SaveSelection") {
-    if (hasSelection) {
-      CUndoSelectionModify* record = new CUndoSelectionModify;
-      record->Capture();
-      Push(record, argument);
-    }
+    if (hasSelection) SaveSelection(argument);
+  } else if (command == "SaveSelectionOnChange") {
+    // A drag or a command: the step counts once it changes something.
+    if (hasSelection) Hold(Captured<CUndoSelectionModify>(), argument);
+  } else if (command == "SaveGroupEditOnChange") {
+    if (hasSelection) Hold(Captured<CUndoGroupEdit>(), argument);
+  } else if (command == "SettleHeld") {
+    SettleHeld();
   } else if (command == "BeginStep") {
     ++m_stepDepth;
   } else if (command == "EndStep") {
     EndStep();
   } else if (command == "SaveItemFlags") {
-    CUndoItemFlags* record = new CUndoItemFlags;
-    record->Capture();
-    Push(record, argument);
+    Push(Captured<CUndoItemFlags>(), argument);
   } else if (command == "SaveGroupEdit") {
-    if (hasSelection) {
-      CUndoGroupEdit* record = new CUndoGroupEdit;
-      record->Capture();
-      Push(record, argument);
-    }
+    if (hasSelection) Push(Captured<CUndoGroupEdit>(), argument);
   }
   return 0;
 }
@@ -329,9 +403,10 @@ void CUndoManager::SaveItemCreate(int32_t itemId) {
   Push(record, "Create");
 }
 
-void CUndoManager::SaveItemDelete(CEditItem* item, const std::string& label) {
+void CUndoManager::SaveItemDelete(CEditItem* item, const std::string& label, int32_t position) {
   CUndoEditItemDelete* record = new CUndoEditItemDelete;
   record->Capture(item);
+  record->position = position;
   Push(record, label);
 }
 
@@ -353,6 +428,8 @@ void CUndoManager::SaveSelectionDelete(const std::string& label, int32_t replace
   record->replacedById = replacedById;
   Push(record, label);
 }
+
+void CUndoManager::SaveSelection(const std::string& label) { Push(Captured<CUndoSelectionModify>(), label); }
 
 void CUndoManager::SaveTexture(int slot, const BYTE* bytes, DWORD count, const std::string& label) {
   CUndoTextureModify* record = new CUndoTextureModify;
@@ -386,7 +463,65 @@ void CUndoManager::EndStep() {
   if (--m_stepDepth == 0) m_openStep = nullptr;
 }
 
+void CUndoManager::DropHeld() {
+  delete m_held;
+  m_held = nullptr;
+  m_heldLabel.clear();
+  m_pushesSinceHold = 0;
+}
+
+void CUndoManager::Hold(CUndoState* record, const std::string& label) {
+  DropHeld();
+  m_held = record;
+  m_heldLabel = label;
+  if (record) record->label = label;
+}
+
+void CUndoManager::SettleHeld() {
+  CUndoState* held = m_held;
+  const std::string label = m_heldLabel;
+  const int32_t later = std::min(m_pushesSinceHold, m_count);
+  m_held = nullptr;
+  DropHeld();
+  if (!held) return;
+  // What the drag pushed meanwhile stays a step of its own then.
+  if (held->Unchanged()) {
+    delete held;
+    return;
+  }
+  auto* step = new CUndoCompound;
+  held->label = label;
+  step->parts.push_back(held);
+  for (int32_t k = later - 1; k >= 0; --k) {
+    CUndoState*& slot = m_states[(m_index + kSlots - k) % kSlots];
+    if (!slot) continue;
+    if (slot == m_openStep) m_openStep = nullptr;
+    step->parts.push_back(slot);
+    slot = nullptr;
+  }
+  m_index = (m_index + kSlots - later) % kSlots;
+  m_count -= later;
+  Push(step, label);
+}
+
+void CUndoManager::CommitHeld() {
+  CUndoState* record = m_held;
+  const std::string label = m_heldLabel;
+  m_held = nullptr;
+  if (record) Push(record, label);
+}
+
+void CUndoManager::PushIfChanged(CUndoState* record, const std::string& label) {
+  if (!record) return;
+  if (record->Unchanged()) {
+    delete record;
+    return;
+  }
+  Push(record, label);
+}
+
 void CUndoManager::Push(CUndoState* record, const std::string& label) {
+  if (m_held) ++m_pushesSinceHold;
   g_autosavePending = true;
   // What can be undone is an edit the person may want to keep.
   if (CScene* scene = GetScene()) scene->MarkChanged();
@@ -411,6 +546,7 @@ void CUndoManager::Push(CUndoState* record, const std::string& label) {
 }
 
 void CUndoManager::Undo() {
+  DropHeld();
   CUndoState* record = m_states[m_index];
   if (!record) return;
   // Out of the ring first: a restore that clears the history must not free it.
@@ -420,10 +556,13 @@ void CUndoManager::Undo() {
   delete record;
   m_count = std::max(m_count - 1, 0);
   m_index = (m_index + kSlots - 1) % kSlots;
+  // The model differs from the file now, also when it was saved just before.
+  if (CScene* scene = GetScene()) scene->MarkChanged();
   GetViewRedrawMask().MarkAllViews();
 }
 
 void CUndoManager::Clear() {
+  DropHeld();
   m_openStep = nullptr;
   for (CUndoState*& s : m_states) {
     delete s;

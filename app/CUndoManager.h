@@ -15,6 +15,9 @@ class CUndoState {
  public:
   virtual ~CUndoState() = default;
   virtual void Restore() = 0;
+  // True when restoring would give back what the scene holds now: the edit
+  // it was taken for changed nothing. Kinds that cannot tell answer false.
+  virtual bool Unchanged() const { return false; }
   std::string label;
 };
 
@@ -30,14 +33,17 @@ class CUndoEditItemModify : public CUndoState {
   ~CUndoEditItemModify() override;
   void Capture(CEditItem* item);
   void Restore() override;
+  bool Unchanged() const override;
   CEditItem* clone = nullptr;  // owned
   int32_t itemId = -1;
 };
 
 class CUndoEditItemDelete : public CUndoEditItemModify {
  public:
-  // Adds a copy of the clone to the scene; the record keeps its clone.
+  // Adds a copy of the clone to the scene at the item's old place in the
+  // list; the record keeps its clone.
   void Restore() override;
+  int32_t position = -1;  // in the scene's list; -1: at the end
 };
 
 // Clones of a set of items plus the id of the item that was selected.
@@ -59,13 +65,17 @@ class CUndoGroupEdit : public CUndoItemSet {
  public:
   void Capture();
   void Restore() override;
+  // The scene holds the same items in the same order, each as copied.
+  bool Unchanged() const override;
 };
 
 class CUndoSelectionDelete : public CUndoItemSet {
  public:
   void Capture();
+  // The items come back at their places in the scene's list.
   void Restore() override;
   int32_t replacedById = -1;  // the item made from them, taken away again
+  std::vector<int32_t> listOrder;  // the ids of every scene item at capture
 };
 
 class CUndoSceneGraph : public CUndoState {
@@ -93,6 +103,7 @@ class CUndoSelectionModify : public CUndoState {
   // only that one, which would leave a parent's child or the last of
   // several items selected (and the gizmo on it).
   void Restore() override;
+  bool Unchanged() const override;
   std::vector<CUndoEditItemModify*> records;  // owned
   std::vector<int32_t> selectedIds;           // in selection order, the active one last
 };
@@ -105,6 +116,9 @@ class CUndoSceneChange : public CUndoState {
   ~CUndoSceneChange() override;
   void Capture(const std::vector<CEditItem*>& changed);
   void Restore() override;
+  // The same items with the same parents in the same order, and each copied
+  // item as it was copied.
+  bool Unchanged() const override;
   std::vector<std::pair<int32_t, int32_t>> order;  // (item id, parent id) in list order
   std::vector<int32_t> selectedIds;                // in selection order
   std::vector<CEditItem*> clones;                  // owned
@@ -115,6 +129,7 @@ class CUndoCompound : public CUndoState {
  public:
   ~CUndoCompound() override;
   void Restore() override;
+  bool Unchanged() const override;
   std::vector<CUndoState*> parts;  // owned, oldest first
 };
 
@@ -140,13 +155,28 @@ class CUndoManager : public CSMessageListener {
 
   void SaveSelectedItem(const std::string& label);
   void SaveItemCreate(int32_t itemId);
-  void SaveItemDelete(CEditItem* item, const std::string& label);
+  void SaveItemDelete(CEditItem* item, const std::string& label, int32_t position = -1);
   void SaveItemModify(CEditItem* item, const std::string& label);
   void SaveSceneGraph(const std::string& label);
   void SaveSelectionDelete(const std::string& label, int32_t replacedById = -1);
   void SaveTexture(int slot, const BYTE* bytes, DWORD count, const std::string& label);
+  // A record of every selected item and the items inside selected groups.
+  void SaveSelection(const std::string& label);
   // Takes the record (none only marks the model changed).
   void Push(CUndoState* record, const std::string& label);
+  // Takes a record captured before an edit: pushed when the edit changed
+  // what it holds, else deleted, so that an edit that changes nothing leaves
+  // neither a step nor the changed mark.
+  void PushIfChanged(CUndoState* record, const std::string& label);
+  // A record taken at the start of a drag, held back until the drag changes
+  // something: CommitHeld pushes it then, and SettleHeld at the drag's end
+  // pushes it when the drag changed what it holds, as one step with what
+  // the drag pushed meanwhile; a drag that changes nothing leaves no step.
+  // The next hold, undo or clear drops it.
+  void Hold(CUndoState* record, const std::string& label);
+  void CommitHeld();
+  void SettleHeld();
+  bool HasHeld() const { return m_held != nullptr; }
   // Records pushed while a step is open make one entry, under the label of
   // the first: one command, one Ctrl+Z. Steps nest; the outermost counts.
   // While a session is recorded the step opens and closes with bus lines,
@@ -186,6 +216,10 @@ class CUndoManager : public CSMessageListener {
   std::array<CUndoState*, kSlots> m_states{};
   int32_t m_stepDepth = 0;
   CUndoCompound* m_openStep = nullptr;  // in the ring while a step is open
+  CUndoState* m_held = nullptr;         // owned, see Hold
+  std::string m_heldLabel;
+  int32_t m_pushesSinceHold = 0;
+  void DropHeld();
   int32_t m_count = 0;
   int32_t m_index = 0;
 };

@@ -327,7 +327,7 @@ int CMisc::OnMessage(const std::string& command, const std::string& argument) {
                   "WeldToParent", "CutFromParent", "UVFrontBack", "UVPersp", "Mirror", "DeleteMirror"}))
       MeshCommand(a);
   } else if (c == "SetFrame") {
-    if (ReadCount(a, n)) SetAnimationFrame(n);
+    if (ReadCount(a, n)) ShowFrameWithUndo(n);
     else AfxMessageBox(("\"" + a + "\" is not a frame number.").c_str(), MB_OK | MB_ICONEXCLAMATION);
   } else if (c == "Extract") {
     if (a == "Boundary") ExtractBoundary();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CSMessageListener.h"
+#include "app/CUndoManager.h"
 #include "exchange/CSceneTree.h"
 #include "exchange/ObjReader.h"
 #include "foundation/Vec.h"
@@ -22,6 +23,23 @@ class CEditBezier;
 class CEditCurve;
 class CEditItem;
 class CMisc;
+
+// The backdrops with the one selected and the 3D locate targets, as the
+// model file's backdrop chunk holds them: the undo record of the backdrop
+// and locate commands, the locate tool's drags and a merge.
+class CUndoBackdrops : public CUndoState {
+ public:
+  CUndoBackdrops();
+  ~CUndoBackdrops() override;
+  void Restore() override;
+  bool Unchanged() const override;
+
+ private:
+  std::vector<CBackdrop*> m_backdrops;  // owned copies
+  int m_selected = -1;
+  std::vector<CVec3> m_targets3D;
+  std::vector<BYTE> m_chunk;
+};
 
 // Indices of the option bytes.
 enum MiscOptionIndex {
@@ -267,6 +285,8 @@ class CMisc : public CSMessageListener {
   void StepAnimation(float seconds);
   // The scene's "Anim" words: "RebuildIK", "MarkFrame", "CloneMarked".
   void AnimCommand(const std::string& what);
+  // "SetFrame": the frame shown, as one undo step of the bones it poses.
+  void ShowFrameWithUndo(uint32_t frame);
   int32_t GetCurrentFrame() const { return m_currentFrame; }
   void SetCurrentFrame(int32_t frame) { m_currentFrame = frame; }
   int32_t GetMarkedFrame() const { return m_markedFrame; }
@@ -277,6 +297,8 @@ class CMisc : public CSMessageListener {
   void SelectBackdrop(uint32_t id);
   void SetBackdropTargetType(uint32_t type);
   void BackdropCommand(const std::string& what);
+  // One backdrop command without its undo step.
+  void EditBackdrop(const std::string& what);
   void BackdropLocate(const std::string& parameter);
   void LocatePos(const CVec3& direction);
   void LocateTargetBackdrop(uint32_t slot);

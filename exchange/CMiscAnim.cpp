@@ -1,6 +1,7 @@
 // Animation clips over one frame axis: the table of named clips, the frame
 // shown, the marked frame, and posing the bones of a frame from the biped's
 // walk cycle or from a clip's first and last keyframes.
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -162,6 +163,31 @@ void CMisc::ShowAnimationFrame(int32_t f) {
   UpdateBoneWorldMatrices();
 }
 
+namespace {
+// An edit of the bones' poses and keyframes, which the model file holds:
+// one undo step when it changes any bone, none otherwise.
+void EditBones(const std::string& label, const std::function<void()>& edit) {
+  std::vector<CEditItem*> bones;
+  if (CScene* scene = GetScene())
+    for (CEditItem* item : scene->items)
+      if (AsBone(item)) bones.push_back(item);
+  if (bones.empty()) {
+    edit();
+    return;
+  }
+  auto* record = new CUndoSceneChange;
+  record->Capture(bones);
+  edit();
+  if (CUndoManager* undo = GetUndoManager()) undo->PushIfChanged(record, label);
+  else delete record;
+}
+}  // namespace
+
+void CMisc::ShowFrameWithUndo(uint32_t frame) {
+  // The bones take the frame's pose and keep it in their keyframes.
+  EditBones("SetFrame", [&] { SetAnimationFrame(frame); });
+}
+
 void CMisc::InterpolateBoneKeys(int32_t a, int32_t b, float t) {
   CScene* scene = GetScene();
   if (!scene) return;
@@ -255,5 +281,5 @@ void CMisc::StepAnimation(float seconds) {
 void CMisc::AnimCommand(const std::string& what) {
   if (what == "RebuildIK") RegisterAnimationClips();
   else if (what == "MarkFrame") MarkFrame();
-  else if (what == "CloneMarked") CloneMarkedFrame();
+  else if (what == "CloneMarked") EditBones("CloneMarked", [&] { CloneMarkedFrame(); });
 }

@@ -3,10 +3,12 @@
 // backdrop operations. Indices come from scripts: a target index outside the
 // table leaves every target as it was.
 #include <algorithm>
+#include <functional>
 
 #include "app/AppServices.h"
 #include "app/SceneServices.h"
 #include "exchange/CMisc.h"
+#include "platform/mfc/CMemFile.h"
 #include "platform/win32/MessageBox.h"
 #include "render/BackdropChunk.h"
 #include "render/CBackdrop.h"
@@ -32,7 +34,52 @@ void RefreshViews() {
   GetViewRedrawMask().MarkAllViews();
 }
 
+// The backdrop chunk as a save writes it now.
+std::vector<BYTE> BackdropChunkBytes() {
+  CMemFile file;
+  SaveBackdrops(&file);
+  return file.GetBytes();
+}
+
+// Runs an edit of the backdrops or the locate targets as one undo step, or
+// none when it changed nothing a model file holds.
+void EditBackdrops(const std::string& label, const std::function<void()>& edit) {
+  auto* record = new CUndoBackdrops;
+  edit();
+  if (CUndoManager* undo = GetUndoManager()) undo->PushIfChanged(record, label);
+  else delete record;
+}
+
 }  // namespace
+
+CUndoBackdrops::CUndoBackdrops() : m_chunk(BackdropChunkBytes()) {
+  if (CMisc* misc = GetMisc())
+    for (CBackdrop* b : misc->GetBackdrops()) {
+      if (b == misc->GetSelectedBackdrop()) m_selected = static_cast<int>(m_backdrops.size());
+      m_backdrops.push_back(new CBackdrop(*b));
+    }
+  const CVec3* targets = LocateTargets3D();
+  m_targets3D.assign(targets, targets + kLocateTargetCount);
+}
+
+CUndoBackdrops::~CUndoBackdrops() {
+  for (CBackdrop* b : m_backdrops) delete b;
+}
+
+void CUndoBackdrops::Restore() {
+  if (CMisc* misc = GetMisc()) {
+    misc->DeleteBackdrops();
+    for (size_t i = 0; i < m_backdrops.size(); ++i) {
+      misc->GetBackdrops().push_back(new CBackdrop(*m_backdrops[i]));
+      if (static_cast<int>(i) == m_selected) misc->SelectBackdrop(static_cast<uint32_t>(m_backdrops[i]->GetId()));
+    }
+  }
+  std::copy(m_targets3D.begin(), m_targets3D.end(), LocateTargets3D());
+  GetViewRedrawMask().MarkAllViews();
+  RedrawAll("Undo");
+}
+
+bool CUndoBackdrops::Unchanged() const { return BackdropChunkBytes() == m_chunk; }
 
 void CMisc::DeleteBackdrops() {
   m_selectedBackdrop = nullptr;
@@ -64,10 +111,16 @@ void CMisc::SetBackdropTargetType(uint32_t type) {
 }
 
 void CMisc::BackdropCommand(const std::string& what) {
-  CBackdrop* b = m_selectedBackdrop;
   if (what == "Deselect") {
     m_selectedBackdrop = nullptr;
-  } else if (what == "Load") {
+    return;
+  }
+  EditBackdrops("Backdrop " + what, [&] { EditBackdrop(what); });
+}
+
+void CMisc::EditBackdrop(const std::string& what) {
+  CBackdrop* b = m_selectedBackdrop;
+  if (what == "Load") {
     if (m_backdrops.size() >= kMaxBackdrops) {
       AfxMessageBox("No more backdrops can be loaded.", MB_OK | MB_ICONEXCLAMATION);
       return;
@@ -122,14 +175,16 @@ void CMisc::AdjustSelectedBackdrop(int which, float value) {
 
 void CMisc::BackdropLocate(const std::string& parameter) {
   if (!m_selectedBackdrop) return;
-  m_selectedBackdrop->LocateParameter(parameter);
+  EditBackdrops("BackdropLocate " + parameter, [&] { m_selectedBackdrop->LocateParameter(parameter); });
   RedrawAll("BackdropLocate");
 }
 
 void CMisc::LocatePos(const CVec3& point) {
   if (m_locateSlot < 0 || m_locateSlot >= kLocateTargetCount) return;
-  if (m_locateIn3D) SetTarget3D(m_locateSource, point, m_locateSlot);
-  else if (m_selectedBackdrop) m_selectedBackdrop->SetTarget(m_locateSource, point, m_locateSlot);
+  EditBackdrops("LocatePos", [&] {
+    if (m_locateIn3D) SetTarget3D(m_locateSource, point, m_locateSlot);
+    else if (m_selectedBackdrop) m_selectedBackdrop->SetTarget(m_locateSource, point, m_locateSlot);
+  });
   RefreshViews();
 }
 
@@ -152,7 +207,8 @@ void CMisc::RemoveTargetBackdrop(uint32_t n) {
   m_locateIn3D = false;
   const int32_t slot = TargetSlot(n, m_backdropTargetType);
   if (m_selectedBackdrop && slot >= 0) {
-    m_selectedBackdrop->targets[slot] = CVec2(kUnsetTarget, kUnsetTarget);
+    EditBackdrops("RemoveTargetBackdrop",
+                  [&] { m_selectedBackdrop->targets[slot] = CVec2(kUnsetTarget, kUnsetTarget); });
     RefreshViews();
   }
   m_locateSlot = -1;
@@ -161,7 +217,7 @@ void CMisc::RemoveTargetBackdrop(uint32_t n) {
 void CMisc::RemoveTarget3D(uint32_t n) {
   const int32_t slot = TargetSlot(n, m_backdropTargetType);
   if (slot >= 0) {
-    LocateTargets3D()[slot].x = kUnsetTarget;
+    EditBackdrops("RemoveTarget3D", [&] { LocateTargets3D()[slot].x = kUnsetTarget; });
     RefreshViews();
   }
   m_locateSlot = -1;
@@ -170,7 +226,7 @@ void CMisc::RemoveTarget3D(uint32_t n) {
 void CMisc::RefineTarget3D(uint32_t n) {
   const int32_t slot = TargetSlot(n, m_backdropTargetType);
   if (slot >= 0) {
-    ::RefineTarget3D(slot);
+    EditBackdrops("RefineTarget3D", [&] { ::RefineTarget3D(slot); });
     RefreshViews();
   }
   m_locateSlot = -1;

@@ -6,6 +6,7 @@
 #include "app/CSMessageRouter.h"
 #include "app/CEditItem.h"
 #include "app/CScene.h"
+#include "app/CUndoManager.h"
 #include "foundation/CsvReader.h"
 #include "foundation/TextFileReader.h"
 #include "gui/IconNames.h"
@@ -45,6 +46,23 @@ void SaveSelectionUndo(const std::string& name) {
 void SaveGroupEditUndo(const std::string& name) {
   CScene* scene = GetScene();
   if (scene && scene->GetSelectedItem()) SendLine("!UndoManager:SaveGroupEdit:" + name);
+}
+
+void HoldUndoBeforeCommand(PreExecuteFn preExecute, const std::string& name) {
+  CScene* scene = GetScene();
+  const bool selected = scene && scene->GetSelectedItem();
+  if (preExecute == SaveSelectionUndo) {
+    if (selected) SendLine("!UndoManager:SaveSelectionOnChange:" + name);
+  } else if (preExecute == SaveGroupEditUndo) {
+    if (selected) SendLine("!UndoManager:SaveGroupEditOnChange:" + name);
+  } else if (preExecute) {
+    preExecute(name);
+  }
+}
+
+void SettleHeldUndo() {
+  CUndoManager* undo = GetUndoManager();
+  if (undo && undo->HasHeld()) SendLine("!UndoManager:SettleHeld:");
 }
 
 void SaveLayerMoveUndo(int layer) {

@@ -119,6 +119,11 @@ void SetShortcut(AppControl& control, const std::string& text);
 // Undo records taken before a command runs, under the command's name.
 void SaveSelectionUndo(const std::string& name);
 void SaveGroupEditUndo(const std::string& name);
+// Before a command: the record of its pre-execute step, held until the
+// command has run; after it, SettleHeldUndo makes that a step when the
+// command changed what the record holds (see CUndoManager::SettleHeld).
+void HoldUndoBeforeCommand(PreExecuteFn preExecute, const std::string& name);
+void SettleHeldUndo();
 // Before the selected items move to a layer: one undo step, unless every
 // one of them is on that layer already.
 void SaveLayerMoveUndo(int layer);

@@ -10,6 +10,9 @@ std::string AppControl::GetTooltipText() const {
   return text;
 }
 
-void AppControl::RunPreExecute() {
-  if (preExecute) preExecute(name);
+AppControl::PreExecuteScope AppControl::RunPreExecute() {
+  HoldUndoBeforeCommand(preExecute, name);
+  return {};
 }
+
+AppControl::PreExecuteScope::~PreExecuteScope() { SettleHeldUndo(); }

@@ -50,7 +50,16 @@ class AppControl {
   const std::string& GetDisplayName() const { return name.empty() ? id : name; }
   // tip, else name, else id; the shortcut text appended in brackets.
   std::string GetTooltipText() const;
-  void RunPreExecute();
+  // The undo record the command takes before it runs, held until the
+  // returned scope ends after the command: it becomes a step only when the
+  // command changed what it holds.
+  struct PreExecuteScope {
+    PreExecuteScope() = default;
+    PreExecuteScope(const PreExecuteScope&) = delete;
+    PreExecuteScope& operator=(const PreExecuteScope&) = delete;
+    ~PreExecuteScope();
+  };
+  PreExecuteScope RunPreExecute();
 
   void (*preExecute)(const std::string& name) = nullptr;
   std::string id;

@@ -42,7 +42,7 @@ std::string& ObjectSearchText() {
 }
 
 void CMsgHandler::Execute() {
-  RunPreExecute();
+  const PreExecuteScope undoStep = RunPreExecute();
   Send(message);
 }
 
@@ -103,7 +103,7 @@ void CObjDeleteMsg::Execute() {
 }
 
 void CCmd::Execute() {
-  RunPreExecute();
+  const PreExecuteScope undoStep = RunPreExecute();
   if (onExecute) onExecute();
 }
 
@@ -160,7 +160,7 @@ void CCmdOptionRadio::UpdateCommandUI(CCmdUI* ui) {
 }
 
 void CCmdProperty::Execute() {
-  RunPreExecute();
+  const PreExecuteScope undoStep = RunPreExecute();
   if (CMisc* misc = GetMisc()) misc->ApplyProperty(static_cast<UINT>(commandId));
 }
 
@@ -181,7 +181,7 @@ void CCmdProperty::UpdateCommandUI(CCmdUI* ui) {
 }
 
 void CCmdKey::Execute() {
-  RunPreExecute();
+  const PreExecuteScope undoStep = RunPreExecute();
   if (CSWindowsGUI* gui = GetWindowsGUI()) gui->HandleHotKey(static_cast<UINT>(key));
 }
 
@@ -201,7 +201,7 @@ int32_t CCmdPanel::PanelIndex() const {
 void CCmdPanel::Execute() {
   const int32_t index = PanelIndex();
   if (index < 0) return;
-  RunPreExecute();
+  const PreExecuteScope undoStep = RunPreExecute();
   CPanelTable* table = GetPanelTable();
   const bool hidden = table && table->IsPanelHidden(index);
   Send("!GUIManager:HidePanel:" + std::to_string(static_cast<uint32_t>(index)) + (hidden ? ",0" : ",1"));
@@ -231,7 +231,7 @@ void CViewModeHandler::UpdateCommandUI(CCmdUI* ui) {
 void CCmdColour::Execute() { Send("!PaintBox:SetActiveColourType:" + std::to_string(colourType)); }
 
 void CIDRedirectionHandler::Execute() {
-  RunPreExecute();
+  const PreExecuteScope undoStep = RunPreExecute();
   if (CVorlaApp* app = GetVorlaApp()) app->OnCommand(static_cast<UINT>(commandId));
 }
 
@@ -246,7 +246,7 @@ CActionCtrl::CActionCtrl(std::string name)
 
 void CActionCtrl::Execute() {
   CUndoManager::Step step;
-  RunPreExecute();
+  const PreExecuteScope undoStep = RunPreExecute();
   if (!prototype) return;
   // Through the bus, so that a recorded session replays it.
   if (CSMessageRouter* router = GetMessageRouter()) router->Execute("!Misc:ApplyAction:" + prototype->typeName);

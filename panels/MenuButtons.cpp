@@ -283,9 +283,11 @@ void ChoiceControl::ExecuteItem(int i) {
   if (!choice) return;
   int32_t current = 0;
   choice->IntValue(current, true);
-  if (current != i && choice->EditsSelectedItems()) SaveSelectionUndo(choice->GetDisplayName());
+  // A step only when the choice changes the selected items.
+  if (current != i && choice->EditsSelectedItems()) HoldUndoBeforeCommand(SaveSelectionUndo, choice->GetDisplayName());
   int32_t value = i;
   choice->IntValue(value, false);
+  SettleHeldUndo();
 }
 
 int ChoiceControl::GetMinExtent(int axis) {

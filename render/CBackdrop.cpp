@@ -132,14 +132,21 @@ void AnglesFromNormal(float out[3], const CVec3&, const CVec3&, const CVec3& n) 
 // ---- transform messages (the manipulator while the locate tool is on) ----
 
 int CBackdrop::OnMessage(const std::string& command, const std::string& argument) {
-  if (command == "START" || command == "END") return 0;
+  CUndoManager* undo = GetUndoManager();
+  // A drag of the locate tool is one undo step from its first change on.
+  if (command == "START") {
+    if (undo) undo->Hold(new CUndoBackdrops, "Locate");
+    return 0;
+  }
+  if (command == "END") return 0;
   if (command == "Rotate") {
     float angle = 0;
-    if (!ReadNumber(argument, angle)) return 0;
+    if (!ReadNumber(argument, angle) || angle == 0) return 0;
     CMisc* misc = GetMisc();
     const CVec3 pivot = misc ? misc->GetTransformCentre() : CVec3(0, 0, 0);
     const CVec3 axis = misc ? misc->GetRotationAxis() : CVec3(0, 0, 0);
     if (axis.Length() == 0) return 0;
+    if (undo) undo->CommitHeld();
     D3DXMATRIX points, directions;
     MatrixRotateAboutPivot(&points, pivot, axis, angle);
     MatrixRotateAboutPivot(&directions, CVec3(0, 0, 0), axis, angle);
@@ -157,11 +164,16 @@ int CBackdrop::OnMessage(const std::string& command, const std::string& argument
   } else if (command == "Scale") {
     float factor = 0;
     // A zero or negative factor would fold the picture onto a point.
-    if (ReadNumber(argument, factor) && factor > 0 && std::isfinite(scale * factor)) scale *= factor;
+    if (ReadNumber(argument, factor) && factor > 0 && factor != 1 && std::isfinite(scale * factor)) {
+      if (undo) undo->CommitHeld();
+      scale *= factor;
+    }
   } else if (command == "Move") {
     float x = 0, y = 0, z = 0;
     ParseVector3(argument, x, y, z);
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return 0;
+    if (x == 0 && y == 0 && z == 0) return 0;
+    if (undo) undo->CommitHeld();
     const CVec3 d(x, y, z);
     centre += d;
     eye += d;

@@ -630,6 +630,17 @@ void CImagePaintBox::SetBaseAlpha(float alpha) {
 void CImagePaintBox::LoadTexture(const std::string& path) {
   if (activeLayer < 0 || activeLayer >= kLayerCount) return;
   const int slot = GetTextureLibrary().Load(path, GetDefaultPath(CMaterial::PathEntry(activeLayer)));
+  // One undo step for every material the picture goes into: the selected
+  // items' own, or that of the item a selected item borrows it from.
+  std::vector<CEditItem*> changed;
+  CScene* scene = GetScene();
+  ForEachSelected([&](CEditItem* item) {
+    changed.push_back(item);
+    for (CEditItem* owner : scene->items)
+      if (&owner->material == item->GetEffectiveMaterial()) changed.push_back(owner);
+  });
+  auto* record = new CUndoSceneChange;
+  record->Capture(changed);
   ForEachSelected([&](CEditItem* item) {
     CMaterial material;
     if (!item->CopyEffectiveMaterial(material)) return;
@@ -637,6 +648,8 @@ void CImagePaintBox::LoadTexture(const std::string& path) {
     item->SetEffectiveMaterial(material, true);
     RefreshItemTexture(item);
   });
+  if (CUndoManager* undo = GetUndoManager()) undo->PushIfChanged(record, "LoadTexture");
+  else delete record;
 }
 
 void CImagePaintBox::SaveTextureAs() {

@@ -245,8 +245,14 @@ void CS3DView::OnDragStart() {
   if ((flags & (kTf3DWarp | kTf3DWarpAtVert)) && scene && !scene->SelectedItemIsMesh() && Selected())
     router->Execute("!Misc:Dyna:Convert");
   selected = Selected();
-  if ((flags & (kTfNeedObj | kTfNeedSel | kTfNeedCurve | kTfNeedCurveOrMesh)) && selected)
+  // A surface stroke keeps its step also when it changes only what the model
+  // file does not hold (a mask); other drags make a step once they change
+  // the selected items.
+  if ((flags & (kTfNeedObj | kTfNeedSel | kTfNeedCurve | kTfNeedCurveOrMesh)) && selected &&
+      (flags & (kTfDyna | kTf3DWarp | kTf3DWarpAtVert)))
     router->Execute("!UndoManager:SaveSelection:" + row.toolTip);
+  else if (flags & (kTfNeedObj | kTfNeedSel | kTfNeedCurve | kTfNeedCurveOrMesh))
+    SaveSelectionForUndo(row.toolTip);
   if ((flags & kTfDrawCurve) && (flags & kTfDeselObj)) {
     router->SetListener("Scene");
     router->Send("Select:None");
@@ -525,6 +531,7 @@ void CS3DView::OnDragEnd() {
     router->EndOpenBlock();
   }
   if (!row.postDragAction.empty()) router->Execute(row.postDragAction);
+  SettleUndoAfterDrag();
   if (flags & kTfContTool) ToolAccess::SelectTool(row.continuationTool);
   router->ClearListener();
 }

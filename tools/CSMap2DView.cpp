@@ -20,6 +20,7 @@
 #include "render/SCamera.h"
 #include "tools/CImagePaintBox.h"
 #include "tools/CSView.h"
+#include "tools/CToolTransform.h"
 #include "tools/ToolAccess.h"
 
 namespace {
@@ -128,8 +129,8 @@ void CS2DView::OnDragStart() {
   dragTool = ToolAccess::CurrentTool();
   if (ToolAccess::ToolObjectDrag(dragTool, 0, this)) return;
   const unsigned flags = ToolAccess::Flags(dragTool);
-  if ((flags & (kTfNeedObj | kTfNeedSel | kTfNeedCurve | kTfNeedCurveOrMesh)) && Selected())
-    router->Execute("!UndoManager:SaveSelection:" + ToolAccess::Row(dragTool).toolTip);
+  if (flags & (kTfNeedObj | kTfNeedSel | kTfNeedCurve | kTfNeedCurveOrMesh))
+    SaveSelectionForUndo(ToolAccess::Row(dragTool).toolTip);
   if (dragTool == kToolPan) {
     router->SetCurrentListener(this);
     ScreenToMapUV(lastMapPoint[0], lastMapPoint[1], MousePoint());
@@ -165,7 +166,10 @@ void CS2DView::OnDrag() {
 void CS2DView::OnDragEnd() {
   CSMessageRouter* router = GetMessageRouter();
   if (!router) return;
-  if (ToolAccess::ToolObjectDrag(dragTool, 2, this)) return;
+  if (ToolAccess::ToolObjectDrag(dragTool, 2, this)) {
+    SettleUndoAfterDrag();
+    return;
+  }
   if (dragTool == kToolPan || dragTool == kToolZoom) {
     router->EndBlock();
     MakeNavigatingView();
@@ -173,6 +177,7 @@ void CS2DView::OnDragEnd() {
   router->EndOpenBlock();
   const SToolRow row = ToolAccess::Row(dragTool);
   if (!row.postDragAction.empty()) router->Execute(row.postDragAction);
+  SettleUndoAfterDrag();
   if (ToolAccess::Flags(dragTool) & kTfContTool) ToolAccess::SelectTool(row.continuationTool);
   router->ClearListener();
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/AppServices.h"
 #include "app/CEditItem.h"
 #include "app/CSMessageRouter.h"
 #include "app/CScene.h"
+#include "app/CUndoManager.h"
 #include "app/MessageArgs.h"
 #include "curves/CEditMultiLineBase.h"
 #include "curves/CEditPath.h"
@@ -45,11 +47,21 @@ void SendBlockVector(const char* block, const CVec3& v) {
   router->EndBlock();
 }
 
+// The undo step of a drag starts with its first increment that moves
+// anything: a click or a drag that moves nothing leaves no step.
+void CommitHeldUndoUnlessStill(const D3DXMATRIX& m) {
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  if (std::memcmp(&m, &identity, sizeof m) == 0) return;
+  if (CUndoManager* undo = GetUndoManager()) undo->CommitHeld();
+}
+
 // The tools' increments act on what the editing commands call the selection:
 // the selected part of the current item, the pose of the current item while
 // posing, or else every selected item with everything grouped or parented
 // under it. The current item is rebuilt on the next idle pass.
 void ApplySelectionTransform(const D3DXMATRIX& m, const D3DXMATRIX* normals) {
+  CommitHeldUndoUnlessStill(m);
   if (CMisc* misc = GetMisc()) {
     misc->ApplyTransform(m, normals);
     misc->MarkCurrentItemDirty();
@@ -85,16 +97,15 @@ bool CurveHook(CEditPath* curve, const std::string& command, const std::string& 
   D3DXMATRIX m, n;
   if (command == "Move") {
     m = MakeMaskedTranslation(argument);
-    curve->Transform(m, nullptr);
   } else if (command == "Rotate") {
     MakeRotationMatrices(argument, m, n);
-    curve->Transform(m, &n);
   } else if (command == "Scale") {
     m = MakeScaleMatrix(argument, nullptr);
-    curve->Transform(m, nullptr);
   } else {
     return false;
   }
+  CommitHeldUndoUnlessStill(m);
+  curve->Transform(m, command == "Rotate" ? &n : nullptr);
   if (CMisc* misc = GetMisc()) misc->MarkCurrentItemDirty();
   RequestSelectedItemRebuild();
   return true;
@@ -114,6 +125,7 @@ bool GizmoHook(CEditGizmo* gizmo, const std::string& command, const std::string&
   } else {
     return false;
   }
+  CommitHeldUndoUnlessStill(m);
   gizmo->ApplyTransform(m);
   if (CMisc* misc = GetMisc()) misc->MarkCurrentItemDirty();
   RequestSelectedItemRebuild();
@@ -152,9 +164,15 @@ void SendTransformMask() {
   if (CSMessageRouter* router = Router()) router->Execute("!Scene:TransformMask:" + std::to_string(mask));
 }
 
-void SaveSelectionForUndo() {
+void SaveSelectionForUndo(const std::string& label) {
   CSMessageRouter* router = Router();
-  if (router && SelectedItem()) router->Execute("!UndoManager:SaveSelection:" + GetToolTable()[TOOL_SELECT].ToolTip);
+  if (router && SelectedItem()) router->Execute("!UndoManager:SaveSelectionOnChange:" + label);
+}
+
+void SettleUndoAfterDrag() {
+  CUndoManager* undo = GetUndoManager();
+  if (CSMessageRouter* router = Router(); router && undo && undo->HasHeld())
+    router->Execute("!UndoManager:SettleHeld:");
 }
 
 CVec3 ReadMaskedVector3(const std::string& text) {
@@ -249,7 +267,7 @@ void RebuildTreeFlaggedItems() {
 // ---- the tools ----
 
 void CToolTransform::BeginTransform(CSView* view) {
-  SaveSelectionForUndo();
+  SaveSelectionForUndo(GetToolTable()[TOOL_SELECT].ToolTip);
   CS3DView* v = As3DView(view);
   if (Manipulator* manipulator = GetManipulator(); manipulator && v) manipulator->PickHandle(v);
   BeginWorldDrag(v);

@@ -69,7 +69,12 @@ CToolScale* GetScaleTool();
 int32_t& TransformMask();
 // Reads X, Y and Z now and sends "!Scene:TransformMask:" with the mask.
 void SendTransformMask();
-void SaveSelectionForUndo();
+// At the start of a drag that may change the selected items: their undo
+// record, held until the drag changes them (label: the tool's tip).
+void SaveSelectionForUndo(const std::string& label);
+// At the end of a drag: the held record becomes a step when the drag
+// changed the items, and goes otherwise.
+void SettleUndoAfterDrag();
 
 // Value routines of the increments.
 CVec3 ReadMaskedVector3(const std::string& text);

@@ -152,8 +152,9 @@ TEST_F(SceneTest, DeletionsLeaveUndoRecords) {
   scene.OnDeleteObject();
   EXPECT_TRUE(scene.items.empty());
   EXPECT_EQ(undo.GetUndoText(), "Undo Delete");
+  // One step: both come back, each at its place.
   undo.Undo();
-  EXPECT_EQ(ItemIds(), (std::vector<int32_t>{3}));
+  EXPECT_EQ(ItemIds(), (std::vector<int32_t>{1, 3}));
 }
 
 TEST_F(SceneTest, LockedItemsArePassedOverByPickAndSelectAll) {

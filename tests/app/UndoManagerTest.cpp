@@ -11,6 +11,7 @@
 #include "app/CEditProxy.h"
 #include "app/CUndoManager.h"
 #include "exchange/CMisc.h"
+#include "platform/mfc/CFileDialog.h"
 #include "render/CViewRedrawMask.h"
 
 namespace {
@@ -24,6 +25,16 @@ class MarkerState : public CUndoState {
 
  private:
   std::vector<std::string>* m_log;
+};
+
+// A marker whose edit changed what it holds, or not.
+class ComparingState : public MarkerState {
+ public:
+  ComparingState(std::vector<std::string>* log, bool changed) : MarkerState(log), m_changed(changed) {}
+  bool Unchanged() const override { return !m_changed; }
+
+ private:
+  bool m_changed;
 };
 
 TestItem* ItemOf(CEditItem* item) { return dynamic_cast<TestItem*>(item); }
@@ -106,6 +117,74 @@ TEST_F(UndoTest, PushMarksTheModelChanged) {
   SetAutosavePending(false);
   undo.SaveItemCreate(3);
   EXPECT_TRUE(IsAutosavePending());
+}
+
+// A record held over a drag: settled at the drag's end it becomes one step
+// together with what the drag pushed, when the drag changed what it holds;
+// an unchanged one goes and leaves the model unmarked.
+TEST_F(UndoTest, AHeldRecordIsAStepOnlyWhenTheDragChangedWhatItHolds) {
+  const struct {
+    bool changed;
+    bool pushedDuring;
+    int steps;               // records in the ring afterwards
+    const char* undoneFirst;  // restored by one undo, newest first
+  } cases[] = {
+      {false, false, 0, ""},
+      {true, false, 1, "held"},
+      {true, true, 1, "during,held"},
+      {false, true, 1, "during"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.changed) + std::to_string(c.pushedDuring));
+    scene.RemoveAllItems(true);
+    ASSERT_FALSE(scene.HasUnsavedChanges());
+    const int before = undo.GetCount();
+    log.clear();
+    undo.Hold(new ComparingState(&log, c.changed), "held");
+    EXPECT_FALSE(scene.HasUnsavedChanges()) << "a held record marks nothing yet";
+    if (c.pushedDuring) undo.Push(new MarkerState(&log), "during");
+    undo.SettleHeld();
+    EXPECT_FALSE(undo.HasHeld());
+    EXPECT_EQ(scene.HasUnsavedChanges(), c.changed || c.pushedDuring);
+    EXPECT_EQ(undo.GetCount() - before, c.steps);
+    std::vector<std::string> restored;
+    undo.Undo();
+    for (const std::string& line : log)
+      if (line[0] != '~') restored.push_back(line);
+    std::string joined;
+    for (const std::string& r : restored) joined += (joined.empty() ? "" : ",") + r;
+    EXPECT_EQ(joined, c.undoneFirst);
+  }
+}
+
+// A held record is pushed by the first change of a transform drag; an
+// undo or the next hold drops one that nothing changed.
+TEST_F(UndoTest, AHeldRecordIsCommittedByTheFirstChangeAndDroppedOtherwise) {
+  undo.Hold(new MarkerState(&log), "first");
+  undo.CommitHeld();
+  undo.CommitHeld();
+  EXPECT_EQ(undo.GetUndoText(), "Undo first");
+  EXPECT_EQ(undo.GetCount(), 1);
+  undo.Hold(new MarkerState(&log), "second");
+  undo.Hold(new MarkerState(&log), "third");
+  EXPECT_NE(std::find(log.begin(), log.end(), "~second"), log.end());
+  undo.Undo();
+  EXPECT_NE(std::find(log.begin(), log.end(), "~third"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "first"), log.end());
+  EXPECT_FALSE(undo.HasHeld());
+}
+
+// Undo after a save changes the model away from the file: it is marked.
+TEST_F(UndoTest, UndoAfterASaveMarksTheModelChanged) {
+  TempFolder folder;
+  Add(1, 1);
+  undo.SaveItemCreate(1);
+  CFileDialog::QueueAnswer(folder.Path("saved.vrl"));
+  ASSERT_TRUE(scene.SaveWithDialog());
+  ASSERT_FALSE(scene.HasUnsavedChanges());
+  undo.Undo();
+  EXPECT_TRUE(scene.items.empty());
+  EXPECT_TRUE(scene.HasUnsavedChanges());
 }
 
 TEST_F(UndoTest, DescribesAndDrawsTheSlots) {
@@ -228,7 +307,8 @@ TEST_F(UndoTest, SelectionDeleteBringsBackSelectedAndGroupedItems) {
   scene.DeleteItemById(1);
   scene.DeleteItemById(2);
   undo.Undo();
-  EXPECT_EQ(Values(), (std::vector<int>{3, 1, 2}));
+  // Back at their places in the list, so the model file is as it was.
+  EXPECT_EQ(Values(), (std::vector<int>{1, 2, 3}));
   ASSERT_NE(scene.GetSelectedItem(), nullptr);
   EXPECT_EQ(scene.GetSelectedItem()->GetId(), 1);
 }

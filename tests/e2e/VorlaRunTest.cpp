@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Bmp24Image.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/e2e/SpawnVorla.h"
 
 using namespace e2e;
@@ -733,6 +735,37 @@ TEST_F(VorlaRunTest, OpenAfterDrawingSavesTheDrawnWorkBeforeItReplacesIt) {
   EXPECT_EQ(ItemIds(RootChildIds(ReadFile(drawn))), (std::vector<uint32_t>{0xED170001u, 0xED170002u})) << run.Log();
   EXPECT_EQ(ItemChunks(ReadFile(opened)).size(), ItemChunks(ReadFile(model)).size()) << run.Log();
   ASSERT_TRUE(run.Close(SIGTERM)) << run.Log();
+}
+
+// A lathe saved, then a backdrop loaded: Open asks to save that work. The
+// saved model opened again and merged with itself, then one undo: the model
+// saved after it is the one saved right after the open.
+TEST_F(VorlaRunTest, ALoadedBackdropIsAskedAboutAndAnUndoneMergeGivesTheModelBack) {
+  const fs::path picture = home / "backdrop.bmp";
+  std::vector<BYTE> pixels(16 * 16 * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<BYTE>(i * 29);
+  ASSERT_TRUE(WriteBmpFile(picture.c_str(), pixels.data(), 16 * 3, 16, 16, 3, false));
+  const std::string text = LatheScript() +
+                           "SetListener:Scene\nFile:Save\n"
+                           "SetListener:Misc\nBackdrop:Load\n"
+                           "SetListener:Scene\nFile:Open\nFile:Save\nFile:Merge\n"
+                           "SetListener:Misc\nEdit:Undo\n"
+                           "SetListener:Scene\nFile:Save\n";
+  const fs::path first = home / "lathe.vrl", withBackdrop = home / "backdrop.vrl", reopened = home / "reopened.vrl",
+                 afterUndo = home / "undone.vrl";
+  VorlaRun run(home);
+  ASSERT_TRUE(run.Saves(Script("merge.txt", text),
+                        {first, picture, withBackdrop, first, reopened, reopened, afterUndo, home / "exit.vrl"},
+                        afterUndo))
+      << run.Log();
+  ASSERT_TRUE(run.Close(SIGKILL));
+  EXPECT_NE(run.Log().find("Do you wish to save changes?"), std::string::npos) << run.Log();
+  ASSERT_TRUE(fs::exists(withBackdrop)) << "the backdrop was not offered for saving: " << run.Log();
+  EXPECT_NE(ReadFile(withBackdrop).find("backdrop.bmp"), std::string::npos) << "the model holds the backdrop";
+  EXPECT_EQ(ItemIds(RootChildIds(ReadFile(reopened))), (std::vector<uint32_t>{0xED170001u})) << run.Log();
+  const std::string undone = ReadFile(afterUndo);
+  ASSERT_FALSE(undone.empty());
+  EXPECT_TRUE(WithoutThumbnail(undone) == WithoutThumbnail(ReadFile(reopened))) << run.Log();
 }
 
 // A script opens a model with a "Bend" item, selects the item, picks the

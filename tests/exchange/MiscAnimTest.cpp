@@ -177,14 +177,13 @@ TEST_F(MiscAnimTest, APoseSetOnTwoFramesIsShownAgainAtEach) {
   turn(1.0f);
   turn(0.25f);  // a second drag, undone below
   EXPECT_NEAR(angleAt(18), 1.25f, 1e-4f);
-  EXPECT_NEAR(angleAt(15), 0.5f, 1e-4f);
-  EXPECT_NEAR(angleAt(16), 0.5f + 0.75f / 3, 1e-4f) << "a third of the way from 15 to 18";
-
-  CSFrameButton(18).OnClick();
+  // Showing another frame poses the bones anew, a step of its own: the
+  // drag is undone before.
   Send("!Misc:Edit:Undo");
   ASSERT_NE(child(), nullptr);
   EXPECT_NEAR(angleAt(18), 1.0f, 1e-4f) << "the undone drag only";
   EXPECT_NEAR(angleAt(15), 0.5f, 1e-4f) << "the other frame keeps its pose";
+  EXPECT_NEAR(angleAt(16), 0.5f + 0.5f / 3, 1e-4f) << "a third of the way from 15 to 18";
 
   const std::string path = ::testing::TempDir() + "vorla_two_poses.vrl";
   ASSERT_TRUE(scene.WriteModelFile(path));

@@ -68,6 +68,7 @@
 #include "tools/CImagePaintBox.h"
 #include "tools/CSView.h"
 #include "tools/CToolManager.h"
+#include "tools/ToolTable.h"
 
 namespace {
 
@@ -99,6 +100,60 @@ const std::map<std::string, std::string> kMayChangeNothing = {
 using paneltest::Changes;
 using paneltest::Observe;
 using paneltest::OpenerLog;
+using paneltest::Bytes;
+using paneltest::Hex;
+
+const char* const kSurfaceStroke =
+    "a surface tool first makes an item that is not yet a mesh an adaptive mesh, a step of its own: the first Ctrl+Z "
+    "takes back the stroke, the next the conversion";
+const char* const kPaintStroke =
+    "a paint stroke's step keeps the texture's pixels; the own copy of a shared texture that the first stroke gives "
+    "the material, and the mark of a painted texture in its name, stay (the texture painter's own undo)";
+
+// Entries that change the saved model without being one undo step of it
+// (or that are marked without changing it), with why.
+const std::map<std::string, std::string> kUndoRuleExempt = {
+    {"UNDO", "is the undo itself: it takes back the newest step, and there is no redo"},
+    {"NEW", "starts a new model: the history and the changed mark start anew"},
+    {"IMAGE_SAVE", "writes the picture to a file of the person's choice and the texture takes that file's name: the "
+                   "pixels stay and there is nothing to take back"},
+    {"PLAY_SCRIPT", "replays a script on an emptied scene, once changed work was offered for saving: the history and "
+                    "the changed mark start anew"},
+    {"TEST_SPOTS", kPaintStroke},
+    {"PAINT", kPaintStroke},
+    {"SMOOTH_COL", kPaintStroke},
+    {"BRUSH4", kSurfaceStroke},
+    {"ADD", kSurfaceStroke},
+    {"SUB", kSurfaceStroke},
+    {"CLAY", kSurfaceStroke},
+    {"GROOVE", kSurfaceStroke},
+    {"STEP", kSurfaceStroke},
+    {"MASK", kSurfaceStroke},
+    {"UNMASK", kSurfaceStroke},
+    {"SURF_PAINT", kSurfaceStroke},
+    {"SURF_SMOOTH", kSurfaceStroke},
+    {"TUBE", kSurfaceStroke},
+    {"SMOOTH", kSurfaceStroke},
+    {"POLISH", kSurfaceStroke},
+    {"PINCH", kSurfaceStroke},
+    {"INFLATE", kSurfaceStroke},
+    {"DEFLATE", kSurfaceStroke},
+    {"FLATTENLOCAL", kSurfaceStroke},
+    {"FLATTEN", kSurfaceStroke},
+    {"NOISE", kSurfaceStroke},
+    {"MASK_DIST", kSurfaceStroke},
+    {"MASK_ANGLEDIST", kSurfaceStroke},
+    {"MASK_ANGLE", kSurfaceStroke},
+    {"MASK_LIMIT", kSurfaceStroke},
+};
+
+// One a line, all of them.
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
 
 SDL_Event Key(bool down, SDL_Scancode code) {
   SDL_Event e{};
@@ -322,6 +377,10 @@ class CommandWalker : public RunningAppTest {
     if (id == "RUN_SCRIPT" || id == "PLAY_SCRIPT") CFileDialog::QueueAnswer(script);
     if (id == "LOAD_BACKGROUND") CFileDialog::QueueAnswer(backdropPicture);
     if (id == "IMAGE_SAVE") CFileDialog::QueueAnswer(home.Path("walker_saved.bmp"));
+    // A picture for the texture layer and for a backdrop.
+    if (id == "IMAGE_OPEN" || id == "LOAD_PERSP_BACKDROP") CFileDialog::QueueAnswer(backdropPicture);
+    // A merge takes in the model as the walker saved it last.
+    if (id == "MERGE") CFileDialog::QueueAnswer(kModelName);
     click();
     for (int i = 0; i < 8 && GetMessageRouter()->PlaybackStep(); ++i) {
     }
@@ -550,6 +609,8 @@ class CommandWalker : public RunningAppTest {
       if (::testing::Test::HasFatalFailure()) return "";
       Situate(id);
       if (prepare) prepare();
+      // Saved as it stands, so that the changed mark is clear.
+      const std::string modelBefore = SavedModel();
       GetGuiManager()->UpdateLayout();
       const auto before = Observe();
       const std::set<CSPanel*> popupsBefore = GetGuiManager()->popupSet.Panels();
@@ -562,8 +623,57 @@ class CommandWalker : public RunningAppTest {
           changed += std::string(changed.empty() ? "" : ", ") + "popup";
           break;
         }
+      const std::string broken = UndoRuleBroken(modelBefore);
+      if (!broken.empty() && ruleBroken.empty())
+        ruleBroken = broken + " (" + (select < static_cast<int>(std::size(kKinds)) ? kKinds[select]
+                                      : select == kAll                            ? "all"
+                                                                                  : "none") +
+                     " selected)";
       if (!changed.empty()) return changed;
     }
+    return "";
+  }
+
+  // The model file a save through the File menu's command writes now,
+  // without its thumbnail; the save clears the changed mark. The model keeps
+  // having no name, as the walker's entries find it.
+  static constexpr const char* kModelName = "walker_model.vrl";
+  std::string SavedModel() {
+    const std::string name = CRecentPaths::GetPath(0);
+    CFileDialog::QueueAnswer(kModelName);
+    GetMessageRouter()->Execute("!Scene:File:Save");
+    CFileDialog::ClearQueuedAnswers();
+    CRecentPaths::SetPath(0, name);
+    const std::string file = ReadWholeFile((std::filesystem::path(UserDataFolder()) / kModelName).string());
+    EXPECT_GE(file.size(), 16u) << "the save wrote no model file";
+    EXPECT_FALSE(GetScene()->HasUnsavedChanges()) << "a save leaves the model marked changed";
+    return WithoutThumbnail(file);
+  }
+
+  // Ctrl+Z as a person types it.
+  void PressUndoKey() {
+    GetGuiManager()->popupSet.CloseAll();
+    if (CModalMgr* modal = GetModalMgr()) modal->ForgetOwner(modal->GetOwner());
+    CSWindowsGUI* gui = GetWindowsGUI();
+    HoldModifiers(true, false);
+    gui->OnKeyDown(VK_CONTROL, 1, 0);
+    gui->OnKeyDown('Z', 1, 0);
+    gui->OnKeyUp('Z', 1, KF_UP);
+    gui->OnKeyUp(VK_CONTROL, 1, KF_UP);
+    HoldModifiers(false, false);
+  }
+
+  // What an act broke of the rule that a change of the saved model is
+  // marked and is one undo step, and nothing else is; empty when kept.
+  // `before` is the model saved just before the act.
+  std::string UndoRuleBroken(const std::string& before) {
+    const bool marked = GetScene()->HasUnsavedChanges();
+    const std::string after = SavedModel();
+    if (after == before) return marked ? "marked changed though the model is the same" : "";
+    if (!marked) return "changes the model without marking it changed";
+    PressUndoKey();
+    if (!GetScene()->HasUnsavedChanges()) return "Ctrl+Z after a save changes the model without marking it changed";
+    if (SavedModel() != before) return "one Ctrl+Z does not give the model back";
     return "";
   }
 
@@ -574,6 +684,35 @@ class CommandWalker : public RunningAppTest {
     if (const size_t inner = id.rfind('>'); inner != std::string::npos) id = id.substr(inner + 1);
     id = id.substr(0, id.find('#'));
     if (changed.empty() && !kMayChangeNothing.count(id)) dead.push_back(entry);
+    NoteUndoRule(entry, id);
+  }
+
+  void NoteUndoRule(const std::string& entry, const std::string& id) {
+    if (!ruleBroken.empty() && !kUndoRuleExempt.count(id)) undoFaults.push_back(entry + ": " + ruleBroken);
+    ruleBroken.clear();
+  }
+
+  // A click (press and release on one spot, the mouse reporting it again
+  // in between) or a short drag in the middle of the first 3D view shown.
+  void GestureInView(bool drag) {
+    CViewLayout* layout = GetViewLayout();
+    CSView* view = nullptr;
+    for (int i = 0; i < layout->GetActiveCount() && !view; ++i)
+      if (layout->GetActiveView(i)->Get3DView()) view = layout->GetActiveView(i);
+    ASSERT_NE(view, nullptr);
+    const POINT at = Centre(view);
+    CSWindowsGUI* gui = GetWindowsGUI();
+    gui->OnMouseMove(0, at);
+    gui->OnMouseDown(0, at);
+    gui->OnMouseMove(1, at);
+    POINT last = at;
+    if (drag)
+      for (POINT step : {POINT{1, 0}, POINT{6, -3}, POINT{14, -6}, POINT{14, -6}, POINT{24, -8}, POINT{34, -9}}) {
+        last = {at.x + step.x, at.y + step.y};
+        gui->OnMouseMove(1, last);
+      }
+    gui->OnMouseUp(0, last);
+    app.DrawFrame();
   }
 
   // Opens the menu at the path of menu ids from the main strip, each
@@ -688,6 +827,9 @@ class CommandWalker : public RunningAppTest {
   static constexpr int kAll = static_cast<int>(std::size(kKinds)) + 1;
   std::vector<std::pair<std::string, std::string>> table;
   std::vector<std::string> dead;
+  // Entries that broke the undo rule, with how, and the first way found.
+  std::vector<std::string> undoFaults;
+  std::string ruleBroken;
   std::set<std::string> offered;
   std::set<std::string> unreachable;
   std::string savedPath, script, backdropPicture;
@@ -761,6 +903,7 @@ TEST_P(CommandWalkerAtSize, EveryMenuEntryChangesSomething) {
   }
   WriteTable();
   EXPECT_TRUE(dead.empty()) << "entries that change nothing: " << ::testing::PrintToString(dead);
+  EXPECT_TRUE(undoFaults.empty()) << "entries that break the undo rule:\n" << Lines(undoFaults);
   EXPECT_TRUE(unreachable.empty()) << "entries a click at their place does not reach: "
                                    << ::testing::PrintToString(unreachable);
   // What is left out on Linux is not offered.
@@ -792,6 +935,7 @@ TEST_F(CommandWalker, EveryShortcutChangesSomething) {
   }
   WriteTable();
   EXPECT_TRUE(dead.empty()) << "keys that change nothing: " << ::testing::PrintToString(dead);
+  EXPECT_TRUE(undoFaults.empty()) << "keys that break the undo rule:\n" << Lines(undoFaults);
 }
 
 TEST_P(CommandWalkerAtSize, EveryPanelControlChangesSomething) {
@@ -827,8 +971,40 @@ TEST_P(CommandWalkerAtSize, EveryPanelControlChangesSomething) {
   }
   WriteTable();
   EXPECT_TRUE(dead.empty()) << "controls that change nothing: " << ::testing::PrintToString(dead);
+  EXPECT_TRUE(undoFaults.empty()) << "controls that break the undo rule:\n" << Lines(undoFaults);
   EXPECT_TRUE(unreachable.empty()) << "controls a click at their place does not reach: "
                                    << ::testing::PrintToString(unreachable);
+}
+
+// A click and a short drag of every tool of the toolbox in the main view,
+// the tool chosen with its button over the items framed: what changes the
+// model is marked and one Ctrl+Z takes it back; what changes nothing of it
+// leaves no mark.
+TEST_F(CommandWalker, EveryToolClickAndDragIsOneUndoStepOrLeavesNoMark) {
+  CSPanel* toolbox = ShowPanel("PANEL_TOOLBOX_A");
+  ASSERT_NE(toolbox, nullptr);
+  std::vector<std::string> tools;
+  for (int row = 0; row < kToolCount; ++row) {
+    const std::string& name = GetToolTable()[row].ToolID;
+    if (!name.empty() && FindWidget(toolbox, name)) tools.push_back(name);
+  }
+  ASSERT_NE(std::find(tools.begin(), tools.end(), "MOVE"), tools.end()) << "the toolbox offers the Move tool";
+  for (const std::string& tool : tools)
+    for (bool drag : {false, true}) {
+      const std::string changed = Try([&] { GestureInView(drag); },
+                                      [&] {
+                                        GetMessageRouter()->Execute("!Misc:Frame:All");
+                                        CSPanel* shown = ShowPanel("PANEL_TOOLBOX_A");
+                                        if (CSPanel* button = shown ? FindWidget(shown, tool) : nullptr) Click(button);
+                                        app.DrawFrame();
+                                      },
+                                      tool);
+      const std::string entry = "tool " + tool + (drag ? " drag" : " click");
+      table.emplace_back(entry, changed);
+      NoteUndoRule(entry, tool);
+    }
+  WriteTable();
+  EXPECT_TRUE(undoFaults.empty()) << "tool gestures that break the undo rule:\n" << Lines(undoFaults);
 }
 
 // Every menu a person opens from the main strip lies inside the window, and

@@ -163,6 +163,13 @@ std::map<std::string, std::string> Observe() {
                        std::to_string(std::filesystem::last_write_time(autosave, error).time_since_epoch().count());
   else
     seen["autosave"] = "";
+  // The model files in the user data folder, as a file manager lists them.
+  std::string models;
+  for (const auto& entry : std::filesystem::directory_iterator(UserDataFolder(), error))
+    if (entry.path().extension() == ".vrl")
+      models += entry.path().filename().string() + ":" + std::to_string(entry.file_size(error)) + "," +
+                std::to_string(entry.last_write_time(error).time_since_epoch().count()) + ";";
+  seen["model files"] = models;
   // A box or dialog put to the person, and what the desktop was asked to open.
   seen["question"] = std::to_string(QuestionsAsked());
   seen["desktop"] = std::filesystem::exists(OpenerLog()) ? ReadWholeFile(OpenerLog()) : "";
