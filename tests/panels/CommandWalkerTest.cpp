@@ -29,6 +29,7 @@
 #include "app/CEditItem.h"
 #include "app/CModalMgr.h"
 #include "app/CSMessageRouter.h"
+#include "app/AutosaveFiles.h"
 #include "app/CScene.h"
 #include "app/CUndoManager.h"
 #include "curves/CBiped.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/AppServices.h"
+#include "app/AutosaveFiles.h"
 #include "app/CEditItem.h"
 #include "app/CModalMgr.h"
 #include "app/CSMessageRouter.h"
@@ -154,10 +155,10 @@ std::map<std::string, std::string> Observe() {
     pictures += library.GetName(slot) + ":" + std::to_string(library.imageInfos[slot].Width) + "x" +
                 std::to_string(library.imageInfos[slot].Height) + ";";
   seen["pictures"] = pictures;
-  // The autosave file of the walker's scene, which has no name, as a file
-  // manager lists it.
+  // The autosave file of the walker's scene as a file manager lists it: the
+  // one this run writes (an earlier run's file beside it is left alone).
   std::error_code error;
-  const std::filesystem::path autosave = std::filesystem::path(UserDataFolder()) / AutosaveFileOf("");
+  const std::filesystem::path autosave = InUserDataFolder(GetScene()->AutosaveTarget());
   if (std::filesystem::exists(autosave, error))
     seen["autosave"] = std::to_string(std::filesystem::file_size(autosave, error)) + "," +
                        std::to_string(std::filesystem::last_write_time(autosave, error).time_since_epoch().count());
