@@ -2,8 +2,8 @@
 // window sizes a person uses shows every panel in turn (each panel of the
 // table in front of its dock, each floated by its tab in a side bar of its
 // own, each menu panel, the Transform panel dragged over a side bar), and
-// presses, clicks and drags with the left and the right button at a grid of
-// points over the face of every shown panel, as the window delivers them to
+// presses and drags with the left and the right button at a grid of points
+// over the face of every shown panel, as the window delivers them to
 // the input router. Where no control stands, nothing changes: not the
 // scene, not a view's camera, not any other panel's values, and nothing
 // opens.
