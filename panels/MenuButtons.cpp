@@ -291,8 +291,7 @@ void ChoiceControl::ExecuteItem(int i) {
 }
 
 int ChoiceControl::GetMinExtent(int axis) {
-  // Room for its caption and its box: its panel makes room for both.
-  return axis == 1 ? GuiDraw::GetTextHeight() : GetNaturalExtent(0);
+  return axis == 1 ? GuiDraw::GetTextHeight() : static_cast<int>(GetLargeButtonSize());
 }
 
 std::string ChoiceControl::GetChoiceCaption() {
@@ -316,25 +315,27 @@ int ChoiceControl::GetNaturalExtent(int axis) {
 }
 
 void ChoiceControl::Layout(CSSize available) {
-  if (InMenuList(this)) {
-    LayoutMenuListRow(this, available);
-    return;
-  }
-  // In a row of fields as wide as it needs; in a column the width offered,
-  // so that its box stands at the right as the fields' boxes do.
+  // In a row of fields as wide as it needs; in a menu's list or a column
+  // the width offered, so that its box stands at the right as the fields'
+  // boxes do, and its caption gives way where the place is narrow.
   const CSContainer* row = parent ? parent->AsContainer() : nullptr;
-  const bool inRow = row && row->orientation == 0;
-  rect = {0, 0, inRow ? GetNaturalExtent(0) : std::max(available.w, GetNaturalExtent(0)), GuiDraw::GetTextHeight()};
+  const bool inRow = row && row->orientation == 0 && !InMenuList(this);
+  const int width = inRow ? GetNaturalExtent(0) : std::max(available.w, GetMinExtent(0));
+  rect = {0, 0, width, GuiDraw::GetTextHeight()};
   OnRectChanged();
 }
 
 void ChoiceControl::DrawFace(int current) {
   const RECT r = GetScreenRect();
   const int w = r.right - r.left, h = r.bottom - r.top;
-  const int box = std::min(GetValueBoxWidth(), w);
+  // The box as wide as the widest choice where there is room; where there
+  // is not, the current choice and half the place, so that the caption
+  // keeps the rest.
+  const std::string value = GetItemText(current);
+  const int box = std::min({GetValueBoxWidth(), std::max(GuiDraw::MeasureText(value) + kFaceMargin, w / 2), w});
   const std::string caption = UI::FitCaption(this, GetChoiceCaption(), w - box - kFaceMargin);
   if (!caption.empty()) GuiDraw::Text(r.left + 4, (r.top + r.bottom) / 2, GuiDraw::GetSkinColour(8), caption);
-  const std::string face = UI::FitCaption(this, GetItemText(current), box - kFaceMargin);
+  const std::string face = UI::FitCaption(this, value, box - kFaceMargin);
   DrawLabelledBox(face.c_str(), GetFaceTextColour(), static_cast<float>(r.right - box), static_cast<float>(r.top),
                   static_cast<float>(box), static_cast<float>(h));
 }

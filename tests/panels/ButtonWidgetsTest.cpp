@@ -94,6 +94,29 @@ TEST(ButtonLabel, SplitsIntoTwoShortLines) {
   for (const auto& c : cases) EXPECT_EQ(SplitButtonLabel(c.text), c.lines) << c.text;
 }
 
+// Five pixels a letter: a line of 28 pixels holds five letters, or two and
+// the dots.
+TEST(ButtonLabel, FitsItsSquareLosingLettersOnlyAtItsEnd) {
+  const auto measure = [](const std::string& text) { return 5 * static_cast<int>(text.size()); };
+  const struct {
+    const char* id;
+    int first, second;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"VIEW_CENTER", 30, 30, {"VIEW", "CENTER"}},          // fits as it is split
+      {"DELAUNAY", 28, 28, {"DELAU", "NAY"}},               // one word reads on
+      {"EXTRUDE", 28, 24, {"EXTRU", "DE"}},
+      {"SMTHBNDS", 28, 24, {"SMTHB", "NDS"}},
+      {"AUTO_POLISH", 28, 25, {"AUTO", "PO..."}},           // the end is cut, with dots
+      {"CLOSED_LOOP", 28, 24, {"CLOSE", "D..."}},           // the second word is lost at the end
+      {"ABCDEFGHIJKLMNOP", 28, 28, {"ABCDE", "FG..."}},
+      {"SHORT", 28, 28, {"SHORT"}},
+      {"TOOLONG", 10, 28, {"TO", "OLONG"}},
+      {"___", 28, 28, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitShortLabel(c.id, c.first, c.second, measure), c.lines) << c.id;
+}
+
 TEST(LayerButton, CellsFollowThePointerAndClampAtTheEdges) {
   CSLayerButton layers;
   layers.rect = {0, 0, 72, 40};
