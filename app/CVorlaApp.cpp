@@ -482,6 +482,14 @@ int CVorlaApp::Run() {
 void CVorlaApp::ExitInstance() {
   if (!m_root && !m_misc && !m_frame) return;
   m_misc.reset();
+  // The device's objects that outlive the root (the shadow map's and the
+  // selection outline's) are let go while the root can still reach them:
+  // kept, they would keep the device until a later device's frame, whose
+  // own objects its end would then take with it.
+  if (device) {
+    OnDeviceInvalidated();
+    OnDeviceDeleted();
+  }
   m_root.reset();
   GetTextureLibrary().Reset();
   DestroyEnvironment();

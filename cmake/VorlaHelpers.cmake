@@ -16,7 +16,7 @@ endfunction()
 # in Test.cpp and are compiled once into the same program. The program's code
 # reaches the tests as the shared library vorla_core_shared (in place of
 # vorla_core), so that a change to it costs one library link and a short link
-# per folder.
+# per folder. The program also runs whole, as "<folder>.WholeProgram".
 function(vorla_tests folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -39,6 +39,12 @@ function(vorla_tests folder)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;VORLA_NONINTERACTIVE=1")
+  # The whole program once more, every test in one process as a person's
+  # session runs everything in one: no test may lean on a fresh process.
+  # It starts early, being the longest of its folder.
+  add_test(NAME ${folder}.WholeProgram COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${folder}.WholeProgram PROPERTIES
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;VORLA_NONINTERACTIVE=1" COST 1000 TIMEOUT 1500)
 endfunction()
 
 # vorla_device_tests(<folder> LIBS <libs...>): vorla_tests whose program also

@@ -451,9 +451,23 @@ void CGuiManager::UpdateLayout() {
   GetBackBufferSize(width, height);
   viewArea = RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
 
+  if (!hideAll) {
+    if (topMenuPanel) PlaceStrip(topMenuPanel, 2);
+    for (UI::Sidebar* s : sidebars[0]) LayoutSideBar(s, 0);
+    for (UI::Sidebar* s : sidebars[1]) LayoutSideBar(s, 1);
+    // A hidden status strip or tool bar gives its rows to the views.
+    if (statusPanel && !statusPanel->IsHidden()) PlaceStrip(statusPanel, 3);
+    if (toolbarPanel && !toolbarPanel->IsHidden()) PlaceStrip(toolbarPanel, 2);
+    StackPanels(viewArea, StripPanels(kLocationTop), 2);
+    StackPanels(viewArea, StripPanels(kLocationBottom), 3);
+  }
+  // The floating panels after the strips: a window made smaller, or a menu
+  // strip wrapped into two rows, moves them back into sight.
+  for (CSDockablePanel* p : floatingPanels) KeepInWindow(p);
   std::vector<CSDockablePanel*> free;
   CollectPanelItems(free, kCollectVisible | kCollectStaysWithPanels);
   for (CSDockablePanel* p : free) {
+    if (p == topMenuPanel) continue;  // placed as the menu strip
     const CSSize size = RectSize(p->rect);
     p->Layout(size);
     p->floatingRect = p->rect;
@@ -467,16 +481,6 @@ void CGuiManager::UpdateLayout() {
     bar->rightHandle->SetHidden(false);
     for (UI::TabDock* dock : bar->docks) dock->bottomHandle->SetHidden(false);
   }
-  if (!hideAll) {
-    if (topMenuPanel) PlaceStrip(topMenuPanel, 2);
-    for (UI::Sidebar* s : sidebars[0]) LayoutSideBar(s, 0);
-    for (UI::Sidebar* s : sidebars[1]) LayoutSideBar(s, 1);
-    // A hidden status strip gives its rows to the views.
-    if (statusPanel && !statusPanel->IsHidden()) PlaceStrip(statusPanel, 3);
-    if (toolbarPanel) PlaceStrip(toolbarPanel, 2);
-    StackPanels(viewArea, StripPanels(kLocationTop), 2);
-    StackPanels(viewArea, StripPanels(kLocationBottom), 3);
-  }
   if (std::memcmp(&viewArea, &previousViewArea, sizeof(RECT)) != 0) {
     AppService::RequestIdleFrame();
     previousViewArea = viewArea;
@@ -486,6 +490,25 @@ void CGuiManager::UpdateLayout() {
   std::vector<CSPanel*> views;
   CollectPanels(views, kCollectViews | kCollectVisible);
   for (CSPanel* v : views) v->Layout(RectSize(v->GetScreenRect()));
+}
+
+void CGuiManager::KeepInWindow(CSDockablePanel* panel) {
+  if (!panel || panel->GetParent()) return;
+  if (std::find(floatingPanels.begin(), floatingPanels.end(), panel) == floatingPanels.end()) return;
+  const LONG top = !hideAll && topMenuPanel && !topMenuPanel->IsHidden() ? topMenuPanel->GetScreenRect().bottom : 0;
+  // A side bar's grip stands beside its right edge; a panel's inside it.
+  auto* bar = dynamic_cast<UI::Sidebar*>(panel);
+  const RECT from = panel->GetScreenRect();
+  const RECT to = UI::FitInWindow(from, top, bar ? static_cast<LONG>(GetButtonSize()) : 0, bar != nullptr);
+  if (std::memcmp(&from, &to, sizeof(RECT)) == 0) return;
+  // The local rectangle moves and sizes with it.
+  const LONG dx = to.left - from.left, dy = to.top - from.top;
+  RECT& r = panel->rect;
+  r = {r.left + dx, r.top + dy, r.left + dx + (to.right - to.left), r.top + dy + (to.bottom - to.top)};
+  panel->floatingRect = to;
+  if (bar) bar->width = to.right - to.left;
+  panel->OnRectChanged();
+  RequestRedraw(kRedrawAll);
 }
 
 void CGuiManager::PlaceStrip(CSPanel* panel, int side) {

@@ -108,6 +108,9 @@ class CGuiManager : public UI::DockHost {
   // Makes the panel a tab of that dock (out of the dock it was in).
   void DockPanel(CSDockablePanel* panel, int location, int sidebarIndex, int dockIndex);
   void UpdateLayout();
+  // A floating panel or side bar goes back inside the window, below the
+  // menu strip, with its grip in reach; others are left alone.
+  void KeepInWindow(CSDockablePanel* panel);
   void DrawPanels();
   void ReleasePanels();
 

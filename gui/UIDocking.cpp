@@ -73,7 +73,9 @@ void ResizeControl::OnLeftDrag() {
     }
     bar->OnRectChanged();
   } else if (auto* dock = dynamic_cast<TabDock*>(parent)) {
-    dock->requestedHeight += dy;
+    // From the height the dock shows, which a small window may have cut.
+    const int shown = static_cast<int>(dock->rect.bottom - dock->rect.top) + 4;
+    dock->requestedHeight = std::min(dock->requestedHeight, shown) + dy;
   }
   RequestRedraw(kRedrawAll);
   AppService::RequestFrame("ResizeControl");
@@ -269,14 +271,37 @@ void TabDock::RemoveTab(CSDockablePanel* panel) {
   }
 }
 
-int TabDock::GetMinHeight() {
+namespace {
+// What one tab of a dock needs: its rows and the tab bar above them; and
+// whether it ends in a list that fills the rest (which gets by with a few
+// rows).
+struct STabNeed {
+  int height;
+  bool fills;
+};
+
+std::vector<STabNeed> MeasureTabs(TabDock* dock) {
   // A second row of tab buttons adds its height.
-  const int extra = (tabBar->RowsFor(rect.right - rect.left) - 1) * GetRowHeight();
-  if (activeTab && activeTab->GetChildCount() > 0) {
-    activeTab->Layout({activeTab->rect.right - activeTab->rect.left, 0});
-    return activeTab->children.back()->rect.bottom + GetRowHeight() + extra;
+  const int bar = dock->tabBar->RowsFor(dock->rect.right - dock->rect.left) * GetRowHeight();
+  // The tabs in the back are measured at the width the one in front has.
+  const LONG shown = dock->activeTab ? dock->activeTab->rect.right - dock->activeTab->rect.left : 0;
+  std::vector<STabNeed> needs;
+  for (CSDockablePanel* tab : dock->tabs) {
+    if (!tab || tab->GetChildCount() == 0) continue;
+    tab->Layout({static_cast<int>(shown > 0 ? shown : tab->rect.right - tab->rect.left), 0});
+    needs.push_back({static_cast<int>(tab->children.back()->rect.bottom) + bar, tab->children.back()->IsGreedy()});
   }
-  return GetRowHeight() + static_cast<int>(GetLargeButtonSize()) + extra;
+  if (needs.empty()) needs.push_back({bar + static_cast<int>(GetLargeButtonSize()), false});
+  return needs;
+}
+}  // namespace
+
+int TabDock::GetMinHeight() {
+  // The tallest of its tabs, whichever is in front: turning to another tab
+  // moves no dock below this one.
+  int need = 0;
+  for (const STabNeed& tab : MeasureTabs(this)) need = std::max(need, tab.height);
+  return need;
 }
 
 void TabDock::LayoutContents(int w, int h) {
@@ -372,12 +397,16 @@ void Sidebar::DrawBackground() {
 }
 
 int Sidebar::GetMinWidth() {
-  // Room for the tab bar and the narrowest layout of the panels it shows.
+  // Room for the tab bar and the narrowest layout of its panels, each row
+  // whole.
   int w = 4 * static_cast<int>(GetButtonSize());
   // A menu fits the side bar, shortening its captions: picking a tool that
   // shows another menu does not widen the side bar and move its icons.
+  // Every tab counts, not only those in front: turning to another tab
+  // does not widen the side bar.
   for (TabDock* dock : docks)
-    if (dock->activeTab && !dock->activeTab->AsMenuPanel()) w = std::max(w, dock->activeTab->GetMinExtent(0) + 8);
+    for (CSDockablePanel* tab : dock->tabs)
+      if (tab && !tab->AsMenuPanel()) w = std::max(w, tab->GetMinExtent(0) + 8);
   return w;
 }
 
@@ -406,25 +435,33 @@ TabDock* Sidebar::InsertDock(int index) {
 void Sidebar::LayoutDocks(int, int) {
   const RECT s = GetScreenRect();
   int y = s.top;
-  // The least each dock keeps (its tab bar and a few rows; a tab taller
-  // than its dock scrolls): a dock's handle cannot push the docks below it
-  // out of the side bar, nor can a small window.
-  std::vector<int> least(docks.size() + 1, 0);
-  const int share = docks.empty() ? 0 : static_cast<int>(s.bottom - s.top) / static_cast<int>(docks.size());
-  for (size_t i = docks.size(); i-- > 0;) {
-    // A tab that ends in a list filling the rest needs only a few rows.
-    CSDockablePanel* tab = docks[i]->activeTab;
-    const bool fills = tab && !tab->children.empty() && tab->children.back()->IsGreedy();
-    const int few = fills ? 5 * GetRowHeight() : std::max(share, 6 * GetRowHeight());
-    least[i] = least[i + 1] + std::min(docks[i]->GetMinHeight() + 8, few);
+  // What each dock needs and the least it keeps (its tab bar and a few
+  // rows; a tab taller than its dock scrolls), both for the tallest of its
+  // tabs, so that no dock moves when another tab comes to the front: a
+  // dock's handle cannot push the docks below it out of the side bar, nor
+  // can a small window.
+  const size_t count = docks.size();
+  std::vector<int> need(count, 0), least(count + 1, 0);
+  const int share = count == 0 ? 0 : static_cast<int>(s.bottom - s.top) / static_cast<int>(count);
+  for (size_t i = count; i-- > 0;) {
+    int keep = 0;
+    for (const STabNeed& tab : MeasureTabs(docks[i])) {
+      need[i] = std::max(need[i], tab.height);
+      // A tab that ends in a list filling the rest needs only a few rows.
+      const int few = tab.fills ? 5 * GetRowHeight() : std::max(share, 6 * GetRowHeight());
+      keep = std::max(keep, std::min(tab.height + 8, few));
+    }
+    least[i] = least[i + 1] + keep;
   }
-  for (size_t i = 0; i < docks.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     TabDock* dock = docks[i];
-    const int minimum = dock->GetMinHeight();
-    dock->requestedHeight = std::max(dock->requestedHeight, minimum + 8);
-    if (docked && i + 1 < docks.size())
-      dock->requestedHeight = std::max(2 * GetRowHeight(), std::min(dock->requestedHeight, static_cast<int>(s.bottom - y) - least[i + 1]));
-    const int h = i + 1 == docks.size() ? s.bottom - y : dock->requestedHeight;
+    dock->requestedHeight = std::max(dock->requestedHeight, need[i] + 8);
+    // A small window lends the room for this frame only: the dock is as
+    // tall as it was asked to be once the window grows again.
+    int h = dock->requestedHeight;
+    if (docked && i + 1 < count)
+      h = std::max(2 * GetRowHeight(), std::min(h, static_cast<int>(s.bottom - y) - least[i + 1]));
+    if (i + 1 == count) h = s.bottom - y;
     // The local rectangle first: the dock's screen rectangle follows from it.
     dock->rect = {2, y - s.top + 2, s.right - s.left - 2, y - s.top + h - 2};
     dock->LayoutContents(s.right - s.left - 4, h - 4);
@@ -573,6 +610,25 @@ void PruneFloatingSidebars(std::list<CSDockablePanel*>& floating) {
 
 void PanelListPushFront(std::list<CSDockablePanel*>& list, CSDockablePanel* panel) { list.push_front(panel); }
 
+RECT FitInWindow(RECT r, LONG top, LONG grip, bool cut) {
+  UINT windowW = 0, windowH = 0;
+  GetBackBufferSize(windowW, windowH);
+  if (windowW == 0 || windowH == 0) return r;
+  const LONG W = static_cast<LONG>(windowW), H = static_cast<LONG>(windowH);
+  top = std::clamp<LONG>(top, 0, H);
+  LONG w = r.right - r.left, h = r.bottom - r.top;
+  if (cut) {
+    // Taller than the room below the top, it shows what fits and scrolls.
+    h = std::max<LONG>(std::min<LONG>(h, H - top), 32);
+    w = std::max<LONG>(std::min<LONG>(w, W - grip), 32);
+  }
+  // Room for the grip beside its right edge too; the top left stays in
+  // sight when even that does not fit.
+  const LONG x = std::max<LONG>(0, std::min<LONG>(r.left, W - w - grip));
+  const LONG y = std::max<LONG>(top, std::min<LONG>(r.top, H - h));
+  return {x, y, x + w, y + h};
+}
+
 Sidebar* FloatPanel(std::list<CSDockablePanel*>& floating, CSDockablePanel* panel, POINT corner, int width,
                     int height, LONG top) {
   panel->SetHidden(false);
@@ -581,20 +637,15 @@ Sidebar* FloatPanel(std::list<CSDockablePanel*>& floating, CSDockablePanel* pane
   TabDock* dock = bar->InsertDock(0);
   dock->AddTab(panel, 0);
   PanelListPushFront(floating, bar);
-  int h = height > 0 ? height : dock->GetMinHeight() + 8;
-  UINT windowW = 0, windowH = 0;
-  GetBackBufferSize(windowW, windowH);
-  if (windowW > 0 && windowH > 0) {
-    top = std::max<LONG>(0, top);
-    // Taller than the room below the top, it shows what fits and scrolls.
-    h = static_cast<int>(std::max<LONG>(std::min<LONG>(h, static_cast<LONG>(windowH) - top), 32));
-    // Room for the grip and close button beside its right edge too.
-    const LONG grip = static_cast<LONG>(GetButtonSize());
-    corner.x = std::max<LONG>(0, std::min<LONG>(corner.x, static_cast<LONG>(windowW) - width - grip));
-    corner.y = std::max<LONG>(top, std::min<LONG>(corner.y, static_cast<LONG>(windowH) - h));
-  }
+  const int wanted = height > 0 ? height : dock->GetMinHeight() + 8;
+  // Its grip and close button stand beside its right edge.
+  const RECT at = FitInWindow({corner.x, corner.y, corner.x + width, corner.y + wanted}, top,
+                              static_cast<LONG>(GetButtonSize()), true);
+  width = at.right - at.left;
+  const int h = at.bottom - at.top;
+  bar->width = width;
   dock->requestedHeight = h;
-  bar->floatingRect = {corner.x, corner.y, corner.x + width, corner.y + h};
+  bar->floatingRect = at;
   dock->rect = {2, 2, width - 2, h - 2};
   dock->LayoutContents(width - 4, h - 4);
   bar->LayoutDocks(width, h);

@@ -168,6 +168,11 @@ void PanelListPushFront(std::list<CSDockablePanel*>& list, CSDockablePanel* pane
 // one dock shows it, with its top-left corner at `corner` (moved in so that
 // it stays inside the window, below `top`), `width` wide and `height` tall
 // (when 0, what the panel needs; at most the room below `top`).
+// Where a floating rectangle goes so that it lies inside the window, below
+// `top`, with `grip` pixels beside its right edge where a side bar's grip
+// stands; with `cut` one larger than the window is made to fit (a side
+// bar's tabs scroll). Unchanged while there is no window.
+RECT FitInWindow(RECT r, LONG top, LONG grip, bool cut);
 Sidebar* FloatPanel(std::list<CSDockablePanel*>& floating, CSDockablePanel* panel, POINT corner, int width,
                     int height, LONG top = 0);
 void PanelListDelete(std::list<CSDockablePanel*>& list, CSDockablePanel* panel);

@@ -339,6 +339,11 @@ int CSCheckButtonControl::GetNaturalExtent(int axis) {
   return natural + static_cast<int>(GetLargeButtonSize());
 }
 
+int CSCheckButtonControl::GetMinExtent(int axis) {
+  if (axis == 0 && IsMenuRow() && !InMenuList(this)) return GetNaturalExtent(0);
+  return CSGUIButtonControl::GetMinExtent(axis);
+}
+
 void CSCheckButtonControl::OnClick() {
   if (!control) return;
   if (control->IsCheckable()) {

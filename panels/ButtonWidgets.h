@@ -19,6 +19,8 @@ class CSCheckButtonControl : public CSGUIButtonControl {
   void Paint() override;
   // Wide enough for the box, the icon and the caption in a menu.
   int GetNaturalExtent(int axis) override;
+  // A row of a panel keeps its caption whole; a menu's row may shorten it.
+  int GetMinExtent(int axis) override;
   // In a menu's list a row as wide as the menu; elsewhere a button.
   void Layout(CSSize available) override;
   bool IsMenuRow();

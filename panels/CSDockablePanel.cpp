@@ -96,16 +96,20 @@ void CSDockablePanel::MoveTo(int32_t location, int32_t sideBar, int32_t dock) {
 
 int CSDockablePanel::OnMessage(const std::string& command, const std::string& argument) {
   int32_t a = 0, b = 0;
+  // Dragged by its grip towards the window's edge, a floating panel stops
+  // there, its grip in reach.
   if (command == "Move") {
     RequestRedraw(6);
     ParseIntPair(argument, a, b);
     rect = {rect.left + a, rect.top + b, rect.right + a, rect.bottom + b};
     if (!parent) floatingRect = rect;
+    if (CGuiManager* manager = GetGuiManager()) manager->KeepInWindow(this);
   } else if (command == "SetPos") {
     RequestRedraw(kRedrawGui);
     ParseIntPair(argument, a, b);
     rect = {a, b, a + rect.right - rect.left, b + rect.bottom - rect.top};
     if (!parent) floatingRect = rect;
+    if (CGuiManager* manager = GetGuiManager()) manager->KeepInWindow(this);
   } else if (command == "Pin") {
     RequestRedraw(kRedrawGui);
     RequestRedraw(6);

@@ -110,7 +110,11 @@ void CSMenuPanel::Layout(CSSize available) {
   // the entries, so that they cover none.
   const int gutter = header ? static_cast<int>(GetButtonSize()) : 0;
   int extent = contentContainer->GetNaturalExtent(a);
-  if (isFree && !parent) {
+  if (isFree && docked && available.w > 0) {
+    // Docked, it fits its dock, shortening its captions: a side bar at its
+    // narrowest shows nothing of it over the views.
+    extent = available.w;
+  } else if (isFree && !parent) {
     const int width = rect.right - rect.left - gutter;
     const int minimum = contentContainer->GetMinExtent(a);
     extent = minimum < width ? width : minimum;

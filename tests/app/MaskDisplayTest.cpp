@@ -119,6 +119,7 @@ TEST_F(MaskDisplay, AMaskStrokeLeavesTheSurfaceLitAndOpaqueAndInvertSwapsTheColo
   Drag({middle.x - 30, middle.y}, {middle.x + 30, middle.y});
   CEditItem* item = GetScene()->GetSelectedItem();
   ASSERT_NE(item, nullptr);
+  ASSERT_NE(CEditPure::GetMesh(item), nullptr) << "the egg is a mesh";
   ASSERT_TRUE(CEditPure::GetMesh(item)->m_MaskActive) << "the stroke masked the surface";
   const Shot masked = Take();
   int stillCovered = 0;

@@ -119,6 +119,35 @@ TEST_F(VorlaAppDeviceTest, TheFirstPaintStartsTheDeviceAndAFrameShowsTheScene) {
   EXPECT_EQ(lathe[view.top * w + view.left] & 0xFFFFFF, ViewBackground());
 }
 
+// One program ends and another starts in the same process (as every test of
+// a test program runs in one): the second draws its frames. The first one's
+// device objects kept by the shadow map once outlived it and took the
+// second device's own objects with them, and every frame came out black.
+TEST_F(VorlaAppDeviceTest, ASecondProgramInTheSameProcessDrawsItsFrames) {
+  app.IdleStep();
+  app.ExitInstance();
+  TempFolder home2;
+  setenv("HOME", home2.Root().c_str(), 1);
+  CVorlaApp second;
+  ASSERT_TRUE(second.InitInstance());
+  SDL_SetWindowSize(static_cast<SDL_Window*>(second.GetMainFrame()->GetWindow()), CMainFrame::kDefaultWidth,
+                    CMainFrame::kDefaultHeight);
+  second.StartOnFirstPaint();
+  ASSERT_NE(g_pDevice, nullptr);
+  AppService::RequestFrame("test");
+  second.IdleStep();
+  UINT w = 0, h = 0;
+  const std::vector<DWORD> px = ReadBackBuffer(w, h);
+  ASSERT_FALSE(px.empty());
+  const RECT view = MainViewRect();
+  ASSERT_GT(view.right - view.left, 100);
+  EXPECT_EQ(px[(view.top + 2) * w + view.left + 2] & 0xFFFFFF, ViewBackground()) << "the view is cleared";
+  size_t lit = 0;
+  for (DWORD c : px) lit += (c & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, px.size() / 2) << "the frame is drawn, not left black";
+  second.ExitInstance();
+}
+
 // A model that never had a name is autosaved by the frames once the
 // interval has passed, into the user data folder; the next start says where.
 TEST_F(VorlaAppDeviceTest, TheFramesAutosaveAnUnnamedSceneAndTheNextStartSaysWhere) {
