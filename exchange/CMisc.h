@@ -123,8 +123,9 @@ class CMisc : public CSMessageListener {
   static bool Option(int index);
   static void WriteOptionDefaults(BYTE options[kOptionCount]);
   // "SetOption" lines for the options that change what later script lines
-  // do (how a drawn path is built, posing, the sculpt brushes): a
-  // recording starts with them, so that it replays as it was made.
+  // do (how a drawn path is built, posing, the sculpt brushes) and stand
+  // away from their defaults: a recording starts with them, so that it
+  // replays as it was made.
   static std::vector<std::string> OptionSettingLines();
   BYTE* OptionBytes() { return m_options; }
   // Inverts the option, runs its extra steps, redraws everything. Indices

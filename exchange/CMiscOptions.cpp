@@ -55,8 +55,12 @@ std::vector<std::string> CMisc::OptionSettingLines() {
   std::vector<std::string> lines;
   const BYTE* options = Options();
   if (!options) return lines;
+  // Only those away from their defaults, which a fresh program replaying
+  // the script starts from: a recording made as the program starts reads
+  // as it always did.
   for (int index : kReplayed)
-    lines.push_back("SetOption:" + std::to_string(index) + "," + std::to_string(static_cast<int>(options[index])));
+    if (options[index] != kDefaults[index])
+      lines.push_back("SetOption:" + std::to_string(index) + "," + std::to_string(static_cast<int>(options[index])));
   return lines;
 }
 

@@ -170,7 +170,9 @@ TEST_F(ChoiceListClick, NearTheFootTheOpeningPressPicksNothing) {
     Drag(Centre(grip), POINT{Centre(grip).x, Centre(grip).y + down});
     FullFrame();
     const RECT face = chooser->GetScreenRect();
-    ASSERT_GE(face.bottom, size.second - 12) << "the chooser stands at the foot of the window";
+    // The window keeps the panel above its status strip: the chooser comes
+    // as low as it may, and its list no longer fits below it.
+    ASSERT_GE(face.bottom, size.second - 60) << "the chooser stands at the foot of the window";
     ASSERT_LT(chooser->GetPopupOrigin().y, face.bottom) << "the list lies over the face";
     for (const auto& press : presses) {
       SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second) + ", " + press.how);

@@ -268,11 +268,11 @@ TEST_F(CommandsFixture, MessageCommandsSendTheirLinesAfterTheUndoRecord) {
   scene.AddToSelection(item);
   commands.Find("RELAX")->name = "Relax";
   commands.Find("RELAX")->Execute();
-  EXPECT_EQ(log, (std::vector<std::string>{"Misc:Dyna:Convert", "UndoManager:SaveSelection:Relax",
+  EXPECT_EQ(log, (std::vector<std::string>{"Misc:Dyna:Convert", "UndoManager:SaveSelectionOnChange:Relax",
                                            "item:Smooth:Relax"}));
   log.clear();
   commands.Find("VOXEL_MERGE_GROUP")->Execute();
-  EXPECT_EQ(log, (std::vector<std::string>{"UndoManager:SaveGroupEdit:", "item:Mesh:SMerge"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"UndoManager:SaveGroupEditOnChange:", "item:Mesh:SMerge"}));
   log.clear();
   // The join records its own undo state.
   commands.Find("JOIN")->Execute();

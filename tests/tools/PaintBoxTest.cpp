@@ -130,6 +130,8 @@ TEST_F(PaintBox, DabsWrapBothWays) {
 }
 
 TEST_F(PaintBox, ABrushCommandClampsItsValues) {
+  const BrushRecord smoothBefore = paint.brushes[kBrushSmooth];
+  // A line with a number that is not finite is refused whole.
   Lines({"SetPaintBrush:5,0,-1", "SetWarpBrush:0.3,2000,0.7", "SetSmoothBrush:nan,12,0.25"});
   const BrushRecord& p = paint.brushes[kBrushPaint];
   EXPECT_EQ(p.intensity, 1.0f);
@@ -137,6 +139,9 @@ TEST_F(PaintBox, ABrushCommandClampsItsValues) {
   EXPECT_EQ(p.shape, 0.0f);
   EXPECT_EQ(paint.brushes[kBrushWarp].size, 1024.0f);
   EXPECT_EQ(paint.brushes[kBrushWarp].shape, 0.7f);
+  EXPECT_EQ(paint.brushes[kBrushSmooth].size, smoothBefore.size);
+  EXPECT_EQ(paint.brushes[kBrushSmooth].intensity, smoothBefore.intensity);
+  Lines({"SetSmoothBrush:0.5,12,0.25"});
   EXPECT_EQ(paint.brushes[kBrushSmooth].size, 12.0f);
 }
 

@@ -132,6 +132,11 @@ class ViewDispatch : public ::testing::Test {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
       if (!line.empty()) lines.push_back(line);
+    // A recording opens with the options that steer its lines, as instant
+    // lines to "Misc"; what follows is what the view sent.
+    while (lines.size() >= 4 && lines[0] == "startInstant" && lines[1] == "SetListener:Misc" &&
+           lines[2].rfind("SetOption:", 0) == 0 && lines[3] == "endInstant")
+      lines.erase(lines.begin(), lines.begin() + 4);
     return lines;
   }
   void Replay() {
