@@ -256,8 +256,8 @@ CSStatusPanel::CSStatusPanel() {
 int CSStatusPanel::GetMinExtent(int axis) {
   if (axis != 1) return CSDockablePanel::GetMinExtent(axis);
   // The letters of a line of GUI text, descenders included, reach beyond
-  // its line height by up to a third of it; a pixel of room above and below.
-  const int text = (GuiDraw::GetTextHeight() * 4 + 2) / 3 + 2;
+  // its line height by up to a third of it.
+  const int text = (GuiDraw::GetTextHeight() * 4 + 2) / 3;
   return std::max(GetRowHeight(), text);
 }
 

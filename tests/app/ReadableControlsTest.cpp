@@ -308,8 +308,10 @@ TEST_P(ReachableControls, TheStatusStripHoldsItsTextAtEveryFontSize) {
     for (const DrawnItem& d : log) {
       if (d.icon >= 0 || d.left > d.right) continue;
       ++texts;
-      EXPECT_GE(d.top, r.top) << d.text << " strip " << r.top << "-" << r.bottom;
-      EXPECT_LE(d.bottom, r.bottom) << d.text << " strip " << r.top << "-" << r.bottom;
+      // Within half a pixel: a glyph's box may reach into the edge pixel
+      // that its smoothed edge leaves blank.
+      EXPECT_GE(d.top, r.top - 0.5f) << d.text << " strip " << r.top << "-" << r.bottom;
+      EXPECT_LE(d.bottom, r.bottom + 0.5f) << d.text << " strip " << r.top << "-" << r.bottom;
       EXPECT_NEAR(d.top - r.top, r.bottom - d.bottom, 3.0f) << d.text << " is not centred in the strip";
     }
     EXPECT_GT(texts, 0);

@@ -153,7 +153,7 @@ TEST_F(QuestionsOnScreen, HelpWithoutABrowserSaysWhereTheHelpIs) {
 // field, the Groups panel's Search field, a view, and the File menu's
 // title and its "New Scene" row.
 constexpr int kToolBarSearchX = 416, kToolBarSearchY = 71;
-constexpr int kGroupsSearchX = 813, kGroupsSearchY = 599;
+constexpr int kGroupsSearchX = 813, kGroupsSearchY = 543;
 constexpr int kViewX = 450, kViewY = 400;
 constexpr int kFileTitleX = 27, kFileTitleY = 8, kNewSceneX = 52, kNewSceneY = 28;
 
