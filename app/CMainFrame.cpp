@@ -50,12 +50,21 @@ void RepaintUnderDialog() {
 
 // An open menu or list and the tool tip belong to the moment before the
 // dialog: the window shows itself without them while the dialog is up.
+// The window is drawn again only when something of that moment was showing:
+// a redraw costs time, and keys typed ahead of the dialog wait meanwhile.
 void ClearForDialog() {
-  if (CGuiManager* manager = GetGuiManager()) manager->CloseOpenList();
-  if (CPopupSet* popups = GetPopupSet()) popups->CloseAll();
+  bool cleared = false;
+  if (CGuiManager* manager = GetGuiManager()) cleared |= manager->CloseOpenList();
+  if (CPopupSet* popups = GetPopupSet()) {
+    cleared |= !popups->Panels().empty();
+    popups->CloseAll();
+  }
   if (g_childView) g_childView->StopTimer(CChildView::kHoverTimer);
-  if (CGuiFrontEnd* frontEnd = GetGuiFrontEnd()) frontEnd->ClearToolTip();
-  if (CVorlaApp* app = GetVorlaApp()) app->RedrawBeforeDialog();
+  if (CGuiFrontEnd* frontEnd = GetGuiFrontEnd()) {
+    cleared |= !frontEnd->GetToolTipText().empty();
+    frontEnd->ClearToolTip();
+  }
+  if (CVorlaApp* app = GetVorlaApp(); app && cleared) app->RedrawBeforeDialog();
 }
 
 void LostUnderDialog() {
