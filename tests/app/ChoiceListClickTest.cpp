@@ -196,6 +196,9 @@ TEST_F(ChoiceListClick, NearTheFootTheOpeningPressPicksNothing) {
     FullFrame();
     EXPECT_EQ(Kind(), "Array Rails");
     EXPECT_FALSE(Open());
+    // The pick built the action panel anew: its chooser is another widget.
+    chooser = dynamic_cast<ChoiceControl*>(FindBound(FindMenuPanel("dialog"), "ACTION_PROXY_CHOICE"));
+    ASSERT_NE(chooser, nullptr);
     // A drag from the face onto another entry picks that one.
     const int other = chooser->ItemAt(Face()) == 0 ? 1 : 0;
     const std::string name = chooser->GetItemText(other);
